@@ -1,0 +1,72 @@
+# Shared build settings and helpers for the project's targets.
+
+set(RV57_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+if(RV57_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# rv57_target_defaults(TARGET): warnings everywhere, errors in Debug.
+function(rv57_target_defaults target)
+    target_compile_options(${target} PRIVATE ${RV57_WARNINGS} $<$<CONFIG:Debug>:-Werror>)
+endfunction()
+
+# rv57_library(NAME SOURCES ... DEPS ...): one static library per subsystem.
+function(rv57_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    rv57_target_defaults(${name})
+endfunction()
+
+# rv57_test(NAME SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable run by ctest on
+# Qt's offscreen platform.
+function(rv57_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Qt6::Test)
+    target_compile_definitions(${name} PRIVATE RV57_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               RV57_PROGRAM_DIR="${RV57_PROGRAM_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    rv57_target_defaults(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        LABELS "${ARG_LABELS}")
+endfunction()
+
+# rv57_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target with RV57_FUZZ=ON (clang); otherwise
+# the same entry point is linked with a small driver that replays its seed folder and a fixed
+# number of deterministic mutations, and runs as a test.
+function(rv57_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    if(RV57_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+        add_test(NAME ${name} COMMAND ${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+endfunction()
+
+# rv57_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (built, not run by ctest).
+function(rv57_bench name)
+    if(NOT RV57_BENCH)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

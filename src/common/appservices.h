@@ -1,0 +1,81 @@
+#pragma once
+// What the keyboard core, the device layer and the skin engine need from the application
+// shell, as one interface. The main window implements it; tests and rv57ctl use
+// PlainAppServices. Subsystems never include window classes to reach the shell.
+
+#include <QString>
+#include <cstdint>
+
+namespace rv57 {
+
+// Private messages of the main window.
+enum PrivateMessage : unsigned {
+    UM_CLOSE_INSTANCE = 1135,
+    UM_SELECT_PROFILE = 1136,
+    UM_SHOW_CONFIG = 1137,
+    UM_RUN_KEY_ACTION = 1138,
+    UM_SKIN_MOVED = 1224,
+};
+
+// Guard and codes carried by the private messages; sender and receiver share them.
+inline constexpr std::uint32_t kInstanceGuard = 0x52563537u;  // "RV57"
+inline constexpr std::uint16_t kKeepCode = 0x4B45;            // "KE"
+inline constexpr std::uint16_t kDeleteCode = 0x444C;          // "DL"
+
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+
+    virtual QString SkinsFolder() const = 0;
+    virtual QString ConfigFolder() const = 0;
+
+    // Text of the active string table; "[???]"-style answers for unknown ids are the
+    // table's business.
+    virtual QString GetText(int id) const { return QStringLiteral("[%1]").arg(id); }
+
+    // Posts a private message to the main window (delivered later through the event loop).
+    // `lParam` carries the instance guard or the application-window handle.
+    virtual void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        (void)message, (void)wParam, (void)lParam;
+    }
+    // The value that stands for the program's own application-window handle in messages.
+    virtual std::intptr_t ApplicationHandle() const { return 0; }
+
+    // Busy state of the main window (nested).
+    virtual void BeginBusy() {}
+    virtual void EndBusy() {}
+
+    // The device object whose firmware is being replaced now, or null.
+    virtual const void* DeviceBeingUpdated() const { return nullptr; }
+};
+
+// A plain implementation for tests and command-line tools.
+class PlainAppServices : public AppServices {
+public:
+    PlainAppServices(QString skins, QString config)
+        : skins_(std::move(skins)), config_(std::move(config)) {}
+    QString SkinsFolder() const override { return skins_; }
+    QString ConfigFolder() const override { return config_; }
+    void SetConfigFolder(QString f) { config_ = std::move(f); }
+    void SetSkinsFolder(QString f) { skins_ = std::move(f); }
+
+private:
+    QString skins_, config_;
+};
+
+// The process-wide services; null until the shell (or a test) installs one.
+AppServices* Services();
+void SetServices(AppServices* services);
+
+// A page skin as the device layer sees it: the model's pages are skins, but the device layer
+// only brings them to front, redraws them and gives them a font.
+class PageSkin {
+public:
+    virtual ~PageSkin() = default;
+    virtual void BringToFront() = 0;
+    virtual void Redraw() = 0;
+    // Gives the skin a font; true when that changed it (it is then redrawn).
+    virtual bool SetSkinFont(const QString& name, int charset) = 0;
+};
+
+}  // namespace rv57

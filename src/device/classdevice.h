@@ -1,0 +1,170 @@
+#pragma once
+// The abstract model of one kind of supported HID device: discovery and hot-plug, report I/O
+// with waiting and reconnect detection, profile and page selection, and the per-model answers
+// that a concrete model gives through virtual operations.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "common/appservices.h"
+#include "device/hid.h"
+
+namespace rv57 {
+
+inline constexpr int kProfileCount = 5;
+inline constexpr int kPageCount = 4;
+inline constexpr int kProfileLinkChars = 521;
+
+struct PageTableEntry {
+    int captionId;
+    int titleId;
+};
+
+class TClassDevice {
+public:
+    TClassDevice(int vendorId, int productId);
+    virtual ~TClassDevice();
+    TClassDevice(const TClassDevice&) = delete;
+    TClassDevice& operator=(const TClassDevice&) = delete;
+
+    // The controller the device claims its HID device from.
+    void SetController(TJvHidDeviceController* controller) { controller_ = controller; }
+    TJvHidDeviceController* Controller() const { return controller_; }
+
+    // --- fields, in declaration order ---
+    bool Busy = false;
+    bool FirmwareSupported = true;
+    std::int32_t LastReplyCommand = -1;
+    std::int32_t FirmwareVersion = -1;
+    QString ProductName;
+    std::uint32_t LastIoTick = 0;
+    bool VirtualMode = false;
+    std::int32_t ConnectCount = 0;
+    std::int32_t TransferConnectCount = 0;
+    std::int32_t VendorId = 0;
+    std::int32_t ProductId = 0;
+    TJvHidDevice* HidDevice = nullptr;
+    bool Scanned = false;
+    bool Initialised = false;
+    std::int32_t ActiveProfile = 0;
+    std::int32_t BaseProfile = 0;
+    std::int32_t ShownProfile = 0;
+    std::array<std::array<char16_t, kProfileLinkChars>, kProfileCount> ProfileLinks{};
+    std::array<std::unique_ptr<PageSkin>, kPageCount> Pages;
+    std::int32_t CurrentPage = 0;
+    std::int32_t RequestedPage = -1;
+    QString FirmwareFileName;
+    QStringList FirmwareLines;
+    std::int32_t AvailableFirmwareVersion = -1;
+    bool UpdateAvailable = false;
+    bool ExcludedFromUpdate = true;
+    const std::uint8_t* BuiltInImage = nullptr;
+    std::uint32_t BuiltInImageSize = 0;
+    bool UseDownloadedImage = false;
+
+    // --- virtual operations, in their fixed order ---
+    virtual void DeviceDetached() {}
+    virtual void DeviceAttached() {}
+    virtual bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    virtual void InitFirmwareInfo();
+    virtual std::uint8_t UnlockReportId() const { return 0; }
+    virtual std::uint8_t DownloadReportId() const { return 0; }
+    virtual std::uint8_t TickReportId() const { return 0; }
+    virtual std::uint8_t CommandReportId() const = 0;
+    virtual bool MatchesHidDevice(TJvHidDevice* device) const;
+    virtual int MapProfileIndex(int index) { return index; }
+    virtual void ProfileSelected(int /*index*/) {}
+    virtual int MapPageIndex(int index) { return index; }
+    virtual void PageShown(int /*index*/) {}
+    virtual void Activate();
+    virtual void Deactivate(bool /*exiting*/) {}
+    virtual void ApplyChanges(bool setBaseProfile);
+    virtual void ResetProfile() {}
+    virtual bool IsExternalProfilePath(const QString& /*path*/) const { return true; }
+    virtual bool TransferProfileFile(bool /*import*/, int /*profile*/, const QString& /*path*/) { return false; }
+    // Key action record of a key in a profile (300 bytes), null in the base class.
+    virtual std::uint8_t* GetKeyAction(int /*key*/, int /*profile*/) { return nullptr; }
+    virtual char16_t* GetKeyProgramPath(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) { return nullptr; }
+    virtual char16_t* GetKeyString(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) { return nullptr; }
+    virtual char16_t* GetProfileInfo(int /*profile*/, char16_t*& link) {
+        link = nullptr;
+        return nullptr;
+    }
+    virtual int GetPageTable(const PageTableEntry*& table) const;
+    virtual int MatchLinkedProfile(int profile, const QString& path) const;
+    // Bit mask of created pages, 0 on failure. `parent` is the window the pages live in.
+    virtual int CreatePages(const QString& skinFolder, void* parent, int x, int y);
+    virtual void SetPagesFont(const QString& fontName, int charset);
+    virtual void UpdateCaptions() {}
+    virtual void RestartPreviewTimer() {}
+    virtual void LightSyncUpdate(int /*entry*/, int /*a*/, int /*b*/) {}
+    virtual void ReservedOperation() {}
+    virtual bool SupportsLightSync() const { return true; }
+    virtual bool SupportsMouseFunctions() const { return true; }
+    virtual bool SupportsDpiFunction() const { return true; }
+    virtual bool SupportsReportRateFunction() const { return true; }
+    virtual bool SupportsShiftFunction() const { return false; }
+    virtual QString FirmwareFileDescription() const { return QStringLiteral("Hex file"); }
+    virtual void DeleteSettingsFiles() = 0;
+    virtual QString DeviceImagePath() const = 0;
+    virtual void GetModelName(QString& name) const = 0;
+    virtual int LightSyncMask() const = 0;
+    virtual std::uint16_t MinFirmwareVersion() const = 0;
+    virtual std::uint16_t MaxFirmwareVersion() const = 0;
+    virtual QString ProfileFileExtension() const = 0;
+    virtual QString ProfileFileDescription() const = 0;
+    virtual bool SupportsFirmwareUpdate() const = 0;
+    virtual int FirmwareUpdateMethod() const = 0;
+    virtual QString FirmwareFileMask() const = 0;
+    virtual QString FirmwareNamePrefix() const = 0;
+    virtual bool ParseFirmwareFileName(const QString& name, int& version, int& checksum) const = 0;
+
+    // --- non-virtual operations ---
+    bool IsVirtual() const { return VirtualMode || VendorId < 0 || ProductId < 0; }
+    void SetVirtualMode(bool on);
+    bool IsConnected() const;
+    bool IsAvailable(bool requireInitialised) const;
+
+    bool WaitReady();
+    void MarkIo();
+    bool SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data, std::size_t len);
+    bool ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len);
+    bool WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len);
+    void SendTick();
+
+    int Rescan();
+    bool DispatchInputReport(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
+                             std::uint16_t size);
+    void ShowProfile(int index);
+    void SwitchPage(int index);
+    void DestroyPages();
+    void RedrawPages();
+    void ClearProfileLinks();
+    int PageTabCaptionId(int i) const;
+    int PageTitleId(int i) const;
+
+    // The link of a profile as text (empty when out of range).
+    QString ProfileLink(int profile) const;
+    void SetProfileLink(int profile, const QString& path);
+
+    // A command's reply wait, in milliseconds.
+    static constexpr int kReplyTimeoutMs = 5000;
+
+protected:
+    // True while a firmware download runs on this device object.
+    bool DownloadRunning() const;
+
+private:
+    TJvHidDeviceController* controller_ = nullptr;
+};
+
+// The page table every model shares: (tab caption, page title) string ids.
+inline constexpr std::array<PageTableEntry, 3> kStaticPageTable{{{87, 87}, {88, 88}, {89, 89}}};
+
+// A 16-bit version as the hex digits of its high byte, a point, and those of its low byte.
+QString FormatVersion(std::uint16_t version);
+
+}  // namespace rv57

@@ -1,0 +1,152 @@
+#pragma once
+// HID access: the controller hands out devices, the devices do the transfers. Behind them a
+// backend finds and talks to the devices: hidraw for real keyboards, the emulated bus for
+// the emulated one and for tests.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "device/hiddescriptor.h"
+
+namespace rv57 {
+
+struct HidAttributes {
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+    std::uint16_t VersionNumber = 0;  // the keyboard's firmware version
+};
+
+struct HidCaps {
+    std::uint16_t Usage = 0;
+    std::uint16_t UsagePage = 0;
+    std::uint16_t InputReportByteLength = 0;
+    std::uint16_t OutputReportByteLength = 0;
+    std::uint16_t FeatureReportByteLength = 0;
+};
+
+// One device as a backend sees it.
+class HidBackendDevice {
+public:
+    virtual ~HidBackendDevice() = default;
+    // Stable identity while plugged (device node path, or emulated address).
+    virtual QString Path() const = 0;
+    virtual HidAttributes Attributes() const = 0;
+    virtual QString ProductName() const = 0;
+    // Changes at every re-enumeration of the device (a firmware restart).
+    virtual QString BusNumber() const = 0;
+    virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
+
+    // Opens the device; input reports (byte 0 = report id) then go to `input`, and `gone`
+    // is called once when the device disappears. False when it cannot be opened.
+    virtual bool Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) = 0;
+    virtual void Close() = 0;
+    // Each returns the number of bytes transferred, or -1.
+    virtual int Write(std::span<const std::uint8_t> report) = 0;
+    virtual bool SetFeature(std::span<const std::uint8_t> report) = 0;
+    virtual bool GetFeature(std::span<std::uint8_t> report) = 0;
+};
+
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+    // The devices present now.
+    virtual std::vector<std::shared_ptr<HidBackendDevice>> Enumerate() = 0;
+    // `changed` runs (through the event loop) whenever a device arrives or leaves.
+    virtual void StartMonitor(std::function<void()> changed) = 0;
+};
+
+class TJvHidDeviceController;
+
+class TJvHidDevice {
+public:
+    TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidBackendDevice> dev, HidDescriptorInfo info);
+    ~TJvHidDevice();
+    TJvHidDevice(const TJvHidDevice&) = delete;
+    TJvHidDevice& operator=(const TJvHidDevice&) = delete;
+
+    bool IsPluggedIn() const { return pluggedIn_; }
+    bool IsCheckedOut() const { return checkedOut_; }
+    HidAttributes Attributes() const { return attributes_; }
+    QString GetProductName() const { return productName_; }
+    QString BusNumber() const { return busNumber_; }
+    QString DevicePath() const { return path_; }
+    // Capabilities of the first top-level collection.
+    HidCaps Caps() const { return caps_; }
+    const HidDescriptorInfo& Descriptor() const { return info_; }
+
+    // 0 input, 1 output, 2 feature: the report type GetValueCaps lists.
+    void SetReportTypeParam(int type) { reportType_ = type; }
+    // Value capabilities of the chosen type in the first top-level collection; false when
+    // they do not fit `room` entries.
+    bool GetValueCaps(std::vector<HidValueCap>& out, std::size_t room = 256) const;
+    bool HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const;
+
+    // Output report: byte 0 is the report id.
+    bool WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
+    bool SetFeature(std::uint8_t* data, std::size_t size);
+    bool GetFeature(std::uint8_t* data, std::size_t size);
+
+private:
+    friend class TJvHidDeviceController;
+    void Unplugged();
+
+    TJvHidDeviceController* owner_;
+    std::shared_ptr<HidBackendDevice> dev_;
+    HidDescriptorInfo info_;
+    HidAttributes attributes_;
+    HidCaps caps_;
+    QString productName_, busNumber_, path_;
+    int reportType_ = 0;
+    bool pluggedIn_ = true;
+    bool checkedOut_ = false;
+    bool open_ = false;
+};
+
+class TJvHidDeviceController : public QObject {
+    Q_OBJECT
+public:
+    explicit TJvHidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent = nullptr);
+    ~TJvHidDeviceController() override;
+
+    // Polling sleep time of the original component; kept for the settings' sake (no thread).
+    int DevThreadSleepTime = 0;
+
+    std::function<void()> OnDeviceChange;
+    // Input report of a checked-out device; data excludes the report-id byte.
+    std::function<void(TJvHidDevice*, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size)> OnDeviceData;
+
+    // Enumerates now: marks vanished devices unplugged and adds new ones. Runs no handler.
+    void DeviceChange();
+    // Offers each plugged-in, unclaimed device to `accept`; opens and returns the first one
+    // accepted, else null.
+    TJvHidDevice* CheckOutByCallback(const std::function<bool(TJvHidDevice*)>& accept);
+    // Returns a claimed device and nulls the pointer.
+    void CheckIn(TJvHidDevice*& device);
+    // Starts watching for plug events (OnDeviceChange runs after each).
+    void StartMonitor();
+
+    const std::vector<std::unique_ptr<TJvHidDevice>>& Devices() const { return devices_; }
+    // Devices whose descriptors could not be parsed (they are never offered).
+    int RejectedCount() const { return rejected_; }
+
+private:
+    friend class TJvHidDevice;
+    void Input(TJvHidDevice* dev, const std::vector<std::uint8_t>& report);
+    void Changed();
+    void Prune();
+
+    std::unique_ptr<HidBackend> backend_;
+    std::vector<std::unique_ptr<TJvHidDevice>> devices_;
+    int rejected_ = 0;
+    bool monitoring_ = false;
+};
+
+// A device that could not be claimed or opened is skipped, never fatal.
+bool IsUsable(const TJvHidDevice* device);
+
+}  // namespace rv57
