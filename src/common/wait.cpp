@@ -28,6 +28,8 @@ void SetApplicationEnding(bool ending) { g_ending = ending; }
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(Clock().elapsed()); }
 
+std::int64_t MonotonicNs() { return Clock().nsecsElapsed(); }
+
 WaitResult WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
                                           : QDeadlineTimer(std::chrono::milliseconds(timeoutMs)));

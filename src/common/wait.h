@@ -20,6 +20,9 @@ void SleepInEventLoop(int ms);
 // Milliseconds since an arbitrary fixed point (monotonic, 32-bit wrap like a tick count).
 std::uint32_t TickCount();
 
+// Nanoseconds on the same monotonic clock, for spacing that must not lose a tick's rounding.
+std::int64_t MonotonicNs();
+
 // Whether the application is ending: set by the shell when it starts to close, and read by
 // every wait.
 bool ApplicationEnding();

@@ -159,6 +159,7 @@ protected:
 
 private:
     TJvHidDeviceController* controller_ = nullptr;
+    std::int64_t lastIoNs_ = 0;  // precise time of the last transfer, for the 2 ms spacing
 };
 
 // The page table every model shares: (tab caption, page title) string ids.

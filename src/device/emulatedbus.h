@@ -6,6 +6,7 @@
 // inject faults.
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <deque>
@@ -105,6 +106,7 @@ private:
     int replyDelayMs_ = 0;
     int nextSlot_ = 1;
     int busCounter_ = 0;
+    std::unique_ptr<QObject> context_;  // owns the bus's queued deliveries
     std::shared_ptr<bool> alive_;
 };
 

@@ -144,6 +144,7 @@ private:
     std::vector<std::unique_ptr<TJvHidDevice>> devices_;
     int rejected_ = 0;
     bool monitoring_ = false;
+    bool changePending_ = false;
 };
 
 // A device that could not be claimed or opened is skipped, never fatal.

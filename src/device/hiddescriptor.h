@@ -23,6 +23,8 @@ struct HidValueCap {
     std::uint16_t reportCount = 0;
     std::int32_t logicalMin = 0;
     std::int32_t logicalMax = 0;
+    std::int32_t physicalMin = 0;
+    std::int32_t physicalMax = 0;
 };
 
 struct HidCollectionInfo {
