@@ -1,0 +1,41 @@
+#include "app/appstate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+
+namespace rv57 {
+
+void AppState::ResolveFolders(const QString& executablePath) {
+    const QString path = QDir::fromNativeSeparators(executablePath);
+    const auto cut = path.lastIndexOf('/');
+    programFolder = cut >= 0 ? path.left(cut + 1) : QStringLiteral("./");
+    skinsFolder = programFolder + QStringLiteral("skins/");
+    configFolder = programFolder + QStringLiteral("config/");
+    fontFolder = programFolder + QStringLiteral("font/");
+}
+
+TClassDevice* AppState::GetDevice(int index) const {
+    if (index < 0 || index >= deviceCount || index >= DEVICE_MAX_COUNT) return nullptr;
+    return devices[static_cast<std::size_t>(index)].get();
+}
+
+QString AppState::GetLanguageCode(bool forceEnglish) const { return language.GetLanguageCode(forceEnglish); }
+
+void AppState::LoadLanguageSetting() { language.languageSetting = rv57::LoadLanguageSetting(configFolder); }
+
+bool AppState::SaveLanguageSetting() const { return rv57::SaveLanguageSetting(configFolder, language.languageSetting); }
+
+bool AppState::AddDevice(std::unique_ptr<TClassDevice> device) {
+    if (!device || deviceCount >= DEVICE_MAX_COUNT) return false;
+    devices[static_cast<std::size_t>(deviceCount++)] = std::move(device);
+    return true;
+}
+
+void AppState::ClearDevices() {
+    for (auto& d : devices) d.reset();
+    deviceCount = 0;
+    currentDevice = 0;
+}
+
+}  // namespace rv57

@@ -1,0 +1,84 @@
+#pragma once
+// The process-wide state of the program: start-up flags, folders, the device table, the
+// language choice and the update notice state. One instance, owned by the shell.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/lang/language.h"
+#include "device/classdevice.h"
+
+class QMenu;
+
+namespace rv57 {
+
+class TSkin;
+
+inline constexpr int DEVICE_MAX_COUNT = 32;
+
+// Texts fixed by the program.
+inline constexpr char kInstanceName[] = "Vamu Orvo KB RV57 Gaming Device Semaphore";
+inline constexpr char kApplicationTitle[] = "Vantorix Gaming Keyboard RV57";
+
+struct AppState {
+    std::array<const char*, 3> languageCodes{"EN", "ZH-CN", "ZH-TW"};
+    bool instanceSemaphore = false;  // the single-instance lock is held
+    bool keyboardHook = false;       // the keyboard hook is installed
+    bool showOnFirstPlug = true;
+    bool deleteUserFilesOnExit = false;
+    bool started = false;
+    bool constructed = false;
+    // languageSetting, activeTable and systemTable
+    LanguageState language;
+    bool demoMode = false;
+    bool betaMode = false;
+    std::int32_t currentDevice = 0;
+    std::int32_t deviceCount = 0;
+    std::int32_t updateCount = 0;
+    bool updateNoticePending = true;
+    std::array<std::unique_ptr<TClassDevice>, DEVICE_MAX_COUNT> devices;
+    TSkin* mainSkin = nullptr;
+    std::array<void*, 4> pageTabs{};  // the "Page1".."Page4" tab controls of the main skin
+    QMenu* deviceSelectMenu = nullptr;
+    std::function<void(int)> popupCallback;
+    QString fontResource;
+    QString webAddress;
+    bool menuOpen = false;
+    std::int32_t busyDepth = 0;
+    bool showInProgress = false;
+
+    // Folders, each ending with "/".
+    QString programFolder;
+    QString skinsFolder;
+    QString configFolder;
+    QString fontFolder;
+
+    // Resolves the folders from the executable's path: its folder, then "skins/", "config/"
+    // and "font/" inside it.
+    void ResolveFolders(const QString& executablePath);
+
+    QString GetSkinsFolder() const { return skinsFolder; }
+    QString GetConfigFolder() const { return configFolder; }
+    TClassDevice* GetCurrentDevice() const { return GetDevice(currentDevice); }
+    TClassDevice* GetDevice(int index) const;
+    std::int32_t GetDeviceCount() const { return deviceCount; }
+    bool IsDemoMode() const { return demoMode; }
+    bool IsBetaMode() const { return betaMode; }
+    // "EN" when forced; else the code of the active table by its index, "EN" for any other.
+    QString GetLanguageCode(bool forceEnglish) const;
+
+    // "Language" of section "Setting" of "config_main.ini"; -1 when the file is missing or
+    // the value unreadable.
+    void LoadLanguageSetting();
+    // Writes the choice; a read-only folder keeps it in memory only. False when not written.
+    bool SaveLanguageSetting() const;
+
+    // Adds a device object to the table; false when the table is full.
+    bool AddDevice(std::unique_ptr<TClassDevice> device);
+    void ClearDevices();
+};
+
+}  // namespace rv57

@@ -1,0 +1,123 @@
+#pragma once
+// The program's life from start to end, without its windows: command-line options, the
+// single instance per user, the private messages between instances and from the program's
+// own parts, the configuration folder, the device objects and their first scan, and the
+// ways the program ends (including the removal of the user's files).
+//
+// The main window builds on this object; until it exists the shell runs headless.
+
+#include <QEvent>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "app/appstate.h"
+#include "common/appservices.h"
+#include "device/hid.h"
+#include "platform/instance.h"
+
+namespace rv57 {
+
+struct StartOptions {
+    bool destroy = false;
+    bool destroyDelete = false;
+    bool hide = false;
+    bool demo = false;
+    bool beta = false;
+    bool emulate = false;  // plug in the emulated keyboard instead of looking for real ones
+};
+
+// Each parameter is compared with each option name exactly; anything else is ignored.
+StartOptions ParseStartOptions(const QStringList& parameters);
+
+// A private message posted to the shell.
+class PrivateMessageEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    PrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+    unsigned message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+
+class AppShell : public QObject, public AppServices {
+    Q_OBJECT
+public:
+    using DeviceFactory = std::function<std::vector<std::unique_ptr<TClassDevice>>()>;
+
+    // `executablePath` fixes the program folder; `backend` is where devices are found;
+    // `createDevices` makes the device objects (the device table).
+    AppShell(QString executablePath, QStringList parameters, std::unique_ptr<HidBackend> backend,
+             DeviceFactory createDevices);
+    ~AppShell() override;
+
+    // The constructor's start-up work: folders, the single-instance check, the configuration
+    // and device objects, then listening for other instances. False when this process is to
+    // end at once (second instance, "Destroy", or a start-up failure).
+    bool Start();
+    // The step after all windows exist: the first device scan and plug monitoring.
+    void PostInit();
+    // Ends the program as a real exit (the tray's Exit).
+    void Exit();
+    bool Ending() const { return ending_; }
+
+    AppState& State() { return state_; }
+    const AppState& State() const { return state_; }
+    const StartOptions& Options() const { return options_; }
+    TJvHidDeviceController& HidCtrl() { return *hidCtrl_; }
+    // The instance channel's socket path and lock path (in the per-user runtime folder).
+    static QString SocketPath();
+    static QString LockPath();
+
+    // Runs for the configuration window request (the window comes later).
+    std::function<void()> OnShowConfig;
+    // Runs whenever a private message passed its checks (test instrumentation).
+    std::function<void(unsigned message)> OnMessageAccepted;
+    // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
+    std::function<void(const QString&)> OnFatalMessage;
+
+    // Deletes the user's files: the shell's four, every device's settings files, then the
+    // configuration folder when it is empty.
+    void DeleteUserFiles();
+
+    // Runs `Rescan` on every device object (the device-change handler).
+    void HidCtrlDeviceChange();
+
+    // AppServices
+    QString SkinsFolder() const override { return state_.skinsFolder; }
+    QString ConfigFolder() const override { return state_.configFolder; }
+    void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    QString GetText(int id) const override { return state_.language.GetText(id); }
+    std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
+    void BeginBusy() override { ++state_.busyDepth; }
+    void EndBusy() override {
+        if (state_.busyDepth > 0) --state_.busyDepth;
+    }
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    bool InitApplication();
+    bool PrepareConfig();
+    void HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void Close(bool realExit);
+    void Finish();
+    void DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+
+    AppState state_;
+    StartOptions options_;
+    QString executablePath_;
+    QStringList parameters_;
+    std::unique_ptr<TJvHidDeviceController> hidCtrl_;
+    DeviceFactory createDevices_;
+    std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<InstanceServer> server_;
+    std::intptr_t applicationHandle_;
+    bool ending_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace rv57

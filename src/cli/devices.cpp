@@ -1,0 +1,37 @@
+#include "cli/cli.h"
+#include "device/classdevice.h"
+#include "keyboard/rv57device.h"
+
+namespace rv57 {
+namespace {
+QString Hex4(unsigned v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+}  // namespace
+
+int CmdDevices(CliContext& ctx, const QStringList& args) {
+    if (!args.isEmpty()) {
+        PrintError(QStringLiteral("devices takes no arguments"));
+        return kExitUsage;
+    }
+    TJvHidDeviceController* ctrl = ctx.Controller();
+    if (ctrl == nullptr) return kExitFailed;
+    TClassDeviceRV57 model;
+    int found = 0;
+    for (const auto& dev : ctrl->Devices()) {
+        if (!dev->IsPluggedIn() || !model.MatchesHidDevice(dev.get())) continue;
+        ++found;
+        const HidAttributes a = dev->Attributes();
+        const HidCaps c = dev->Caps();
+        const bool supported = a.VersionNumber >= model.MinFirmwareVersion() && a.VersionNumber <= model.MaxFirmwareVersion();
+        const QString state = supported ? QStringLiteral("supported") : QStringLiteral("not supported");
+        PrintLine(QStringLiteral("%1  %2:%3  firmware %4 (%5)  \"%6\"  usage page %7 usage %8  input %9 output %10 feature %11")
+                      .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID), FormatVersion(a.VersionNumber), state,
+                           dev->GetProductName(), Hex4(c.UsagePage), Hex4(c.Usage))
+                      .arg(c.InputReportByteLength)
+                      .arg(c.OutputReportByteLength)
+                      .arg(c.FeatureReportByteLength));
+    }
+    if (found == 0) PrintLine(QStringLiteral("no RV57 keyboard found"));
+    return kExitOk;
+}
+
+}  // namespace rv57

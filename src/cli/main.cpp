@@ -1,0 +1,78 @@
+// rv57ctl: lists keyboards, reads and applies profiles, checks files.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "cli/cli.h"
+
+using namespace rv57;
+
+namespace {
+
+void Usage(const std::vector<CliCommand>& commands) {
+    QString text = QStringLiteral("usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND [ARGS]\ncommands:\n");
+    for (const auto& c : commands)
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<CliCommand> commands{{"devices", "", CmdDevices}};
+    for (auto& c : KeyboardCommands()) commands.push_back(std::move(c));
+
+    CliContext ctx;
+    ctx.configDir = QCoreApplication::applicationDirPath() + QStringLiteral("/config/");
+    QStringList args = app.arguments().mid(1);
+    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--emulate")) {
+            ctx.emulate = true;
+        } else if (opt == QLatin1String("--emulator-state") || opt == QLatin1String("--config")) {
+            if (args.isEmpty()) {
+                PrintError(QStringLiteral("%1 needs a value").arg(opt));
+                return kExitUsage;
+            }
+            const QString value = args.takeFirst();
+            if (opt == QLatin1String("--config")) {
+                ctx.configDir = QDir(value).absolutePath() + QLatin1Char('/');
+            } else {
+                ctx.emulatorState = QFileInfo(value).absoluteFilePath();
+            }
+        } else if (opt == QLatin1String("--help")) {
+            Usage(commands);
+            return kExitOk;
+        } else {
+            PrintError(QStringLiteral("unknown option %1").arg(opt));
+            Usage(commands);
+            return kExitUsage;
+        }
+    }
+    if (args.isEmpty()) {
+        Usage(commands);
+        return kExitUsage;
+    }
+    if (!ctx.emulatorState.isEmpty() && !ctx.emulate) {
+        PrintError(QStringLiteral("--emulator-state needs --emulate"));
+        return kExitUsage;
+    }
+    ctx.services = std::make_unique<PlainAppServices>(QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"),
+                                                      ctx.configDir);
+    SetServices(ctx.services.get());
+
+    const QString name = args.takeFirst();
+    for (const auto& c : commands) {
+        if (name != QLatin1String(c.name)) continue;
+        int rc = c.run(ctx, args);
+        if (!ctx.Finish() && rc == kExitOk) rc = kExitFailed;
+        SetServices(nullptr);
+        return rc;
+    }
+    PrintError(QStringLiteral("unknown command %1").arg(name));
+    Usage(commands);
+    return kExitUsage;
+}

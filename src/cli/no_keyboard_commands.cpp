@@ -1,0 +1,5 @@
+#include "cli/cli.h"
+
+namespace rv57 {
+std::vector<CliCommand> KeyboardCommands() { return {}; }
+}  // namespace rv57

@@ -1,0 +1,211 @@
+#include "platform/instance.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "common/bytes.h"
+
+namespace rv57 {
+namespace {
+
+// Wire form of a message between instances: magic, message number, wParam, lParam.
+struct WireMessage : Record<24> {
+    using Magic = Field<std::uint32_t, 0>;
+    using Message = Field<std::uint32_t, 4>;
+    using WParam = Field<std::uint64_t, 8>;
+    using LParam = Field<std::int64_t, 16>;
+    static constexpr std::uint32_t kMagic = 0x4D353752;  // "R75M"
+};
+static_assert(WireMessage::LParam::end == WireMessage::kSize);
+
+bool OwnedPrivateFolder(const QByteArray& path) {
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+std::optional<ucred> PeerCredentials(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+    return cred;
+}
+
+}  // namespace
+
+QString UserRuntimeFolder() {
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && OwnedPrivateFolder(xdg)) {
+        QString f = QString::fromLocal8Bit(xdg);
+        return f.endsWith('/') ? f : f + '/';
+    }
+    const QByteArray tmp = QByteArray("/tmp/rv57-") + QByteArray::number(getuid());
+    if (mkdir(tmp.constData(), 0700) != 0 && errno != EEXIST) return {};
+    if (!OwnedPrivateFolder(tmp)) return {};
+    return QString::fromLocal8Bit(tmp) + '/';
+}
+
+QString InstanceFileStem(const QString& instanceName) {
+    QString out;
+    for (QChar c : instanceName) out += (c.isLetterOrNumber() && c.unicode() < 128) ? c.toLower() : QChar('-');
+    return out;
+}
+
+InstanceLock::InstanceLock(QString path) : path_(std::move(path)) {}
+InstanceLock::~InstanceLock() { Release(); }
+
+InstanceLock::Result InstanceLock::Acquire() {
+    if (fd_ >= 0) return Result::Acquired;
+    const QByteArray p = QFile::encodeName(path_);
+    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Result::Failed;
+    int rc;
+    do rc = flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Result::AlreadyHeld : Result::Failed;
+    }
+    fd_ = fd;
+    return Result::Acquired;
+}
+
+void InstanceLock::Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // drops the lock; the file stays for the next start
+    fd_ = -1;
+}
+
+InstanceServer::InstanceServer(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
+InstanceServer::~InstanceServer() { Close(); }
+
+bool InstanceServer::Listen() {
+    if (server_ && server_->isListening()) return true;
+    // Only the lock holder gets here, so a socket left behind is stale.
+    QLocalServer::removeServer(path_);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::Accept);
+    if (!server_->listen(path_)) {
+        server_.reset();
+        return false;
+    }
+    return true;
+}
+
+void InstanceServer::Close() {
+    if (!server_) return;
+    server_->close();
+    server_.reset();
+}
+
+bool InstanceServer::IsListening() const { return server_ && server_->isListening(); }
+
+void InstanceServer::Accept() {
+    while (server_ && server_->hasPendingConnections()) {
+        QLocalSocket* sock = server_->nextPendingConnection();
+        const auto cred = PeerCredentials(static_cast<int>(sock->socketDescriptor()));
+        if (!cred || cred->uid != getuid()) {
+            sock->abort();
+            sock->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<QLocalSocket> guard(sock);
+        auto consume = [this, sock, buffer] {
+            buffer->append(sock->readAll());
+            if (buffer->size() < static_cast<qsizetype>(WireMessage::kSize)) {
+                if (sock->state() != QLocalSocket::ConnectedState) sock->deleteLater();
+                return;
+            }
+            WireMessage w;
+            std::memcpy(w.data(), buffer->constData(), WireMessage::kSize);
+            sock->disconnectFromServer();
+            sock->deleteLater();
+            buffer->clear();
+            if (w.Get<WireMessage::Magic>() != WireMessage::kMagic) return;
+            if (OnMessage)
+                OnMessage(InstanceMessage{w.Get<WireMessage::Message>(), w.Get<WireMessage::WParam>(),
+                                          w.Get<WireMessage::LParam>()});
+        };
+        connect(sock, &QLocalSocket::readyRead, this, consume);
+        connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
+        if (sock->bytesAvailable() > 0) consume();
+    }
+}
+
+std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath, const InstanceMessage& msg,
+                                                int connectTimeoutMs) {
+    QLocalSocket sock;
+    sock.connectToServer(socketPath, QIODevice::ReadWrite);
+    if (!sock.waitForConnected(connectTimeoutMs)) return std::nullopt;
+    const auto cred = PeerCredentials(static_cast<int>(sock.socketDescriptor()));
+    if (!cred || cred->uid != getuid()) return std::nullopt;
+    WireMessage w;
+    w.Set<WireMessage::Magic>(WireMessage::kMagic);
+    w.Set<WireMessage::Message>(msg.message);
+    w.Set<WireMessage::WParam>(msg.wParam);
+    w.Set<WireMessage::LParam>(msg.lParam);
+    sock.write(reinterpret_cast<const char*>(w.data()), WireMessage::kSize);
+    sock.flush();
+    sock.waitForBytesWritten(connectTimeoutMs);
+    sock.disconnectFromServer();
+    return static_cast<std::int64_t>(cred->pid);
+}
+
+bool WaitForProcessEnd(std::int64_t pid, int timeoutMs) {
+    if (pid <= 0) return true;
+    const pid_t p = static_cast<pid_t>(pid);
+    auto gone = [p] { return kill(p, 0) != 0 && errno == ESRCH; };
+#ifdef SYS_pidfd_open
+    const int pfd = static_cast<int>(syscall(SYS_pidfd_open, p, 0));
+#else
+    const int pfd = -1;
+#endif
+    QElapsedTimer t;
+    t.start();
+    bool ended = false;
+    if (pfd >= 0) {
+        pollfd pf{pfd, POLLIN, 0};
+        for (;;) {
+            const int left = timeoutMs - static_cast<int>(t.elapsed());
+            if (left <= 0) break;
+            const int rc = poll(&pf, 1, left);
+            if (rc > 0) {
+                ended = true;
+                break;
+            }
+            if (rc < 0 && errno != EINTR) break;
+        }
+    } else {
+        while (!(ended = gone()) && t.elapsed() < timeoutMs) QThread::msleep(10);
+    }
+    if (!ended && !gone()) {
+        kill(p, SIGTERM);
+        QElapsedTimer grace;
+        grace.start();
+        while (!gone() && grace.elapsed() < 500) QThread::msleep(10);
+        if (!gone()) kill(p, SIGKILL);
+    }
+    if (pfd >= 0) ::close(pfd);
+    return ended;
+}
+
+}  // namespace rv57

@@ -1,0 +1,80 @@
+#pragma once
+// Single instance per user and the channel between instances.
+//
+// The lock is an flock() on a file in the per-user runtime folder: the kernel drops it when
+// the holder dies, so a killed instance never blocks the next start. The channel is a local
+// socket beside it; the peer's user id is checked on both sides, and the sender learns the
+// running instance's process id from the socket's credentials.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+
+namespace rv57 {
+
+// The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user, else
+// /tmp/rv57-<uid>, created 0700 and checked to be ours. Ends with "/". Empty on failure.
+QString UserRuntimeFolder();
+
+// A file-system-safe name for the instance name.
+QString InstanceFileStem(const QString& instanceName);
+
+class InstanceLock {
+public:
+    explicit InstanceLock(QString path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    enum class Result { Acquired, AlreadyHeld, Failed };
+    Result Acquire();
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+struct InstanceMessage {
+    std::uint32_t message = 0;
+    std::uint64_t wParam = 0;
+    std::int64_t lParam = 0;
+};
+
+// Listening side, in the running instance.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QString socketPath, QObject* parent = nullptr);
+    ~InstanceServer() override;
+    // Removes a stale socket and listens. False when it cannot.
+    bool Listen();
+    void Close();
+    bool IsListening() const;
+
+    // Called for each well-formed message from a process of this user.
+    std::function<void(const InstanceMessage&)> OnMessage;
+
+private:
+    void Accept();
+    QString path_;
+    std::unique_ptr<QLocalServer> server_;
+};
+
+// Sends one message to the running instance without waiting for it to be handled.
+// Returns the receiver's process id, or nothing when no instance listens (or it is another
+// user's).
+std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath, const InstanceMessage& msg,
+                                                int connectTimeoutMs = 1000);
+
+// Waits up to `timeoutMs` for process `pid` to end; then ends it (SIGTERM, and SIGKILL when
+// it does not go). Returns true when it ended by itself.
+bool WaitForProcessEnd(std::int64_t pid, int timeoutMs);
+
+}  // namespace rv57
