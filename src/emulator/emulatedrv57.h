@@ -1,0 +1,150 @@
+#pragma once
+// A software RV57: the keyboard's side of the protocol, plugged into the emulated bus. It
+// keeps the keyboard's memory, answers commands and feature reports as the keyboard does,
+// shows its LEDs as a frame, sends notifications when "used", and saves its state to a file.
+//
+// What the keyboard does with the commands:
+// - Memory writes (0x04 key records, 0x05 settings and lighting) land in memory between 0x02
+//   and 0x07 and are shown at once.
+// - Between 0x21 and 0x22, 0x05 writes only change what the LEDs show (a live preview); memory
+//   keeps the stored profile. 0x23 (and 0x02, 0x71, a change made on the keyboard) drop the
+//   preview, so a full synchronisation reads and shows the stored profile.
+// - 0x01 answers with the settings shown, preview included.
+// - A command the keyboard cannot carry out (unknown code, data length above 59 or zero where
+//   bytes are needed, a range outside one block, a key write with 0x05 or a settings write
+//   with 0x04, a write outside a write or live session) gets no reply: the only refusal the
+//   host can see is a command that is never answered. Each refusal is recorded.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "device/emulatedbus.h"
+#include "emulator/commandreport.h"
+#include "emulator/ledmodel.h"
+#include "emulator/memorymap.h"
+#include "emulator/statefile.h"
+
+namespace rv57 {
+
+class EmulatedRv57 final : public EmulatedHidDevice {
+public:
+    enum class Refusal {
+        UnknownCommand,
+        BadLength,
+        OutsideBlock,
+        WrongWriteCommand,
+        NoSession,
+    };
+    struct RefusedCommand {
+        std::uint8_t command;
+        Refusal reason;
+    };
+
+    EmulatedRv57();
+    explicit EmulatedRv57(const emu::EmulatorState& state);
+
+    // The device as the bus sees it.
+    HidAttributes Attributes() const override;
+    QString ProductName() const override;
+    std::vector<std::uint8_t> ReportDescriptor() const override;
+    void SetHost(EmulatedHidHost* host) override;
+    bool OnOutputReport(std::span<const std::uint8_t> report) override;
+    bool OnSetFeature(std::span<const std::uint8_t> report) override;
+    bool OnGetFeature(std::span<std::uint8_t> report) override;
+
+    // Firmware version, reported as the HID release number; read again at each enumeration.
+    std::uint16_t FirmwareVersion() const { return firmwareVersion_; }
+    void SetFirmwareVersion(std::uint16_t version) { firmwareVersion_ = version; }
+
+    // Memory as stored.
+    const emu::KeyboardMemory& Memory() const { return memory_; }
+    std::vector<std::uint8_t> ReadBlock(emu::MemoryBlock block) const;
+    // Fault injection: breaks the stored checksum of a block (the body stays as it was).
+    void CorruptChecksum(emu::MemoryBlock block);
+    // What 0x71 does, without a command.
+    void RestoreFactoryBlocks();
+
+    // The user presses programmable key 0 to 2. When the key's first event word is a launch
+    // program or send string function, the keyboard tells the host with notification 0x11
+    // (true). A key whose record fails its checksum acts as switched off.
+    bool PressKey(int key);
+    // The user changes a setting on the keyboard itself (Fn keys): settings byte `offset`
+    // (0 to 20) becomes `value`, the block is resealed and the host is told with 0x72.
+    bool ChangeSettingOnKeyboard(std::size_t offset, std::uint8_t value);
+    // Brightness one step up or down on the keyboard, kept within 0 to 5.
+    bool StepBrightnessOnKeyboard(int delta);
+
+    // Lock lamps as the computer sets them, and the BTL lamp.
+    void SetLockLeds(bool numLock, bool capsLock, bool scrollLock);
+    void SetBtlLed(bool on);
+    // Pins the animation time of the moving effects; UseRealTime lets it run again.
+    void SetAnimationTime(std::int64_t ms);
+    void UseRealTime();
+    // What the LEDs show now (the bytes of feature 0x13).
+    emu::LedFrame CurrentFrame() const;
+    const emu::SettingsBlock& ShownSettings() const;
+    const emu::LightingBlock& ShownLighting() const;
+
+    bool WriteSessionOpen() const { return writeOpen_; }
+    bool LiveSessionOpen() const { return liveOpen_; }
+    bool PreviewShown() const { return preview_.has_value(); }
+    // What the host said at its last 0x22.
+    bool ShowsOtherProfile() const { return otherProfile_; }
+    std::uint8_t StateLedOverrides() const { return stateOverrides_; }
+
+    // Reads of feature 0x16 that answer 0 before a live matrix is acknowledged (default 0).
+    void SetMatrixAckDelay(int reads) { ackDelay_ = reads < 0 ? 0 : reads; }
+    // Live matrices taken through feature 0x20.
+    int LiveMatrixCount() const { return liveMatrixCount_; }
+
+    // Commands answered, by code, and commands refused.
+    int AnsweredCount(std::uint8_t command) const { return answered_[command]; }
+    const std::vector<RefusedCommand>& Refusals() const { return refusals_; }
+    void ClearRefusals() { refusals_.clear(); }
+
+    emu::EmulatorState State() const;
+    void SetState(const emu::EmulatorState& state);
+    bool SaveState(const QString& path) const;
+    // Leaves the keyboard unchanged and says why when the file is missing or not a state.
+    bool LoadState(const QString& path, QString* why = nullptr);
+
+private:
+    struct Preview {
+        emu::SettingsBlock settings;
+        emu::LightingBlock lighting;
+    };
+
+    void HandleCommand(std::uint8_t code, std::uint16_t param, std::span<const std::uint8_t> data);
+    void Refuse(std::uint8_t command, Refusal reason);
+    void Send(const emu::ReplyReport& report);
+    void Answer(std::uint8_t code);
+    void WriteMemory(std::uint8_t code, std::uint16_t address, std::span<const std::uint8_t> data);
+    Preview& EnsurePreview();
+    void DropPreview();
+    std::int64_t AnimationTime() const;
+    bool FillFeature(std::uint8_t id, std::span<std::uint8_t> out);
+
+    EmulatedHidHost* host_ = nullptr;
+    std::uint16_t firmwareVersion_ = 0;
+    emu::KeyboardMemory memory_;
+    std::optional<Preview> preview_;
+    bool writeOpen_ = false;
+    bool liveOpen_ = false;
+    bool otherProfile_ = false;
+    std::uint8_t stateOverrides_ = 0;
+    emu::LedInputs lamps_;
+    std::optional<std::int64_t> pinnedTime_;
+    QElapsedTimer clock_;
+    int ackDelay_ = 0;
+    int ackCountdown_ = 0;
+    bool ackPending_ = false;
+    int liveMatrixCount_ = 0;
+    int answered_[256] = {};
+    std::vector<RefusedCommand> refusals_;
+};
+
+}  // namespace rv57
