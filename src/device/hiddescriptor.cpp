@@ -104,7 +104,7 @@ std::int32_t RangeMax(std::int32_t min, const ItemData& max) {
     return static_cast<std::int32_t>(std::min<std::uint32_t>(max.value, std::numeric_limits<std::int32_t>::max()));
 }
 
-QString Hex(std::uint32_t v) { return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")); }
+QString Hex(std::uint32_t v) { return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0')); }
 
 class Parser {
 public:
@@ -376,6 +376,8 @@ private:
         base.logicalMax = RangeMax(base.logicalMin, g_.logicalMax);
         base.physicalMin = g_.physicalMin.Signed();
         base.physicalMax = RangeMax(base.physicalMin, g_.physicalMax);
+        base.unit = g_.unit;
+        base.unitExponent = g_.unitExponent;
         base.usagePage = g_.usagePage;
 
         std::uint32_t remaining = g_.reportCount;

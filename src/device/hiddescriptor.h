@@ -25,6 +25,8 @@ struct HidValueCap {
     std::int32_t logicalMax = 0;
     std::int32_t physicalMin = 0;
     std::int32_t physicalMax = 0;
+    std::uint32_t unit = 0;
+    std::uint32_t unitExponent = 0;
 };
 
 struct HidCollectionInfo {

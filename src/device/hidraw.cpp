@@ -1,0 +1,326 @@
+#include "device/hidraw.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace rv57 {
+namespace {
+
+// Largest report the kernel hands through hidraw.
+constexpr std::size_t kReadBufferBytes = 16384;
+// An ioctl length field has 14 bits.
+constexpr std::size_t kMaxFeatureBytes = (1u << 14) - 1;
+// Reports handled per wake-up, so that one chatty device cannot hold the event loop.
+constexpr int kReadsPerWakeup = 64;
+// Sysfs attributes are short; the report descriptor is at most 4096 bytes, and anything
+// longer is read only far enough for the parser to reject it.
+constexpr qint64 kMaxSysFileBytes = 8192;
+
+std::optional<QByteArray> ReadSysFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray data = f.read(kMaxSysFileBytes);
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    return data;
+}
+
+std::optional<QString> ReadSysText(const QString& path) {
+    auto data = ReadSysFile(path);
+    if (!data) return std::nullopt;
+    return QString::fromUtf8(*data).trimmed();
+}
+
+int HidrawNumber(const QString& sysName) { return sysName.mid(6).toInt(); }
+
+bool IsDeviceGoneError(int error) { return error == ENODEV || error == EIO || error == ENXIO; }
+
+}  // namespace
+
+// ----------------------------------------------------------------------------- HidrawDevice
+
+HidrawDevice::HidrawDevice(HidrawDeviceInfo info) : info_(std::move(info)) {
+    const HidParseResult parsed = ParseReportDescriptor(info_.reportDescriptor);
+    // A device we cannot parse is never claimed; passing its bytes on unchanged is the safe guess.
+    usesReportIds_ = parsed.info ? parsed.info->usesReportIds : true;
+}
+
+HidrawDevice::~HidrawDevice() { Close(); }
+
+bool HidrawDevice::Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) {
+    Close();
+    int fd;
+    do {
+        // O_NOCTTY: a node that turns out to be a terminal must not become ours.
+        fd = ::open(QFile::encodeName(info_.node).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    fd_ = fd;
+    input_ = std::move(input);
+    gone_ = std::move(gone);
+    goneSent_ = false;
+    session_ = std::make_shared<int>(0);
+    buffer_.assign(kReadBufferBytes + 1, 0);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { ReadReady(); });
+    return true;
+}
+
+void HidrawDevice::Close() {
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        QObject::disconnect(notifier_, nullptr, nullptr, nullptr);
+        // Close may run inside the notifier's own signal (an input handler that lets go).
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    session_.reset();
+    input_ = nullptr;
+    gone_ = nullptr;
+}
+
+void HidrawDevice::ReadReady() {
+    const std::weak_ptr<int> session = session_;
+    // Devices without report ids send bare data: a zero id byte goes in front, so that byte 0
+    // is always the id for the caller.
+    const std::size_t lead = usesReportIds_ ? 0 : 1;
+    for (int i = 0; i < kReadsPerWakeup; ++i) {
+        const ssize_t n = ::read(fd_, buffer_.data() + lead, kReadBufferBytes);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            Lost();
+            return;
+        }
+        if (n == 0) {  // end of file: the node has been hung up
+            Lost();
+            return;
+        }
+        std::vector<std::uint8_t> report(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(lead) + n);
+        if (lead) report[0] = 0;
+        // The handler may close or destroy this device: keep our own copy of it while it runs.
+        auto input = input_;
+        if (input) input(std::move(report));
+        if (session.expired()) return;
+    }
+}
+
+void HidrawDevice::Lost() {
+    if (goneSent_) return;
+    goneSent_ = true;
+    if (notifier_) notifier_->setEnabled(false);  // a hung-up node would wake us forever
+    auto gone = gone_;
+    if (gone) gone();
+}
+
+void HidrawDevice::LostLater() {
+    if (!notifier_ || goneSent_) return;
+    // Transfers are made from the caller's own code paths: telling it inside one would re-enter it.
+    const std::weak_ptr<int> session = session_;
+    QMetaObject::invokeMethod(
+        notifier_, [this, session] {
+            if (!session.expired()) Lost();
+        },
+        Qt::QueuedConnection);
+}
+
+void HidrawDevice::CheckError(int error) {
+    if (IsDeviceGoneError(error)) LostLater();
+}
+
+int HidrawDevice::Write(std::span<const std::uint8_t> report) {
+    if (fd_ < 0 || report.empty()) return -1;
+    // Without report ids the wire carries only the data after the caller's zero id byte.
+    const std::size_t skip = usesReportIds_ ? 0 : 1;
+    ssize_t n;
+    do {
+        n = ::write(fd_, report.data() + skip, report.size() - skip);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        CheckError(errno);
+        return -1;
+    }
+    return static_cast<int>(static_cast<std::size_t>(n) + skip);
+}
+
+bool HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
+    if (fd_ < 0 || report.empty() || report.size() > kMaxFeatureBytes) return false;
+    std::vector<std::uint8_t> copy(report.begin(), report.end());  // the ioctl takes a writable buffer
+    int r;
+    do {
+        r = ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) CheckError(errno);
+    return r >= 0;
+}
+
+bool HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
+    if (fd_ < 0 || report.empty() || report.size() > kMaxFeatureBytes) return false;
+    int r;
+    do {
+        r = ::ioctl(fd_, HIDIOCGFEATURE(report.size()), report.data());
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) CheckError(errno);
+    return r >= 0;
+}
+
+// ---------------------------------------------------------------------------- HidrawBackend
+
+HidrawBackend::HidrawBackend(QString sysRoot, QString devRoot)
+    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)), context_(std::make_unique<QObject>()),
+      alive_(std::make_shared<bool>(true)) {}
+
+HidrawBackend::~HidrawBackend() { StopMonitor(); }
+
+std::vector<std::shared_ptr<HidBackendDevice>> HidrawBackend::Enumerate() {
+    static const QRegularExpression kName(QStringLiteral("^hidraw[0-9]+$"));
+    QDir dir(sysRoot_ + QStringLiteral("/class/hidraw"));
+    QStringList names;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (kName.match(name).hasMatch()) names.push_back(name);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return HidrawNumber(a) < HidrawNumber(b); });
+
+    std::vector<std::shared_ptr<HidBackendDevice>> devices;
+    for (const QString& name : names) {
+        if (auto info = ReadDevice(name)) devices.push_back(std::make_shared<HidrawDevice>(std::move(*info)));
+    }
+    return devices;
+}
+
+std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName) const {
+    const QString hidDir =
+        QFileInfo(sysRoot_ + QStringLiteral("/class/hidraw/") + sysName + QStringLiteral("/device")).canonicalFilePath();
+    if (hidDir.isEmpty()) return std::nullopt;
+
+    const auto uevent = ReadSysFile(hidDir + QStringLiteral("/uevent"));
+    if (!uevent) return std::nullopt;
+    QString hidId, hidName;
+    for (const QByteArray& line : uevent->split('\n')) {
+        if (line.startsWith("HID_ID=")) hidId = QString::fromUtf8(line.mid(7)).trimmed();
+        if (line.startsWith("HID_NAME=")) hidName = QString::fromUtf8(line.mid(9)).trimmed();
+    }
+    // "bus:vendor:product", each in hex, vendor and product 32 bits wide.
+    const QStringList id = hidId.split(QLatin1Char(':'));
+    if (id.size() != 3) return std::nullopt;
+    bool okVendor = false, okProduct = false;
+    const std::uint32_t vendor = id[1].toUInt(&okVendor, 16);
+    const std::uint32_t product = id[2].toUInt(&okProduct, 16);
+    if (!okVendor || !okProduct) return std::nullopt;
+
+    const auto descriptor = ReadSysFile(hidDir + QStringLiteral("/report_descriptor"));
+    if (!descriptor) return std::nullopt;
+
+    HidrawDeviceInfo info;
+    info.sysName = sysName;
+    info.node = devRoot_ + QLatin1Char('/') + sysName;
+    info.attributes.VendorID = static_cast<std::uint16_t>(vendor);
+    info.attributes.ProductID = static_cast<std::uint16_t>(product);
+    info.reportDescriptor.assign(descriptor->begin(), descriptor->end());
+    info.productName = hidName;
+    info.busNumber = QFileInfo(hidDir).fileName();
+
+    // The USB device is the nearest folder above that has a bus and device number (the
+    // interface between it and the HID device has neither).
+    QString root = QFileInfo(sysRoot_).canonicalFilePath();
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    QDir up(hidDir);
+    while (up.cdUp() && up.absolutePath().startsWith(root)) {
+        const QString usb = up.absolutePath();
+        if (!QFileInfo::exists(usb + QStringLiteral("/busnum"))) continue;
+        const auto busnum = ReadSysText(usb + QStringLiteral("/busnum"));
+        const auto devnum = ReadSysText(usb + QStringLiteral("/devnum"));
+        if (!busnum || !devnum) return std::nullopt;
+        info.busNumber = *busnum + QLatin1Char('-') + *devnum;
+        if (const auto name = ReadSysText(usb + QStringLiteral("/product")); name && !name->isEmpty())
+            info.productName = *name;
+        if (const auto bcd = ReadSysText(usb + QStringLiteral("/bcdDevice"))) {
+            bool ok = false;
+            const uint v = bcd->toUInt(&ok, 16);
+            if (ok && v <= 0xFFFF) info.attributes.VersionNumber = static_cast<std::uint16_t>(v);
+        }
+        break;
+    }
+    return info;
+}
+
+void HidrawBackend::StartMonitor(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (monitor_) return;
+    udev_ = udev_new();
+    if (!udev_) return;
+    // Without a running udevd nobody relays the kernel's events: listen to the kernel itself.
+    const char* source = QFileInfo::exists(QStringLiteral("/run/udev/control")) ? "udev" : "kernel";
+    monitor_ = udev_monitor_new_from_netlink(udev_, source);
+    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor_) < 0) {
+        StopMonitor();
+        return;
+    }
+    auto* notifier = new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { ReceiveEvents(); });
+}
+
+void HidrawBackend::StopMonitor() {
+    // The notifier and pending retries go first: they refer to the monitor and to us.
+    context_ = std::make_unique<QObject>();
+    if (monitor_) udev_monitor_unref(monitor_);
+    if (udev_) udev_unref(udev_);
+    monitor_ = nullptr;
+    udev_ = nullptr;
+}
+
+void HidrawBackend::ReceiveEvents() {
+    std::vector<std::pair<QString, QString>> events;
+    while (udev_device* dev = udev_monitor_receive_device(monitor_)) {
+        const char* action = udev_device_get_action(dev);
+        const char* subsystem = udev_device_get_subsystem(dev);
+        const char* name = udev_device_get_sysname(dev);
+        if (action && name && subsystem && qstrcmp(subsystem, "hidraw") == 0)
+            events.emplace_back(QString::fromUtf8(action), QString::fromUtf8(name));
+        udev_device_unref(dev);
+    }
+    // `changed` may do anything, even end this backend.
+    const std::weak_ptr<bool> alive = alive_;
+    for (const auto& [action, name] : events) {
+        if (alive.expired()) return;
+        HandleEvent(action, name);
+    }
+}
+
+void HidrawBackend::HandleEvent(const QString& action, const QString& sysName) {
+    if (action == QLatin1String("remove")) {
+        if (changed_) changed_();
+    } else if (action == QLatin1String("add")) {
+        AwaitNode(sysName, kNodeRetries);
+    }
+}
+
+void HidrawBackend::AwaitNode(const QString& sysName, int triesLeft) {
+    // udev sets the node's owner and mode just after the event; opening it before then fails.
+    const QByteArray node = QFile::encodeName(devRoot_ + QLatin1Char('/') + sysName);
+    if (triesLeft <= 0 || ::access(node.constData(), R_OK | W_OK) == 0) {
+        if (changed_) changed_();
+        return;
+    }
+    QTimer::singleShot(kNodeRetryMs, context_.get(), [this, sysName, triesLeft] { AwaitNode(sysName, triesLeft - 1); });
+}
+
+}  // namespace rv57

@@ -1,0 +1,112 @@
+#pragma once
+// Real HID devices through the kernel's hidraw nodes. Enumeration reads sysfs directly under a
+// given root (so a fake tree serves in tests); hot-plug comes from libudev's monitor; input
+// reports arrive through a QSocketNotifier on the non-blocking node.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "device/hid.h"
+
+class QObject;
+class QSocketNotifier;
+struct udev;
+struct udev_monitor;
+
+namespace rv57 {
+
+// What enumeration learns about one hidraw node.
+struct HidrawDeviceInfo {
+    QString sysName;  // "hidrawN"
+    QString node;     // the /dev root + "/hidrawN"
+    HidAttributes attributes;
+    QString productName;
+    // "busnum-devnum" of the USB device; the HID device's folder name when not on USB. Both
+    // change when the device enumerates again.
+    QString busNumber;
+    std::vector<std::uint8_t> reportDescriptor;
+};
+
+class HidrawDevice : public HidBackendDevice {
+public:
+    explicit HidrawDevice(HidrawDeviceInfo info);
+    ~HidrawDevice() override;
+    HidrawDevice(const HidrawDevice&) = delete;
+    HidrawDevice& operator=(const HidrawDevice&) = delete;
+
+    QString Path() const override { return info_.node; }
+    HidAttributes Attributes() const override { return info_.attributes; }
+    QString ProductName() const override { return info_.productName; }
+    QString BusNumber() const override { return info_.busNumber; }
+    std::vector<std::uint8_t> ReportDescriptor() const override { return info_.reportDescriptor; }
+
+    bool Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) override;
+    void Close() override;
+    int Write(std::span<const std::uint8_t> report) override;
+    bool SetFeature(std::span<const std::uint8_t> report) override;
+    bool GetFeature(std::span<std::uint8_t> report) override;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // Whether reports on the wire start with a report id (from the descriptor).
+    bool UsesReportIds() const { return usesReportIds_; }
+
+private:
+    void ReadReady();
+    void Lost();
+    void LostLater();
+    void CheckError(int error);
+
+    HidrawDeviceInfo info_;
+    bool usesReportIds_ = true;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::function<void(std::vector<std::uint8_t>)> input_;
+    std::function<void()> gone_;
+    // Replaced at every Open and dropped at Close: a handler that outlives the session it
+    // was started for sees that and stops.
+    std::shared_ptr<int> session_;
+    bool goneSent_ = false;
+    std::vector<std::uint8_t> buffer_;
+};
+
+class HidrawBackend : public HidBackend {
+public:
+    explicit HidrawBackend(QString sysRoot = QStringLiteral("/sys"), QString devRoot = QStringLiteral("/dev"));
+    ~HidrawBackend() override;
+    HidrawBackend(const HidrawBackend&) = delete;
+    HidrawBackend& operator=(const HidrawBackend&) = delete;
+
+    std::vector<std::shared_ptr<HidBackendDevice>> Enumerate() override;
+    void StartMonitor(std::function<void()> changed) override;
+
+    // One node's entry in sysfs; nothing when its files are missing or unreadable.
+    std::optional<HidrawDeviceInfo> ReadDevice(const QString& sysName) const;
+    // What the monitor does with one event: a removal is reported at once; an arrival once
+    // its node can be opened, or after a few tries over about a second.
+    void HandleEvent(const QString& action, const QString& sysName);
+    // Whether hot-plug events are being received.
+    bool Monitoring() const { return monitor_ != nullptr; }
+
+    static constexpr int kNodeRetries = 5;
+    static constexpr int kNodeRetryMs = 200;
+
+private:
+    void ReceiveEvents();
+    void AwaitNode(const QString& sysName, int triesLeft);
+    void StopMonitor();
+
+    QString sysRoot_, devRoot_;
+    std::function<void()> changed_;
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    // Parent of the monitor's notifier and of pending node retries, which end with it.
+    std::unique_ptr<QObject> context_;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace rv57

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/wait.h"
+#include "device/hidraw.h"
+#include "sample_descriptors.h"
+
+namespace rv57 {
+namespace {
+
+using test::Bytes;
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "hid_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// A sysfs tree shaped like the kernel's: class/hidraw/hidrawN links to the hidraw folder below
+// the HID device, whose `device` link leads back up to it; above the HID device sit the USB
+// interface and the USB device, and above that the root hub, which has a bus number too.
+class FakeSysfs {
+public:
+    FakeSysfs() {
+        root_ = dir_.path() + "/sys";
+        dev_ = dir_.path() + "/dev";
+        QDir().mkpath(root_ + "/class/hidraw");
+        QDir().mkpath(dev_);
+        Write("devices/pci0000:00/usb3/busnum", "3\n");
+        Write("devices/pci0000:00/usb3/devnum", "1\n");
+    }
+    QString Root() const { return root_; }
+    QString Dev() const { return dev_; }
+
+    void Write(const QString& rel, const QByteArray& data) {
+        const QString path = root_ + "/" + rel;
+        QDir().mkpath(path.section('/', 0, -2));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void Link(const QString& target, const QString& rel) {
+        const QString path = root_ + "/" + rel;
+        QDir().mkpath(path.section('/', 0, -2));
+        ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+    }
+    // Adds a HID device at `hidRel` (a folder under devices/) with its hidraw node `name`.
+    void AddHid(const QString& hidRel, const QString& name, const QByteArray* uevent, const Bytes* descriptor) {
+        const QString hid = "devices/" + hidRel;
+        QDir().mkpath(root_ + "/" + hid + "/hidraw/" + name);
+        if (uevent) Write(hid + "/uevent", *uevent);
+        if (descriptor)
+            Write(hid + "/report_descriptor",
+                  QByteArray(reinterpret_cast<const char*>(descriptor->data()), static_cast<qsizetype>(descriptor->size())));
+        Link("../../", hid + "/hidraw/" + name + "/device");
+        Link("../../" + hid + "/hidraw/" + name, "class/hidraw/" + name);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString root_, dev_;
+};
+
+TEST(HidrawEnumerate, ReadsIdentityFromTheFakeTreeAndSkipsBrokenEntries) {
+    FakeSysfs sys;
+    const QString usbA = "pci0000:00/usb3/3-2";
+    sys.Write("devices/" + usbA + "/busnum", "3\n");
+    sys.Write("devices/" + usbA + "/devnum", "7\n");
+    sys.Write("devices/" + usbA + "/bcdDevice", "0006\n");
+    sys.Write("devices/" + usbA + "/product", "RV57 Gaming Keyboard\n");
+    sys.Write("devices/" + usbA + "/3-2:1.1/bInterfaceNumber", "01\n");
+    const QByteArray ueventA = "DRIVER=hid-generic\nHID_ID=0003:0000062A:00008530\nHID_NAME=Vamu RV57\nHID_PHYS=usb-0000:00:14.0-2/input1\n";
+    sys.AddHid(usbA + "/3-2:1.1/0003:062A:8530.0001", "hidraw0", &ueventA, &test::kRv57);
+
+    // USB device without a product string: the HID name stands in.
+    const QString usbB = "pci0000:00/usb3/3-3";
+    sys.Write("devices/" + usbB + "/busnum", "3\n");
+    sys.Write("devices/" + usbB + "/devnum", "9\n");
+    sys.Write("devices/" + usbB + "/bcdDevice", "0110\n");
+    const QByteArray ueventB = "HID_ID=0003:0000046D:0000C52B\nHID_NAME=Receiver Name\n";
+    const Bytes garbage = {0x05, 0x01, 0x09};  // does not parse: still listed
+    sys.AddHid(usbB + "/3-3:1.0/0003:046D:C52B.0002", "hidraw2", &ueventB, &garbage);
+
+    // Not on USB: no release number, the HID device's folder name as bus number.
+    const QByteArray ueventE = "HID_ID=0005:0000054C:000009CC\nHID_NAME=Wireless Controller\n";
+    sys.AddHid("virtual/misc/uhid/0005:054C:09CC.0004", "hidraw10", &ueventE, &test::kWheelMouse);
+
+    // Broken entries: no uevent, no descriptor, a link into nothing, a malformed id.
+    sys.AddHid(usbA + "/3-2:1.0/0003:062A:8530.0003", "hidraw1", nullptr, &test::kBootKeyboard);
+    sys.AddHid(usbA + "/3-2:1.2/0003:062A:8530.0005", "hidraw4", &ueventA, nullptr);
+    sys.Link("../../devices/gone/hidraw/hidraw3", "class/hidraw/hidraw3");
+    const QByteArray badId = "HID_ID=0003:zz\nHID_NAME=x\n";
+    sys.AddHid(usbA + "/3-2:1.3/0003:062A:8530.0006", "hidraw5", &badId, &test::kVendor64);
+
+    HidrawBackend backend(sys.Root(), sys.Dev());
+    const auto devices = backend.Enumerate();
+    ASSERT_EQ(devices.size(), 3u);
+
+    const auto& a = *devices[0];
+    EXPECT_EQ(a.Path(), sys.Dev() + "/hidraw0");
+    EXPECT_EQ(a.Attributes().VendorID, 0x062A);
+    EXPECT_EQ(a.Attributes().ProductID, 0x8530);
+    EXPECT_EQ(a.Attributes().VersionNumber, 0x0006);
+    EXPECT_EQ(a.ProductName(), "RV57 Gaming Keyboard");
+    EXPECT_EQ(a.BusNumber(), "3-7");  // the keyboard's own numbers, not the root hub's
+    EXPECT_EQ(a.ReportDescriptor(), test::kRv57);
+
+    const auto& b = *devices[1];
+    EXPECT_EQ(b.Path(), sys.Dev() + "/hidraw2");
+    EXPECT_EQ(b.Attributes().VendorID, 0x046D);
+    EXPECT_EQ(b.Attributes().ProductID, 0xC52B);
+    EXPECT_EQ(b.Attributes().VersionNumber, 0x0110);
+    EXPECT_EQ(b.ProductName(), "Receiver Name");
+    EXPECT_EQ(b.BusNumber(), "3-9");
+    EXPECT_EQ(b.ReportDescriptor(), garbage);
+
+    const auto& e = *devices[2];
+    EXPECT_EQ(e.Path(), sys.Dev() + "/hidraw10");
+    EXPECT_EQ(e.Attributes().VendorID, 0x054C);
+    EXPECT_EQ(e.Attributes().VersionNumber, 0);
+    EXPECT_EQ(e.ProductName(), "Wireless Controller");
+    EXPECT_EQ(e.BusNumber(), "0005:054C:09CC.0004");
+}
+
+TEST(HidrawEnumerate, MissingTreeGivesNoDevices) {
+    HidrawBackend backend("/nonexistent-sys-root", "/nonexistent-dev");
+    EXPECT_TRUE(backend.Enumerate().empty());
+}
+
+HidrawDeviceInfo InfoFor(const QString& node, const Bytes& descriptor) {
+    HidrawDeviceInfo info;
+    info.node = node;
+    info.reportDescriptor = descriptor;
+    return info;
+}
+
+TEST(HidrawDevice, MissingNodeFailsCleanly) {
+    EnsureApp();
+    HidrawDevice dev(InfoFor("/nonexistent-dev/hidraw99", test::kRv57));
+    bool called = false;
+    EXPECT_FALSE(dev.Open([&](std::vector<std::uint8_t>) { called = true; }, [&] { called = true; }));
+    EXPECT_FALSE(dev.IsOpen());
+    std::uint8_t buf[8] = {0x10};
+    EXPECT_EQ(dev.Write(buf), -1);
+    EXPECT_FALSE(dev.SetFeature(buf));
+    EXPECT_FALSE(dev.GetFeature(buf));
+    dev.Close();
+    EXPECT_FALSE(called);
+}
+
+// A FIFO stands in for the node: what is written into it arrives as input reports.
+class HidrawFifo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        node_ = dir_.path() + "/hidraw0";
+        ASSERT_EQ(::mkfifo(node_.toLocal8Bit().constData(), 0600), 0);
+    }
+    void OpenDevice(const Bytes& descriptor) {
+        dev_ = std::make_unique<HidrawDevice>(InfoFor(node_, descriptor));
+        ASSERT_TRUE(dev_->Open([this](std::vector<std::uint8_t> r) { received_.push_back(std::move(r)); },
+                               [this] { ++gone_; }));
+        writer_ = ::open(node_.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer_, 0);
+    }
+    void TearDown() override {
+        dev_.reset();
+        if (writer_ >= 0) ::close(writer_);
+    }
+    void Send(const Bytes& wire) { ASSERT_EQ(::write(writer_, wire.data(), wire.size()), static_cast<ssize_t>(wire.size())); }
+    bool AwaitReports(std::size_t n) {
+        return WaitUntil([&] { return received_.size() >= n; }, 5000) == WaitResult::Done;
+    }
+
+    QTemporaryDir dir_;
+    QString node_;
+    int writer_ = -1;
+    std::unique_ptr<HidrawDevice> dev_;
+    std::vector<Bytes> received_;
+    int gone_ = 0;
+};
+
+TEST_F(HidrawFifo, InputKeepsTheIdByteOrGetsAZeroOne) {
+    OpenDevice(test::kRv57);
+    EXPECT_TRUE(dev_->UsesReportIds());
+    Send({0x08, 0x01, 0x02, 0x03});
+    ASSERT_TRUE(AwaitReports(1));
+    EXPECT_EQ(received_[0], (Bytes{0x08, 0x01, 0x02, 0x03}));
+
+    dev_.reset();
+    received_.clear();
+    ::close(writer_);
+    OpenDevice(test::kVendor64);
+    EXPECT_FALSE(dev_->UsesReportIds());
+    Send({0xAA, 0xBB});
+    ASSERT_TRUE(AwaitReports(1));
+    EXPECT_EQ(received_[0], (Bytes{0x00, 0xAA, 0xBB}));
+    EXPECT_EQ(gone_, 0);
+}
+
+TEST_F(HidrawFifo, WriteSendsTheIdByteOnlyWhenTheDeviceUsesIds) {
+    // The device reads back what it wrote, so the wire bytes show in the input reports.
+    OpenDevice(test::kVendor64);
+    const Bytes noId = {0x00, 0x11, 0x22, 0x33};
+    EXPECT_EQ(dev_->Write(noId), 4);
+    ASSERT_TRUE(AwaitReports(1));
+    EXPECT_EQ(received_[0], noId);  // one zero byte: dropped on the way out, added on the way in
+
+    dev_.reset();
+    received_.clear();
+    ::close(writer_);
+    OpenDevice(test::kRv57);
+    const Bytes withId = {0x08, 0x11, 0x22};
+    EXPECT_EQ(dev_->Write(withId), 3);
+    ASSERT_TRUE(AwaitReports(1));
+    EXPECT_EQ(received_[0], withId);
+}
+
+TEST_F(HidrawFifo, FeatureIoctlOnANonHidNodeFails) {
+    OpenDevice(test::kRv57);
+    std::uint8_t buf[8] = {0x10};
+    EXPECT_FALSE(dev_->GetFeature(buf));
+    EXPECT_FALSE(dev_->SetFeature(buf));
+    EXPECT_EQ(buf[0], 0x10);
+}
+
+TEST_F(HidrawFifo, HandlerMayDestroyTheDevice) {
+    dev_ = std::make_unique<HidrawDevice>(InfoFor(node_, test::kRv57));
+    int reports = 0;
+    ASSERT_TRUE(dev_->Open(
+        [&](std::vector<std::uint8_t>) {
+            ++reports;
+            dev_.reset();
+        },
+        [] {}));
+    writer_ = ::open(node_.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer_, 0);
+    Send({0x08, 0x01});
+    ASSERT_EQ(WaitUntil([&] { return reports > 0; }, 5000), WaitResult::Done);
+    SleepInEventLoop(20);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(dev_, nullptr);
+}
+
+TEST(HidrawDevice, HangUpCallsGoneOnce) {
+    EnsureApp();
+    // A terminal pair: closing the master hangs up the other end, as an unplug does a node.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo terminals";
+    HidrawDevice dev(InfoFor(QString::fromLocal8Bit(::ptsname(master)), test::kRv57));
+    int gone = 0;
+    ASSERT_TRUE(dev.Open([](std::vector<std::uint8_t>) {}, [&] { ++gone; }));
+    ::close(master);
+    ASSERT_EQ(WaitUntil([&] { return gone > 0; }, 5000), WaitResult::Done);
+    SleepInEventLoop(50);
+    EXPECT_EQ(gone, 1);
+    dev.Close();
+    EXPECT_FALSE(dev.IsOpen());
+}
+
+TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
+    EnsureApp();
+    QTemporaryDir dev;
+    HidrawBackend backend("/nonexistent-sys-root", dev.path());
+    int changed = 0;
+    backend.StartMonitor([&] { ++changed; });
+
+    backend.HandleEvent("remove", "hidraw5");
+    EXPECT_EQ(changed, 1);
+    backend.HandleEvent("change", "hidraw5");
+    EXPECT_EQ(changed, 1);
+
+    QFile(dev.path() + "/hidraw6").open(QIODevice::WriteOnly);
+    backend.HandleEvent("add", "hidraw6");
+    EXPECT_EQ(changed, 2);
+
+    // The node shows up a little later: reported once it is there.
+    backend.HandleEvent("add", "hidraw7");
+    EXPECT_EQ(changed, 2);
+    QTimer::singleShot(HidrawBackend::kNodeRetryMs + 50,
+                       [&] { QFile(dev.path() + "/hidraw7").open(QIODevice::WriteOnly); });
+    ASSERT_EQ(WaitUntil([&] { return changed == 3; }, 5000), WaitResult::Done);
+    SleepInEventLoop(HidrawBackend::kNodeRetries * HidrawBackend::kNodeRetryMs + 100);
+    EXPECT_EQ(changed, 3);
+
+    // It never shows up: reported once when the tries run out, so the controller still looks.
+    backend.HandleEvent("add", "hidraw8");
+    EXPECT_EQ(changed, 3);
+    ASSERT_EQ(WaitUntil([&] { return changed == 4; }, 5000), WaitResult::Done);
+    SleepInEventLoop(HidrawBackend::kNodeRetryMs * 2);
+    EXPECT_EQ(changed, 4);
+}
+
+}  // namespace
+}  // namespace rv57
