@@ -1,6 +1,7 @@
 #include "keyboard/keyfunc/macrostore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "common/checksum.h"
@@ -91,6 +92,33 @@ MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict) 
     }
     out.ok = true;
     return out;
+}
+
+MacroFileCheck CheckMacroFileAt(const QString& path, bool strict) {
+    // Anything far beyond 302 bytes is refused by its size without reading it all.
+    constexpr qint64 kReadLimit = 1 << 20;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        MacroFileCheck out;
+        out.reason = QStringLiteral("%1 does not exist or is not a file").arg(path);
+        return out;
+    }
+    if (info.size() > kReadLimit) {
+        MacroFileCheck out;
+        out.reason = QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
+                         .arg(info.size())
+                         .arg(MacroFileLayout::kSize);
+        return out;
+    }
+    const auto data = ReadWholeFile(path, kReadLimit);
+    if (!data) {
+        MacroFileCheck out;
+        out.reason = QStringLiteral("%1 cannot be read").arg(path);
+        return out;
+    }
+    return CheckMacroFile(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
+                                                        static_cast<std::size_t>(data->size())),
+                          strict);
 }
 
 MacroStore::MacroStore(QString configFolder) : folder_(std::move(configFolder)) {}

@@ -58,6 +58,8 @@ struct MacroFileCheck {
 // `strict` also asks for what an exported macro always is: a macro record (type 8) of at most
 // 125 codes (rv57ctl macro check).
 MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict = true);
+// The same for a file on disk (rv57ctl macro check); a file that cannot be read says so.
+MacroFileCheck CheckMacroFileAt(const QString& path, bool strict = true);
 MacroFileImage MakeMacroFile(const KeyRecord& record);
 
 // The macro window's list box (row i shows the name of macro i) and its neighbours.

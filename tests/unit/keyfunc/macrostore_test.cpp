@@ -219,9 +219,11 @@ TEST_F(MacroStoreTest, ExportCarriesCodesButImportKeepsTheWindowsSettings) {
     const QByteArray bytes = ReadFile(out);
     ASSERT_EQ(bytes.size(), 302);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(src.data()), 300), bytes.left(300));
-    const auto check = CheckMacroFile(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), 302));
+    const auto check = CheckMacroFileAt(out);
     EXPECT_TRUE(check.ok) << check.reason.toStdString();
+    EXPECT_EQ(check.record, src);
+    EXPECT_FALSE(CheckMacroFileAt(dir.path() + "/missing.macro").ok);
+    EXPECT_FALSE(CheckMacroFileAt(dir.path()).ok);
 
     // Into an empty store: the new macro gets a default head, not the exported one.
     QFile::remove(store.FilePath());
