@@ -22,7 +22,13 @@ constexpr std::uint64_t kMaxReportBytes = 0xFFFF - 1;
 
 enum ItemType { kMain = 0, kGlobal = 1, kLocal = 2, kReserved = 3 };
 
-enum MainTag { kInput = 0x8, kOutput = 0x9, kCollection = 0xA, kFeature = 0xB, kEndCollection = 0xC };
+enum MainTag {
+    kInput = 0x8,
+    kOutput = 0x9,
+    kCollection = 0xA,
+    kFeature = 0xB,
+    kEndCollection = 0xC
+};
 
 enum GlobalTag {
     kUsagePage = 0x0,
@@ -55,10 +61,14 @@ struct ItemData {
 
     std::int32_t Signed() const {
         switch (bytes) {
-            case 1: return static_cast<std::int8_t>(value);
-            case 2: return static_cast<std::int16_t>(value);
-            case 4: return static_cast<std::int32_t>(value);
-            default: return 0;
+            case 1:
+                return static_cast<std::int8_t>(value);
+            case 2:
+                return static_cast<std::int16_t>(value);
+            case 4:
+                return static_cast<std::int32_t>(value);
+            default:
+                return 0;
         }
     }
 };
@@ -101,10 +111,13 @@ struct CollectionBuild {
 std::int32_t RangeMax(std::int32_t min, const ItemData& max) {
     const std::int32_t s = max.Signed();
     if (min < 0 || s >= min) return s;
-    return static_cast<std::int32_t>(std::min<std::uint32_t>(max.value, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::uint32_t>(max.value, std::numeric_limits<std::int32_t>::max()));
 }
 
-QString Hex(std::uint32_t v) { return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0')); }
+QString Hex(std::uint32_t v) {
+    return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0'));
+}
 
 class Parser {
 public:
@@ -125,7 +138,8 @@ public:
                 // Long items carry no meaning for capabilities; only their length matters.
                 if (pos + 3 > d_.size()) return Fail(At(QStringLiteral("truncated long item")));
                 const std::size_t size = d_[pos + 1];
-                if (pos + 3 + size > d_.size()) return Fail(At(QStringLiteral("truncated long item")));
+                if (pos + 3 + size > d_.size())
+                    return Fail(At(QStringLiteral("truncated long item")));
                 pos += 3 + size;
                 continue;
             }
@@ -136,25 +150,35 @@ public:
             ItemData data;
             data.bytes = bytes;
             for (int i = 0; i < bytes; ++i)
-                data.value |= static_cast<std::uint32_t>(d_[pos + 1 + static_cast<std::size_t>(i)]) << (8 * i);
+                data.value |= static_cast<std::uint32_t>(d_[pos + 1 + static_cast<std::size_t>(i)])
+                              << (8 * i);
             pos += 1 + static_cast<std::size_t>(bytes);
 
             const int type = (prefix >> 2) & 3;
             const int tag = prefix >> 4;
             bool ok = true;
             switch (type) {
-                case kMain: ok = MainItem(tag, data); break;
-                case kGlobal: ok = GlobalItem(tag, data); break;
-                case kLocal: ok = LocalItem(tag, data); break;
-                default: break;  // reserved: ignored, as the HID rules ask
+                case kMain:
+                    ok = MainItem(tag, data);
+                    break;
+                case kGlobal:
+                    ok = GlobalItem(tag, data);
+                    break;
+                case kLocal:
+                    ok = LocalItem(tag, data);
+                    break;
+                default:
+                    break;  // reserved: ignored, as the HID rules ask
             }
             if (!ok) return Fail(error_);
         }
         offset_ = d_.size();
-        if (depth_ != 0) return Fail(QStringLiteral("%1 collection(s) not closed at the end").arg(depth_));
+        if (depth_ != 0)
+            return Fail(QStringLiteral("%1 collection(s) not closed at the end").arg(depth_));
         if (collections_.empty()) return Fail(QStringLiteral("no top-level collection"));
         if (usesReportIds_ && dataWithoutId_)
-            return Fail(QStringLiteral("data items without a report id in a descriptor that uses report ids"));
+            return Fail(QStringLiteral(
+                "data items without a report id in a descriptor that uses report ids"));
 
         HidDescriptorInfo info;
         info.usesReportIds = usesReportIds_;
@@ -181,7 +205,9 @@ private:
         r.error = std::move(why);
         return r;
     }
-    QString At(const QString& what) const { return QStringLiteral("%1 at byte %2").arg(what).arg(offset_); }
+    QString At(const QString& what) const {
+        return QStringLiteral("%1 at byte %2").arg(what).arg(offset_);
+    }
     bool Error(const QString& what) {
         error_ = At(what);
         return false;
@@ -190,15 +216,28 @@ private:
     bool GlobalItem(int tag, const ItemData& data) {
         switch (tag) {
             case kUsagePage:
-                if (data.value > 0xFFFF) return Error(QStringLiteral("usage page wider than 16 bits"));
+                if (data.value > 0xFFFF)
+                    return Error(QStringLiteral("usage page wider than 16 bits"));
                 g_.usagePage = static_cast<std::uint16_t>(data.value);
                 break;
-            case kLogicalMin: g_.logicalMin = data; break;
-            case kLogicalMax: g_.logicalMax = data; break;
-            case kPhysicalMin: g_.physicalMin = data; break;
-            case kPhysicalMax: g_.physicalMax = data; break;
-            case kUnitExponent: g_.unitExponent = data.value; break;
-            case kUnit: g_.unit = data.value; break;
+            case kLogicalMin:
+                g_.logicalMin = data;
+                break;
+            case kLogicalMax:
+                g_.logicalMax = data;
+                break;
+            case kPhysicalMin:
+                g_.physicalMin = data;
+                break;
+            case kPhysicalMax:
+                g_.physicalMax = data;
+                break;
+            case kUnitExponent:
+                g_.unitExponent = data.value;
+                break;
+            case kUnit:
+                g_.unit = data.value;
+                break;
             case kReportSize:
                 if (data.value > kMaxReportSize)
                     return Error(QStringLiteral("report size of %1 bits").arg(data.value));
@@ -211,12 +250,14 @@ private:
                 break;
             case kReportId:
                 if (data.value == 0) return Error(QStringLiteral("report id 0 declared"));
-                if (data.value > 0xFF) return Error(QStringLiteral("report id %1 above 255").arg(data.value));
+                if (data.value > 0xFF)
+                    return Error(QStringLiteral("report id %1 above 255").arg(data.value));
                 g_.reportId = static_cast<std::uint8_t>(data.value);
                 usesReportIds_ = true;
                 break;
             case kPush:
-                if (stack_.size() >= kMaxPushDepth) return Error(QStringLiteral("Push nested too deeply"));
+                if (stack_.size() >= kMaxPushDepth)
+                    return Error(QStringLiteral("Push nested too deeply"));
                 stack_.push_back(g_);
                 break;
             case kPop:
@@ -224,7 +265,8 @@ private:
                 g_ = stack_.back();
                 stack_.pop_back();
                 break;
-            default: break;  // reserved tags carry nothing we use
+            default:
+                break;  // reserved tags carry nothing we use
         }
         return true;
     }
@@ -250,13 +292,15 @@ private:
                     l_.inDelimiter = true;
                     l_.delimiterHasUsage = false;
                 } else if (data.value == 0) {
-                    if (!l_.inDelimiter) return Error(QStringLiteral("delimiter closed without opening"));
+                    if (!l_.inDelimiter)
+                        return Error(QStringLiteral("delimiter closed without opening"));
                     l_.inDelimiter = false;
                 } else {
                     return Error(QStringLiteral("delimiter value %1").arg(data.value));
                 }
                 break;
-            default: break;  // designators and strings do not affect capabilities
+            default:
+                break;  // designators and strings do not affect capabilities
         }
         return true;
     }
@@ -317,22 +361,32 @@ private:
         if (l_.inDelimiter) return Error(QStringLiteral("delimiter set still open at a main item"));
         bool ok = true;
         switch (tag) {
-            case kCollection: ok = Collection(); break;
+            case kCollection:
+                ok = Collection();
+                break;
             case kEndCollection:
                 if (depth_ == 0) return Error(QStringLiteral("End Collection without Collection"));
                 --depth_;
                 break;
-            case kInput: ok = DataItem(HidReportType::Input, data.value); break;
-            case kOutput: ok = DataItem(HidReportType::Output, data.value); break;
-            case kFeature: ok = DataItem(HidReportType::Feature, data.value); break;
-            default: break;  // reserved main tags: nothing to count
+            case kInput:
+                ok = DataItem(HidReportType::Input, data.value);
+                break;
+            case kOutput:
+                ok = DataItem(HidReportType::Output, data.value);
+                break;
+            case kFeature:
+                ok = DataItem(HidReportType::Feature, data.value);
+                break;
+            default:
+                break;  // reserved main tags: nothing to count
         }
         l_.Clear();
         return ok;
     }
 
     bool Collection() {
-        if (depth_ >= kMaxCollectionDepth) return Error(QStringLiteral("collections nested too deeply"));
+        if (depth_ >= kMaxCollectionDepth)
+            return Error(QStringLiteral("collections nested too deeply"));
         if (depth_ == 0) {
             CollectionBuild c;
             if (!l_.usages.empty()) {

@@ -1,5 +1,11 @@
 #include "device/hidraw.h"
 
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,15 +13,8 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <algorithm>
 #include <cerrno>
-
-#include <fcntl.h>
-#include <libudev.h>
-#include <linux/hidraw.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace rv57 {
 namespace {
@@ -44,9 +43,13 @@ std::optional<QString> ReadSysText(const QString& path) {
     return QString::fromUtf8(*data).trimmed();
 }
 
-int HidrawNumber(const QString& sysName) { return sysName.mid(6).toInt(); }
+int HidrawNumber(const QString& sysName) {
+    return sysName.mid(6).toInt();
+}
 
-bool IsDeviceGoneError(int error) { return error == ENODEV || error == EIO || error == ENXIO; }
+bool IsDeviceGoneError(int error) {
+    return error == ENODEV || error == EIO || error == ENXIO;
+}
 
 }  // namespace
 
@@ -58,14 +61,18 @@ HidrawDevice::HidrawDevice(HidrawDeviceInfo info) : info_(std::move(info)) {
     usesReportIds_ = parsed.info ? parsed.info->usesReportIds : true;
 }
 
-HidrawDevice::~HidrawDevice() { Close(); }
+HidrawDevice::~HidrawDevice() {
+    Close();
+}
 
-bool HidrawDevice::Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) {
+bool HidrawDevice::Open(std::function<void(std::vector<std::uint8_t>)> input,
+                        std::function<void()> gone) {
     Close();
     int fd;
     do {
         // O_NOCTTY: a node that turns out to be a terminal must not become ours.
-        fd = ::open(QFile::encodeName(info_.node).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(QFile::encodeName(info_.node).constData(),
+                    O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     fd_ = fd;
@@ -113,7 +120,8 @@ void HidrawDevice::ReadReady() {
             Lost();
             return;
         }
-        std::vector<std::uint8_t> report(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(lead) + n);
+        std::vector<std::uint8_t> report(buffer_.begin(),
+                                         buffer_.begin() + static_cast<std::ptrdiff_t>(lead) + n);
         if (lead) report[0] = 0;
         // The handler may close or destroy this device: keep our own copy of it while it runs.
         auto input = input_;
@@ -135,7 +143,8 @@ void HidrawDevice::LostLater() {
     // Transfers are made from the caller's own code paths: telling it inside one would re-enter it.
     const std::weak_ptr<int> session = session_;
     QMetaObject::invokeMethod(
-        notifier_, [this, session] {
+        notifier_,
+        [this, session] {
             if (!session.expired()) Lost();
         },
         Qt::QueuedConnection);
@@ -162,7 +171,8 @@ int HidrawDevice::Write(std::span<const std::uint8_t> report) {
 
 bool HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
     if (fd_ < 0 || report.empty() || report.size() > kMaxFeatureBytes) return false;
-    std::vector<std::uint8_t> copy(report.begin(), report.end());  // the ioctl takes a writable buffer
+    std::vector<std::uint8_t> copy(report.begin(),
+                                   report.end());  // the ioctl takes a writable buffer
     int r;
     do {
         r = ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
@@ -184,30 +194,37 @@ bool HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
 // ---------------------------------------------------------------------------- HidrawBackend
 
 HidrawBackend::HidrawBackend(QString sysRoot, QString devRoot)
-    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)), context_(std::make_unique<QObject>()),
+    : sysRoot_(std::move(sysRoot)),
+      devRoot_(std::move(devRoot)),
+      context_(std::make_unique<QObject>()),
       alive_(std::make_shared<bool>(true)) {}
 
-HidrawBackend::~HidrawBackend() { StopMonitor(); }
+HidrawBackend::~HidrawBackend() {
+    StopMonitor();
+}
 
 std::vector<std::shared_ptr<HidBackendDevice>> HidrawBackend::Enumerate() {
     static const QRegularExpression kName(QStringLiteral("^hidraw[0-9]+$"));
     QDir dir(sysRoot_ + QStringLiteral("/class/hidraw"));
     QStringList names;
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         if (kName.match(name).hasMatch()) names.push_back(name);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return HidrawNumber(a) < HidrawNumber(b); });
 
     std::vector<std::shared_ptr<HidBackendDevice>> devices;
     for (const QString& name : names) {
-        if (auto info = ReadDevice(name)) devices.push_back(std::make_shared<HidrawDevice>(std::move(*info)));
+        if (auto info = ReadDevice(name))
+            devices.push_back(std::make_shared<HidrawDevice>(std::move(*info)));
     }
     return devices;
 }
 
 std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName) const {
     const QString hidDir =
-        QFileInfo(sysRoot_ + QStringLiteral("/class/hidraw/") + sysName + QStringLiteral("/device")).canonicalFilePath();
+        QFileInfo(sysRoot_ + QStringLiteral("/class/hidraw/") + sysName + QStringLiteral("/device"))
+            .canonicalFilePath();
     if (hidDir.isEmpty()) return std::nullopt;
 
     const auto uevent = ReadSysFile(hidDir + QStringLiteral("/uevent"));
@@ -249,7 +266,8 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
         const auto devnum = ReadSysText(usb + QStringLiteral("/devnum"));
         if (!busnum || !devnum) return std::nullopt;
         info.busNumber = *busnum + QLatin1Char('-') + *devnum;
-        if (const auto name = ReadSysText(usb + QStringLiteral("/product")); name && !name->isEmpty())
+        if (const auto name = ReadSysText(usb + QStringLiteral("/product"));
+            name && !name->isEmpty())
             info.productName = *name;
         if (const auto bcd = ReadSysText(usb + QStringLiteral("/bcdDevice"))) {
             bool ok = false;
@@ -269,13 +287,16 @@ void HidrawBackend::StartMonitor(std::function<void()> changed) {
     // Without a running udevd nobody relays the kernel's events: listen to the kernel itself.
     const char* source = QFileInfo::exists(QStringLiteral("/run/udev/control")) ? "udev" : "kernel";
     monitor_ = udev_monitor_new_from_netlink(udev_, source);
-    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+    if (!monitor_ ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {
         StopMonitor();
         return;
     }
-    auto* notifier = new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, context_.get());
-    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { ReceiveEvents(); });
+    auto* notifier =
+        new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(),
+                     [this] { ReceiveEvents(); });
 }
 
 void HidrawBackend::StopMonitor() {
@@ -320,7 +341,8 @@ void HidrawBackend::AwaitNode(const QString& sysName, int triesLeft) {
         if (changed_) changed_();
         return;
     }
-    QTimer::singleShot(kNodeRetryMs, context_.get(), [this, sysName, triesLeft] { AwaitNode(sysName, triesLeft - 1); });
+    QTimer::singleShot(kNodeRetryMs, context_.get(),
+                       [this, sysName, triesLeft] { AwaitNode(sysName, triesLeft - 1); });
 }
 
 }  // namespace rv57

@@ -45,7 +45,8 @@ public:
     QString BusNumber() const override { return info_.busNumber; }
     std::vector<std::uint8_t> ReportDescriptor() const override { return info_.reportDescriptor; }
 
-    bool Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) override;
+    bool Open(std::function<void(std::vector<std::uint8_t>)> input,
+              std::function<void()> gone) override;
     void Close() override;
     int Write(std::span<const std::uint8_t> report) override;
     bool SetFeature(std::span<const std::uint8_t> report) override;
@@ -76,7 +77,8 @@ private:
 
 class HidrawBackend : public HidBackend {
 public:
-    explicit HidrawBackend(QString sysRoot = QStringLiteral("/sys"), QString devRoot = QStringLiteral("/dev"));
+    explicit HidrawBackend(QString sysRoot = QStringLiteral("/sys"),
+                           QString devRoot = QStringLiteral("/dev"));
     ~HidrawBackend() override;
     HidrawBackend(const HidrawBackend&) = delete;
     HidrawBackend& operator=(const HidrawBackend&) = delete;

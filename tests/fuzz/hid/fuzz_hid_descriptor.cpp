@@ -14,13 +14,15 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const rv57::HidParseResult r = rv57::ParseReportDescriptor(std::span<const std::uint8_t>(data, size));
+    const rv57::HidParseResult r =
+        rv57::ParseReportDescriptor(std::span<const std::uint8_t>(data, size));
     Check(r.info.has_value() != !r.error.isEmpty());
     if (!r.info) return 0;
     Check(size > 0 && size <= 4096);
     Check(!r.info->collections.empty());
     for (const auto& c : r.info->collections) {
-        // A report length counts its id byte, so a collection with reports has lengths of 2 or more.
+        // A report length counts its id byte, so a collection with reports has lengths of 2 or
+        // more.
         for (std::uint16_t len : {c.inputReportLength, c.outputReportLength, c.featureReportLength})
             Check(len == 0 || len >= 2);
         for (int t = 0; t < 3; ++t) {

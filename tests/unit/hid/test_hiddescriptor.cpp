@@ -24,7 +24,9 @@ struct Lengths {
 Lengths LengthsOf(const HidCollectionInfo& c) {
     return {c.inputReportLength, c.outputReportLength, c.featureReportLength};
 }
-void PrintTo(const Lengths& l, std::ostream* os) { *os << l.input << "/" << l.output << "/" << l.feature; }
+void PrintTo(const Lengths& l, std::ostream* os) {
+    *os << l.input << "/" << l.output << "/" << l.feature;
+}
 
 TEST(HidDescriptor, BootKeyboardCountsTheZeroIdByteAndHasNoValueCaps) {
     const auto info = Parse(test::kBootKeyboard);
@@ -106,7 +108,8 @@ TEST(HidDescriptor, CompositeDeviceHasOneEntryPerTopLevelCollection) {
         EXPECT_EQ(LengthsOf(c), expect[i].lengths);
         EXPECT_EQ(c.reportIds, expect[i].ids);
     }
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(info.collections[i].Values(HidReportType::Input).empty());
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(info.collections[i].Values(HidReportType::Input).empty());
     const auto& f = info.collections[3].Values(HidReportType::Feature);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].reportId, 4);
@@ -151,9 +154,10 @@ TEST(HidDescriptor, Rv57InterfaceLengthsAndCommandReportValues) {
     }
     std::vector<std::uint8_t> featureIds;
     for (const auto& cap : c.Values(HidReportType::Feature)) featureIds.push_back(cap.reportId);
-    EXPECT_EQ(featureIds, (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x20, 0x05, 0x06}));
-    EXPECT_EQ(c.reportIds,
-              (std::vector<std::uint8_t>{0x05, 0x06, 0x08, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x20}));
+    EXPECT_EQ(featureIds, (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x20,
+                                                     0x05, 0x06}));
+    EXPECT_EQ(c.reportIds, (std::vector<std::uint8_t>{0x05, 0x06, 0x08, 0x10, 0x11, 0x12, 0x13,
+                                                      0x14, 0x15, 0x16, 0x20}));
 }
 
 TEST(HidDescriptor, UsagesTakeTheirPagesDelimitersAndRanges) {
@@ -161,11 +165,11 @@ TEST(HidDescriptor, UsagesTakeTheirPagesDelimitersAndRanges) {
         0x05, 0x01, 0x09, 0x05, 0xA1, 0x01,  // Generic Desktop / Game Pad
         0x0B, 0x38, 0x02, 0x0C, 0x00,        //   Usage (Consumer: AC Pan), extended
         0x09, 0x31,                          //   Usage (Y)
-        0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x02, 0x81, 0x06,
-        0xA9, 0x01, 0x09, 0x32, 0x09, 0x33, 0xA9, 0x00,  // Delimiter: Z or Rx
-        0x19, 0x40, 0x29, 0x43,              //   Usage Minimum/Maximum 0x40..0x43
-        0x15, 0x00, 0x25, 0xFF,              //   Logical 0..255 written as one byte each
-        0x95, 0x06, 0x81, 0x02,              //   6 fields: Z, then the range takes the rest
+        0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x02, 0x81,
+        0x06, 0xA9, 0x01, 0x09, 0x32, 0x09, 0x33, 0xA9, 0x00,  // Delimiter: Z or Rx
+        0x19, 0x40, 0x29, 0x43,                                //   Usage Minimum/Maximum 0x40..0x43
+        0x15, 0x00, 0x25, 0xFF,  //   Logical 0..255 written as one byte each
+        0x95, 0x06, 0x81, 0x02,  //   6 fields: Z, then the range takes the rest
         0xC0,
     };
     const auto info = Parse(d);
@@ -187,7 +191,8 @@ TEST(HidDescriptor, UsagesTakeTheirPagesDelimitersAndRanges) {
 }
 
 TEST(HidDescriptor, MalformedDescriptorsAreRejected) {
-    const Bytes kOpen = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01};  // Generic Desktop / Keyboard, Application
+    const Bytes kOpen = {0x05, 0x01, 0x09,
+                         0x06, 0xA1, 0x01};  // Generic Desktop / Keyboard, Application
     auto inCollection = [&](Bytes body) {
         Bytes d = kOpen;
         d.insert(d.end(), body.begin(), body.end());
@@ -209,12 +214,22 @@ TEST(HidDescriptor, MalformedDescriptorsAreRejected) {
     const Case cases[] = {
         {"empty", {}, "empty"},
         {"over 4096 bytes", tooLong, "more than 4096"},
-        {"truncated short item", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x26, 0xFF}, "truncated item"},
-        {"truncated four-byte item", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x27, 0x01, 0x02}, "truncated item"},
-        {"truncated long item data", inCollection({0xFE, 0x05, 0x10, 0x01, 0x02}), "truncated long item"},
-        {"truncated long item header", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xFE, 0x05}, "truncated long item"},
-        {"end collection without collection", {0x05, 0x01, 0x09, 0x06, 0xC0}, "End Collection without"},
-        {"collection never closed", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02},
+        {"truncated short item",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x26, 0xFF},
+         "truncated item"},
+        {"truncated four-byte item",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x27, 0x01, 0x02},
+         "truncated item"},
+        {"truncated long item data", inCollection({0xFE, 0x05, 0x10, 0x01, 0x02}),
+         "truncated long item"},
+        {"truncated long item header",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xFE, 0x05},
+         "truncated long item"},
+        {"end collection without collection",
+         {0x05, 0x01, 0x09, 0x06, 0xC0},
+         "End Collection without"},
+        {"collection never closed",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02},
          "not closed"},
         {"extra end collection", inCollection({0xC0}), "End Collection without"},
         {"pop without push", inCollection({0xB4}), "Pop without Push"},
@@ -222,25 +237,33 @@ TEST(HidDescriptor, MalformedDescriptorsAreRejected) {
         {"collections nested too deeply", deepCollections, "collections nested too deeply"},
         {"33-bit value", inCollection({0x75, 0x21, 0x95, 0x01, 0x81, 0x02}), "field of 33 bits"},
         {"report size over 256", inCollection({0x76, 0x01, 0x01}), "report size of 257"},
-        {"report count over 65535", inCollection({0x97, 0x00, 0x00, 0x01, 0x00}), "report count of 65536"},
-        {"report over 64 KiB in two items", inCollection({0x75, 0x08, 0x96, 0x40, 0x9C, 0x81, 0x02, 0x81, 0x02}),
+        {"report count over 65535", inCollection({0x97, 0x00, 0x00, 0x01, 0x00}),
+         "report count of 65536"},
+        {"report over 64 KiB in two items",
+         inCollection({0x75, 0x08, 0x96, 0x40, 0x9C, 0x81, 0x02, 0x81, 0x02}),
          "longer than 64 KiB"},
         {"report id 0", inCollection({0x85, 0x00}), "report id 0"},
         {"report id over 255", inCollection({0x86, 0x00, 0x01}), "above 255"},
-        {"data item outside a collection", {0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xA1, 0x01, 0xC0},
+        {"data item outside a collection",
+         {0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xA1, 0x01, 0xC0},
          "outside any collection"},
-        {"no top-level collection", {0x05, 0x01, 0x09, 0x06, 0x75, 0x08, 0x95, 0x01}, "no top-level collection"},
+        {"no top-level collection",
+         {0x05, 0x01, 0x09, 0x06, 0x75, 0x08, 0x95, 0x01},
+         "no top-level collection"},
         {"only a long item", {0xFE, 0x00, 0x00}, "no top-level collection"},
-        {"data without id beside ids", inCollection({0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x01, 0x81, 0x02}),
+        {"data without id beside ids",
+         inCollection({0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x01, 0x81, 0x02}),
          "without a report id"},
         {"nested delimiter", inCollection({0xA9, 0x01, 0xA9, 0x01}), "nested delimiter"},
         {"delimiter closed without opening", inCollection({0xA9, 0x00}), "closed without opening"},
         {"delimiter open at main item",
          inCollection({0xA9, 0x01, 0x09, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02}), "still open"},
         {"usage minimum above maximum", inCollection({0x19, 0x10, 0x29, 0x05}), "minimum above"},
-        {"usage range across pages", inCollection({0x1B, 0x01, 0x00, 0x07, 0x00, 0x2B, 0x05, 0x00, 0x08, 0x00}),
+        {"usage range across pages",
+         inCollection({0x1B, 0x01, 0x00, 0x07, 0x00, 0x2B, 0x05, 0x00, 0x08, 0x00}),
          "two usage pages"},
-        {"usage page over 16 bits", inCollection({0x07, 0x00, 0x00, 0x01, 0x00}), "wider than 16 bits"},
+        {"usage page over 16 bits", inCollection({0x07, 0x00, 0x00, 0x01, 0x00}),
+         "wider than 16 bits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,8 +275,8 @@ TEST(HidDescriptor, MalformedDescriptorsAreRejected) {
 
 TEST(HidDescriptor, LimitsThemselvesAreAccepted) {
     // The largest counts that are still sane must not trip the checks beside them.
-    Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
-               0x75, 0x20, 0x95, 0x01, 0x81, 0x02,        // a 32-bit value
+    Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85,
+               0x01, 0x75, 0x20, 0x95, 0x01, 0x81, 0x02,  // a 32-bit value
                0x75, 0x08, 0x96, 0xFE, 0xFF, 0xB1, 0x02,  // a feature report of 65534 bytes
                0xC0};
     for (int i = 0; i < 16; ++i) d.insert(d.begin() + 7, 0xA4);  // 16 Pushes (never popped)

@@ -1,17 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <cstdlib>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/wait.h"
 #include "device/hidraw.h"
@@ -58,13 +56,15 @@ public:
         ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
     }
     // Adds a HID device at `hidRel` (a folder under devices/) with its hidraw node `name`.
-    void AddHid(const QString& hidRel, const QString& name, const QByteArray* uevent, const Bytes* descriptor) {
+    void AddHid(const QString& hidRel, const QString& name, const QByteArray* uevent,
+                const Bytes* descriptor) {
         const QString hid = "devices/" + hidRel;
         QDir().mkpath(root_ + "/" + hid + "/hidraw/" + name);
         if (uevent) Write(hid + "/uevent", *uevent);
         if (descriptor)
             Write(hid + "/report_descriptor",
-                  QByteArray(reinterpret_cast<const char*>(descriptor->data()), static_cast<qsizetype>(descriptor->size())));
+                  QByteArray(reinterpret_cast<const char*>(descriptor->data()),
+                             static_cast<qsizetype>(descriptor->size())));
         Link("../../", hid + "/hidraw/" + name + "/device");
         Link("../../" + hid + "/hidraw/" + name, "class/hidraw/" + name);
     }
@@ -82,7 +82,9 @@ TEST(HidrawEnumerate, ReadsIdentityFromTheFakeTreeAndSkipsBrokenEntries) {
     sys.Write("devices/" + usbA + "/bcdDevice", "0006\n");
     sys.Write("devices/" + usbA + "/product", "RV57 Gaming Keyboard\n");
     sys.Write("devices/" + usbA + "/3-2:1.1/bInterfaceNumber", "01\n");
-    const QByteArray ueventA = "DRIVER=hid-generic\nHID_ID=0003:0000062A:00008530\nHID_NAME=Vamu RV57\nHID_PHYS=usb-0000:00:14.0-2/input1\n";
+    const QByteArray ueventA =
+        "DRIVER=hid-generic\nHID_ID=0003:0000062A:00008530\nHID_NAME=Vamu "
+        "RV57\nHID_PHYS=usb-0000:00:14.0-2/input1\n";
     sys.AddHid(usbA + "/3-2:1.1/0003:062A:8530.0001", "hidraw0", &ueventA, &test::kRv57);
 
     // USB device without a product string: the HID name stands in.
@@ -151,7 +153,8 @@ TEST(HidrawDevice, MissingNodeFailsCleanly) {
     EnsureApp();
     HidrawDevice dev(InfoFor("/nonexistent-dev/hidraw99", test::kRv57));
     bool called = false;
-    EXPECT_FALSE(dev.Open([&](std::vector<std::uint8_t>) { called = true; }, [&] { called = true; }));
+    EXPECT_FALSE(
+        dev.Open([&](std::vector<std::uint8_t>) { called = true; }, [&] { called = true; }));
     EXPECT_FALSE(dev.IsOpen());
     std::uint8_t buf[8] = {0x10};
     EXPECT_EQ(dev.Write(buf), -1);
@@ -171,8 +174,9 @@ protected:
     }
     void OpenDevice(const Bytes& descriptor) {
         dev_ = std::make_unique<HidrawDevice>(InfoFor(node_, descriptor));
-        ASSERT_TRUE(dev_->Open([this](std::vector<std::uint8_t> r) { received_.push_back(std::move(r)); },
-                               [this] { ++gone_; }));
+        ASSERT_TRUE(
+            dev_->Open([this](std::vector<std::uint8_t> r) { received_.push_back(std::move(r)); },
+                       [this] { ++gone_; }));
         writer_ = ::open(node_.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(writer_, 0);
     }
@@ -180,7 +184,9 @@ protected:
         dev_.reset();
         if (writer_ >= 0) ::close(writer_);
     }
-    void Send(const Bytes& wire) { ASSERT_EQ(::write(writer_, wire.data(), wire.size()), static_cast<ssize_t>(wire.size())); }
+    void Send(const Bytes& wire) {
+        ASSERT_EQ(::write(writer_, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
+    }
     bool AwaitReports(std::size_t n) {
         return WaitUntil([&] { return received_.size() >= n; }, 5000) == WaitResult::Done;
     }
@@ -259,7 +265,8 @@ TEST(HidrawDevice, HangUpCallsGoneOnce) {
     EnsureApp();
     // A terminal pair: closing the master hangs up the other end, as an unplug does a node.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo terminals";
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo terminals";
     HidrawDevice dev(InfoFor(QString::fromLocal8Bit(::ptsname(master)), test::kRv57));
     int gone = 0;
     ASSERT_TRUE(dev.Open([](std::vector<std::uint8_t>) {}, [&] { ++gone; }));
