@@ -3,6 +3,7 @@
 // shell, as one interface. The main window implements it; tests and rv57ctl use
 // PlainAppServices. Subsystems never include window classes to reach the shell.
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -47,6 +48,14 @@ public:
 
     // The device object whose firmware is being replaced now, or null.
     virtual const void* DeviceBeingUpdated() const { return nullptr; }
+
+    // The main window's rectangle on the screen; dialogs and message boxes centre over it.
+    virtual QRect MainWindowBounds() const { return {}; }
+    // Face name of the main window's font; new skins paint their captions with it (empty:
+    // the application's default face).
+    virtual QString MainFontFace() const { return {}; }
+    // Character set of the current language, as a Windows character-set number (1: default).
+    virtual int FontCharset() const { return 1; }
 };
 
 // A plain implementation for tests and command-line tools.

@@ -1,0 +1,154 @@
+#include "skin/bmpmask.h"
+
+#include <algorithm>
+
+#include "common/savefile.h"
+
+namespace rv57 {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+
+MaskReadResult Fail(MaskReadError e) { return {std::nullopt, e}; }
+
+}  // namespace
+
+MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
+    BmpFileHeader file;
+    if (data.size() < BmpFileHeader::kSize + 4) return Fail(MaskReadError::Truncated);
+    file.Assign(data.first(BmpFileHeader::kSize));
+    if (file.Get<BmpFileHeader::Type>() != 0x4D42) return Fail(MaskReadError::NotBmp);
+
+    const std::size_t infoStart = BmpFileHeader::kSize;
+    const std::uint32_t headerSize = LoadLE<std::uint32_t>(data.data() + infoStart);
+    long long width = 0, height = 0;
+    int bitCount = 0;
+    std::uint32_t compression = kBiRgb, colorsUsed = 0;
+    std::size_t paletteEntrySize = 4;
+    std::size_t afterHeader = 0;
+    if (headerSize == BmpCoreHeader::kSize) {
+        if (data.size() < infoStart + BmpCoreHeader::kSize) return Fail(MaskReadError::Truncated);
+        BmpCoreHeader core;
+        core.Assign(data.subspan(infoStart, BmpCoreHeader::kSize));
+        if (core.Get<BmpCoreHeader::Planes>() != 1) return Fail(MaskReadError::BadHeader);
+        width = core.Get<BmpCoreHeader::Width>();
+        height = core.Get<BmpCoreHeader::Height>();
+        bitCount = core.Get<BmpCoreHeader::BitCount>();
+        paletteEntrySize = 3;
+        afterHeader = infoStart + BmpCoreHeader::kSize;
+    } else if (headerSize >= BmpInfoHeader::kSize && headerSize <= 4096) {
+        if (data.size() < infoStart + headerSize) return Fail(MaskReadError::Truncated);
+        BmpInfoHeader info;
+        info.Assign(data.subspan(infoStart, BmpInfoHeader::kSize));
+        if (info.Get<BmpInfoHeader::Planes>() != 1) return Fail(MaskReadError::BadHeader);
+        width = info.Get<BmpInfoHeader::Width>();
+        height = info.Get<BmpInfoHeader::Height>();
+        bitCount = info.Get<BmpInfoHeader::BitCount>();
+        compression = info.Get<BmpInfoHeader::Compression>();
+        colorsUsed = info.Get<BmpInfoHeader::ColorsUsed>();
+        afterHeader = infoStart + headerSize;
+        // A plain info header is followed by the three colour masks of a bit-field bitmap.
+        if (compression == kBiBitfields && headerSize == BmpInfoHeader::kSize) afterHeader += 12;
+    } else {
+        return Fail(MaskReadError::BadHeader);
+    }
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return Fail(MaskReadError::UnsupportedDepth);
+    if (!(compression == kBiRgb || (compression == kBiBitfields && (bitCount == 16 || bitCount == 32))))
+        return Fail(MaskReadError::UnsupportedCompression);
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0) return Fail(MaskReadError::BadHeader);
+    if (width > kMaskMaxSide || height > kMaskMaxSide || width * height > kMaskMaxPixels)
+        return Fail(MaskReadError::TooLarge);
+
+    // Palette of an 8-bit bitmap: colours as 0xRRGGBB.
+    std::vector<std::uint32_t> palette;
+    if (bitCount == 8) {
+        if (colorsUsed > 256) return Fail(MaskReadError::BadHeader);
+        const std::size_t entries = colorsUsed == 0 ? 256 : colorsUsed;
+        if (afterHeader + entries * paletteEntrySize > data.size()) return Fail(MaskReadError::Truncated);
+        palette.resize(entries);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::uint8_t* p = data.data() + afterHeader + i * paletteEntrySize;
+            palette[i] = (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+        }
+    }
+
+    const std::size_t pixelOffset = file.Get<BmpFileHeader::PixelOffset>();
+    const std::size_t stride = ((static_cast<std::size_t>(width) * std::size_t(bitCount) + 31) / 32) * 4;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    if (pixelOffset < afterHeader || pixelOffset > data.size() || stride > (data.size() - pixelOffset) / rows)
+        return Fail(MaskReadError::Truncated);
+
+    MaskBitmap m;
+    m.width = static_cast<int>(width);
+    m.height = static_cast<int>(height);
+    m.bitCount = bitCount;
+    m.pixels.resize(std::size_t(m.width) * rows);
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t fileRow = topDown ? y : rows - 1 - y;
+        const std::uint8_t* row = data.data() + pixelOffset + fileRow * stride;
+        std::uint32_t* out = m.pixels.data() + y * std::size_t(m.width);
+        for (int x = 0; x < m.width; ++x) {
+            switch (bitCount) {
+                case 8: {
+                    const std::uint8_t index = row[x];
+                    // Indexes past the palette read as black, as the system's own drawing does.
+                    out[x] = index < palette.size() ? palette[index] : 0;
+                    break;
+                }
+                case 16: out[x] = LoadLE<std::uint16_t>(row + 2 * x); break;
+                case 24: out[x] = (std::uint32_t(row[3 * x + 2]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
+                default: out[x] = LoadLE<std::uint32_t>(row + 4 * x); break;
+            }
+        }
+    }
+    return {std::move(m), MaskReadError::None};
+}
+
+MaskReadResult ReadMaskBmpFile(const QString& path) {
+    const auto bytes = ReadWholeFile(path, 256 * 1024 * 1024);
+    if (!bytes) return Fail(MaskReadError::Truncated);
+    return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                 static_cast<std::size_t>(bytes->size())));
+}
+
+std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour) {
+    const std::uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    switch (bitCount) {
+        case 16: return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        case 32: return colour;
+        default: return colour & 0xFFFFFFu;
+    }
+}
+
+std::vector<SkinRect> MaskRuns(const MaskBitmap& mask, std::uint32_t transparentColour) {
+    const std::uint32_t key = MaskTransparentValue(mask.bitCount, transparentColour);
+    std::vector<SkinRect> runs;
+    runs.reserve(50);
+    for (int y = 0; y < mask.height; ++y) {
+        int x = 0;
+        while (x < mask.width) {
+            while (x < mask.width && mask.At(x, y) == key) ++x;
+            if (x >= mask.width) break;
+            const int start = x;
+            while (x < mask.width && mask.At(x, y) != key) ++x;
+            runs.push_back({start, y, x, y + 1});
+        }
+    }
+    return runs;
+}
+
+QRegion MaskRegion(const MaskBitmap& mask, std::uint32_t transparentColour) {
+    const std::vector<SkinRect> runs = MaskRuns(mask, transparentColour);
+    std::vector<QRect> rects;
+    rects.reserve(runs.size());
+    for (const SkinRect& r : runs) rects.emplace_back(r.Left, r.Top, r.Width(), r.Height());
+    QRegion region;
+    // The runs are y-x sorted one-pixel bands without overlap, as setRects expects.
+    if (!rects.empty()) region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+}  // namespace rv57

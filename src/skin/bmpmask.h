@@ -1,0 +1,88 @@
+#pragma once
+// The window outline of a skin: the Mask picture read by our own BMP reader, which keeps every
+// pixel in the file's own form (palette colour for 8 bits, the raw 5-6-5 word for 16 bits, the
+// low 24 bits for 24 bits, the whole word for 32 bits), so that the transparent colour is
+// compared exactly as the outline rules say.
+
+#include <QByteArray>
+#include <QRegion>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "common/bytes.h"
+#include "skin/skinfile.h"
+
+namespace rv57 {
+
+// BITMAPFILEHEADER, 14 bytes.
+struct BmpFileHeader : Record<14> {
+    using Type = Field<std::uint16_t, 0>;  // "BM"
+    using FileSize = Field<std::uint32_t, 2>;
+    using Reserved = Field<std::uint32_t, 6>;
+    using PixelOffset = Field<std::uint32_t, 10>;
+};
+static_assert(BmpFileHeader::PixelOffset::end == BmpFileHeader::kSize);
+
+// BITMAPINFOHEADER, 40 bytes (the longer V4/V5 headers begin with the same fields).
+struct BmpInfoHeader : Record<40> {
+    using HeaderSize = Field<std::uint32_t, 0>;
+    using Width = Field<std::int32_t, 4>;
+    using Height = Field<std::int32_t, 8>;  // negative: rows stored top down
+    using Planes = Field<std::uint16_t, 12>;
+    using BitCount = Field<std::uint16_t, 14>;
+    using Compression = Field<std::uint32_t, 16>;
+    using ImageSize = Field<std::uint32_t, 20>;
+    using XPelsPerMeter = Field<std::int32_t, 24>;
+    using YPelsPerMeter = Field<std::int32_t, 28>;
+    using ColorsUsed = Field<std::uint32_t, 32>;
+    using ColorsImportant = Field<std::uint32_t, 36>;
+};
+static_assert(BmpInfoHeader::ColorsImportant::end == BmpInfoHeader::kSize);
+
+// BITMAPCOREHEADER, 12 bytes (old OS/2 form, 3-byte palette entries).
+struct BmpCoreHeader : Record<12> {
+    using HeaderSize = Field<std::uint32_t, 0>;
+    using Width = Field<std::uint16_t, 4>;
+    using Height = Field<std::uint16_t, 6>;
+    using Planes = Field<std::uint16_t, 8>;
+    using BitCount = Field<std::uint16_t, 10>;
+};
+static_assert(BmpCoreHeader::BitCount::end == BmpCoreHeader::kSize);
+
+// Largest Mask the reader accepts, per side and in all; far beyond any window.
+inline constexpr int kMaskMaxSide = 16384;
+inline constexpr long long kMaskMaxPixels = 8LL * 1024 * 1024;
+
+enum class MaskReadError { None, Truncated, NotBmp, BadHeader, UnsupportedDepth, UnsupportedCompression, TooLarge };
+
+struct MaskBitmap {
+    int width = 0, height = 0;
+    int bitCount = 0;
+    std::vector<std::uint32_t> pixels;  // rows from the top, each pixel in the file's own form
+
+    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+struct MaskReadResult {
+    std::optional<MaskBitmap> bitmap;
+    MaskReadError error = MaskReadError::None;
+};
+
+// Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
+// 32 bits). Every offset and size is checked against the data.
+MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);
+MaskReadResult ReadMaskBmpFile(const QString& path);
+
+// The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
+std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);
+
+// One rectangle one pixel high for every run of window pixels, rows from the top.
+std::vector<SkinRect> MaskRuns(const MaskBitmap& mask, std::uint32_t transparentColour);
+
+// The window region made of those runs.
+QRegion MaskRegion(const MaskBitmap& mask, std::uint32_t transparentColour);
+
+}  // namespace rv57

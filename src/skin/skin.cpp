@@ -1,0 +1,722 @@
+#include "skin/skin.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "skin/balloon.h"
+#include "skin/bmpmask.h"
+#include "skin/skinruntime.h"
+
+namespace rv57 {
+
+int IndexOfName(std::initializer_list<std::string_view> list, std::string_view name) {
+    int i = 0;
+    for (std::string_view s : list) {
+        if (s == name) return i;
+        ++i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image control
+
+TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TSkinImage::SetPicture(const QImage* picture) {
+    picture_ = picture;
+    if (picture_ && !picture_->isNull()) resize(picture_->size());  // auto-size
+    update();
+}
+
+void TSkinImage::KeepPicture() {
+    if (picture_ && picture_ != &kept_) kept_ = *picture_;
+    picture_ = kept_.isNull() ? nullptr : &kept_;
+}
+
+void TSkinImage::SetBand(std::optional<QRect> band) {
+    if (band_ == band) return;
+    band_ = band;
+    update();
+}
+
+void TSkinImage::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    if (picture_) {
+        const QRect r = e->rect();
+        p.drawImage(r, *picture_, r);
+    }
+    if (band_) {
+        // The selection band: a white outline two pixels wide.
+        QPen pen(Qt::white);
+        pen.setWidth(2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(band_->adjusted(1, 1, -1, -1));
+    }
+}
+
+void TSkinImage::mousePressEvent(QMouseEvent* e) {
+    if (onMouseDown) onMouseDown(e);
+}
+void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
+    if (onMouseMove) onMouseMove(e);
+}
+void TSkinImage::mouseReleaseEvent(QMouseEvent* e) {
+    if (onMouseUp) onMouseUp(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and placement
+
+std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+                                         TSkinImage* imageControl, SkinEventHandler handler, int left, int top,
+                                         int cropWidth, int cropHeight) {
+    std::unique_ptr<TSkin> skin(new TSkin());
+    if (!skin->Build(skinsFolder, fileName, owner, imageControl, std::move(handler), left, top, cropWidth,
+                     cropHeight))
+        return nullptr;
+    return skin;
+}
+
+std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+                                         SkinEventHandler handler, int left, int top, int cropWidth,
+                                         int cropHeight) {
+    return CreateSkin(skinsFolder, fileName, owner, nullptr, std::move(handler), left, top, cropWidth, cropHeight);
+}
+
+bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* owner, TSkinImage* imageControl,
+                  SkinEventHandler handler, int left, int top, int cropWidth, int cropHeight) {
+    Owner = owner;
+    EventHandler = std::move(handler);
+    auto desc = LoadSkinDescription(skinsFolder, fileName, cropWidth, cropHeight);
+    if (!desc) return false;
+    NormalImage = std::move(desc->normal);
+    OverImage = std::move(desc->over);
+    DownImage = std::move(desc->down);
+    DisabledImage = std::move(desc->disabled);
+    HiddenImage = std::move(desc->hidden);
+    ColorMaskImage = std::move(desc->colorMask);
+    MaskFile = desc->maskFile;
+    ArrowImages = std::move(desc->arrows);
+    ArrowKeyColors = desc->arrowKeyColors;
+    for (const SkinControlSpec& spec : desc->controls) {
+        auto b = std::make_unique<TSkinButton>();
+        b->Name = spec.name;
+        b->ImageRect = spec.rect;
+        b->CaptionRect = spec.captionRect;
+        b->SlantLeft = spec.slantLeft;
+        b->SlantRight = spec.slantRight;
+        b->Once = spec.once;
+        b->BackColor = spec.backColor;
+        b->TextColor = spec.backColor ^ 0xFFFFFFu;
+        for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont}) f->Color = b->TextColor;
+        for (SkinArea* a : {&b->HitArea, &b->SpinBody, &b->SpinUp, &b->SpinDown, &b->Thumb, &b->Track})
+            a->SetRect(spec.rect);
+        Buttons.push_back(std::move(b));
+    }
+
+    LeavePoll.setInterval(100);
+    QObject::connect(&LeavePoll, &QTimer::timeout, [this] { PollMouseLeave(); });
+
+    ImageSupplied = imageControl != nullptr;
+    ownsImage_ = !ImageSupplied;
+    ImageControl = imageControl ? imageControl : new TSkinImage(owner);
+    ImageControl->setEnabled(true);
+    ImageControl->setCursor(Qt::ArrowCursor);
+    ImageControl->onMouseDown = [this](QMouseEvent* e) { OnMouse(e, 0); };
+    ImageControl->onMouseMove = [this](QMouseEvent* e) { OnMouse(e, 1); };
+    ImageControl->onMouseUp = [this](QMouseEvent* e) { OnMouse(e, 2); };
+
+    WorkImage = NormalImage.copy();
+    const QString face = Services() ? Services()->MainFontFace() : QString();
+    FontFace = face.isEmpty() ? QGuiApplication::font().family() : face;
+    FontCharset = Services() ? Services()->FontCharset() : 1;
+
+    ImageControl->SetPicture(&WorkImage);
+    ImageControl->setGeometry(left, top, WorkImage.width(), WorkImage.height());
+    ImageControl->show();
+    return true;
+}
+
+TSkin::~TSkin() {
+    *alive_ = false;
+    LeavePoll.stop();
+    if (Owner) SkinBalloon().CancelHintFor(Owner);
+    if (ImageControl) {
+        ImageControl->onMouseDown = nullptr;
+        ImageControl->onMouseMove = nullptr;
+        ImageControl->onMouseUp = nullptr;
+        ImageControl->SetBand(std::nullopt);
+        ImageControl->KeepPicture();
+        if (ownsImage_) {
+            // The skin may be destroyed from inside one of the control's own mouse events.
+            ImageControl->hide();
+            ImageControl->deleteLater();
+        }
+    }
+}
+
+bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour) {
+    if (!Owner) return false;
+    if (ImageControl && rect.width() > 0 && rect.height() > 0) {
+        const int w = WorkImage.width(), h = WorkImage.height();
+        long long x = rect.left(), y = rect.top();
+        if (centre) {
+            x += (static_cast<long long>(rect.width()) - w) / 2;
+            y += (static_cast<long long>(rect.height()) - h) / 2;
+        }
+        QSize screen(800, 600);
+        if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
+        if (x + w > screen.width()) x = screen.width() - w;
+        if (x < 0) x = 0;
+        if (y + h > screen.height()) y = screen.height() - h;
+        if (y < 0) y = 0;
+        Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
+    }
+    if (!MaskFile.isEmpty()) {
+        const MaskReadResult mask = ReadMaskBmpFile(MaskFile);
+        if (mask.bitmap) {
+            Owner->setMask(MaskRegion(*mask.bitmap, transparentColour));
+            return true;
+        }
+    }
+    Owner->clearMask();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+namespace {
+
+QRect ToQRect(const SkinRect& r) {
+    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
+
+QColor ToQColor(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// Copies the pixels of `r` from `src` into `dst` (both 24-bit), clipped to both pictures.
+void CopyPixels(QImage& dst, const QImage& src, SkinRect r, int srcDx = 0, int srcDy = 0) {
+    if (src.isNull() || dst.isNull()) return;
+    // Clip the destination to itself and to where the source has pixels.
+    const long long l = std::max<long long>({r.Left, 0, -static_cast<long long>(srcDx)});
+    const long long t = std::max<long long>({r.Top, 0, -static_cast<long long>(srcDy)});
+    const long long rr = std::min<long long>({r.Right, dst.width(), static_cast<long long>(src.width()) - srcDx});
+    const long long bb = std::min<long long>({r.Bottom, dst.height(), static_cast<long long>(src.height()) - srcDy});
+    if (rr <= l || bb <= t) return;
+    const std::size_t bytes = static_cast<std::size_t>(rr - l) * 3;
+    for (long long y = t; y < bb; ++y)
+        std::memcpy(dst.scanLine(int(y)) + l * 3, src.constScanLine(int(y + srcDy)) + (l + srcDx) * 3, bytes);
+}
+
+int SlantOffset(int edgeRow, int slant, int height) {
+    // The ratio is single precision, as the picture rows of slanted controls were drawn.
+    const float ratio = static_cast<float>(slant) / static_cast<float>(height);
+    return static_cast<int>(std::trunc(static_cast<double>(edgeRow) * static_cast<double>(ratio) + 0.5));
+}
+
+}  // namespace
+
+void TSkin::MarkDirty(const SkinRect& r) {
+    Dirty = true;
+    dirtyRect_ |= ToQRect(r).intersected(QRect(0, 0, WorkImage.width(), WorkImage.height()));
+}
+
+void TSkin::ShowIfDirty() {
+    if (!Dirty) return;
+    Dirty = false;
+    ++ShowCount;
+    if (ImageControl) {
+        if (dirtyRect_.isEmpty())
+            ImageControl->update();
+        else
+            ImageControl->update(dirtyRect_);
+    }
+    dirtyRect_ = QRect();
+}
+
+void TSkin::RefreshSkin(bool force) {
+    if (force) {
+        Dirty = true;
+        dirtyRect_ = QRect(0, 0, WorkImage.width(), WorkImage.height());
+    }
+    ShowIfDirty();
+}
+
+void TSkin::Repaint(TSkinButton& b) {
+    PaintButton(b);
+    ShowIfDirty();
+}
+
+const QImage* TSkin::LookImage(const TSkinButton& b, const SkinArea& area) const {
+    auto present = [](const QImage& i) { return i.isNull() ? nullptr : &i; };
+    if (!b.Visible) return HiddenImage.isNull() ? &NormalImage : &HiddenImage;
+    if (b.Checked && !b.NoDownWhenChecked) return present(DownImage);
+    if (b.IsEnabled()) {
+        if (area.Hover && area.Pressed) return present(DownImage);
+        if (area.Hover) return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage : present(OverImage);
+        return &NormalImage;
+    }
+    return DisabledImage.isNull() ? &NormalImage : &DisabledImage;
+}
+
+void TSkin::CopyLook(const QImage* look, const SkinRect& r, int slantLeft, int slantRight) {
+    if (!look) return;
+    if (slantLeft == 0 && slantRight == 0) {
+        CopyPixels(WorkImage, *look, r);
+        return;
+    }
+    const int height = r.Height();
+    if (height <= 0) return;
+    for (int row = std::max(r.Top, 0); row < r.Bottom && row < WorkImage.height(); ++row) {
+        const int fromBottom = r.Bottom - row;
+        const long long left = slantLeft ? static_cast<long long>(r.Left) + SlantOffset(fromBottom, slantLeft, height) : r.Left;
+        const long long right =
+            slantRight ? static_cast<long long>(r.Right) + SlantOffset(fromBottom, slantRight, height) : r.Right;
+        CopyPixels(WorkImage, *look,
+                   {static_cast<int>(std::clamp<long long>(left, INT_MIN, INT_MAX)), row,
+                    static_cast<int>(std::clamp<long long>(right, INT_MIN, INT_MAX)), row + 1});
+    }
+}
+
+const StateFont& TSkin::FontFor(const TSkinButton& b) const {
+    if (!b.IsEnabled()) return b.DisabledFont;
+    if (b.Checked || (b.HitArea.Hover && b.HitArea.Pressed)) return b.DownFont;
+    if (b.HitArea.Hover) return b.OverFont;
+    return b.NormalFont;
+}
+
+QFont TSkin::MakeFont(const StateFont& f) const {
+    QFont font(FontFace);
+    font.setPixelSize(std::clamp(PointsToPixels(f.Size), 1, 1000));
+    font.setBold(f.Style & kFontBold);
+    font.setItalic(f.Style & kFontItalic);
+    font.setUnderline(f.Style & kFontUnderline);
+    font.setStrikeOut(f.Style & kFontStrikeOut);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+void TSkin::PaintCaption(const TSkinButton& b, const StateFont& sf) {
+    if (b.Caption.isEmpty() || WorkImage.isNull()) return;
+    QPainter p(&WorkImage);
+    const QFont font = MakeFont(sf);
+    p.setFont(font);
+    p.setBrush(Qt::NoBrush);
+    const QFontMetrics fm(font);
+    const QRect cap = ToQRect(b.CaptionRect);
+    if (b.Kind == kKindSpin) {
+        p.setClipRect(cap);
+        p.setPen(ToQColor(sf.Color));
+        p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(b.Caption, Qt::ElideRight, cap.width()));
+        return;
+    }
+    if (b.Kind == kKindProgress) {
+        const QRect hit = ToQRect(b.HitArea);
+        const int w = fm.horizontalAdvance(b.Caption), h = fm.height();
+        const QRect box = QRect(hit.left() + (hit.width() - w) / 2, hit.top() + (hit.height() - h) / 2, w, h).intersected(hit);
+        const QString text = fm.elidedText(b.Caption, Qt::ElideRight, box.width());
+        p.setClipRect(hit);
+        p.setPen(ToQColor(b.TextColor ^ 0xFFFFFFu));
+        for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, 1), QPoint(1, -1)})
+            p.drawText(box.translated(d), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        p.setPen(ToQColor(b.TextColor));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        return;
+    }
+    QRect r = cap;
+    int halign = Qt::AlignHCenter;
+    if (b.Align < 0) {
+        r.setLeft(r.left() + 4);
+        halign = Qt::AlignLeft;
+    } else if (b.Align > 0) {
+        r.setRight(r.right() - 4);
+        halign = Qt::AlignRight;
+    }
+    p.setClipRect(cap);
+    p.setPen(ToQColor(sf.Color));
+    if (b.WordWrap) {
+        const QRect measured = fm.boundingRect(QRect(r.left(), r.top(), std::max(1, r.width()), 1 << 20),
+                                               Qt::TextWordWrap | halign, b.Caption);
+        r.setTop(r.top() + (r.height() - measured.height()) / 2);
+        r.setHeight(std::max(measured.height(), cap.bottom() - r.top() + 1));
+        p.drawText(r, Qt::TextWordWrap | Qt::AlignTop | halign, b.Caption);
+    } else {
+        p.drawText(r, Qt::AlignVCenter | Qt::TextSingleLine | halign,
+                   fm.elidedText(b.Caption, Qt::ElideRight, std::max(0, r.width())));
+    }
+}
+
+void TSkin::PaintButton(TSkinButton& b, bool force) {
+    if (b.Kind == kKindPicture) return;
+    if (!force && !b.Visible && !b.PaintWhenHidden && b.Kind != kKindTint) return;
+    ++PaintCount;
+    if (b.Kind == kKindSpin)
+        PaintSpin(b);
+    else if (b.Kind == kKindSlider && b.Visible)
+        PaintSlider(b);
+    else if (b.Kind == kKindProgress && b.Visible)
+        PaintProgress(b);
+    else
+        CopyLook(LookImage(b, b.HitArea), b.ImageRect, b.SlantLeft, b.SlantRight);
+    // A hidden control shows its area only, never its caption.
+    if (b.Visible) PaintCaption(b, FontFor(b));
+    if (b.Kind == kKindSwatch && b.Visible) PaintSwatch(b);
+    if (b.Kind == kKindTint) TintRect(b, b.HitArea);
+    if (!b.CompanionName.empty()) PaintCompanion(b);
+    MarkDirty(b.ImageRect);
+    MarkDirty(b.HitArea);
+    if (!b.CompanionRect.IsEmpty()) MarkDirty(b.CompanionRect);
+}
+
+void TSkin::PaintSwatch(const TSkinButton& b) {
+    const SkinRect r = b.CaptionRect;
+    const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
+    const int rr = std::min(r.Right, WorkImage.width()), bb = std::min(r.Bottom, WorkImage.height());
+    if (rr <= l || bb <= t) return;
+    auto put = [](uchar* p, std::uint32_t c) {
+        p[0] = uchar(c >> 16), p[1] = uchar(c >> 8), p[2] = uchar(c);
+    };
+    if (b.Rainbow) {
+        // The first row of the whole caption rectangle, then copies of it.
+        const int width = r.Width();
+        const float step = 768.0f / static_cast<float>(width);
+        float acc = 0.0f;
+        int segment = 0;
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            const std::uint32_t e = static_cast<std::uint32_t>(static_cast<int>(acc)) & 0xFF;
+            std::uint32_t c;
+            switch (segment) {
+                case 1: c = (e << 8) | (255 - e); break;
+                case 2: c = (e << 16) | ((255 - e) << 8); break;
+                default: c = ((255 - e) << 16) | e; break;
+            }
+            row[std::size_t(i)] = c;
+            acc += step;
+            if (acc > 255.0f) {
+                acc -= 255.0f;
+                ++segment;
+            }
+        }
+        for (int y = t; y < bb; ++y) {
+            uchar* line = WorkImage.scanLine(y);
+            for (int x = l; x < rr; ++x) put(line + 3 * x, row[std::size_t(x - r.Left)]);
+        }
+    } else if (b.TintWhite) {
+        for (int y = t; y < bb; ++y) {
+            uchar* line = WorkImage.scanLine(y);
+            for (int x = l; x < rr; ++x) {
+                uchar* p = line + 3 * x;
+                if (p[0] >= 230 && p[1] >= 230 && p[2] >= 230) put(p, b.SwatchColor);
+            }
+        }
+    } else if (b.SwatchColor != kColorUnchanged) {
+        for (int y = t; y < bb; ++y) {
+            uchar* line = WorkImage.scanLine(y);
+            for (int x = l; x < rr; ++x) put(line + 3 * x, b.SwatchColor);
+        }
+    }
+}
+
+void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
+    const bool useMask = !ColorMaskImage.isNull() && ColorMaskImage.width() >= WorkImage.width() &&
+                         ColorMaskImage.height() >= WorkImage.height();
+    const int threshold = useMask ? 10 : 50;
+    const std::uint32_t s = b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
+    const std::uint32_t colour[3] = {(b.SwatchColor >> 16) & 0xFF, (b.SwatchColor >> 8) & 0xFF, b.SwatchColor & 0xFF};
+    const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
+    const int rr = std::min(r.Right, WorkImage.width()), bb = std::min(r.Bottom, WorkImage.height());
+    for (int y = t; y < bb; ++y) {
+        uchar* line = WorkImage.scanLine(y);
+        const uchar* mark = useMask ? ColorMaskImage.constScanLine(y) : line;
+        for (int x = l; x < rr; ++x) {
+            const uchar* m = mark + 3 * x;
+            if (m[0] > threshold || m[1] > threshold || m[2] > threshold) continue;
+            uchar* p = line + 3 * x;
+            for (int c = 0; c < 3; ++c) p[c] = uchar((s * colour[c] + (255 - s) * p[c]) >> 8);
+        }
+    }
+}
+
+void TSkin::PaintCompanion(const TSkinButton& b) {
+    TSkinButton* comp = FindButton(b.CompanionName);
+    if (!b.CompanionRect.IsEmpty()) {
+        const QImage* look;
+        const bool hover = b.HitArea.Hover, pressed = b.HitArea.Pressed;
+        if (!b.Checked || (comp && comp->NoDownWhenChecked)) {
+            if (!b.IsEnabled() || !hover)
+                look = &NormalImage;
+            else if (!pressed)
+                look = OverImage.isNull() ? nullptr : &OverImage;
+            else
+                look = DownImage.isNull() ? nullptr : &DownImage;
+        } else {
+            look = DownImage.isNull() ? nullptr : &DownImage;
+        }
+        if (look) CopyPixels(WorkImage, *look, b.CompanionRect);
+        if (b.Kind == kKindTint) TintRect(b, b.CompanionRect);
+    }
+    if (!comp) return;
+    const StateFont* f;
+    if (!b.IsEnabled())
+        f = &comp->DisabledFont;
+    else if (b.Checked || (b.HitArea.Hover && b.HitArea.Pressed))
+        f = &comp->DownFont;
+    else if (b.HitArea.Hover)
+        f = &comp->OverFont;
+    else
+        f = &comp->NormalFont;
+    PaintCaption(*comp, *f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captions and looks
+
+void TSkin::UpdateFitArea(TSkinButton& b) {
+    const SkinRect cap = b.CaptionRect, img = b.ImageRect;
+    SkinRect r{};
+    if (!b.Caption.isEmpty()) {
+        const QFontMetrics fm(MakeFont(FontFor(b)));
+        int w, h;
+        if (b.WordWrap) {
+            const QRect m = fm.boundingRect(QRect(0, 0, std::max(1, cap.Width()), 1 << 20), Qt::TextWordWrap, b.Caption);
+            w = m.width();
+            h = m.height();
+        } else {
+            w = fm.horizontalAdvance(b.Caption);
+            h = fm.height();
+        }
+        r.Top = cap.Top + (cap.Height() - h) / 2;
+        r.Bottom = r.Top + h;
+        if (b.Align == 0) {
+            r.Left = cap.Left + (cap.Width() - w) / 2;
+            r.Right = r.Left + w;
+        } else if (b.Align < 0) {
+            r.Left = img.Left;
+            r.Right = cap.Left + 4 + w;
+        } else {
+            r.Right = img.Right;
+            r.Left = cap.Right - 4 - w;
+        }
+        r.Left = std::max(r.Left, img.Left);
+        r.Top = std::max(r.Top, img.Top);
+        r.Right = std::min(r.Right, img.Right);
+        r.Bottom = std::min(r.Bottom, img.Bottom);
+    } else if (b.Align != 0 && !(cap == img)) {
+        r = b.Align < 0 ? SkinRect{img.Left, cap.Top, cap.Left, cap.Bottom} : SkinRect{cap.Right, cap.Top, img.Right, cap.Bottom};
+    }
+    b.HitArea.SetRect(r);
+}
+
+bool TSkin::SetButtonCaption(TSkinButton* b, const QString& text) {
+    if (!b) return false;
+    const bool changed = text != b->Caption;
+    if (changed) b->Caption = text;
+    if (!b->FitToText)
+        b->HitArea.SetRect(b->ImageRect);
+    else
+        UpdateFitArea(*b);
+    if (!changed) return false;
+    Repaint(*b);
+    return true;
+}
+
+bool TSkin::SetButtonCaption(std::string_view name, const QString& text) { return SetButtonCaption(FindButton(name), text); }
+
+void TSkin::ApplyLabel(TSkinButton& b, const SkinLabel& label) {
+    bool changed = false;
+    auto store = [&changed](auto& field, const auto& value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    store(b.Align, label.align);
+    StateFont* fonts[4] = {&b.NormalFont, &b.OverFont, &b.DownFont, &b.DisabledFont};
+    for (int i = 0; i < 4; ++i) {
+        StateFont f = label.fonts[std::size_t(i)];
+        if (f.Color == kColorUnchanged) f.Color = fonts[i]->Color;
+        store(*fonts[i], f);
+    }
+    store(b.Enabled, !label.disabled);
+    store(b.WordWrap, label.wordWrap);
+    store(b.FitToText, label.fitToText);
+    if (!label.captionRect.IsEmpty()) store(b.CaptionRect, label.captionRect);
+    if (!SetButtonCaption(&b, label.text) && changed) Repaint(b);
+}
+
+void TSkin::SetButtonLabelFull(TSkinButton* control, const SkinLabel& label) {
+    if (control) ApplyLabel(*control, label);
+}
+void TSkin::SetButtonLabelFull(std::string_view name, const SkinLabel& label) { SetButtonLabelFull(FindButton(name), label); }
+
+void TSkin::SetButtonLabel(std::string_view name, const QString& text, int align, int size, std::uint32_t color,
+                           std::uint8_t style, bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect) {
+    const StateFont f{size, style, color};
+    SetButtonLabelFull(name, SkinLabel{text, align, {f, f, f, f}, disabled, wordWrap, fitToText, captionRect});
+}
+
+void TSkin::SetButtonLabelLooks(std::string_view name, const QString& text, int align, const StateFont& normal,
+                                const StateFont& over, const StateFont& down, bool disabled, bool wordWrap,
+                                bool fitToText, const SkinRect& captionRect) {
+    SetButtonLabelFull(name, SkinLabel{text, align, {normal, over, down, normal}, disabled, wordWrap, fitToText, captionRect});
+}
+
+void TSkin::SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
+                                  std::uint32_t normal, std::uint32_t over, std::uint32_t down, bool disabled,
+                                  bool wordWrap, bool fitToText, const SkinRect& captionRect) {
+    SetButtonLabelColors(name, text, align, size, style, normal, over, down, normal, disabled, wordWrap, fitToText,
+                         captionRect);
+}
+
+void TSkin::SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size, std::uint8_t style,
+                                 std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                                 std::uint32_t disabledColor, bool disabled, bool wordWrap, bool fitToText,
+                                 const SkinRect& captionRect) {
+    SetButtonLabelFull(control, SkinLabel{text,
+                                          align,
+                                          {StateFont{size, style, normal}, StateFont{size, style, over},
+                                           StateFont{size, style, down}, StateFont{size, style, disabledColor}},
+                                          disabled,
+                                          wordWrap,
+                                          fitToText,
+                                          captionRect});
+}
+
+void TSkin::SetButtonLabelColors(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
+                                 std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                                 std::uint32_t disabledColor, bool disabled, bool wordWrap, bool fitToText,
+                                 const SkinRect& captionRect) {
+    SetButtonLabelColors(FindButton(name), text, align, size, style, normal, over, down, disabledColor, disabled,
+                         wordWrap, fitToText, captionRect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Common operations
+
+TSkinButton* TSkin::FindButton(std::string_view name) const {
+    for (const auto& b : Buttons)
+        if (b->Name == name) return b.get();
+    return nullptr;
+}
+
+void TSkin::SetButtonEnabled(std::string_view name, bool flag) {
+    TSkinButton* b = FindButton(name);
+    if (!b || b->Enabled == flag) return;
+    b->Enabled = flag;
+    Repaint(*b);
+}
+
+void TSkin::SetButtonsEnabled(const NameList& names, bool flag) {
+    for (std::string_view n : names) SetButtonEnabled(n, flag);
+}
+
+void TSkin::SetButtonVisible(std::string_view name, bool flag) {
+    TSkinButton* b = FindButton(name);
+    if (!b || b->Visible == flag) return;
+    b->Visible = flag;
+    PaintButton(*b, !flag && !b->PaintWhenHidden);
+    ShowIfDirty();
+}
+
+void TSkin::SetButtonsVisible(const NameList& names, bool flag) {
+    for (std::string_view n : names) SetButtonVisible(n, flag);
+}
+
+void TSkin::SetButtonDrawHidden(std::string_view name, bool flag) {
+    if (TSkinButton* b = FindButton(name)) b->PaintWhenHidden = flag;
+}
+
+bool TSkin::IsButtonEnabled(std::string_view name) const {
+    const TSkinButton* b = FindButton(name);
+    return b && b->IsEnabled();
+}
+
+bool TSkin::IsButtonChecked(std::string_view name) const {
+    const TSkinButton* b = FindButton(name);
+    return b && b->Checked;
+}
+
+bool TSkin::IsButtonActive(std::string_view name) const {
+    const TSkinButton* b = FindButton(name);
+    return b && b->Visible && b->IsEnabled() && b->HitArea.AnyState();
+}
+
+void TSkin::SetButtonTextColor(std::string_view name, std::uint32_t colour, bool repaint) {
+    TSkinButton* b = FindButton(name);
+    if (!b) return;
+    b->TextColor = colour;
+    for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont}) f->Color = colour;
+    if (repaint) Repaint(*b);
+}
+
+void TSkin::SetButtonBackColor(std::string_view name, std::uint32_t colour, bool repaint) {
+    TSkinButton* b = FindButton(name);
+    if (!b) return;
+    b->BackColor = colour;
+    if (repaint) Repaint(*b);
+}
+
+void TSkin::SetButtonHint(std::string_view name, const QString& text, bool hintOn, bool useCaption) {
+    TSkinButton* b = FindButton(name);
+    if (!b) return;
+    if (b->HintText != text) b->HintText = text;
+    b->HintEnabled = hintOn;
+    b->HintFromCaption = useCaption && text.isEmpty();
+}
+
+void TSkin::FireButtonEvent(std::string_view name) {
+    TSkinButton* b = FindButton(name);
+    if (!b || !EventHandler) return;
+    SkinDepthGuard depth(SkinDepthGuard::Event);
+    const SkinEventHandler handler = EventHandler;  // the handler may replace the skin's own
+    handler(this, b);
+}
+
+void TSkin::RedrawButton(std::string_view name, bool relayout) {
+    for (const auto& b : Buttons) {
+        if (!name.empty() && b->Name != name) continue;
+        if (relayout && b->FitToText) UpdateFitArea(*b);
+        PaintButton(*b);
+        if (!name.empty()) break;
+    }
+    RefreshSkin(true);
+}
+
+bool TSkin::SetSkinFont(const QString& face, int charset, bool repaint) {
+    bool changed = false;
+    if (!face.isEmpty() && face != FontFace) {
+        FontFace = face;
+        changed = true;
+    }
+    if (charset != FontCharset) {
+        FontCharset = charset;
+        changed = true;
+    }
+    if (changed && repaint) RedrawButton({}, true);
+    return changed;
+}
+
+void TSkin::BringSkinToFront() {
+    if (ImageControl) ImageControl->raise();
+}
+
+void TSkin::ResetSkinMouse() {
+    hasEventCursor_ = false;
+    MouseUpdate(0, 0, false, false);
+}
+
+}  // namespace rv57

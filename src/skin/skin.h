@@ -1,0 +1,379 @@
+#pragma once
+// TSkin turns a form into a skinned window: it loads a skin description, composes the window's
+// picture from the skin pictures and the state of its controls into WorkImage, shows that
+// picture in one image control on the form, cuts the form's outline, and reads the mouse on the
+// picture itself. Its controls (TSkinButton) are rectangles of the picture with a state, a
+// caption and a look; the window code finds them by name and gets one callback, its event
+// handler, whenever a control is activated.
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/appservices.h"
+#include "skin/skinfile.h"
+
+namespace rv57 {
+
+// A rectangle with its mouse state.
+struct SkinArea : SkinRect {
+    bool Pressed = false;       // the button went down inside and is still down
+    bool Hover = false;         // the mouse is inside
+    bool Captured = false;      // owns the mouse until the button is released
+    bool ClickPending = false;  // a complete click waits to be handled
+
+    void SetRect(const SkinRect& r) { static_cast<SkinRect&>(*this) = r; }
+    SkinRect Rect() const { return *this; }
+    void ClearState() { Pressed = Hover = Captured = ClickPending = false; }
+    bool AnyState() const { return Pressed || Hover || Captured || ClickPending; }
+};
+
+// Caption look for one state.
+struct StateFont {
+    std::int32_t Size = 8;   // points
+    std::uint8_t Style = 0;  // kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut
+    std::uint32_t Color = 0;
+    bool operator==(const StateFont&) const = default;
+};
+inline constexpr std::uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8;
+
+// A colour argument that leaves the colour as it is.
+inline constexpr std::uint32_t kColorUnchanged = 0x80000000u;
+
+enum SkinKind : std::uint8_t {
+    kKindButton = 0,
+    kKindToggle = 1,
+    kKindSwatch = 2,
+    kKindTint = 3,
+    kKindSpin = 4,
+    kKindSlider = 5,
+    kKindProgress = 6,
+    kKindPicture = 7,
+};
+
+// Arrow picture indexes.
+enum SkinArrow : int { kArrowUp = 0, kArrowDown = 1, kArrowLeft = 2, kArrowRight = 3 };
+
+class TSkin;
+struct TSkinButton;
+using SkinEventHandler = std::function<void(TSkin* skin, TSkinButton* control)>;
+
+// Position of a text in a list of texts, or -1.
+int IndexOfName(std::initializer_list<std::string_view> list, std::string_view name);
+
+// A list of control names for the operations that take several.
+class NameList {
+public:
+    NameList(std::initializer_list<std::string_view> names) : names_(names) {}
+    NameList(const std::vector<std::string>& names) : names_(names.begin(), names.end()) {}
+    auto begin() const { return names_.begin(); }
+    auto end() const { return names_.end(); }
+
+private:
+    std::vector<std::string_view> names_;
+};
+
+// One control.
+struct TSkinButton {
+    QString Caption;
+    std::uint8_t Kind = kKindButton;
+    bool Enabled = true;
+    bool Visible = true;
+    bool Checked = false;
+    SkinArea* CapturedArea = nullptr;
+    QString HintText;
+    bool HintEnabled = false;
+    bool HintFromCaption = false;
+    QString ReservedText;
+    std::int32_t ReservedValue = -1;
+    bool ReservedFlag = false;
+    std::int32_t ReservedNumber = 0;
+    std::int32_t Group = -1;
+    std::string Name;
+    std::uint32_t BackColor = 0;
+    std::uint32_t TextColor = 0;
+    std::int32_t Align = -1;
+    bool WordWrap = false;
+    StateFont NormalFont, OverFont, DownFont, DisabledFont;
+    SkinArea HitArea;
+    bool StateChanged = false;
+    std::uint32_t SwatchColor = 0;
+    bool TintWhite = false;
+    bool Rainbow = false;
+    std::int32_t SpinMin = -1, SpinMax = -1, SpinValue = -1;
+    bool SpinShowNumber = true, SpinBodyClicked = false;
+    SkinArea SpinBody, SpinUp, SpinDown;
+    std::int32_t SliderMin = -1, SliderMax = -1, SliderPos = -1;
+    bool SliderReversed = false, SliderVertical = false, ThumbWhenDisabled = false, HasThumb = true;
+    std::int32_t ThumbArrow = 0;
+    std::int32_t ThumbX = 0, ThumbY = 0;
+    SkinArea Thumb, Track;
+    std::int32_t FillLeft = 0, FillTop = 0, FillRight = 0, FillBottom = 0;
+    std::int32_t ProgressMin = 0, ProgressMax = 100, ProgressThreshold = 0, ProgressValue = -1;
+    bool ShowPercent = false, FillFromEnd = false;
+    SkinRect CompanionRect;
+    std::string CompanionName;
+    TSkinButton* Companion = nullptr;
+    bool CompanionExtendsHit = false;
+    SkinRect CaptionRect;
+    std::int32_t SlantLeft = 0, SlantRight = 0;
+    std::int32_t TintStrength = -1;
+    SkinRect PictureSource;
+    std::string PictureFile;
+    SkinRect ImageRect;
+    bool FitToText = false;
+    bool PaintWhenHidden = false;
+    bool Once = false;
+    bool OnceReady = true;
+    bool NoOverLook = false;
+    bool NoDownWhenChecked = false;
+    std::array<std::string, 4> ImageFiles;  // normal, over, down, disabled
+
+    // Enabled and not a once-control whose event is running.
+    bool IsEnabled() const { return Enabled && !(Once && !OnceReady); }
+
+    TSkinButton() = default;
+    TSkinButton(const TSkinButton&) = delete;  // areas are referred to by address
+    TSkinButton& operator=(const TSkinButton&) = delete;
+};
+
+// The image control: shows a skin's picture on the owner and hands the mouse to the skin.
+class TSkinImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSkinImage(QWidget* parent = nullptr);
+    // The picture shown (not owned); the control takes the picture's size.
+    void SetPicture(const QImage* picture);
+    // Keeps a copy of the current picture (when the skin that drew it goes away).
+    void KeepPicture();
+    const QImage* Picture() const { return picture_; }
+    // The area selection band, in picture pixels (none: no band).
+    void SetBand(std::optional<QRect> band);
+    std::optional<QRect> Band() const { return band_; }
+
+    std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    const QImage* picture_ = nullptr;
+    QImage kept_;
+    std::optional<QRect> band_;
+};
+
+// Arguments of the complete form of SetButtonLabel.
+struct SkinLabel {
+    QString text;
+    std::int32_t align = 0;
+    std::array<StateFont, 4> fonts;  // normal, over, down, disabled; Color kColorUnchanged keeps it
+    bool disabled = false;
+    bool wordWrap = false;
+    bool fitToText = false;
+    SkinRect captionRect;  // used only when not empty
+};
+
+class TSkin : public PageSkin {
+public:
+    // Builds a skin from `fileName` in `skinsFolder` on `owner`, drawing on `imageControl` (or
+    // one the skin creates when null); none when the file or its Normal picture is missing.
+    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+                                             TSkinImage* imageControl, SkinEventHandler handler, int left, int top,
+                                             int cropWidth = 0, int cropHeight = 0);
+    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+                                             SkinEventHandler handler, int left, int top, int cropWidth = 0,
+                                             int cropHeight = 0);
+    ~TSkin() override;
+    TSkin(const TSkin&) = delete;
+    TSkin& operator=(const TSkin&) = delete;
+
+    // Sizes and moves the owner inside `rect` (centred when asked, kept on the screen) and cuts
+    // its outline from the Mask; true when an outline was set.
+    bool PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour);
+
+    // --- controls ---
+    TSkinButton* FindButton(std::string_view name) const;
+    bool SetButtonCaption(TSkinButton* control, const QString& text);
+    bool SetButtonCaption(std::string_view name, const QString& text);
+    // The forms of SetButtonLabel.
+    void SetButtonLabel(std::string_view name, const QString& text, int align, int size, std::uint32_t color,
+                        std::uint8_t style, bool disabled, bool wordWrap, bool fitToText,
+                        const SkinRect& captionRect = {});
+    void SetButtonLabelLooks(std::string_view name, const QString& text, int align, const StateFont& normal,
+                             const StateFont& over, const StateFont& down, bool disabled, bool wordWrap,
+                             bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size,
+                               std::uint8_t style, std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                               bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelColors(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
+                              std::uint32_t normal, std::uint32_t over, std::uint32_t down, std::uint32_t disabledColor,
+                              bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size, std::uint8_t style,
+                              std::uint32_t normal, std::uint32_t over, std::uint32_t down, std::uint32_t disabledColor,
+                              bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelFull(std::string_view name, const SkinLabel& label);
+    void SetButtonLabelFull(TSkinButton* control, const SkinLabel& label);
+
+    void SetButtonEnabled(std::string_view name, bool flag);
+    void SetButtonsEnabled(const NameList& names, bool flag);
+    void SetButtonVisible(std::string_view name, bool flag);
+    void SetButtonsVisible(const NameList& names, bool flag);
+    void SetButtonDrawHidden(std::string_view name, bool flag);
+    bool IsButtonEnabled(std::string_view name) const;
+    bool IsButtonChecked(std::string_view name) const;
+    bool IsButtonActive(std::string_view name) const;
+    void SetButtonTextColor(std::string_view name, std::uint32_t colour, bool repaint);
+    void SetButtonBackColor(std::string_view name, std::uint32_t colour, bool repaint);
+    void SetButtonHint(std::string_view name, const QString& text, bool hintOn, bool useCaption);
+    void FireButtonEvent(std::string_view name);
+    // One control, or every control when `name` is empty; the picture is shown in any case.
+    void RedrawButton(std::string_view name, bool relayout);
+    void RefreshSkin(bool force);
+    // Face (ignored when empty) and character set of the captions; true when either changed.
+    bool SetSkinFont(const QString& face, int charset, bool repaint);
+    void BringSkinToFront();
+    void ResetSkinMouse();
+
+    // --- control kinds ---
+    void MakeToggleButton(std::string_view name, int group, bool noOverLook);
+    void MakeToggleButtons(const NameList& names, int group);
+    void SetButtonChecked(std::string_view name, bool flag);
+    void SetButtonsChecked(const NameList& names, bool flag);
+    void MakeColorSwatch(std::string_view name, bool tintWhite);
+    void MakeTintButton(std::string_view name, int strength);
+    void SetButtonTint(std::string_view name, std::uint32_t colour, int strength, bool show);
+    void SetButtonRainbow(std::string_view name, bool flag);
+    void MakeSpinButton(std::string_view name, int minimum, int maximum, int value, bool showNumber,
+                        const QString& text);
+    void SetSpinValue(std::string_view name, int value, const QString& text);
+    void MakeSlider(std::string_view name, int minimum, int maximum, int position, bool reversed, bool withThumb,
+                    bool secondArrow, int fillLeft, int fillTop, int fillRight, int fillBottom,
+                    bool thumbWhenDisabled);
+    void SetSliderPosition(std::string_view name, int position);
+    void MakeProgressBar(std::string_view name, int minimum, int maximum, int value, int threshold,
+                         bool showPercent, bool fillFromEnd);
+    void SetProgressBarRange(std::string_view name, int minimum, int maximum, int value);
+    void SetProgressBarValue(std::string_view name, int value);
+    void MakePictureArea(std::string_view area, std::string_view source);
+    void ShowPicture(std::string_view area, const QString& folder, const QString& fileName);
+    void LinkButtons(std::string_view master, std::string_view companion, bool companionVisible,
+                     bool companionExtendsHit, bool companionNotDownWhenChecked);
+    bool SetButtonImages(std::string_view name, const QString& folder, const QString& normalFile,
+                         const QString& overFile, const QString& downFile, const QString& disabledFile,
+                         bool sameLayout);
+
+    // --- mouse ---
+    // The mouse update: a point in picture pixels, the primary button, whether the owner is the
+    // foreground window.
+    void MouseUpdate(int x, int y, bool buttonDown, bool foreground);
+    // One tick of the mouse-leave poll.
+    void PollMouseLeave();
+    bool LeavePollActive() const { return LeavePoll.isActive(); }
+
+    // --- PageSkin ---
+    void BringToFront() override { BringSkinToFront(); }
+    void Redraw() override { RedrawButton({}, false); }
+    bool SetSkinFont(const QString& name, int charset) override { return SetSkinFont(name, charset, true); }
+
+    // Paints one control into WorkImage (no showing).
+    void PaintButton(TSkinButton& b, bool force = false);
+    // Shows WorkImage when it changed.
+    void ShowIfDirty();
+
+    // --- fields ---
+    QImage NormalImage, OverImage, DownImage, DisabledImage, HiddenImage, ColorMaskImage;
+    SkinEventHandler EventHandler;
+    std::array<QImage, 8> ArrowImages;
+    std::array<std::uint32_t, 8> ArrowKeyColors{};
+    QTimer LeavePoll;  // the 100 ms mouse-leave poll
+    QPointer<QWidget> Owner;
+    QPointer<TSkinImage> ImageControl;
+    bool ImageSupplied = false;
+    std::vector<std::unique_ptr<TSkinButton>> Buttons;
+    TSkinButton* CapturedButton = nullptr;
+    std::int32_t DragStartX = 0, DragStartY = 0;
+    bool Dragging = false;
+    bool Dirty = false;
+    bool AreaSelectMode = false;
+    bool AreaSelectEnabled = false;
+    bool Draggable = true;
+    bool IgnorePress = false;
+    QString MaskFile;
+    QImage WorkImage;
+    QString FontFace;
+    int FontCharset = 1;
+
+    // Counters for tests and benchmarks: controls painted, pictures shown.
+    std::uint64_t PaintCount = 0;
+    std::uint64_t ShowCount = 0;
+
+private:
+    TSkin() = default;
+    bool Build(const QString& skinsFolder, const QString& fileName, QWidget* owner, TSkinImage* imageControl,
+               SkinEventHandler handler, int left, int top, int cropWidth, int cropHeight);
+
+    // Painting.
+    const QImage* LookImage(const TSkinButton& b, const SkinArea& area) const;
+    void CopyLook(const QImage* look, const SkinRect& r, int slantLeft, int slantRight);
+    void PaintCaption(const TSkinButton& captionOwner, const StateFont& font);
+    void PaintSwatch(const TSkinButton& b);
+    void TintRect(const TSkinButton& b, const SkinRect& r);
+    void PaintSpin(const TSkinButton& b);
+    void PaintSlider(const TSkinButton& b);
+    void PaintProgress(const TSkinButton& b);
+    void PaintCompanion(const TSkinButton& b);
+    const StateFont& FontFor(const TSkinButton& b) const;
+    QFont MakeFont(const StateFont& f) const;
+    void UpdateFitArea(TSkinButton& b);
+    void MarkDirty(const SkinRect& r);
+    void Repaint(TSkinButton& b);  // paint and show
+    void ApplyLabel(TSkinButton& b, const SkinLabel& label);
+
+    // Kinds.
+    void SetChecked(TSkinButton& b, bool flag);
+    void SetSpin(TSkinButton& b, int value, const QString& text);
+    void SetSliderPos(TSkinButton& b, int position);
+    void PlaceThumb(TSkinButton& b);
+    bool SliderValueFromPoint(TSkinButton& b, int x, int y);
+    void SetProgress(TSkinButton& b, int value, bool force);
+
+    // Mouse.
+    bool HitTest(const TSkinButton& b, const SkinArea& area, int x, int y) const;
+    bool UpdateArea(TSkinButton& b, SkinArea& area, int x, int y, bool down, bool fg);
+    bool UpdateButton(TSkinButton& b, int x, int y, bool down, bool fg);
+    bool DragThumb(TSkinButton& b, int x, int y, bool down, bool fg);
+    void SetCursorFor(const TSkinButton* b);
+    void HandleHint(TSkinButton& b);
+    void HandleClick(TSkinButton& b, bool down, bool fg);
+    void DeliverEvent(TSkinButton& b, bool down, bool fg);
+    SkinRect BandRect() const;
+    void UpdateBand();
+    void FinishBand();
+    void StartLeavePoll();
+    void OnMouse(QMouseEvent* e, int kind);
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QRect dirtyRect_;
+    QPoint cursor_;             // screen position of the current mouse update
+    bool hasEventCursor_ = false;
+    int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
+    std::vector<TSkinButton*> sliderEvents_;  // slider changes while dragging, delivered after painting
+    bool ownsImage_ = false;
+};
+
+}  // namespace rv57

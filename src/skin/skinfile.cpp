@@ -1,0 +1,216 @@
+#include "skin/skinfile.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <algorithm>
+#include <climits>
+
+namespace rv57 {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One decimal integer as a "%d" conversion reads it; nothing when no digits follow or the
+// number does not fit in 32 bits.
+std::optional<int> ScanInt(std::string_view s, std::size_t& pos) {
+    std::size_t p = pos;
+    while (p < s.size() && IsBlank(s[p])) ++p;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    if (p >= s.size() || !IsDigit(s[p])) return std::nullopt;
+    long long v = 0;
+    while (p < s.size() && IsDigit(s[p])) {
+        v = v * 10 + (s[p++] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return std::nullopt;
+    pos = p;
+    return static_cast<int>(v);
+}
+
+std::int32_t Clamp32(long long v) {
+    return static_cast<std::int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+bool IsJpegName(const QString& path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
+}
+
+}  // namespace
+
+SkinLineScan ScanSkinLine(std::string_view s) {
+    SkinLineScan r;
+    std::size_t pos = 0;
+    // Name: everything up to the first comma, at least one character.
+    const std::size_t comma = s.find(',');
+    const std::size_t nameEnd = comma == std::string_view::npos ? s.size() : comma;
+    if (nameEnd == 0) return r;
+    if (nameEnd > kSkinMaxText) {
+        r.tooLong = true;
+        return r;
+    }
+    r.name.assign(s.substr(0, nameEnd));
+    r.fieldsRead = 1;
+    pos = nameEnd;
+    if (pos >= s.size() || s[pos] != ',') return r;
+    ++pos;
+    // Kind text: everything up to the first digit, at least one character.
+    std::size_t kindEnd = pos;
+    while (kindEnd < s.size() && !IsDigit(s[kindEnd])) ++kindEnd;
+    if (kindEnd == pos) return r;
+    if (kindEnd - pos > kSkinMaxText) {
+        r.tooLong = true;
+        return r;
+    }
+    r.kindText.assign(s.substr(pos, kindEnd - pos));
+    r.fieldsRead = 2;
+    pos = kindEnd;
+    int* fields[] = {&r.x, &r.y, &r.width, &r.height, &r.a, &r.b, &r.c, &r.d};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0) {
+            if (pos >= s.size() || s[pos] != ',') return r;
+            ++pos;
+        }
+        auto v = ScanInt(s, pos);
+        if (!v) return r;
+        *fields[i] = *v;
+        ++r.fieldsRead;
+    }
+    return r;
+}
+
+std::vector<SkinControlSpec> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
+                                              int offsetX, int offsetY) {
+    std::vector<SkinControlSpec> out;
+    for (const std::string& key : ini.Keys("BUTTONPOS")) {
+        const auto value = ini.Value("BUTTONPOS", key);
+        if (!value || value->empty()) continue;
+        const SkinLineScan scan = ScanSkinLine(*value);
+        if (scan.tooLong || scan.name.empty() || scan.width <= 0 || scan.height <= 0) continue;
+        // 64-bit arithmetic: hostile numbers near the 32-bit limits must not wrap.
+        const long long left = static_cast<long long>(scan.x) + offsetX;
+        const long long top = static_cast<long long>(scan.y) + offsetY;
+        long long right = left + scan.width, bottom = top + scan.height;
+        if (right >= imageWidth) right = imageWidth - 1;
+        if (bottom >= imageHeight) bottom = imageHeight - 1;
+        SkinControlSpec c;
+        c.name = scan.name;
+        c.kindText = scan.kindText;
+        c.rect = {Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+        c.captionRect = c.rect;
+        if (scan.a != kSkinFieldAbsent) {
+            if (scan.c < 0 && scan.d < 0) {
+                c.slantLeft = scan.a;
+                c.slantRight = scan.b == kSkinFieldAbsent ? scan.a : scan.b;
+                if (c.slantLeft > 0) c.captionRect.Left = Clamp32(static_cast<long long>(c.rect.Left) + c.slantLeft);
+                if (c.slantRight < 0)
+                    c.captionRect.Right = Clamp32(static_cast<long long>(c.rect.Right) + c.slantRight);
+            } else {
+                const long long a = scan.a, b = scan.b, cw = scan.c, dh = scan.d;
+                if (cw > 0 && a >= c.rect.Left && a + cw <= c.rect.Right) {
+                    c.captionRect.Left = static_cast<std::int32_t>(a);
+                    c.captionRect.Right = static_cast<std::int32_t>(a + cw);
+                }
+                if (dh > 0 && b >= c.rect.Top && b + dh <= c.rect.Bottom) {
+                    c.captionRect.Top = static_cast<std::int32_t>(b);
+                    c.captionRect.Bottom = static_cast<std::int32_t>(b + dh);
+                }
+            }
+        }
+        c.once = scan.kindText.find("ONCE,") != std::string::npos;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QString JoinSkinPath(const QString& folder, const QString& name) {
+    QString rel = name;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString base = folder;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    return base + rel;
+}
+
+QString SkinPathFolder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+    QImageReader reader(path, IsJpegName(path) ? "JPEG" : "BMP");
+    reader.setDecideFormatFromContent(false);
+    if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
+    if (image.format() != QImage::Format_RGB888) image = image.convertToFormat(QImage::Format_RGB888);
+    const int w = cropWidth > 0 && cropWidth < image.width() ? cropWidth : image.width();
+    const int h = cropHeight > 0 && cropHeight < image.height() ? cropHeight : image.height();
+    if (w != image.width() || h != image.height()) image = image.copy(0, 0, w, h);
+    return image;
+}
+
+std::uint32_t SkinPixel(const QImage& image, int x, int y) {
+    if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0;
+    if (image.format() == QImage::Format_RGB888) {
+        const uchar* p = image.constScanLine(y) + 3 * x;
+        return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    }
+    return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+std::uint32_t ArrowKeyColor(const QImage& arrow, int index) {
+    if (arrow.isNull()) return 0;
+    const int w = arrow.width(), h = arrow.height();
+    switch (index / 2) {
+        case 0: return SkinPixel(arrow, 0, h / 2);          // up: left edge, middle row
+        case 1: return SkinPixel(arrow, w - 1, h / 2);      // down: right edge, middle row
+        case 2: return SkinPixel(arrow, w / 2, 0);          // left: top edge, middle column
+        default: return SkinPixel(arrow, w / 2, h - 1);     // right: bottom edge, middle column
+    }
+}
+
+std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, const QString& fileName,
+                                                   int cropWidth, int cropHeight) {
+    SkinDescription d;
+    d.file = JoinSkinPath(skinsFolder, fileName);
+    if (!QFileInfo(d.file).isFile()) return std::nullopt;
+    const IniDocument ini = ReadIniFile(d.file);
+    const QString folder = SkinPathFolder(d.file);
+    auto image = [&](const char* key, bool crop) -> QImage {
+        const std::string v = ini.ReadString("SCREEN", key, "");
+        if (v.empty()) return {};
+        return LoadSkinImage(JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
+                             crop ? cropWidth : 0, crop ? cropHeight : 0);
+    };
+    d.normal = image("Normal", true);
+    if (d.normal.isNull()) return std::nullopt;
+    if (const std::string mask = ini.ReadString("SCREEN", "Mask", ""); !mask.empty())
+        d.maskFile = JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
+    d.over = image("Over", true);
+    d.down = image("Down", true);
+    d.disabled = image("Disable", true);
+    d.hidden = image("Hide", true);
+    d.colorMask = image("ColorMask", true);
+    d.offsetX = ini.ReadInteger("SCREEN", "OffsetX", 0);
+    d.offsetY = ini.ReadInteger("SCREEN", "OffsetY", 0);
+    for (int i = 0; i < 8; ++i) {
+        d.arrows[std::size_t(i)] = LoadSkinImage(JoinSkinPath(skinsFolder, QString::fromLatin1(kArrowFiles[std::size_t(i)])));
+        d.arrowKeyColors[std::size_t(i)] = ArrowKeyColor(d.arrows[std::size_t(i)], i);
+    }
+    d.controls = ReadSkinControls(ini, d.normal.width(), d.normal.height(), d.offsetX, d.offsetY);
+    for (SkinControlSpec& c : d.controls) {
+        const long long cx = c.rect.Left + (static_cast<long long>(c.rect.Right) - c.rect.Left) / 2;
+        const long long cy = c.rect.Top + (static_cast<long long>(c.rect.Bottom) - c.rect.Top) / 2;
+        c.backColor = cx >= INT_MIN && cx <= INT_MAX && cy >= INT_MIN && cy <= INT_MAX
+                          ? SkinPixel(d.normal, static_cast<int>(cx), static_cast<int>(cy))
+                          : 0;
+    }
+    return d;
+}
+
+}  // namespace rv57

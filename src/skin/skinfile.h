@@ -1,0 +1,110 @@
+#pragma once
+// Skin description files and the pictures they name, read without any window: the scanner of
+// one control line, the control list of a "BUTTONPOS" section, image loading, and a loader that
+// gathers a whole skin into a plain structure (used by TSkin, by rv57-skinview and by skin
+// checkers).
+
+#include <QImage>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ini.h"
+
+namespace rv57 {
+
+// A rectangle in picture pixels, right and bottom exclusive.
+struct SkinRect {
+    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    std::int32_t Width() const { return Right - Left; }
+    std::int32_t Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    bool operator==(const SkinRect&) const = default;
+};
+
+// "Missing" values of the optional fields of a control line.
+inline constexpr int kSkinFieldAbsent = -32768;
+// Longest name or kind text a control line may carry; longer lines are skipped.
+inline constexpr std::size_t kSkinMaxText = 259;
+
+// The result of scanning one control line: how many of its ten fields were read, and the fields
+// (fields not read keep their "missing" values).
+struct SkinLineScan {
+    int fieldsRead = 0;
+    std::string name;
+    std::string kindText;
+    int x = 0, y = 0, width = 0, height = 0;
+    int a = kSkinFieldAbsent, b = kSkinFieldAbsent, c = -1, d = -1;
+    bool tooLong = false;  // the name or kind text exceeded kSkinMaxText
+};
+
+// Scans "name,kind-text x,y,w,h[,a,b[,c,d]]" field by field, stopping at the first character
+// that does not fit: the name runs to the first comma, the kind text from after that comma to
+// the first decimal digit, and each number may be preceded by blanks and a sign. A number that
+// does not fit in 32 bits ends the scan at that field.
+SkinLineScan ScanSkinLine(std::string_view value);
+
+// One control as the description file gives it, already placed on the picture.
+struct SkinControlSpec {
+    std::string name;
+    std::string kindText;
+    SkinRect rect;         // control rectangle (offsets added, right/bottom edge rule applied)
+    SkinRect captionRect;  // caption rectangle after the layout of the optional fields
+    int slantLeft = 0, slantRight = 0;
+    bool once = false;  // the kind text holds "ONCE,"
+    // Normal pixel at the centre of the control rectangle (0 when that lies off the picture);
+    // filled by LoadSkinDescription.
+    std::uint32_t backColor = 0;
+};
+
+// Builds the control list of a description from its "BUTTONPOS" section, in file order, for a
+// Normal picture of `imageWidth` x `imageHeight`. Lines that do not give a control are skipped.
+std::vector<SkinControlSpec> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
+                                              int offsetX, int offsetY);
+
+// Joins a folder and a relative name from a skin file; backslashes in the name are folder
+// separators. The folder is used as given plus a "/" when it lacks one.
+QString JoinSkinPath(const QString& folder, const QString& name);
+// The folder part (ending in "/") of a joined path.
+QString SkinPathFolder(const QString& path);
+
+// Loads a skin picture: JPEG when the name ends in ".jpg" or ".jpeg" (any case), BMP otherwise;
+// held as 24-bit RGB. A missing file or an empty picture gives a null image. A crop width or
+// height greater than 0 and smaller than the picture's keeps the top left part.
+QImage LoadSkinImage(const QString& path, int cropWidth = 0, int cropHeight = 0);
+
+// Colour of a pixel as 0xRRGGBB; 0 outside the image.
+std::uint32_t SkinPixel(const QImage& image, int x, int y);
+
+// The eight arrow pictures of the skin folder, in the order up, up disabled, down, down
+// disabled, left, left disabled, right, right disabled.
+inline constexpr std::array<const char*, 8> kArrowFiles = {
+    "scroll_arrow_up.bmp",   "scroll_arrow_up_dis.bmp",   "scroll_arrow_down.bmp",
+    "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp", "scroll_arrow_left_dis.bmp",
+    "scroll_arrow_right.bmp", "scroll_arrow_right_dis.bmp"};
+// The key colour of arrow picture `index` (0..7): the pixel on its outer edge; 0 when null.
+std::uint32_t ArrowKeyColor(const QImage& arrow, int index);
+
+// A whole skin description with its pictures.
+struct SkinDescription {
+    QString file;                   // full name of the description file
+    QImage normal, over, down, disabled, hidden, colorMask;  // null when absent
+    QString maskFile;               // full name of the Mask file, empty when none is named
+    int offsetX = 0, offsetY = 0;
+    std::array<QImage, 8> arrows;
+    std::array<std::uint32_t, 8> arrowKeyColors{};
+    std::vector<SkinControlSpec> controls;
+};
+
+// Loads `fileName` (relative to `skinsFolder`) and everything it names. Nothing when the file
+// or its Normal picture is missing.
+std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, const QString& fileName,
+                                                   int cropWidth = 0, int cropHeight = 0);
+
+}  // namespace rv57

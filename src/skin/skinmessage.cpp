@@ -1,0 +1,75 @@
+#include "skin/skinmessage.h"
+
+#include <QPointer>
+
+#include "skin/skinruntime.h"
+
+namespace rv57 {
+namespace {
+QPointer<TFormHint> g_form;
+}
+
+TFormHint::TFormHint() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("FormHint"));
+    Image1 = new TSkinImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+}
+
+TFormHint::~TFormHint() { MessageSkin.reset(); }
+
+void TFormHint::SkinEventHandler(TSkin*, TSkinButton* control) {
+    if (!control) return;
+    switch (IndexOfName({"Ok", "Cancel", "Exit"}, control->Name)) {
+        case 0: EndModalLoop(this, kModalOk); break;
+        case 1:
+        case 2: EndModalLoop(this, kModalCancel); break;
+        default: break;
+    }
+}
+
+TFormHint& FormHint() {
+    if (!g_form) g_form = new TFormHint();
+    return *g_form;
+}
+
+void DestroyFormHint() { delete g_form.data(); }
+
+int ShowSkinMessage(const QString& skinFile, const QString& message, const QString& title, const QString& message1) {
+    SkinDepthGuard depth(SkinDepthGuard::Dialog);
+    TFormHint& form = FormHint();
+    HideEditControls(&form);
+    form.MessageSkin.reset();
+    AppServices* services = Services();
+    if (!services) return kModalCancel;
+    QPointer<TFormHint> guard(&form);
+    form.MessageSkin = TSkin::CreateSkin(
+        services->SkinsFolder(), skinFile, &form, form.Image1,
+        [f = guard](TSkin* s, TSkinButton* c) {
+            if (f) f->SkinEventHandler(s, c);
+        },
+        0, 0);
+    if (!form.MessageSkin) return kModalCancel;
+    TSkin& skin = *form.MessageSkin;
+    skin.PlaceSkinWindow(services->MainWindowBounds(), true, 0xFFFFFF);
+
+    const QString shownTitle = title.isEmpty() ? services->GetText(kTextWarning) : title;
+    constexpr std::uint32_t white = 0xFFFFFF;
+    skin.SetButtonLabel("Caption Title", shownTitle, 0, 16, white, kFontBold, true, false, true);
+    skin.SetButtonLabel("Caption Message", message, -1, 12, white, kFontBold, true, true, true);
+    skin.SetButtonLabel("Caption Message1", message1, 0, 8, white, 0, true, true, true);
+    skin.SetButtonLabelColors("Ok", services->GetText(kTextOk), 0, 10, kFontBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
+                              0x4B4B4B, false, false, false);
+    skin.SetButtonLabelColors("Cancel", services->GetText(kTextCancel), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
+                              0xFFFFFF, 0x4B4B4B, false, false, false);
+    skin.RedrawButton({}, false);
+
+    const int result = RunModalLoop(&form);
+    if (guard) guard->MessageSkin.reset();
+    return result == kModalOk ? kModalOk : kModalCancel;
+}
+
+void CloseSkinMessage() {
+    if (g_form && IsInModalLoop(g_form.data())) EndModalLoop(g_form.data(), kModalCancel);
+}
+
+}  // namespace rv57

@@ -1,0 +1,90 @@
+#pragma once
+// Process-wide pieces the skinned windows share: the two depth counters, the live input state
+// (mouse button, Control key, cursor, foreground window) behind a small interface that tests
+// can script, the modal loop, the private-message event a skin posts to its owner, and font
+// sizing at 96 dots per inch.
+
+#include <QEvent>
+#include <QPoint>
+#include <cstdint>
+
+class QWidget;
+
+namespace rv57 {
+
+// Raised while a skinned modal window is shown.
+int SkinDialogDepth();
+void RaiseSkinDialogDepth();
+void LowerSkinDialogDepth();  // never below 0
+
+// Raised while a skin event handler runs.
+int SkinEventDepth();
+void RaiseSkinEventDepth();
+void LowerSkinEventDepth();  // never below 0
+
+// Holds a depth counter raised for its own lifetime.
+class SkinDepthGuard {
+public:
+    enum Which { Dialog, Event };
+    explicit SkinDepthGuard(Which w) : which_(w) { w == Dialog ? RaiseSkinDialogDepth() : RaiseSkinEventDepth(); }
+    ~SkinDepthGuard() { which_ == Dialog ? LowerSkinDialogDepth() : LowerSkinEventDepth(); }
+    SkinDepthGuard(const SkinDepthGuard&) = delete;
+    SkinDepthGuard& operator=(const SkinDepthGuard&) = delete;
+
+private:
+    Which which_;
+};
+
+// The live input state the skins read (the real one asks Qt; tests install a scripted one).
+class SkinInput {
+public:
+    virtual ~SkinInput() = default;
+    virtual bool PrimaryButtonDown() const;
+    virtual bool ControlKeyDown() const;
+    virtual QPoint CursorPos() const;
+    virtual bool IsForeground(const QWidget* window) const;
+    // The top-level window under a screen point, or null.
+    virtual QWidget* WindowAt(const QPoint& global) const;
+};
+SkinInput& CurrentSkinInput();
+// Installs `input` (not owned); null restores the real one.
+void SetSkinInput(SkinInput* input);
+
+// Modal results.
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
+
+// Shows `form` application-modal and runs an event loop until EndModalLoop gives a result or
+// the form is closed or hidden (result kModalCancel). Clicks that tests schedule with a
+// single-shot timer before the call are delivered inside the loop.
+int RunModalLoop(QWidget* form);
+// Ends the modal loop of `form` with `result`; nothing when none runs.
+void EndModalLoop(QWidget* form, int result);
+bool IsInModalLoop(const QWidget* form);
+
+// A private window message posted to a skin's owner (the number, wParam and lParam of the
+// main window's private messages).
+class SkinPrivateMessageEvent : public QEvent {
+public:
+    SkinPrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+        : QEvent(EventType()), message_(message), wParam_(wParam), lParam_(lParam) {}
+    static QEvent::Type EventType();
+    unsigned Message() const { return message_; }
+    std::uintptr_t WParam() const { return wParam_; }
+    std::intptr_t LParam() const { return lParam_; }
+
+private:
+    unsigned message_;
+    std::uintptr_t wParam_;
+    std::intptr_t lParam_;
+};
+
+// Point size to pixel size at 96 dots per inch, rounded half away from zero.
+int PointsToPixels(int points);
+
+// Hides every visible edit box, list box, list view and colour control among the children of
+// `form` (done before a form's skin is built). Colour controls mark themselves with the
+// dynamic property "rv57EditControl".
+void HideEditControls(QWidget* form);
+
+}  // namespace rv57
