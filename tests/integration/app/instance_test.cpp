@@ -1,0 +1,189 @@
+// The single instance and the messages between instances, with real processes: each test
+// copies the program into a folder of its own (the configuration folder sits beside it) and
+// gives it a runtime folder of its own, so runs never meet.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "../../support/qtapp.h"
+#include "app/appstate.h"
+#include "common/appservices.h"
+#include "platform/instance.h"
+
+using namespace rv57;
+
+namespace {
+
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureCoreApp();
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkdir("prog");
+        QDir(root.path()).mkdir("run");
+        QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        program = root.filePath("prog/rv57");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), program));
+        config = root.filePath("prog/config/");
+        runtime = root.filePath("run/");
+    }
+    void TearDown() override {
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+
+    QProcess* Start(const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("RV57_TRACE_MESSAGES", "1");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(program, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes.push_back(std::move(p));
+        return processes.back().get();
+    }
+    // Waits until the process printed `line` (collecting everything it printed in `out`).
+    bool WaitForLine(QProcess* p, const QByteArray& line, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            output[p] += p->readAllStandardOutput();
+            if (output[p].split('\n').contains(line)) return true;
+            if (t.elapsed() > ms || p->state() == QProcess::NotRunning) {
+                output[p] += p->readAllStandardOutput();
+                return output[p].split('\n').contains(line);
+            }
+            p->waitForReadyRead(100);
+        }
+    }
+    bool Ends(QProcess* p, int ms = 20000) {
+        const bool ended = p->state() == QProcess::NotRunning || p->waitForFinished(ms);
+        output[p] += p->readAllStandardOutput();
+        return ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    }
+    void MakeUserFiles() {
+        QDir().mkpath(config);
+        for (const char* name : {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt", "macro.kov"}) {
+            QFile f(config + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+    }
+    QString SocketPath() const { return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".sock"; }
+    QString LockPath() const { return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".lock"; }
+
+    QTemporaryDir root;
+    QString program, config, runtime;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::map<QProcess*, QByteArray> output;
+};
+
+TEST_F(InstanceTest, SecondStartShowsTheRunningInstanceAndDestroyEndsIt) {
+    QProcess* first = Start({});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    QProcess* second = Start({});
+    EXPECT_TRUE(Ends(second));
+    EXPECT_FALSE(output[second].contains("started"));
+    EXPECT_TRUE(WaitForLine(first, "show config"));
+
+    QProcess* destroyer = Start({"Destroy"});
+    EXPECT_TRUE(Ends(destroyer));
+    EXPECT_TRUE(Ends(first, 10000));
+    EXPECT_TRUE(output[first].contains("accepted 1135"));
+    EXPECT_TRUE(QFile::exists(config));  // kept without DestroyDelete
+}
+
+TEST_F(InstanceTest, DestroyDeleteRemovesTheUserFilesOfTheRunningInstance) {
+    MakeUserFiles();
+    QProcess* first = Start({"Emulate"});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    QProcess* destroyer = Start({"DestroyDelete", "Destroy"});
+    EXPECT_TRUE(Ends(destroyer));
+    EXPECT_TRUE(Ends(first, 10000));
+    EXPECT_FALSE(QFile::exists(config + "macro.kov"));
+    EXPECT_FALSE(QFile::exists(config + "config_main.ini"));
+    EXPECT_FALSE(QFile::exists(config + "config_RV57.ini"));
+    EXPECT_FALSE(QDir(config).exists());
+}
+
+TEST_F(InstanceTest, DestroyWithoutARunningInstance) {
+    MakeUserFiles();
+    QProcess* keep = Start({"Destroy"});
+    EXPECT_TRUE(Ends(keep));
+    EXPECT_FALSE(output[keep].contains("started"));
+    EXPECT_TRUE(QFile::exists(config + "macro.kov"));
+
+    QProcess* remove = Start({"Destroy", "DestroyDelete"});
+    EXPECT_TRUE(Ends(remove));
+    EXPECT_FALSE(output[remove].contains("started"));
+    EXPECT_FALSE(QDir(config).exists());
+}
+
+TEST_F(InstanceTest, DestroyDeleteAloneStartsNormallyAndDeletesNothing) {
+    MakeUserFiles();
+    QProcess* first = Start({"DestroyDelete"});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    EXPECT_TRUE(Ends(Start({"Destroy"})));
+    EXPECT_TRUE(Ends(first, 10000));
+    EXPECT_TRUE(QFile::exists(config + "macro.kov"));
+}
+
+TEST_F(InstanceTest, AnInstanceStillStartingIsNotFound) {
+    // This test holds the lock as an instance would while it is still starting: it is not
+    // listening yet, so the new start finds nobody and simply ends.
+    InstanceLock lock(LockPath());
+    ASSERT_EQ(lock.Acquire(), InstanceLock::Result::Acquired);
+    QProcess* second = Start({});
+    EXPECT_TRUE(Ends(second));
+    EXPECT_FALSE(output[second].contains("started"));
+}
+
+TEST_F(InstanceTest, AKilledInstanceDoesNotBlockTheNextStart) {
+    QProcess* first = Start({});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    first->waitForFinished(5000);
+    ASSERT_TRUE(QFile::exists(SocketPath()));  // left behind
+
+    QProcess* next = Start({});
+    ASSERT_TRUE(WaitForLine(next, "started"));
+    EXPECT_TRUE(Ends(Start({})));
+    EXPECT_TRUE(WaitForLine(next, "show config"));
+    EXPECT_TRUE(Ends(Start({"Destroy"})));
+    EXPECT_TRUE(Ends(next, 10000));
+}
+
+TEST_F(InstanceTest, MessagesWithAWrongGuardOrCodeAreIgnored) {
+    QProcess* first = Start({});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    const std::pair<std::uint64_t, std::int64_t> wrong[] = {
+        {kKeepCode, kInstanceGuard + 1}, {0x1234, kInstanceGuard}, {kKeepCode, 0}};
+    for (const auto& [w, l] : wrong) {
+        ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, w, l}).has_value());
+        ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, w, l}).has_value());
+    }
+    // Messages the channel does not carry at all.
+    ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SKIN_MOVED, kKeepCode, kInstanceGuard}).has_value());
+    // A right one, as a marker that everything before it was handled.
+    ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, kKeepCode, kInstanceGuard}).has_value());
+    ASSERT_TRUE(WaitForLine(first, "show config"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(output[first].count("accepted"), 1);
+    const auto pid = SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, kKeepCode, kInstanceGuard});
+    ASSERT_TRUE(pid.has_value());
+    EXPECT_EQ(*pid, first->processId());
+    EXPECT_TRUE(Ends(first, 10000));
+}
+
+}  // namespace
