@@ -169,14 +169,13 @@ void MacroStore::LoadMacroStore(bool fillList) {
         for (auto& r : records_) r.Clear();
         SaveMacroStore();
     }
-    if (fillList && list_) {
-        list_->ClearRows();
-        for (int i = 0; i < count_; ++i) {
-            auto& r = records_[static_cast<std::size_t>(i)];
-            r[30] = 0;  // a name never shows more than 15 units
-            r[31] = 0;
-            list_->AppendRow(MacroNameOf(r));
-        }
+    if (!fillList) return;
+    if (list_) list_->ClearRows();
+    for (int i = 0; i < count_; ++i) {
+        auto& r = records_[static_cast<std::size_t>(i)];
+        r[30] = 0;  // a name never shows more than 15 units
+        r[31] = 0;
+        if (list_) list_->AppendRow(MacroNameOf(r));
     }
 }
 
