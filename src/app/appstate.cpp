@@ -20,11 +20,11 @@ TClassDevice* AppState::GetDevice(int index) const {
     return devices[static_cast<std::size_t>(index)].get();
 }
 
-QString AppState::GetLanguageCode(bool forceEnglish) const { return language.GetLanguageCode(forceEnglish); }
+QString AppState::GetLanguageCode(bool forceEnglish) const { return rv57::GetLanguageCode(activeTable, forceEnglish); }
 
-void AppState::LoadLanguageSetting() { language.languageSetting = rv57::LoadLanguageSetting(configFolder); }
+void AppState::LoadLanguageSetting() { languageSetting = rv57::LoadLanguageSetting(configFolder); }
 
-bool AppState::SaveLanguageSetting() const { return rv57::SaveLanguageSetting(configFolder, language.languageSetting); }
+bool AppState::SaveLanguageSetting() const { return rv57::SaveLanguageSetting(configFolder, languageSetting); }
 
 bool AppState::AddDevice(std::unique_ptr<TClassDevice> device) {
     if (!device || deviceCount >= DEVICE_MAX_COUNT) return false;

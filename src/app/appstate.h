@@ -31,12 +31,13 @@ struct AppState {
     bool deleteUserFilesOnExit = false;
     bool started = false;
     bool constructed = false;
-    // languageSetting, activeTable and systemTable
-    LanguageState language;
+    const StringTable* activeTable = nullptr;
+    const StringTable* systemTable = nullptr;
     bool demoMode = false;
     bool betaMode = false;
     std::int32_t currentDevice = 0;
     std::int32_t deviceCount = 0;
+    std::int32_t languageSetting = -1;
     std::int32_t updateCount = 0;
     bool updateNoticePending = true;
     std::array<std::unique_ptr<TClassDevice>, DEVICE_MAX_COUNT> devices;
@@ -49,6 +50,8 @@ struct AppState {
     bool menuOpen = false;
     std::int32_t busyDepth = 0;
     bool showInProgress = false;
+
+    QString GetText(int id) const { return rv57::GetText(activeTable, id); }
 
     // Folders, each ending with "/".
     QString programFolder;

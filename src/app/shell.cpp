@@ -111,7 +111,7 @@ bool AppShell::InitApplication() {
 bool AppShell::PrepareConfig() {
     QDir().mkdir(state_.configFolder);
     state_.LoadLanguageSetting();
-    state_.language.ChooseActiveTable();
+    ChooseActiveTable(state_);
     std::vector<std::unique_ptr<TClassDevice>> devices;
     if (createDevices_) devices = createDevices_();
     if (devices.empty()) {

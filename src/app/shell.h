@@ -89,7 +89,7 @@ public:
     QString SkinsFolder() const override { return state_.skinsFolder; }
     QString ConfigFolder() const override { return state_.configFolder; }
     void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    QString GetText(int id) const override { return state_.language.GetText(id); }
+    QString GetText(int id) const override { return state_.GetText(id); }
     std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
     void BeginBusy() override { ++state_.busyDepth; }
     void EndBusy() override {
