@@ -16,7 +16,7 @@ using Kind = MenuItemKind;
 
 // Leading bytes of a template: type, function code, play count, event count, then the words
 // that are stored. The dialog templates store the word 0xC00A while their count stays 0.
-struct TemplateSpec {
+struct TemplateHead {
     bool present = false;
     std::uint8_t type = 0, code = 0, play = 0, count = 0;
     std::array<std::uint16_t, 9> words{};
@@ -25,16 +25,16 @@ struct TemplateSpec {
 
 struct Row {
     MenuItem item;
-    TemplateSpec spec;
+    TemplateHead tmpl;
 };
 
 constexpr Row Sub(Id id, std::string_view name, Id parent, Vis v, std::uint16_t caption) {
     return Row{MenuItem{id, name, parent, v, caption, Kind::Submenu, -1, {}, false}, {}};
 }
 
-constexpr TemplateSpec Spec(std::uint8_t type, std::uint8_t code, std::uint8_t play,
+constexpr TemplateHead Tmpl(std::uint8_t type, std::uint8_t code, std::uint8_t play,
                             std::initializer_list<std::uint16_t> words, bool countWords = true) {
-    TemplateSpec s;
+    TemplateHead s;
     s.present = true;
     s.type = type;
     s.code = code;
@@ -47,9 +47,9 @@ constexpr TemplateSpec Spec(std::uint8_t type, std::uint8_t code, std::uint8_t p
 }
 
 constexpr Row Item(Id id, std::string_view name, Id parent, Vis v, std::uint16_t caption,
-                   TemplateSpec spec, Kind kind = Kind::Plain, std::int8_t mode = -1,
+                   TemplateHead tmpl, Kind kind = Kind::Plain, std::int8_t mode = -1,
                    std::string_view skin = {}) {
-    return Row{MenuItem{id, name, parent, v, caption, kind, mode, skin, true}, spec};
+    return Row{MenuItem{id, name, parent, v, caption, kind, mode, skin, true}, tmpl};
 }
 
 constexpr std::uint16_t kMark = kTemplateMarkerWord;
@@ -58,88 +58,88 @@ constexpr Id kTop = Id::None;
 // clang-format off
 constexpr std::array<Row, kMenuItemCount> kMenu = {{
     Sub(Id::Macro, "Macro", kTop, Vis::Hidden, 7),
-    Item(Id::MacroSelect, "MacroSelect", Id::Macro, Vis::Hidden, 55, Spec(8, 7, 1, {kMark}, false),
+    Item(Id::MacroSelect, "MacroSelect", Id::Macro, Vis::Hidden, 55, Tmpl(8, 7, 1, {kMark}, false),
          Kind::Dialog, 4, "skin_select_macro.ini"),
-    Item(Id::MacroManagement, "MacroManagement", kTop, Vis::Shown, 54, Spec(8, 7, 1, {kMark}, false),
+    Item(Id::MacroManagement, "MacroManagement", kTop, Vis::Shown, 54, Tmpl(8, 7, 1, {kMark}, false),
          Kind::Dialog, 3, "skin_macro_manager.ini"),
-    Item(Id::AssignLaunch, "AssignLaunch", kTop, Vis::Shown, 76, Spec(9, 76, 1, {0x3080}),
+    Item(Id::AssignLaunch, "AssignLaunch", kTop, Vis::Shown, 76, Tmpl(9, 76, 1, {0x3080}),
          Kind::Text, -1, "skin_lanuch_program.ini"),
-    Item(Id::AssignString, "AssignString", kTop, Vis::Shown, 101, Spec(9, 101, 1, {0x30C0}),
+    Item(Id::AssignString, "AssignString", kTop, Vis::Shown, 101, Tmpl(9, 101, 1, {0x30C0}),
          Kind::Text, -1, "skin_send_string.ini"),
     Sub(Id::MultiMedia, "MultiMedia", kTop, Vis::Shown, 8),
-    Item(Id::MediaCenter, "MediaCenter", Id::MultiMedia, Vis::Shown, 22, Spec(5, 22, 0, {0x1183})),
-    Item(Id::PreviousTrack, "PreviousTrack", Id::MultiMedia, Vis::Shown, 23, Spec(5, 23, 0, {0x10B6})),
-    Item(Id::NextTrack, "NextTrack", Id::MultiMedia, Vis::Shown, 24, Spec(5, 24, 0, {0x10B5})),
-    Item(Id::PlayPause, "PlayPause", Id::MultiMedia, Vis::Shown, 25, Spec(5, 25, 0, {0x10CD})),
-    Item(Id::Stop, "Stop", Id::MultiMedia, Vis::Shown, 26, Spec(5, 26, 0, {0x10B7})),
-    Item(Id::Mute, "Mute", Id::MultiMedia, Vis::Shown, 27, Spec(5, 27, 0, {0x10E2})),
-    Item(Id::VolInc, "VolInc", Id::MultiMedia, Vis::Shown, 28, Spec(5, 28, 0, {0x10E9})),
-    Item(Id::VolDec, "VolDec", Id::MultiMedia, Vis::Shown, 29, Spec(5, 29, 0, {0x10EA})),
+    Item(Id::MediaCenter, "MediaCenter", Id::MultiMedia, Vis::Shown, 22, Tmpl(5, 22, 0, {0x1183})),
+    Item(Id::PreviousTrack, "PreviousTrack", Id::MultiMedia, Vis::Shown, 23, Tmpl(5, 23, 0, {0x10B6})),
+    Item(Id::NextTrack, "NextTrack", Id::MultiMedia, Vis::Shown, 24, Tmpl(5, 24, 0, {0x10B5})),
+    Item(Id::PlayPause, "PlayPause", Id::MultiMedia, Vis::Shown, 25, Tmpl(5, 25, 0, {0x10CD})),
+    Item(Id::Stop, "Stop", Id::MultiMedia, Vis::Shown, 26, Tmpl(5, 26, 0, {0x10B7})),
+    Item(Id::Mute, "Mute", Id::MultiMedia, Vis::Shown, 27, Tmpl(5, 27, 0, {0x10E2})),
+    Item(Id::VolInc, "VolInc", Id::MultiMedia, Vis::Shown, 28, Tmpl(5, 28, 0, {0x10E9})),
+    Item(Id::VolDec, "VolDec", Id::MultiMedia, Vis::Shown, 29, Tmpl(5, 29, 0, {0x10EA})),
     Sub(Id::Profile, "Profile", kTop, Vis::Hidden, 72),
-    Item(Id::ProfileCycle, "ProfileCycle", Id::Profile, Vis::Hidden, 73, Spec(9, 73, 1, {0x30F1})),
-    Item(Id::ProfileUp, "ProfileUp", Id::Profile, Vis::Hidden, 74, Spec(9, 74, 1, {0x30F2})),
-    Item(Id::ProfileDown, "ProfileDown", Id::Profile, Vis::Hidden, 75, Spec(9, 75, 1, {0x30F3})),
+    Item(Id::ProfileCycle, "ProfileCycle", Id::Profile, Vis::Hidden, 73, Tmpl(9, 73, 1, {0x30F1})),
+    Item(Id::ProfileUp, "ProfileUp", Id::Profile, Vis::Hidden, 74, Tmpl(9, 74, 1, {0x30F2})),
+    Item(Id::ProfileDown, "ProfileDown", Id::Profile, Vis::Hidden, 75, Tmpl(9, 75, 1, {0x30F3})),
     Sub(Id::Dpi, "Dpi", kTop, Vis::MouseDpi, 9),
-    Item(Id::DpiCycle, "DpiCycle", Id::Dpi, Vis::Shown, 30, Spec(9, 30, 1, {0x3004})),
-    Item(Id::DpiInc, "DpiInc", Id::Dpi, Vis::Shown, 31, Spec(9, 31, 1, {0x3005})),
-    Item(Id::DpiDec, "DpiDec", Id::Dpi, Vis::Shown, 32, Spec(9, 32, 1, {0x3006})),
+    Item(Id::DpiCycle, "DpiCycle", Id::Dpi, Vis::Shown, 30, Tmpl(9, 30, 1, {0x3004})),
+    Item(Id::DpiInc, "DpiInc", Id::Dpi, Vis::Shown, 31, Tmpl(9, 31, 1, {0x3005})),
+    Item(Id::DpiDec, "DpiDec", Id::Dpi, Vis::Shown, 32, Tmpl(9, 32, 1, {0x3006})),
     Sub(Id::ReportRate, "ReportRate", kTop, Vis::MouseReportRate, 10),
-    Item(Id::ReportRateCycle, "ReportRateCycle", Id::ReportRate, Vis::Shown, 33, Spec(9, 33, 1, {0x3001})),
-    Item(Id::ReportRateInc, "ReportRateInc", Id::ReportRate, Vis::Shown, 34, Spec(9, 34, 1, {0x3002})),
-    Item(Id::ReportRateDec, "ReportRateDec", Id::ReportRate, Vis::Shown, 35, Spec(9, 35, 1, {0x3003})),
+    Item(Id::ReportRateCycle, "ReportRateCycle", Id::ReportRate, Vis::Shown, 33, Tmpl(9, 33, 1, {0x3001})),
+    Item(Id::ReportRateInc, "ReportRateInc", Id::ReportRate, Vis::Shown, 34, Tmpl(9, 34, 1, {0x3002})),
+    Item(Id::ReportRateDec, "ReportRateDec", Id::ReportRate, Vis::Shown, 35, Tmpl(9, 35, 1, {0x3003})),
     Sub(Id::Window, "Window", kTop, Vis::Shown, 12),
-    Item(Id::Calculator, "Calculator", Id::Window, Vis::Shown, 63, Spec(7, 63, 0, {0x1192})),
-    Item(Id::Email, "Email", Id::Window, Vis::Shown, 64, Spec(7, 64, 0, {0x118A})),
-    Item(Id::Favorites, "Favorites", Id::Window, Vis::Shown, 65, Spec(7, 65, 0, {0x122A})),
-    Item(Id::WebForward, "WebForward", Id::Window, Vis::Shown, 66, Spec(7, 66, 0, {0x1225})),
-    Item(Id::WebBackward, "WebBackward", Id::Window, Vis::Shown, 67, Spec(7, 67, 0, {0x1224})),
-    Item(Id::WebStop, "WebStop", Id::Window, Vis::Shown, 68, Spec(7, 68, 0, {0x1226})),
-    Item(Id::MyComputer, "MyComputer", Id::Window, Vis::Shown, 46, Spec(7, 46, 0, {0x1194})),
-    Item(Id::WebRefresh, "WebRefresh", Id::Window, Vis::Shown, 69, Spec(7, 69, 0, {0x1227})),
-    Item(Id::ACHome, "ACHome", Id::Window, Vis::Shown, 47, Spec(7, 47, 0, {0x1223})),
-    Item(Id::WebSearch, "WebSearch", Id::Window, Vis::Shown, 70, Spec(7, 70, 0, {0x1221})),
-    Item(Id::Desktop, "Desktop", Id::Window, Vis::Shown, 52, Spec(7, 52, 0, {0x0800, 0x0007})),
-    Item(Id::Execute, "Execute", Id::Window, Vis::Hidden, 53, Spec(7, 53, 0, {0x0800, 0x0015})),
+    Item(Id::Calculator, "Calculator", Id::Window, Vis::Shown, 63, Tmpl(7, 63, 0, {0x1192})),
+    Item(Id::Email, "Email", Id::Window, Vis::Shown, 64, Tmpl(7, 64, 0, {0x118A})),
+    Item(Id::Favorites, "Favorites", Id::Window, Vis::Shown, 65, Tmpl(7, 65, 0, {0x122A})),
+    Item(Id::WebForward, "WebForward", Id::Window, Vis::Shown, 66, Tmpl(7, 66, 0, {0x1225})),
+    Item(Id::WebBackward, "WebBackward", Id::Window, Vis::Shown, 67, Tmpl(7, 67, 0, {0x1224})),
+    Item(Id::WebStop, "WebStop", Id::Window, Vis::Shown, 68, Tmpl(7, 68, 0, {0x1226})),
+    Item(Id::MyComputer, "MyComputer", Id::Window, Vis::Shown, 46, Tmpl(7, 46, 0, {0x1194})),
+    Item(Id::WebRefresh, "WebRefresh", Id::Window, Vis::Shown, 69, Tmpl(7, 69, 0, {0x1227})),
+    Item(Id::ACHome, "ACHome", Id::Window, Vis::Shown, 47, Tmpl(7, 47, 0, {0x1223})),
+    Item(Id::WebSearch, "WebSearch", Id::Window, Vis::Shown, 70, Tmpl(7, 70, 0, {0x1221})),
+    Item(Id::Desktop, "Desktop", Id::Window, Vis::Shown, 52, Tmpl(7, 52, 0, {0x0800, 0x0007})),
+    Item(Id::Execute, "Execute", Id::Window, Vis::Hidden, 53, Tmpl(7, 53, 0, {0x0800, 0x0015})),
     Item(Id::CloseWindow, "CloseWindow", Id::Window, Vis::Hidden, 48,
-         Spec(7, 48, 1, {0x0400, 0x003D, 0xC00A, 0x403D, 0x4400})),
+         Tmpl(7, 48, 1, {0x0400, 0x003D, 0xC00A, 0x403D, 0x4400})),
     Item(Id::Max, "Max", Id::Window, Vis::Hidden, 50,
-         Spec(7, 50, 1, {0x0400, 0x002C, 0xC00A, 0x402C, 0x4400, 0xC00A, 0x001B, 0xC00A, 0x401B})),
+         Tmpl(7, 50, 1, {0x0400, 0x002C, 0xC00A, 0x402C, 0x4400, 0xC00A, 0x001B, 0xC00A, 0x401B})),
     Item(Id::Min, "Min", Id::Window, Vis::Hidden, 51,
-         Spec(7, 51, 1, {0x0400, 0x002C, 0xC00A, 0x402C, 0x4400, 0xC00A, 0x0011, 0xC00A, 0x4011})),
+         Tmpl(7, 51, 1, {0x0400, 0x002C, 0xC00A, 0x402C, 0x4400, 0xC00A, 0x0011, 0xC00A, 0x4011})),
     Sub(Id::Editor, "Editor", kTop, Vis::Shown, 11),
-    Item(Id::Cut, "Cut", Id::Editor, Vis::Shown, 37, Spec(6, 37, 0, {0x0100, 0x001B})),
-    Item(Id::Copy, "Copy", Id::Editor, Vis::Shown, 36, Spec(6, 36, 0, {0x0100, 0x0006})),
-    Item(Id::Paste, "Paste", Id::Editor, Vis::Shown, 40, Spec(6, 40, 0, {0x0100, 0x0019})),
-    Item(Id::Cancel, "Cancel", Id::Editor, Vis::Shown, 45, Spec(6, 45, 0, {0x0100, 0x001D})),
-    Item(Id::Repeat, "Repeat", Id::Editor, Vis::Hidden, 42, Spec(6, 42, 0, {0x0100, 0x001C})),
-    Item(Id::SelectAll, "SelectAll", Id::Editor, Vis::Shown, 44, Spec(6, 44, 0, {0x0100, 0x0004})),
-    Item(Id::Search, "Search", Id::Editor, Vis::Shown, 49, Spec(7, 49, 0, {0x0100, 0x0009})),
-    Item(Id::New, "New", Id::Editor, Vis::Shown, 38, Spec(6, 38, 0, {0x0100, 0x0011})),
-    Item(Id::Save, "Save", Id::Editor, Vis::Shown, 43, Spec(6, 43, 0, {0x0100, 0x0016})),
-    Item(Id::Open, "Open", Id::Editor, Vis::Shown, 39, Spec(6, 39, 0, {0x0100, 0x0012})),
-    Item(Id::Print, "Print", Id::Editor, Vis::Hidden, 41, Spec(6, 41, 0, {0x0100, 0x0013})),
-    Item(Id::MouseBtnLeft, "MouseBtnLeft", kTop, Vis::MouseOnly, 13, Spec(0, 13, 0, {0x2001})),
-    Item(Id::MouseBtnRight, "MouseBtnRight", kTop, Vis::MouseOnly, 14, Spec(0, 14, 0, {0x2002})),
-    Item(Id::MouseBtnMid, "MouseBtnMid", kTop, Vis::MouseOnly, 15, Spec(0, 15, 0, {0x2004})),
-    Item(Id::MouseBtn4B, "MouseBtn4B", kTop, Vis::MouseOnly, 20, Spec(0, 20, 0, {0x2008})),
-    Item(Id::MouseBtn5F, "MouseBtn5F", kTop, Vis::MouseOnly, 21, Spec(0, 21, 0, {0x2010})),
+    Item(Id::Cut, "Cut", Id::Editor, Vis::Shown, 37, Tmpl(6, 37, 0, {0x0100, 0x001B})),
+    Item(Id::Copy, "Copy", Id::Editor, Vis::Shown, 36, Tmpl(6, 36, 0, {0x0100, 0x0006})),
+    Item(Id::Paste, "Paste", Id::Editor, Vis::Shown, 40, Tmpl(6, 40, 0, {0x0100, 0x0019})),
+    Item(Id::Cancel, "Cancel", Id::Editor, Vis::Shown, 45, Tmpl(6, 45, 0, {0x0100, 0x001D})),
+    Item(Id::Repeat, "Repeat", Id::Editor, Vis::Hidden, 42, Tmpl(6, 42, 0, {0x0100, 0x001C})),
+    Item(Id::SelectAll, "SelectAll", Id::Editor, Vis::Shown, 44, Tmpl(6, 44, 0, {0x0100, 0x0004})),
+    Item(Id::Search, "Search", Id::Editor, Vis::Shown, 49, Tmpl(7, 49, 0, {0x0100, 0x0009})),
+    Item(Id::New, "New", Id::Editor, Vis::Shown, 38, Tmpl(6, 38, 0, {0x0100, 0x0011})),
+    Item(Id::Save, "Save", Id::Editor, Vis::Shown, 43, Tmpl(6, 43, 0, {0x0100, 0x0016})),
+    Item(Id::Open, "Open", Id::Editor, Vis::Shown, 39, Tmpl(6, 39, 0, {0x0100, 0x0012})),
+    Item(Id::Print, "Print", Id::Editor, Vis::Hidden, 41, Tmpl(6, 41, 0, {0x0100, 0x0013})),
+    Item(Id::MouseBtnLeft, "MouseBtnLeft", kTop, Vis::MouseOnly, 13, Tmpl(0, 13, 0, {0x2001})),
+    Item(Id::MouseBtnRight, "MouseBtnRight", kTop, Vis::MouseOnly, 14, Tmpl(0, 14, 0, {0x2002})),
+    Item(Id::MouseBtnMid, "MouseBtnMid", kTop, Vis::MouseOnly, 15, Tmpl(0, 15, 0, {0x2004})),
+    Item(Id::MouseBtn4B, "MouseBtn4B", kTop, Vis::MouseOnly, 20, Tmpl(0, 20, 0, {0x2008})),
+    Item(Id::MouseBtn5F, "MouseBtn5F", kTop, Vis::MouseOnly, 21, Tmpl(0, 21, 0, {0x2010})),
     Item(Id::MouseBtnLDBClick, "MouseBtnLDBClick", kTop, Vis::MouseOnly, 16,
-         Spec(0, 16, 2, {0x2001, 0xC014, 0x6001, 0xC014})),
-    Item(Id::FireButton, "FireButton", kTop, Vis::MouseOnly, 61, Spec(0, 61, 0, {0x2001, 0x6001})),
-    Item(Id::MouseBtnRepeat, "MouseBtnRepeat", kTop, Vis::MouseOnly, 18, Spec(2, 18, 0, {kMark}, false),
+         Tmpl(0, 16, 2, {0x2001, 0xC014, 0x6001, 0xC014})),
+    Item(Id::FireButton, "FireButton", kTop, Vis::MouseOnly, 61, Tmpl(0, 61, 0, {0x2001, 0x6001})),
+    Item(Id::MouseBtnRepeat, "MouseBtnRepeat", kTop, Vis::MouseOnly, 18, Tmpl(2, 18, 0, {kMark}, false),
          Kind::Dialog, 1, "skin_fire_button.ini"),
-    Item(Id::KeyboardRepeat, "KeyboardRepeat", kTop, Vis::Shown, 17, Spec(4, 17, 0, {kMark}, false),
+    Item(Id::KeyboardRepeat, "KeyboardRepeat", kTop, Vis::Shown, 17, Tmpl(4, 17, 0, {kMark}, false),
          Kind::Dialog, 2, "skin_fire_keyboard.ini"),
-    Item(Id::HotKey, "HotKey", kTop, Vis::Shown, 19, Spec(3, 19, 0, {kMark}, false),
+    Item(Id::HotKey, "HotKey", kTop, Vis::Shown, 19, Tmpl(3, 19, 0, {kMark}, false),
          Kind::Dialog, 0, "skin_shortcut.ini"),
-    Item(Id::ScrollUp, "ScrollUp", kTop, Vis::Hidden, 59, Spec(0, 59, 1, {0x2100})),
-    Item(Id::ScrollDown, "ScrollDown", kTop, Vis::Hidden, 60, Spec(0, 60, 1, {0x2F00})),
-    Item(Id::TiltLeft, "TiltLeft", kTop, Vis::Hidden, 57, Spec(0, 57, 0, {0x2080})),
-    Item(Id::TiltRight, "TiltRight", kTop, Vis::Hidden, 58, Spec(0, 58, 0, {0x2040})),
-    Item(Id::WindowsKey, "WindowsKey", kTop, Vis::Hidden, 62, Spec(7, 62, 0, {0x0800})),
-    Item(Id::Shift, "Shift", kTop, Vis::MouseShift, 56, Spec(9, 56, 1, {0x3007})),
-    Item(Id::OpenDriver, "OpenDriver", kTop, Vis::Hidden, 71, Spec(9, 71, 1, {0x30F0})),
-    Item(Id::KeyDisabled, "KeyDisabled", kTop, Vis::Shown, 77, Spec(7, 77, 1, {})),
+    Item(Id::ScrollUp, "ScrollUp", kTop, Vis::Hidden, 59, Tmpl(0, 59, 1, {0x2100})),
+    Item(Id::ScrollDown, "ScrollDown", kTop, Vis::Hidden, 60, Tmpl(0, 60, 1, {0x2F00})),
+    Item(Id::TiltLeft, "TiltLeft", kTop, Vis::Hidden, 57, Tmpl(0, 57, 0, {0x2080})),
+    Item(Id::TiltRight, "TiltRight", kTop, Vis::Hidden, 58, Tmpl(0, 58, 0, {0x2040})),
+    Item(Id::WindowsKey, "WindowsKey", kTop, Vis::Hidden, 62, Tmpl(7, 62, 0, {0x0800})),
+    Item(Id::Shift, "Shift", kTop, Vis::MouseShift, 56, Tmpl(9, 56, 1, {0x3007})),
+    Item(Id::OpenDriver, "OpenDriver", kTop, Vis::Hidden, 71, Tmpl(9, 71, 1, {0x30F0})),
+    Item(Id::KeyDisabled, "KeyDisabled", kTop, Vis::Shown, 77, Tmpl(7, 77, 1, {})),
 }};
 // clang-format on
 
@@ -152,9 +152,9 @@ constexpr bool TableInOrder() {
             const auto p = static_cast<std::size_t>(it.parent);
             if (p >= i || kMenu[p].item.kind != Kind::Submenu) return false;
         }
-        if (it.hasTemplate != kMenu[i].spec.present) return false;
+        if (it.hasTemplate != kMenu[i].tmpl.present) return false;
         // Function codes are the captions' ids, except for the macro items (code 7).
-        if (it.hasTemplate && kMenu[i].spec.type != kActionMacro && kMenu[i].spec.code != it.caption)
+        if (it.hasTemplate && kMenu[i].tmpl.type != kActionMacro && kMenu[i].tmpl.code != it.caption)
             return false;
     }
     return true;
@@ -166,7 +166,7 @@ using Action = std::array<std::uint8_t, kKeyActionSize>;
 constexpr std::array<Action, kMenuItemCount> BuildTemplates() {
     std::array<Action, kMenuItemCount> out{};
     for (std::size_t i = 0; i < kMenu.size(); ++i) {
-        const auto& s = kMenu[i].spec;
+        const auto& s = kMenu[i].tmpl;
         auto& a = out[i];
         if (!s.present) {  // never handed out as such; "Button off" keeps callers safe
             a[ActionLayout::TypeByte::offset] = kActionSystem;
