@@ -32,7 +32,8 @@ const StringTable* SystemTableFor(const QLocale& systemLocale) {
 }
 
 const StringTable* ActiveTableFor(int languageSetting, const StringTable* systemTable) {
-    if (languageSetting >= 0 && languageSetting < kStringTableCount) return BuiltInTable(languageSetting);
+    if (languageSetting >= 0 && languageSetting < kStringTableCount)
+        return BuiltInTable(languageSetting);
     if (systemTable != nullptr && systemTable->Usable()) return systemTable;
     return BuiltInTable(kEnglishTable);
 }
@@ -43,11 +44,13 @@ QString GetLanguageCode(const StringTable* active, bool forceEnglish) {
 }
 
 int LoadLanguageSetting(const QString& configFolder) {
-    return ReadIniFile(MainConfigPath(configFolder)).ReadInteger(kLanguageSection, kLanguageKey, -1);
+    return ReadIniFile(MainConfigPath(configFolder))
+        .ReadInteger(kLanguageSection, kLanguageKey, -1);
 }
 
 bool SaveLanguageSetting(const QString& configFolder, int setting) {
-    return WriteIniValue(MainConfigPath(configFolder), kLanguageSection, kLanguageKey, std::to_string(setting));
+    return WriteIniValue(MainConfigPath(configFolder), kLanguageSection, kLanguageKey,
+                         std::to_string(setting));
 }
 
 }  // namespace rv57

@@ -24,17 +24,20 @@ QString ChooseFontFace(const StringTable& active, const StringTable* system,
 
     const StringTable empty;
     const StringTable& sys = system != nullptr ? *system : empty;
-    for (const QString& face : {active.Row(kRowSecondFontFace), sys.Row(kRowFontFace), sys.Row(kRowSecondFontFace)}) {
+    for (const QString& face :
+         {active.Row(kRowSecondFontFace), sys.Row(kRowFontFace), sys.Row(kRowSecondFontFace)}) {
         if (installed(face)) return face;
     }
     return QString::fromLatin1(kFallbackFontFace);
 }
 
-FontCharset GetFontCharset(const StringTable* active, const StringTable* system, const QString& windowFontFace) {
+FontCharset GetFontCharset(const StringTable* active, const StringTable* system,
+                           const QString& windowFontFace) {
     if (active == nullptr) return kDefaultCharset;
-    const bool fallbackFace =
-        windowFontFace != active->Row(kRowFontFace) && windowFontFace != QLatin1String(kFallbackFontFace);
-    if (fallbackFace && system != nullptr && system->Index() == kTraditionalChineseTable) return kBig5Charset;
+    const bool fallbackFace = windowFontFace != active->Row(kRowFontFace) &&
+                              windowFontFace != QLatin1String(kFallbackFontFace);
+    if (fallbackFace && system != nullptr && system->Index() == kTraditionalChineseTable)
+        return kBig5Charset;
     return active->Charset();
 }
 
@@ -57,8 +60,9 @@ bool PrivateFont::Remove() {
     return true;
 }
 
-FontChoice ChooseWindowFont(const StringTable* active, const StringTable* system, const QString& fontFolder,
-                            const QStringList& installedFamilies, PrivateFont& privateFont) {
+FontChoice ChooseWindowFont(const StringTable* active, const StringTable* system,
+                            const QString& fontFolder, const QStringList& installedFamilies,
+                            PrivateFont& privateFont) {
     FontChoice choice;
     choice.fontListChanged = privateFont.Remove();
     if (active == nullptr) return choice;
@@ -75,11 +79,12 @@ FontChoice ChooseWindowFont(const StringTable* active, const StringTable* system
     return choice;
 }
 
-FontChoice ChooseWindowFont(const StringTable* active, const StringTable* system, const QString& fontFolder,
-                            PrivateFont& privateFont) {
+FontChoice ChooseWindowFont(const StringTable* active, const StringTable* system,
+                            const QString& fontFolder, PrivateFont& privateFont) {
     // The font added before goes first, so that its faces do not count as installed.
     const bool removed = privateFont.Remove();
-    FontChoice choice = ChooseWindowFont(active, system, fontFolder, QFontDatabase::families(), privateFont);
+    FontChoice choice =
+        ChooseWindowFont(active, system, fontFolder, QFontDatabase::families(), privateFont);
     choice.fontListChanged = choice.fontListChanged || removed;
     return choice;
 }

@@ -53,9 +53,9 @@ private:
 };
 
 struct FontChoice {
-    QString face;                     // empty: leave the window font as it is
+    QString face;  // empty: leave the window font as it is
     FontCharset charset = kDefaultCharset;
-    bool fontListChanged = false;     // a private font was removed or added
+    bool fontListChanged = false;  // a private font was removed or added
 };
 
 // Chooses the window font for the active and system tables: drops the private font added before,

@@ -9,8 +9,8 @@ namespace rv57 {
 namespace {
 
 constexpr std::array<const char*, kStringTableCount> kCodes = {"EN", "ZH-CN", "ZH-TW"};
-constexpr std::array<const char*, kStringTableCount> kResources = {":/lang/en.txt", ":/lang/zh-cn.txt",
-                                                                   ":/lang/zh-tw.txt"};
+constexpr std::array<const char*, kStringTableCount> kResources = {
+    ":/lang/en.txt", ":/lang/zh-cn.txt", ":/lang/zh-tw.txt"};
 
 // Undoes the escapes of a row's text; false on an unknown escape or a lone trailing backslash.
 bool Unescape(std::string_view in, std::string& out) {
@@ -23,10 +23,17 @@ bool Unescape(std::string_view in, std::string& out) {
         }
         if (++i == in.size()) return false;
         switch (in[i]) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case '\\': out += '\\'; break;
-            default: return false;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -49,9 +56,12 @@ QString LanguageCode(int tableIndex) {
 
 FontCharset StringTable::Charset() const {
     switch (index_) {
-        case kSimplifiedChineseTable: return kGb2312Charset;
-        case kTraditionalChineseTable: return kBig5Charset;
-        default: return kDefaultCharset;
+        case kSimplifiedChineseTable:
+            return kGb2312Charset;
+        case kTraditionalChineseTable:
+            return kBig5Charset;
+        default:
+            return kDefaultCharset;
     }
 }
 
@@ -83,26 +93,34 @@ StringTableParse ParseStringTable(const QByteArray& text, int expectedRows) {
 
         int id = -1;
         const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), id);
-        if (ec != std::errc() || ptr == line.data()) return fail(lineNumber, QStringLiteral("no row number"));
+        if (ec != std::errc() || ptr == line.data())
+            return fail(lineNumber, QStringLiteral("no row number"));
         const std::size_t digits = static_cast<std::size_t>(ptr - line.data());
         if (id != static_cast<int>(result.rows.size()))
-            return fail(lineNumber, QStringLiteral("row %1 where row %2 belongs").arg(id).arg(result.rows.size()));
-        if (id >= expectedRows) return fail(lineNumber, QStringLiteral("more than %1 rows").arg(expectedRows));
+            return fail(
+                lineNumber,
+                QStringLiteral("row %1 where row %2 belongs").arg(id).arg(result.rows.size()));
+        if (id >= expectedRows)
+            return fail(lineNumber, QStringLiteral("more than %1 rows").arg(expectedRows));
 
         std::string_view rest = line.substr(digits);
         if (!rest.empty()) {
-            if (rest.front() != ' ') return fail(lineNumber, QStringLiteral("no space after the row number"));
+            if (rest.front() != ' ')
+                return fail(lineNumber, QStringLiteral("no space after the row number"));
             rest.remove_prefix(1);
         }
         if (!Unescape(rest, decoded)) return fail(lineNumber, QStringLiteral("unknown escape"));
 
         QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString row = toUtf16(QByteArrayView(decoded.data(), static_cast<qsizetype>(decoded.size())));
+        QString row =
+            toUtf16(QByteArrayView(decoded.data(), static_cast<qsizetype>(decoded.size())));
         if (toUtf16.hasError()) return fail(lineNumber, QStringLiteral("text is not UTF-8"));
         result.rows.push_back(std::move(row));
     }
     if (static_cast<int>(result.rows.size()) != expectedRows)
-        return fail(lineNumber, QStringLiteral("%1 rows instead of %2").arg(result.rows.size()).arg(expectedRows));
+        return fail(
+            lineNumber,
+            QStringLiteral("%1 rows instead of %2").arg(result.rows.size()).arg(expectedRows));
     return result;
 }
 
@@ -112,13 +130,15 @@ QString BuiltInTableResource(int index) {
 }
 
 const StringTable* BuiltInTable(int index) {
-    static const std::array<StringTable, kStringTableCount> tables = {LoadBuiltIn(0), LoadBuiltIn(1),
-                                                                      LoadBuiltIn(2)};
+    static const std::array<StringTable, kStringTableCount> tables = {
+        LoadBuiltIn(0), LoadBuiltIn(1), LoadBuiltIn(2)};
     if (index < 0 || index >= kStringTableCount) return nullptr;
     return &tables[static_cast<std::size_t>(index)];
 }
 
-int StringTableIndex(const StringTable* table) { return table != nullptr ? table->Index() : -1; }
+int StringTableIndex(const StringTable* table) {
+    return table != nullptr ? table->Index() : -1;
+}
 
 QString GetText(const StringTable* table, int id) {
     if (table == nullptr) return {};

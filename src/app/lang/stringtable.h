@@ -23,9 +23,9 @@ enum TableIndex : int {
 // Rows 0 to 4 describe the table rather than hold texts.
 enum TableRow : int {
     kRowTableLabel = 0,
-    kRowLanguageName = 1,   // caption of the language menu item and of the "Language" button
-    kRowFontFile = 2,       // a font file in the font folder; may be empty
-    kRowFontFace = 3,       // preferred font face
+    kRowLanguageName = 1,  // caption of the language menu item and of the "Language" button
+    kRowFontFile = 2,      // a font file in the font folder; may be empty
+    kRowFontFace = 3,      // preferred font face
     kRowSecondFontFace = 4,
 };
 

@@ -26,13 +26,18 @@ TEST(LanguageTest, SystemLocalePicksTheTable) {
         const char* locale;
         int table;
     } cases[] = {
-        {"zh_SG", kTraditionalChineseTable}, {"zh_HK", kTraditionalChineseTable},
-        {"zh_TW", kTraditionalChineseTable}, {"zh_MO", kTraditionalChineseTable},
-        {"zh_CN", kSimplifiedChineseTable},  {"zh", kSimplifiedChineseTable},
-        {"en_US", kEnglishTable},            {"de_DE", kEnglishTable},
+        {"zh_SG", kTraditionalChineseTable},
+        {"zh_HK", kTraditionalChineseTable},
+        {"zh_TW", kTraditionalChineseTable},
+        {"zh_MO", kTraditionalChineseTable},
+        {"zh_CN", kSimplifiedChineseTable},
+        {"zh", kSimplifiedChineseTable},
+        {"en_US", kEnglishTable},
+        {"de_DE", kEnglishTable},
         {"C", kEnglishTable},
     };
-    for (const auto& c : cases) EXPECT_EQ(TableIndexForLocale(QLocale(QString::fromLatin1(c.locale))), c.table) << c.locale;
+    for (const auto& c : cases)
+        EXPECT_EQ(TableIndexForLocale(QLocale(QString::fromLatin1(c.locale))), c.table) << c.locale;
 }
 
 TEST(LanguageTest, SettingOrSystemChoosesTheActiveTable) {
@@ -131,10 +136,8 @@ TEST(LanguageTest, LoadLanguageSettingDefaultsToFollowTheSystem) {
         QByteArray text;
         int setting;
     } cases[] = {
-        {"[setting]\nlanguage = 1\n", 1},
-        {"[Setting]\nLanguage=abc\n", -1},
-        {"[Setting]\nLanguage=\n", -1},
-        {"[Other]\nLanguage=2\n", -1},
+        {"[setting]\nlanguage = 1\n", 1}, {"[Setting]\nLanguage=abc\n", -1},
+        {"[Setting]\nLanguage=\n", -1},   {"[Other]\nLanguage=2\n", -1},
         {"[Setting]\nLanguage=5\n", 5},
     };
     for (const auto& c : cases) {

@@ -16,7 +16,8 @@ namespace {
 class GuiApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (QGuiApplication::instance() == nullptr) app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        if (QGuiApplication::instance() == nullptr)
+            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 
@@ -58,7 +59,8 @@ TEST(LanguageFontTest, FaceComesFromTheFirstInstalledCandidate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(ChooseFontFace(active, &system, c.installed, c.privateAdded), QString::fromUtf8(c.face));
+        EXPECT_EQ(ChooseFontFace(active, &system, c.installed, c.privateAdded),
+                  QString::fromUtf8(c.face));
     }
     EXPECT_EQ(ChooseFontFace(active, nullptr, {"Face C", "Face D"}, false), "Arial Unicode MS");
 }
@@ -73,16 +75,11 @@ TEST(LanguageFontTest, CharsetFollowsTheTableUnlessAFallbackFaceServesTraditiona
         const char* face;
         FontCharset charset;
     } cases[] = {
-        {nullptr, tw, "Arial", kDefaultCharset},
-        {en, en, "Arial", kDefaultCharset},
-        {en, tw, "Arial", kDefaultCharset},
-        {en, tw, "Arial Unicode MS", kDefaultCharset},
-        {en, tw, "Microsoft JhengHei", kBig5Charset},
-        {cn, tw, "Microsoft YaHei", kBig5Charset},
-        {cn, tw, "微软雅黑体", kGb2312Charset},
-        {cn, cn, "Microsoft YaHei", kGb2312Charset},
-        {tw, en, "Microsoft JhengHei", kBig5Charset},
-        {en, cn, "Microsoft YaHei", kDefaultCharset},
+        {nullptr, tw, "Arial", kDefaultCharset},      {en, en, "Arial", kDefaultCharset},
+        {en, tw, "Arial", kDefaultCharset},           {en, tw, "Arial Unicode MS", kDefaultCharset},
+        {en, tw, "Microsoft JhengHei", kBig5Charset}, {cn, tw, "Microsoft YaHei", kBig5Charset},
+        {cn, tw, "微软雅黑体", kGb2312Charset},       {cn, cn, "Microsoft YaHei", kGb2312Charset},
+        {tw, en, "Microsoft JhengHei", kBig5Charset}, {en, cn, "Microsoft YaHei", kDefaultCharset},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
@@ -103,8 +100,10 @@ TEST(LanguageFontTest, PrivateFontFileMustBeNamedAndPresent) {
     EXPECT_EQ(PrivateFontFile(FontTable(1, "", "A", "B"), folder), "");
     EXPECT_EQ(PrivateFontFile(FontTable(1, "missing.ttf", "A", "B"), folder), "");
     EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk", "A", "B"), folder), "");  // a folder is no font
-    EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk/face.ttf", "A", "B"), folder), folder + "cjk/face.ttf");
-    EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk\\face.ttf", "A", "B"), folder), folder + "cjk/face.ttf");
+    EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk/face.ttf", "A", "B"), folder),
+              folder + "cjk/face.ttf");
+    EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk\\face.ttf", "A", "B"), folder),
+              folder + "cjk/face.ttf");
     EXPECT_EQ(PrivateFontFile(FontTable(1, "cjk/face.ttf", "A", "B"), folder + "elsewhere/"), "");
 }
 
@@ -122,7 +121,8 @@ TEST(LanguageFontTest, MissingOrBrokenFontFileFallsBack) {
     for (const char* file : {"absent.ttf", "junk.ttf"}) {
         SCOPED_TRACE(file);
         const StringTable active = FontTable(kTraditionalChineseTable, file, "Face A", "Face B");
-        const FontChoice choice = ChooseWindowFont(&active, &system, folder, {"Face D"}, privateFont);
+        const FontChoice choice =
+            ChooseWindowFont(&active, &system, folder, {"Face D"}, privateFont);
         EXPECT_EQ(choice.face, "Face D");
         EXPECT_EQ(choice.charset, kBig5Charset);
         EXPECT_FALSE(choice.fontListChanged);
@@ -131,13 +131,15 @@ TEST(LanguageFontTest, MissingOrBrokenFontFileFallsBack) {
 }
 
 TEST(LanguageFontTest, PrivateFontIsAddedForAMissingFaceAndRemovedAtTheNextChoice) {
-    if (!QFile::exists(QString::fromLatin1(kDejaVu))) GTEST_SKIP() << "no DejaVu Sans on this system";
+    if (!QFile::exists(QString::fromLatin1(kDejaVu)))
+        GTEST_SKIP() << "no DejaVu Sans on this system";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + QLatin1Char('/');
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(kDejaVu), folder + QStringLiteral("Private.ttf")));
 
-    const StringTable active = FontTable(kSimplifiedChineseTable, "Private.ttf", "Face A", "Face B");
+    const StringTable active =
+        FontTable(kSimplifiedChineseTable, "Private.ttf", "Face A", "Face B");
     const StringTable system = FontTable(kSimplifiedChineseTable, "", "Face C", "Face D");
     PrivateFont privateFont;
 
@@ -172,8 +174,9 @@ TEST(LanguageFontTest, NoActiveTableChoosesNoFace) {
 
 TEST(LanguageFontTest, BuiltInTablesOnASystemWithoutTheirFaces) {
     PrivateFont privateFont;
-    const FontChoice choice = ChooseWindowFont(BuiltInTable(kEnglishTable), BuiltInTable(kTraditionalChineseTable),
-                                               QString(), {"DejaVu Sans"}, privateFont);
+    const FontChoice choice =
+        ChooseWindowFont(BuiltInTable(kEnglishTable), BuiltInTable(kTraditionalChineseTable),
+                         QString(), {"DejaVu Sans"}, privateFont);
     EXPECT_EQ(choice.face, "Arial Unicode MS");
     EXPECT_EQ(choice.charset, kDefaultCharset);
     EXPECT_FALSE(privateFont.IsAdded());

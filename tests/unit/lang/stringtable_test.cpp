@@ -18,10 +18,13 @@ const StringTable& Table(int index) {
 // The format placeholders of a text, in order and separated by "|": printf conversions
 // ("%s", "%5.2d", "%%"), numbered arguments ("%1") and line breaks (shown as "\n").
 std::string Placeholders(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(R"(%[-+ #0]*\d*(?:\.\d+)?[a-zA-Z%]|%\d+|\n)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(%[-+ #0]*\d*(?:\.\d+)?[a-zA-Z%]|%\d+|\n)"));
     QStringList found;
     for (auto it = re.globalMatch(text); it.hasNext();) found << it.next().captured(0);
-    return found.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString();
+    return found.join(QLatin1Char('|'))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .toStdString();
 }
 
 TEST(StringTableTest, GetTextAnswersOutsideTheTable) {
@@ -63,7 +66,8 @@ TEST(StringTableTest, BuiltInTablesAreCompleteAndDescribeThemselves) {
         EXPECT_TRUE(table.Usable());
         EXPECT_EQ(table.Code(), expected[i].code);
         EXPECT_EQ(table.Charset(), expected[i].charset);
-        for (int row = 0; row < 5; ++row) EXPECT_EQ(table.Row(row), QString::fromUtf8(expected[i].rows[row])) << row;
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(table.Row(row), QString::fromUtf8(expected[i].rows[row])) << row;
     }
     EXPECT_EQ(BuiltInTable(3), nullptr);
     EXPECT_EQ(BuiltInTable(-1), nullptr);
@@ -91,7 +95,8 @@ TEST(StringTableTest, TranslationsFillEveryRowEnglishFills) {
         const StringTable& zh = Table(index);
         int sameAsEnglish = 0;
         for (int id = 5; id < kStringRowCount; ++id) {
-            EXPECT_EQ(zh.Row(id).isEmpty(), en.Row(id).isEmpty()) << "table " << index << " row " << id;
+            EXPECT_EQ(zh.Row(id).isEmpty(), en.Row(id).isEmpty())
+                << "table " << index << " row " << id;
             EXPECT_EQ(zh.Row(id), zh.Row(id).trimmed()) << "table " << index << " row " << id;
             if (!en.Row(id).isEmpty() && zh.Row(id) == en.Row(id)) ++sameAsEnglish;
         }
@@ -102,8 +107,7 @@ TEST(StringTableTest, TranslationsFillEveryRowEnglishFills) {
 }
 
 TEST(StringTableTest, PlaceholderCheckNoticesADroppedOne) {
-    EXPECT_EQ(Placeholders("Copied %s of %d files (%1)\nDone 100%%"),
-              "%s|%d|%1|\\n|%%");
+    EXPECT_EQ(Placeholders("Copied %s of %d files (%1)\nDone 100%%"), "%s|%d|%1|\\n|%%");
     EXPECT_NE(Placeholders("Saved %s"), Placeholders(QString::fromUtf8("已保存")));
     EXPECT_NE(Placeholders("%d of %s"), Placeholders("%s of %d"));
 }
@@ -113,7 +117,8 @@ TEST(StringTableTest, TranslationsKeepEnglishPlaceholders) {
     for (int index : {kSimplifiedChineseTable, kTraditionalChineseTable}) {
         const StringTable& zh = Table(index);
         for (int id = 0; id < kStringRowCount; ++id)
-            EXPECT_EQ(Placeholders(zh.Row(id)), Placeholders(en.Row(id))) << "table " << index << " row " << id;
+            EXPECT_EQ(Placeholders(zh.Row(id)), Placeholders(en.Row(id)))
+                << "table " << index << " row " << id;
     }
 }
 
