@@ -156,17 +156,18 @@ void HidrawDevice::CheckError(int error) {
 
 int HidrawDevice::Write(std::span<const std::uint8_t> report) {
     if (fd_ < 0 || report.empty()) return -1;
-    // Without report ids the wire carries only the data after the caller's zero id byte.
-    const std::size_t skip = usesReportIds_ ? 0 : 1;
+    // The report goes whole, id byte first, also for a device without report ids: hidraw
+    // expects a zero there and leaves it off the wire itself. Dropping it here would make the
+    // first data byte the id, and a zero data byte would then be lost.
     ssize_t n;
     do {
-        n = ::write(fd_, report.data() + skip, report.size() - skip);
+        n = ::write(fd_, report.data(), report.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         CheckError(errno);
         return -1;
     }
-    return static_cast<int>(static_cast<std::size_t>(n) + skip);
+    return static_cast<int>(n);
 }
 
 bool HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {

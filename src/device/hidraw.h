@@ -53,7 +53,7 @@ public:
     bool GetFeature(std::span<std::uint8_t> report) override;
 
     bool IsOpen() const { return fd_ >= 0; }
-    // Whether reports on the wire start with a report id (from the descriptor).
+    // Whether input reports arrive with their report id in front (from the descriptor).
     bool UsesReportIds() const { return usesReportIds_; }
 
 private:

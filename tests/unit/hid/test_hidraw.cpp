@@ -217,22 +217,25 @@ TEST_F(HidrawFifo, InputKeepsTheIdByteOrGetsAZeroOne) {
     EXPECT_EQ(gone_, 0);
 }
 
-TEST_F(HidrawFifo, WriteSendsTheIdByteOnlyWhenTheDeviceUsesIds) {
-    // The device reads back what it wrote, so the wire bytes show in the input reports.
-    OpenDevice(test::kVendor64);
-    const Bytes noId = {0x00, 0x11, 0x22, 0x33};
-    EXPECT_EQ(dev_->Write(noId), 4);
-    ASSERT_TRUE(AwaitReports(1));
-    EXPECT_EQ(received_[0], noId);  // one zero byte: dropped on the way out, added on the way in
-
-    dev_.reset();
-    received_.clear();
-    ::close(writer_);
-    OpenDevice(test::kRv57);
-    const Bytes withId = {0x08, 0x11, 0x22};
-    EXPECT_EQ(dev_->Write(withId), 3);
-    ASSERT_TRUE(AwaitReports(1));
-    EXPECT_EQ(received_[0], withId);
+TEST_F(HidrawFifo, WriteSendsTheReportWholeWithItsIdByte) {
+    // hidraw takes byte 0 as the report id and leaves a zero one off the wire itself, so the
+    // node gets the caller's bytes unchanged, with or without report ids.
+    const int reader = ::open(node_.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const Bytes* descriptor : {&test::kVendor64, &test::kRv57}) {
+        OpenDevice(*descriptor);
+        const Bytes report = {descriptor == &test::kRv57 ? std::uint8_t{0x08} : std::uint8_t{0x00},
+                              0x00, 0x22, 0x33};
+        EXPECT_EQ(dev_->Write(report), 4);
+        // Read before the event loop runs, so that the device's own notifier cannot take them.
+        std::uint8_t wire[16] = {};
+        ASSERT_EQ(::read(reader, wire, sizeof wire), 4);
+        EXPECT_EQ(Bytes(wire, wire + 4), report);
+        dev_.reset();
+        ::close(writer_);
+        writer_ = -1;
+    }
+    ::close(reader);
 }
 
 TEST_F(HidrawFifo, FeatureIoctlOnANonHidNodeFails) {
