@@ -142,11 +142,32 @@ std::vector<SkinRect> MaskRuns(const MaskBitmap& mask, std::uint32_t transparent
 
 QRegion MaskRegion(const MaskBitmap& mask, std::uint32_t transparentColour) {
     const std::vector<SkinRect> runs = MaskRuns(mask, transparentColour);
+    // Rows with the same runs as the row above extend that row's rectangles downwards, which
+    // gives the region its usual banded form (and makes equal outlines compare equal).
     std::vector<QRect> rects;
     rects.reserve(runs.size());
-    for (const SkinRect& r : runs) rects.emplace_back(r.Left, r.Top, r.Width(), r.Height());
+    std::size_t bandStart = 0, bandEnd = 0;  // rectangles of the last band in `rects`
+    std::size_t i = 0;
+    while (i < runs.size()) {
+        std::size_t j = i;
+        while (j < runs.size() && runs[j].Top == runs[i].Top) ++j;
+        const bool sameAsBand = j - i == bandEnd - bandStart && bandEnd > bandStart &&
+                                rects[bandStart].bottom() + 1 == runs[i].Top &&
+                                std::equal(runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(j),
+                                           rects.begin() + std::ptrdiff_t(bandStart), [](const SkinRect& r, const QRect& q) {
+                                               return r.Left == q.left() && r.Right == q.right() + 1;
+                                           });
+        if (sameAsBand) {
+            for (std::size_t k = bandStart; k < bandEnd; ++k) rects[k].setBottom(runs[i].Top);
+        } else {
+            bandStart = rects.size();
+            for (std::size_t k = i; k < j; ++k) rects.emplace_back(runs[k].Left, runs[k].Top, runs[k].Width(), 1);
+            bandEnd = rects.size();
+        }
+        i = j;
+    }
     QRegion region;
-    // The runs are y-x sorted one-pixel bands without overlap, as setRects expects.
+    // y-x sorted bands without overlap, as setRects expects.
     if (!rects.empty()) region.setRects(rects.data(), static_cast<int>(rects.size()));
     return region;
 }

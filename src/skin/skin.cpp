@@ -68,13 +68,16 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* e) {
-    if (onMouseDown) onMouseDown(e);
+    // A copy: the skin may detach itself while the event is handled.
+    if (auto f = onMouseDown) f(e);
 }
 void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
-    if (onMouseMove) onMouseMove(e);
+    // A copy: the skin may detach itself while the event is handled.
+    if (auto f = onMouseMove) f(e);
 }
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e) {
-    if (onMouseUp) onMouseUp(e);
+    // A copy: the skin may detach itself while the event is handled.
+    if (auto f = onMouseUp) f(e);
 }
 
 // ---------------------------------------------------------------------------------------------
