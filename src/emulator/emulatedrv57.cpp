@@ -1,5 +1,6 @@
 #include "emulator/emulatedrv57.h"
 
+#include <QTimer>
 #include <algorithm>
 
 #include "emulator/reportdescriptor.h"
@@ -47,6 +48,7 @@ void EmulatedRv57::SetHost(EmulatedHidHost* host) {
     stateOverrides_ = 0;
     ackPending_ = false;
     preview_.reset();
+    boot_.Reset();
 }
 
 bool EmulatedRv57::OnOutputReport(std::span<const std::uint8_t> report) {
@@ -56,6 +58,10 @@ bool EmulatedRv57::OnOutputReport(std::span<const std::uint8_t> report) {
     const std::size_t length = cmd.Get<command::Length>();
     if (length > command::kMaxData) {
         Refuse(code, Refusal::BadLength);
+        return true;
+    }
+    if (boot_.Entered()) {
+        Refuse(code, Refusal::InBootLoader);
         return true;
     }
     HandleCommand(code, cmd.Get<command::Parameter>(), cmd.Span<command::Data>().first(length));
@@ -202,12 +208,32 @@ bool EmulatedRv57::OnSetFeature(std::span<const std::uint8_t> report) {
         ackCountdown_ = ackDelay_;
         return true;
     }
+    if (id == kUnlockReport) return boot_.TakeUnlockRecord(report);
+    if (id == kFirmwareFrameReport) {
+        if (!boot_.TakeFrame(report)) return false;
+        if (boot_.TakeRestartRequest()) Restart();
+        return true;
+    }
     return false;
+}
+
+void EmulatedRv57::Restart() {
+    // A new application announces its version in its header; the old one stays when flash
+    // was never erased.
+    if (boot_.Erased()) firmwareVersion_ = emu::ApplicationVersion(boot_.Flash()).value_or(0);
+    ++restartCount_;
+    // The keyboard drops off the bus once the frame's transfer has ended.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, alive] {
+        if (alive.expired() || !host_) return;
+        host_->Reenumerate(restartDelayMs_);
+    });
 }
 
 bool EmulatedRv57::OnGetFeature(std::span<std::uint8_t> report) {
     if (report.empty()) return false;
     const std::uint8_t id = report[0];
+    if (id == kFirmwareFrameReport) return boot_.GiveReply(report);
     auto out = report.subspan(1);
     std::ranges::fill(out, 0);
     return FillFeature(id, out);

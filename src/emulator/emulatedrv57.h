@@ -14,15 +14,21 @@
 //   bytes are needed, a range outside one block, a key write with 0x05 or a settings write
 //   with 0x04, a write outside a write or live session) gets no reply: the only refusal the
 //   host can see is a command that is never answered. Each refusal is recorded.
+// - Once its boot loader has entered download mode the keyboard answers firmware frames only;
+//   a restart frame makes it leave the bus and come back with the version of the application
+//   now in flash (0 when that application is not valid, as a keyboard stuck in its boot
+//   loader reports).
 
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "device/emulatedbus.h"
+#include "emulator/bootloader.h"
 #include "emulator/commandreport.h"
 #include "emulator/ledmodel.h"
 #include "emulator/memorymap.h"
@@ -38,6 +44,7 @@ public:
         OutsideBlock,
         WrongWriteCommand,
         NoSession,
+        InBootLoader,
     };
     struct RefusedCommand {
         std::uint8_t command;
@@ -106,6 +113,13 @@ public:
     const std::vector<RefusedCommand>& Refusals() const { return refusals_; }
     void ClearRefusals() { refusals_.clear(); }
 
+    // The boot loader, for its fault knobs and flash.
+    emu::BootLoader& Loader() { return boot_; }
+    const emu::BootLoader& Loader() const { return boot_; }
+    // Time from a restart frame until the keyboard is back on the bus; negative: stays away.
+    void SetRestartDelay(int ms) { restartDelayMs_ = ms; }
+    int RestartCount() const { return restartCount_; }
+
     emu::EmulatorState State() const;
     void SetState(const emu::EmulatorState& state);
     bool SaveState(const QString& path) const;
@@ -127,6 +141,7 @@ private:
     void DropPreview();
     std::int64_t AnimationTime() const;
     bool FillFeature(std::uint8_t id, std::span<std::uint8_t> out);
+    void Restart();
 
     EmulatedHidHost* host_ = nullptr;
     std::uint16_t firmwareVersion_ = 0;
@@ -145,6 +160,10 @@ private:
     int liveMatrixCount_ = 0;
     int answered_[256] = {};
     std::vector<RefusedCommand> refusals_;
+    emu::BootLoader boot_;
+    int restartDelayMs_ = 300;
+    int restartCount_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace rv57
