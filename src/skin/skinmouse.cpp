@@ -324,8 +324,9 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
         if (changed) {
             for (const auto& p : Buttons) {
                 TSkinButton& b = *p;
-                if (!b.StateChanged) continue;
-                if (std::find(repainted.begin(), repainted.end(), &b) == repainted.end()) PaintButton(b);
+                // Controls that lost the mouse were repainted, and their hint cancelled, above.
+                if (!b.StateChanged || std::find(repainted.begin(), repainted.end(), &b) != repainted.end()) continue;
+                PaintButton(b);
                 HandleHint(b);
             }
         }

@@ -107,12 +107,12 @@ TEST(SkinFonts, PointsToPixelsAt96Dpi) {
     for (auto [pt, px] : cases) EXPECT_EQ(PointsToPixels(pt), px) << pt;
 }
 
-// Columns of `img` in rows [top, bottom) that hold a pixel of `colour`.
-std::pair<int, int> ColourColumns(const QImage& img, std::uint32_t colour, int top, int bottom) {
+// Columns of `img` in rows [top, bottom) whose pixels differ from the Normal picture.
+std::pair<int, int> TextColumns(const QImage& img, int top, int bottom) {
     int lo = INT_MAX, hi = INT_MIN;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (Px(img, x, y) == colour) lo = std::min(lo, x), hi = std::max(hi, x);
+            if (Px(img, x, y) != kNormal) lo = std::min(lo, x), hi = std::max(hi, x);
     return {lo, hi};
 }
 
@@ -121,15 +121,18 @@ TEST(SkinCaptions, ClippedToTheCaptionRectangleWithEllipsis) {
     ASSERT_TRUE(w.Build());
     w.skin->SetButtonLabel("Cap", "A caption far too long to fit into sixty pixels", -1, 8, 0xFFFFFF, 0, false,
                            false, false);
-    const auto [lo, hi] = ColourColumns(w.skin->WorkImage, 0xFFFFFF, 0, 120);
+    const auto [lo, hi] = TextColumns(w.skin->WorkImage, 0, 120);
     ASSERT_NE(lo, INT_MAX) << "caption not drawn";
-    EXPECT_GE(lo, 14);  // left aligned with its 4-pixel margin
+    EXPECT_GE(lo, 13);  // left aligned with its 4-pixel margin
+    EXPECT_LE(lo, 16);
     EXPECT_LT(hi, 70);
+    EXPECT_GT(hi, 60);  // the ellipsis ends near the right edge
+    EXPECT_EQ(TextColumns(w.skin->WorkImage, 0, 60).first, INT_MAX);
     // Word wrap: several lines inside the same rectangle.
-    w.skin->SetButtonLabel("Cap", "Wrapped words on lines", 0, 8, 0x00FFFF, 0, false, true, false);
-    EXPECT_NE(ColourColumns(w.skin->WorkImage, 0x00FFFF, 60, 70).first, INT_MAX);
-    EXPECT_NE(ColourColumns(w.skin->WorkImage, 0x00FFFF, 70, 80).first, INT_MAX);
-    EXPECT_EQ(ColourColumns(w.skin->WorkImage, 0x00FFFF, 80, 120).first, INT_MAX);
+    w.skin->SetButtonLabel("Cap", "Wrapped words on lines", 0, 8, 0xFFFFFF, 0, false, true, false);
+    EXPECT_NE(TextColumns(w.skin->WorkImage, 60, 70).first, INT_MAX);
+    EXPECT_NE(TextColumns(w.skin->WorkImage, 70, 80).first, INT_MAX);
+    EXPECT_EQ(TextColumns(w.skin->WorkImage, 80, 120).first, INT_MAX);
 }
 
 TEST(SkinCaptions, FitToTextHitAreas) {
@@ -179,7 +182,8 @@ TEST(SkinKinds, TintBlendsMarkedPixels) {
     SkinWindow w("t=Tint,,10,10,20,20\n");
     QImage normal = Solid(200, 120, kNormal);
     normal.setPixel(12, 12, qRgb(0x10, 0x10, 0x10));
-    normal.setPixel(14, 14, qRgb(0x33, 0x33, 0x33));
+    normal.setPixel(14, 14, qRgb(0x32, 0x32, 0x32));
+    normal.setPixel(16, 16, qRgb(0x33, 0x33, 0x33));
     w.folder.Image("n.bmp", normal);
     ASSERT_TRUE(w.Build());
     w.skin->MakeTintButton("Tint", 300);
@@ -187,8 +191,8 @@ TEST(SkinKinds, TintBlendsMarkedPixels) {
     w.skin->SetButtonTint("Tint", 0xFF8040, 128, true);
     // (128 * colour + 127 * old) >> 8 for marked pixels (at most 50 without a ColorMask).
     EXPECT_EQ(w.Pixel(12, 12), 0x874727u);
-    EXPECT_EQ(w.Pixel(14, 14), ((128u * 255 + 127u * 0x33) >> 8) << 16 | ((128u * 128 + 127u * 0x33) >> 8) << 8 |
-                                   ((128u * 64 + 127u * 0x33) >> 8));
+    EXPECT_EQ(w.Pixel(14, 14), 0x985838u);  // 50: still marked
+    EXPECT_EQ(w.Pixel(16, 16), 0x333333u);  // 51: not marked
     EXPECT_EQ(w.Pixel(20, 20), kNormal);
     // A tinted control is painted even while hidden.
     w.skin->SetButtonVisible("Tint", false);
