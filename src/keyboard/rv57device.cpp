@@ -586,12 +586,17 @@ bool TClassDeviceRV57::MergeKeyboardData() { return MergeBlocks() == Merge::Agre
 void TClassDeviceRV57::ReadMergeWriteBack() {
     if (!ReadKeyboardData()) return;
     const Merge m = MergeBlocks();
-    // Blocks that failed their checks are replaced as a whole, even where their content
-    // happens to equal the profile's.
-    if (m != Merge::Agree) WriteProfileToKeyboard(false, m == Merge::BadChecksum);
+    // What goes back is the profile the keyboard's data were merged into, the active one
+    // (another profile may be shown meanwhile). Blocks that failed their checks are replaced
+    // as a whole, even where their content happens to equal the profile's.
+    if (m != Merge::Agree) WriteProfile(ActiveProfile, false, m == Merge::BadChecksum);
 }
 
 void TClassDeviceRV57::WriteProfileToKeyboard(bool makeActive, bool force) {
+    WriteProfile(ShownProfile, makeActive, force);
+}
+
+void TClassDeviceRV57::WriteProfile(int index, bool makeActive, bool force) {
     if (WriteNesting == 0) KeyboardCommand(kCmdStatus);
     ++WriteNesting;
     DeselectPictureKeys();
@@ -602,7 +607,7 @@ void TClassDeviceRV57::WriteProfileToKeyboard(bool makeActive, bool force) {
     if (makeActive) SetActiveProfile(-1);
 
     UpdateChecksums();
-    ProfileRecord& shown = *Profile(std::clamp(ShownProfile, 0, kProfileCount - 1));
+    ProfileRecord& shown = *Profile(std::clamp(index, 0, kProfileCount - 1));
     ApplyRepeatDelay(shown.Get<ProfileRecord::RepeatDelay>(), true);
     ApplyRepeatSpeed(shown.Get<ProfileRecord::RepeatSpeed>(), true);
     RestoreRepeatDelay = shown.Get<ProfileRecord::RepeatDelay>();

@@ -182,6 +182,8 @@ private:
     Merge MergeBlocks();
     // Reads the keyboard and writes the profile back when the merge asks for it.
     void ReadMergeWriteBack();
+    // Writes profile `index` to the keyboard (WriteProfileToKeyboard writes the shown one).
+    void WriteProfile(int index, bool makeActive, bool force);
     void ClearLedBuffers();
     void BeginBusy();
     void EndBusy();

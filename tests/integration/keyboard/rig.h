@@ -1,0 +1,181 @@
+#pragma once
+// The keyboard model wired to an emulated RV57 on the emulated bus, as the main window wires
+// it: plug events run Rescan, input reports go to DispatchInputReport. The configuration
+// folder is a fresh temporary folder.
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "../../support/qtapp.h"
+#include "common/appservices.h"
+#include "common/wait.h"
+#include "device/emulatedbus.h"
+#include "device/hid.h"
+#include "emulator/emulatedrv57.h"
+#include "keyboard/rv57device.h"
+
+namespace rv57::test {
+
+class RecordingServices : public PlainAppServices {
+public:
+    using PlainAppServices::PlainAppServices;
+    struct Posted {
+        unsigned message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        posted.push_back({message, wParam, lParam});
+    }
+    std::intptr_t ApplicationHandle() const override { return 0x5157; }
+    void BeginBusy() override {
+        ++depth;
+        if (onBeginBusy) onBeginBusy();
+    }
+    void EndBusy() override { --depth; }
+
+    std::vector<Posted> posted;
+    int depth = 0;
+    std::function<void()> onBeginBusy;
+};
+
+// One command report as the bus logged it.
+struct SentCommand {
+    std::uint8_t code;
+    std::uint16_t param;
+    std::uint8_t length;
+    std::vector<std::uint8_t> data;
+};
+
+class Rig {
+public:
+    explicit Rig(std::shared_ptr<EmulatedRv57> keyboard = std::make_shared<EmulatedRv57>())
+        : kbd(std::move(keyboard)) {
+        EnsureCoreApp();
+        services = std::make_unique<RecordingServices>(dir.path() + QStringLiteral("/skins/"),
+                                                       dir.path() + QStringLiteral("/config/"));
+        SetServices(services.get());
+        auto backend = std::make_unique<EmulatedBus>();
+        bus = backend.get();
+        controller = std::make_unique<TJvHidDeviceController>(std::move(backend));
+        controller->OnDeviceChange = [this] {
+            if (model) model->Rescan();
+        };
+        controller->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                          std::uint16_t size) {
+            if (model) model->DispatchInputReport(d, id, data, size);
+        };
+        controller->StartMonitor();
+        NewModel();
+    }
+    ~Rig() {
+        model.reset();
+        controller.reset();
+        SetServices(nullptr);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // A new model object, as at a program start (reads the settings file and all profiles).
+    void NewModel() {
+        model.reset();
+        model = std::make_unique<TClassDeviceRV57>();
+        model->SetController(controller.get());
+        model->LoadProfiles(-1);
+    }
+
+    QString ConfigFolder() const { return services->ConfigFolder(); }
+
+    // Plugs the keyboard in and waits until the connection sequence has run.
+    bool Plug() {
+        slot = bus->Plug(kbd);
+        return WaitUntil([this] { return model->Initialised; }, 20000) == WaitResult::Done;
+    }
+    // Waits until the model has let the device go.
+    bool WaitReleased() {
+        return WaitUntil([this] { return model->HidDevice == nullptr && !model->Initialised; }, 20000) ==
+               WaitResult::Done;
+    }
+    void Unplug() {
+        bus->Unplug(slot);
+        WaitReleased();
+    }
+
+    std::vector<SentCommand> Commands() const {
+        std::vector<SentCommand> out;
+        for (const auto& t : bus->Log()) {
+            if (t.kind != EmulatedBus::TransferKind::Output || t.bytes.size() < 5 || t.bytes[0] != 0x08) continue;
+            SentCommand c{t.bytes[1], static_cast<std::uint16_t>(t.bytes[2] | (t.bytes[3] << 8)), t.bytes[4], {}};
+            c.data.assign(t.bytes.begin() + 5, t.bytes.begin() + 5 + std::min<std::size_t>(c.length, t.bytes.size() - 5));
+            out.push_back(std::move(c));
+        }
+        return out;
+    }
+    int CountCommands(std::uint8_t code) const {
+        int n = 0;
+        for (const auto& c : Commands()) n += c.code == code;
+        return n;
+    }
+    // Codes of the logged host transfers: commands as their code, features as 0x100 + id
+    // (gets) and 0x200 + id (sets).
+    std::vector<int> TransferCodes() const {
+        std::vector<int> out;
+        for (const auto& t : bus->Log()) {
+            switch (t.kind) {
+                case EmulatedBus::TransferKind::Output:
+                    out.push_back(t.bytes.size() > 1 ? t.bytes[1] : -1);
+                    break;
+                case EmulatedBus::TransferKind::GetFeature:
+                    out.push_back(0x100 + t.reportId);
+                    break;
+                case EmulatedBus::TransferKind::SetFeature:
+                    out.push_back(0x200 + t.reportId);
+                    break;
+                case EmulatedBus::TransferKind::Input:
+                    break;
+            }
+        }
+        return out;
+    }
+
+    std::vector<std::uint8_t> KeyboardBlock(emu::MemoryBlock block) const { return kbd->ReadBlock(block); }
+
+    // The active profile's copy of a keyboard block.
+    std::vector<std::uint8_t> ProfileBlock(emu::MemoryBlock block, int profile = -2) const {
+        const ProfileRecord& p = model->Profiles[static_cast<std::size_t>(profile == -2 ? model->ActiveProfile : profile)];
+        switch (block) {
+            case emu::MemoryBlock::Settings: {
+                auto s = p.Span<ProfileRecord::Settings>();
+                return {s.begin(), s.end()};
+            }
+            case emu::MemoryBlock::Lighting: {
+                auto s = p.Span<ProfileRecord::Lighting>();
+                return {s.begin(), s.end()};
+            }
+            default: {
+                auto s = p.DeviceKey(static_cast<std::size_t>(block) - static_cast<std::size_t>(emu::MemoryBlock::Key0));
+                return {s.begin(), s.end()};
+            }
+        }
+    }
+
+    // Keyboard and active profile hold the same five blocks.
+    bool InStep() const {
+        for (auto b : {emu::MemoryBlock::Settings, emu::MemoryBlock::Lighting, emu::MemoryBlock::Key0,
+                       emu::MemoryBlock::Key1, emu::MemoryBlock::Key2})
+            if (KeyboardBlock(b) != ProfileBlock(b)) return false;
+        return true;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RecordingServices> services;
+    EmulatedBus* bus = nullptr;
+    std::unique_ptr<TJvHidDeviceController> controller;
+    std::shared_ptr<EmulatedRv57> kbd;
+    std::unique_ptr<TClassDeviceRV57> model;
+    int slot = -1;
+};
+
+}  // namespace rv57::test

@@ -1,0 +1,178 @@
+// The model's reply dispatcher, checksums and firmware file names, without a keyboard.
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../../support/qtapp.h"
+#include "common/appservices.h"
+#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyboard/rv57device.h"
+
+using namespace rv57;
+
+namespace {
+
+class PostingServices : public PlainAppServices {
+public:
+    using PlainAppServices::PlainAppServices;
+    void PostPrivateMessage(unsigned m, std::uintptr_t w, std::intptr_t l) override {
+        message = m;
+        wParam = w;
+        lParam = l;
+    }
+    std::intptr_t ApplicationHandle() const override { return 77; }
+    unsigned message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+};
+
+class ModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureCoreApp();
+        services = std::make_unique<PostingServices>(dir.path() + "/skins/", dir.path() + "/config/");
+        SetServices(services.get());
+        model = std::make_unique<TClassDeviceRV57>();
+        model->LoadProfiles(-1);
+    }
+    void TearDown() override {
+        model.reset();
+        SetServices(nullptr);
+    }
+    bool Deliver(std::vector<std::uint8_t> data, std::uint8_t id = kCommandReportId) {
+        return model->HandleInputReport(id, data.data(), static_cast<std::uint16_t>(data.size()));
+    }
+    static std::vector<std::uint8_t> ReadReply(std::uint16_t address, std::uint8_t count, std::uint8_t fill) {
+        std::vector<std::uint8_t> r(kReplySize, 0);
+        r[0] = kCmdReadMemory;
+        r[1] = static_cast<std::uint8_t>(address);
+        r[2] = static_cast<std::uint8_t>(address >> 8);
+        r[3] = count;
+        std::fill(r.begin() + 4, r.end(), fill);
+        return r;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PostingServices> services;
+    std::unique_ptr<TClassDeviceRV57> model;
+};
+
+}  // namespace
+
+TEST_F(ModelFixture, ReadRepliesLandInTheirBlockOrAreDropped) {
+    const KeyboardImage before = model->Keyboard;
+    // A count above 59 stores 59 bytes.
+    ASSERT_TRUE(Deliver(ReadReply(0x0380, 200, 0xAA)));
+    EXPECT_EQ(model->KeyboardKeys()[58], 0xAA);
+    EXPECT_EQ(model->KeyboardKeys()[59], before.Span<KeyboardImage::Keys>()[59]);
+
+    ASSERT_TRUE(Deliver(ReadReply(0x0004, 19, 0x11)));
+    EXPECT_EQ(model->KeyboardSettings()[22], 0x11);
+    ASSERT_TRUE(Deliver(ReadReply(0x02D1, 57, 0x22)));  // ends exactly at 0x30A
+    EXPECT_EQ(model->KeyboardLighting()[521], 0x22);
+
+    // Replies that reach past a block, or start outside every block, change nothing.
+    const KeyboardImage known = model->Keyboard;
+    for (auto [address, count] : {std::pair<std::uint16_t, std::uint8_t>{0x0005, 19}, {0x02D2, 57},
+                                  {0x0660, 40}, {0x0017, 1}, {0x00F0, 20}, {0x0700, 5}}) {
+        EXPECT_TRUE(Deliver(ReadReply(address, count, 0x77)));
+        EXPECT_EQ(model->Keyboard, known) << address;
+    }
+}
+
+TEST_F(ModelFixture, OnlyFullSizeReportsOfTheCommandIdAreTaken) {
+    EXPECT_FALSE(Deliver(std::vector<std::uint8_t>(62, 0)));
+    EXPECT_FALSE(Deliver(std::vector<std::uint8_t>(64, 0)));
+    EXPECT_FALSE(Deliver(std::vector<std::uint8_t>(63, 0), 0x09));
+    std::vector<std::uint8_t> unknown(63, 0);
+    unknown[0] = 0x5A;
+    EXPECT_TRUE(Deliver(unknown));
+}
+
+TEST_F(ModelFixture, StatusRepliesFollowTheShownProfileAndTheWriteState) {
+    std::vector<std::uint8_t> status(kReplySize, 0);
+    status[0] = kCmdStatus;
+    for (int i = 0; i < 21; ++i) status[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(i + 1);
+    int redraws = 0;
+    model->Shell.StatusChanged = [&] { ++redraws; };
+
+    // Another profile shown, window hidden: ignored.
+    model->ShownProfile = 1;
+    ASSERT_TRUE(Deliver(status));
+    EXPECT_EQ(model->Profiles[1], ProfileRecord::Default(1));
+    EXPECT_EQ(redraws, 0);
+
+    // Window visible: taken.
+    bool visible = true;
+    model->Shell.MainWindowVisible = [&] { return visible; };
+    ASSERT_TRUE(Deliver(status));
+    EXPECT_EQ(model->Profiles[1].Span<ProfileRecord::Settings>()[20], 21);
+    EXPECT_EQ(redraws, 1);
+
+    // During a write: not taken; a difference asks for the settings to be written again.
+    model->ShownProfile = 0;
+    model->WriteNesting = 1;
+    ASSERT_TRUE(Deliver(status));
+    EXPECT_EQ(model->Profiles[0], ProfileRecord::Default(0));
+    EXPECT_TRUE(model->RewriteSettings);
+    model->RewriteSettings = false;
+    const auto same = model->Profiles[0].Span<ProfileRecord::Settings>();
+    std::copy(same.begin(), same.begin() + 21, status.begin() + 1);
+    ASSERT_TRUE(Deliver(status));
+    EXPECT_FALSE(model->RewriteSettings);
+}
+
+TEST_F(ModelFixture, NotificationsPostKeyMessagesAndStartTheReread) {
+    model->DeviceListIndex = 3;
+    std::vector<std::uint8_t> key(kReplySize, 0);
+    key[0] = kNotifyKeyEvent;
+    key[1] = 0x82;
+    key[2] = 0x30;
+    ASSERT_TRUE(Deliver(key));
+    EXPECT_EQ(services->message, UM_RUN_KEY_ACTION);
+    EXPECT_EQ(services->wParam, 0x382u);
+    EXPECT_EQ(services->lParam, 77);
+
+    std::vector<std::uint8_t> changed(kReplySize, 0);
+    changed[0] = kNotifySelfChanged;
+    EXPECT_FALSE(model->RereadTimer.isActive());
+    ASSERT_TRUE(Deliver(changed));
+    EXPECT_TRUE(model->RereadTimer.isActive());
+    EXPECT_EQ(model->RereadTimer.interval(), 200);
+}
+
+TEST_F(ModelFixture, ChecksumsAreRebuiltFromTheKeyActions) {
+    ProfileRecord& p = model->Profiles[2];
+    std::ranges::copy(MenuTemplate(MenuItemId::Copy), p.KeyActionPart(1).begin());
+    p.Span<ProfileRecord::Settings>()[2] = 1;
+    model->UpdateChecksums();
+    EXPECT_EQ(p.DeviceKey(1)[1], 36);
+    EXPECT_TRUE(DeviceKeyRecordValid(p.DeviceKey(1)));
+    EXPECT_TRUE(p.SettingsCopy().ChecksumOk());
+    EXPECT_EQ(p.SettingsCopy().Get<SettingsBlock::Checksum>(), 0x8032 + 45 - 4);
+    EXPECT_TRUE(p.SumOk());
+}
+
+TEST_F(ModelFixture, FirmwareFileNames) {
+    struct Case {
+        const char* name;
+        bool ok;
+        int version, checksum;
+    };
+    const Case cases[] = {
+        {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.hex", true, 0x0006, 0xDC71},
+        {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.HEX", true, 0x0006, 0xDC71},
+        {"Vamu-KB-QP4412C-200101-2.10-0012.hex", true, 0x0012, -1},
+        {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.bin", false, -1, -1},
+        {"Other-KB-QP4412C-190903-1.00-0006-DC71.hex", false, -1, -1},
+        {"Vamu-KB-QP4412C-190903-100-0006-DC71.hex", false, -1, -1},
+        {"Vamu-KB-QP4412C--1.00-0006-DC71.hex", false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int version = 0, checksum = 0;
+        EXPECT_EQ(model->ParseFirmwareFileName(QString::fromLatin1(c.name), version, checksum), c.ok);
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(checksum, c.checksum);
+    }
+}
