@@ -151,11 +151,15 @@ std::vector<std::string> IniDocument::Sections() const {
 }
 
 void IniDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text = std::string(Trim(key)) + "=" + std::string(value);
+    std::string text(Trim(key));
+    text.push_back('=');
+    text.append(value);
     const int h = FindHeader(section);
     if (h < 0) {
         Line header;
-        header.text = "[" + std::string(Trim(section)) + "]";
+        header.text.push_back('[');
+        header.text.append(Trim(section));
+        header.text.push_back(']');
         header.header = true;
         header.section = static_cast<int>(lines_.size());
         const int idx = header.section;
