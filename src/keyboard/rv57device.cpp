@@ -12,6 +12,7 @@
 #include "common/utf16.h"
 #include "common/wait.h"
 #include "keyboard/keyfunc/keyfunctions.h"
+#include "keyboard/keyfunc/macrostore.h"
 
 namespace rv57 {
 
@@ -568,10 +569,15 @@ TClassDeviceRV57::Merge TClassDeviceRV57::MergeBlocks() {
         ActionSpan action = active.KeyActionPart(k);
         if (!std::ranges::equal(action, device)) {
             std::ranges::copy(device, action.begin());
-            if (ActionTypeOf(action) == kActionMacro && Shell.MergeKeyboardMacro) {
+            if (ActionTypeOf(action) == kActionMacro) {
                 KeyRecord record;
                 record.Assign(std::span<const std::uint8_t>(active.KeyAction(k), kKeyRecordSize));
-                Shell.MergeKeyboardMacro(record);
+                if (Shell.MergeKeyboardMacro) {
+                    Shell.MergeKeyboardMacro(record);
+                } else if (const QString folder = ConfigFolder(); !folder.isEmpty()) {
+                    // No macro window: the store's file is linked directly.
+                    MacroStore(folder).MergeKeyboardMacro(record);
+                }
                 std::ranges::copy(record.bytes, active.KeyAction(k));
             }
         }
@@ -597,8 +603,12 @@ void TClassDeviceRV57::WriteProfileToKeyboard(bool makeActive, bool force) {
 }
 
 void TClassDeviceRV57::WriteProfile(int index, bool makeActive, bool force) {
-    if (WriteNesting == 0) KeyboardCommand(kCmdStatus);
+    // The nesting is counted before the opening status command, so that its reply cannot
+    // replace the settings about to be written (an imported profile has not been shown on
+    // the keyboard, and the keyboard would hand back its old settings).
+    const bool outermost = WriteNesting == 0;
     ++WriteNesting;
+    if (outermost) KeyboardCommand(kCmdStatus);
     DeselectPictureKeys();
     LiveRetryTimer.stop();
     RereadTimer.stop();

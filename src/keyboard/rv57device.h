@@ -58,7 +58,8 @@ struct Rv57Shell {
     // A status reply changed the shown settings: redraw the mode buttons and the backlight page.
     std::function<void()> StatusChanged;
     // The key action record of a key read back from the keyboard as a macro: links it with
-    // the macro store (names it after a stored macro or stores it).
+    // the macro store (names it after a stored macro or stores it) and refreshes the macro
+    // window. Default: the store's file in the configuration folder is used directly.
     std::function<void(KeyRecord& record)> MergeKeyboardMacro;
 };
 

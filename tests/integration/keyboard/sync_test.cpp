@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/savefile.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "rig.h"
 
@@ -178,6 +179,25 @@ TEST(KeyboardSync, ApplyWritesOnlyChangedBlocksAndMakesTheShownProfileActive) {
     rig.NewModel();
     EXPECT_EQ(rig.model->ActiveProfile, 3);
     EXPECT_EQ(rig.model->Profiles[3], p);
+}
+
+TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
+    Rig rig;
+    ASSERT_TRUE(rig.Plug());
+    ProfileRecord imported = ProfileRecord::Default(0);
+    imported.Span<ProfileRecord::Settings>()[2] = 2;
+    imported.Span<ProfileRecord::Settings>()[12] = 4;
+    imported.UpdateChecksums();
+    const QString file = rig.dir.path() + QStringLiteral("/imported.RV57");
+    ASSERT_TRUE(WriteFileAtomic(file, imported.span()));
+
+    ASSERT_TRUE(rig.model->TransferProfileFile(true, -1, file));
+    rig.model->ApplyChanges(true);
+
+    // The keyboard's status reply at the start of the write does not undo the import.
+    EXPECT_EQ(rig.model->Profiles[0], imported);
+    EXPECT_TRUE(rig.InStep());
+    EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, imported);
 }
 
 TEST(KeyboardSync, StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {

@@ -1,0 +1,307 @@
+// rv57ctl's keyboard commands: read the keyboard, apply a profile file, write a default
+// profile, check and show profile files, check exported macros.
+
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "cli/cli.h"
+#include "common/savefile.h"
+#include "common/utf16.h"
+#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyboard/keyfunc/macrostore.h"
+#include "keyboard/rv57device.h"
+
+namespace rv57 {
+
+namespace {
+
+QString Hex(std::span<const std::uint8_t> bytes) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qsizetype>(bytes.size()))
+                                   .toHex());
+}
+
+// "0" to "4"; nothing otherwise.
+std::optional<int> ProfileIndexArg(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < 0 || v >= kProfileCount || text.trimmed() != text) return std::nullopt;
+    return v;
+}
+
+// The model connected to the keyboard as the program connects when it arrives.
+class Connection {
+public:
+    explicit Connection(CliContext& ctx) : ctx_(ctx) {}
+    ~Connection() {
+        if (controller_) {
+            controller_->OnDeviceChange = nullptr;
+            controller_->OnDeviceData = nullptr;
+        }
+    }
+
+    // False (with the reason printed) when there is no usable keyboard.
+    bool Open() {
+        controller_ = ctx_.Controller();
+        if (controller_ == nullptr) return false;
+        model = std::make_unique<TClassDeviceRV57>();
+        model->SetController(controller_);
+        controller_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                           std::uint16_t size) { model->DispatchInputReport(d, id, data, size); };
+        controller_->OnDeviceChange = [this] { model->Rescan(); };
+        controller_->StartMonitor();
+        // As at start-up: every profile is loaded before the keyboard is seen.
+        model->LoadProfiles(-1);
+        model->Rescan();
+        if (!model->IsConnected()) {
+            PrintError(QStringLiteral("no RV57 keyboard found"));
+            return false;
+        }
+        if (!model->FirmwareSupported) {
+            PrintError(QStringLiteral("the keyboard's firmware version %1 is not supported (%2 to %3)")
+                           .arg(FormatVersion(static_cast<std::uint16_t>(model->FirmwareVersion)),
+                                FormatVersion(model->MinFirmwareVersion()), FormatVersion(model->MaxFirmwareVersion())));
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the keyboard's three blocks into the model's buffers.
+    bool ReadBlocks() {
+        if (model->IsConnected() && model->ReadKeyboardData()) return true;
+        PrintError(QStringLiteral("the keyboard did not answer while its memory was read"));
+        return false;
+    }
+
+    std::unique_ptr<TClassDeviceRV57> model;
+
+private:
+    CliContext& ctx_;
+    TJvHidDeviceController* controller_ = nullptr;
+};
+
+bool Sum16Ok(std::span<const std::uint8_t> block) {
+    const std::size_t body = block.size() - 2;
+    return Sum16(block.first(body)) == LoadLE<std::uint16_t>(block.data() + body);
+}
+
+int CmdRead(CliContext& ctx, const QStringList& args) {
+    if (!args.isEmpty()) {
+        PrintError(QStringLiteral("read takes no arguments"));
+        return kExitUsage;
+    }
+    Connection c(ctx);
+    if (!c.Open()) return kExitFailed;
+    // The connection has synchronised; what is printed is what the keyboard holds now.
+    if (!c.ReadBlocks()) return kExitFailed;
+    TClassDeviceRV57& m = *c.model;
+    bool ok = Sum16Ok(m.KeyboardSettings()) && Sum16Ok(m.KeyboardLighting());
+    PrintLine(QStringLiteral("settings ") + Hex(m.KeyboardSettings()));
+    PrintLine(QStringLiteral("lighting ") + Hex(m.KeyboardLighting()));
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        const auto record = m.KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
+        ok = ok && Sum16Ok(record);
+        PrintLine(QStringLiteral("key%1 ").arg(k) + Hex(record));
+    }
+    PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    return kExitOk;
+}
+
+int CmdApply(CliContext& ctx, const QStringList& argsIn) {
+    QStringList args = argsIn;
+    std::optional<int> profile;
+    const qsizetype opt = args.indexOf(QStringLiteral("--profile"));
+    if (opt >= 0) {
+        if (opt + 1 >= args.size() || !(profile = ProfileIndexArg(args.at(opt + 1)))) {
+            PrintError(QStringLiteral("--profile needs a profile number from 0 to 4"));
+            return kExitUsage;
+        }
+        args.remove(opt, 2);
+    }
+    if (args.size() != 1) {
+        PrintError(QStringLiteral("usage: apply FILE [--profile N]"));
+        return kExitUsage;
+    }
+    const QString file = args.front();
+    const ProfileParse parsed = ReadProfileFile(file);
+    if (!parsed.record) {
+        PrintError(QStringLiteral("%1 is refused: %2")
+                       .arg(file, ProfileErrorText(parsed.error, QFileInfo(file).size())));
+        return kExitFailed;
+    }
+
+    Connection c(ctx);
+    if (!c.Open()) return kExitFailed;
+    TClassDeviceRV57& m = *c.model;
+    const int target = profile.value_or(m.ActiveProfile);
+    if (!m.TransferProfileFile(true, target, file)) {
+        PrintError(QStringLiteral("%1 could not be imported").arg(file));
+        return kExitFailed;
+    }
+    // Shown without pushing it live, then applied: it becomes the active profile.
+    m.SuppressDeviceWrite = true;
+    m.ShowProfile(target);
+    m.SuppressDeviceWrite = false;
+    m.ApplyChanges(true);
+
+    // Check that the keyboard holds the profile now.
+    if (!c.ReadBlocks()) return kExitFailed;
+    const ProfileRecord& p = m.Profiles[static_cast<std::size_t>(target)];
+    if (!std::ranges::equal(m.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
+        !std::ranges::equal(m.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
+        !std::ranges::equal(m.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>())) {
+        PrintError(QStringLiteral("the keyboard did not take the profile"));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int CmdProfileDefault(const QStringList& args) {
+    if (args.size() != 2) {
+        PrintError(QStringLiteral("usage: profile default N FILE"));
+        return kExitUsage;
+    }
+    const auto index = ProfileIndexArg(args.at(0));
+    if (!index) {
+        PrintError(QStringLiteral("the profile number must be 0 to 4"));
+        return kExitUsage;
+    }
+    const ProfileRecord p = ProfileRecord::Default(*index);
+    if (!WriteFileAtomic(args.at(1), p.span())) {
+        PrintError(QStringLiteral("cannot write %1").arg(args.at(1)));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+std::optional<ProfileRecord> LoadChecked(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        PrintError(QStringLiteral("cannot read %1").arg(file));
+        return std::nullopt;
+    }
+    const ProfileParse parsed = ReadProfileFile(file);
+    if (!parsed.record) {
+        PrintError(QStringLiteral("%1: %2").arg(file, ProfileErrorText(parsed.error, info.size())));
+        return std::nullopt;
+    }
+    return parsed.record;
+}
+
+constexpr std::array<const char*, 18> kEffectNames{
+    "No trace of snow", "Drip",         "Constantly bright",   "Breathe",         "Trial of light",
+    "Flow by direction", "Colorful clouds", "Meteor",           "Peak circuit",    "Starry",
+    "Running away",     "Speed passion", "Hundreds of flowers", "Dapeng wings",    "Right and left",
+    "Digital age",      "Thick and thin hair", "Zhongzhichengcheng"};
+constexpr std::array<const char*, 5> kSideEffectNames{"OFF", "Streamer", "Colorful cycle", "All light", "Breathe"};
+constexpr std::array<const char*, 9> kColourNames{"red",  "orange", "yellow",  "green",       "cyan",
+                                                  "blue", "purple", "white",   "multicolour"};
+
+QString Named(int value, std::span<const char* const> names) {
+    if (value >= 0 && value < static_cast<int>(names.size()))
+        return QStringLiteral("%1 (%2)").arg(value).arg(QLatin1String(names[static_cast<std::size_t>(value)]));
+    return QString::number(value);
+}
+
+void ShowProfile(const ProfileRecord& p) {
+    auto line = [](const char* name, const QString& value) {
+        PrintLine(QStringLiteral("%1: %2").arg(QLatin1String(name), value));
+    };
+    auto orNone = [](const QString& s) { return s.isEmpty() ? QStringLiteral("(none)") : s; };
+    line("name", p.NameText());
+    line("linked application", orNone(p.LinkText()));
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        KeyRecord record;
+        record.Assign(std::span<const std::uint8_t>(p.KeyAction(k), kKeyRecordSize));
+        const QString path = ReadUtf16Buffer(p.ProgramPath(k));
+        const QString text = ReadUtf16Buffer(p.SendString(k));
+        PrintLine(QStringLiteral("key %1: %2").arg(k + 1).arg(KeyFunctionName(record, path, text)));
+        if (!path.isEmpty()) PrintLine(QStringLiteral("key %1 program: %2").arg(k + 1).arg(path));
+        if (!text.isEmpty()) PrintLine(QStringLiteral("key %1 string: %2").arg(k + 1).arg(text));
+    }
+    const SettingsBlock s = p.SettingsCopy();
+    using S = SettingsBlock;
+    line("game mode", s.Get<S::GameMode>() ? QStringLiteral("on") : QStringLiteral("off"));
+    const int options = s.Get<S::GameModeOptions>();
+    QStringList opts;
+    if (options & 0x01) opts << QStringLiteral("Shift+Tab off");
+    if (options & 0x02) opts << QStringLiteral("Alt+Tab off");
+    if (options & 0x04) opts << QStringLiteral("Alt+F4 off");
+    if (options & 0x40) opts << QStringLiteral("WASD and arrows swapped");
+    line("game mode options", opts.isEmpty() ? QStringLiteral("none") : opts.join(QStringLiteral(", ")));
+    line("key mode", s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover") : QStringLiteral("16-key rollover"));
+    line("backlight", s.Get<S::UserMode>() ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
+                                           : QStringLiteral("effect"));
+    line("effect", Named(s.Get<S::Effect>(), kEffectNames));
+    line("effect colour", Named(s.Get<S::EffectColour>(), kColourNames));
+    line("effect speed", QString::number(s.Get<S::EffectSpeed>()));
+    line("brightness", QString::number(s.Get<S::Brightness>()));
+    line("side light effect", Named(s.Get<S::SideEffect>(), kSideEffectNames));
+    line("side light colour", Named(s.Get<S::SideColour>(), kColourNames));
+    line("side light speed", QString::number(s.Get<S::SideSpeed>()));
+    line("side light brightness", QString::number(s.Get<S::SideBrightness>()));
+    line("settings checksum", s.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    const LightingBlock l = p.LightingCopy();
+    for (std::size_t i = 0; i < kMatrixCount; ++i) {
+        const auto m = l.Matrix(i);
+        const auto lit = std::count_if(m.begin(), m.end(), [](std::uint8_t v) { return v != 0; });
+        PrintLine(QStringLiteral("user matrix %1: %2 lit cells").arg(i + 1).arg(lit));
+    }
+    line("lighting checksum", l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    const int delay = p.Get<ProfileRecord::RepeatDelay>();
+    const int speed = p.Get<ProfileRecord::RepeatSpeed>();
+    line("repeat delay", QStringLiteral("%1 (%2 s)").arg(delay).arg((delay * 250 + 250) / 1000.0, 0, 'f', 2));
+    line("repeat speed",
+         QStringLiteral("%1 (%2 per second)").arg(speed).arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
+    line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
+}
+
+int CmdProfile(CliContext&, const QStringList& argsIn) {
+    QStringList args = argsIn;
+    if (args.isEmpty()) {
+        PrintError(QStringLiteral("usage: profile default N FILE | profile check FILE | profile show FILE"));
+        return kExitUsage;
+    }
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("default")) return CmdProfileDefault(args);
+    if (sub != QLatin1String("check") && sub != QLatin1String("show")) {
+        PrintError(QStringLiteral("unknown profile command %1").arg(sub));
+        return kExitUsage;
+    }
+    if (args.size() != 1) {
+        PrintError(QStringLiteral("usage: profile %1 FILE").arg(sub));
+        return kExitUsage;
+    }
+    const auto record = LoadChecked(args.front());
+    if (!record) return kExitFailed;
+    if (sub == QLatin1String("show")) ShowProfile(*record);
+    return kExitOk;
+}
+
+int CmdMacro(CliContext&, const QStringList& args) {
+    if (args.size() != 2 || args.front() != QLatin1String("check")) {
+        PrintError(QStringLiteral("usage: macro check FILE"));
+        return kExitUsage;
+    }
+    const MacroFileCheck check = CheckMacroFileAt(args.at(1));
+    if (!check.ok) {
+        PrintError(QStringLiteral("%1: %2").arg(args.at(1), check.reason));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<CliCommand> KeyboardCommands() {
+    return {
+        {"read", "", CmdRead},
+        {"apply", "FILE [--profile N]", CmdApply},
+        {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
+        {"macro", "check FILE", CmdMacro},
+    };
+}
+
+}  // namespace rv57
