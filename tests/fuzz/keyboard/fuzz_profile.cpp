@@ -1,0 +1,60 @@
+// Profile files from outside: the loader must refuse anything but one whole record with its
+// sum, and a record it accepts must be safe to read in every field, whatever it holds.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/utf16.h"
+#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyboard/profile.h"
+
+using namespace rv57;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void Inspect(const ProfileRecord& p) {
+    (void)p.NameText();
+    (void)p.LinkText();
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        KeyRecord record;
+        Require(record.Assign(std::span<const std::uint8_t>(p.KeyAction(k), kKeyRecordSize)));
+        (void)KeyFunctionName(record, ReadUtf16Buffer(p.ProgramPath(k)), ReadUtf16Buffer(p.SendString(k)));
+        std::array<std::uint8_t, kKeyActionSize> action{};
+        std::ranges::copy(p.KeyActionPart(k), action.begin());
+        CompleteActionName(action);
+    }
+    ProfileRecord copy = p;
+    copy.UpdateChecksums();
+    Require(copy.SumOk() && copy.SettingsCopy().ChecksumOk() && copy.LightingCopy().ChecksumOk());
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) Require(DeviceKeyRecordValid(copy.DeviceKey(k)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const ProfileParse parsed = ParseProfileBytes(input);
+    Require(parsed.record.has_value() == (parsed.error == ProfileFileError::None));
+    if (parsed.record) {
+        Require(size == kProfileSize && parsed.record->SumOk());
+        Inspect(*parsed.record);
+    } else {
+        Require(size != kProfileSize || parsed.error == ProfileFileError::BadSum);
+    }
+    // The same bytes with a matching sum reach every field.
+    if (size == kProfileSize) {
+        std::vector<std::uint8_t> sealed(input.begin(), input.end());
+        ProfileRecord p;
+        Require(p.Assign(sealed));
+        p.UpdateSum();
+        const ProfileParse again = ParseProfileBytes(p.span());
+        Require(again.record.has_value());
+        Inspect(*again.record);
+    }
+    return 0;
+}
