@@ -20,6 +20,12 @@ constexpr std::uint8_t kStringLast = 0xEF;
 
 constexpr std::uint8_t kMaxBrightness = 5;
 
+// Sessions nest: the host may start a write or a live update from inside another one's wait,
+// and the outer one goes on writing after the inner one has ended.
+constexpr int kMaxSessionDepth = 16;
+void Open(int& depth) { depth = std::min(depth + 1, kMaxSessionDepth); }
+void Close(int& depth) { depth = std::max(depth - 1, 0); }
+
 }  // namespace
 
 EmulatedRv57::EmulatedRv57() : firmwareVersion_(kDefaultFirmwareVersion), memory_(KeyboardMemory::Factory()) {
@@ -43,7 +49,7 @@ std::vector<std::uint8_t> EmulatedRv57::ReportDescriptor() const { return BuildR
 void EmulatedRv57::SetHost(EmulatedHidHost* host) {
     host_ = host;
     // A keyboard that loses power forgets its sessions and preview.
-    writeOpen_ = liveOpen_ = false;
+    writeDepth_ = liveDepth_ = 0;
     otherProfile_ = false;
     stateOverrides_ = 0;
     ackPending_ = false;
@@ -80,7 +86,7 @@ void EmulatedRv57::HandleCommand(std::uint8_t code, std::uint16_t param,
             return;
         }
         case Command::BeginWrite:
-            writeOpen_ = true;
+            Open(writeDepth_);
             DropPreview();
             Answer(code);
             return;
@@ -101,18 +107,18 @@ void EmulatedRv57::HandleCommand(std::uint8_t code, std::uint16_t param,
         case Command::WriteSettings:
             return WriteMemory(code, param, data);
         case Command::EndWrite:
-            writeOpen_ = false;
+            Close(writeDepth_);
             stateOverrides_ = 0;
             DropPreview();
             Answer(code);
             return;
         case Command::BeginLive:
-            liveOpen_ = true;
+            Open(liveDepth_);
             Answer(code);
             return;
         case Command::EndLive:
             // Sent by the host whether or not its 0x21 went through, so always answered.
-            liveOpen_ = false;
+            Close(liveDepth_);
             stateOverrides_ = data.size() > endlive::StateLedChanges::offset
                                   ? data[endlive::StateLedChanges::offset] & 0x0F
                                   : 0;
@@ -121,7 +127,6 @@ void EmulatedRv57::HandleCommand(std::uint8_t code, std::uint16_t param,
             Answer(code);
             return;
         case Command::BeginSync:
-            liveOpen_ = false;
             otherProfile_ = false;
             stateOverrides_ = 0;
             DropPreview();
@@ -143,9 +148,9 @@ void EmulatedRv57::WriteMemory(std::uint8_t code, std::uint16_t address,
     const bool keyArea = address >= keys::kAddress;
     if (keyArea != (code == static_cast<std::uint8_t>(Command::WriteKeys)))
         return Refuse(code, Refusal::WrongWriteCommand);
-    if (writeOpen_) {
+    if (writeDepth_ > 0) {
         std::ranges::copy(data, target->begin());
-    } else if (liveOpen_ && !keyArea) {
+    } else if (liveDepth_ > 0 && !keyArea) {
         // A live preview: the same range in the shown copy of the block.
         Preview& p = EnsurePreview();
         auto shown = address < lighting::kAddress
@@ -294,7 +299,6 @@ void EmulatedRv57::CorruptChecksum(MemoryBlock block) {
 
 void EmulatedRv57::RestoreFactoryBlocks() {
     memory_ = KeyboardMemory::Factory();
-    writeOpen_ = liveOpen_ = false;
     otherProfile_ = false;
     stateOverrides_ = 0;
     DropPreview();

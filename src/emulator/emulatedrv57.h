@@ -5,7 +5,8 @@
 //
 // What the keyboard does with the commands:
 // - Memory writes (0x04 key records, 0x05 settings and lighting) land in memory between 0x02
-//   and 0x07 and are shown at once.
+//   and 0x07 and are shown at once. Begin and end pairs nest, as the host's writes do when
+//   one starts inside another's wait.
 // - Between 0x21 and 0x22, 0x05 writes only change what the LEDs show (a live preview); memory
 //   keeps the stored profile. 0x23 (and 0x02, 0x71, a change made on the keyboard) drop the
 //   preview, so a full synchronisation reads and shows the stored profile.
@@ -96,8 +97,8 @@ public:
     const emu::SettingsBlock& ShownSettings() const;
     const emu::LightingBlock& ShownLighting() const;
 
-    bool WriteSessionOpen() const { return writeOpen_; }
-    bool LiveSessionOpen() const { return liveOpen_; }
+    bool WriteSessionOpen() const { return writeDepth_ > 0; }
+    bool LiveSessionOpen() const { return liveDepth_ > 0; }
     bool PreviewShown() const { return preview_.has_value(); }
     // What the host said at its last 0x22.
     bool ShowsOtherProfile() const { return otherProfile_; }
@@ -147,8 +148,8 @@ private:
     std::uint16_t firmwareVersion_ = 0;
     emu::KeyboardMemory memory_;
     std::optional<Preview> preview_;
-    bool writeOpen_ = false;
-    bool liveOpen_ = false;
+    int writeDepth_ = 0;  // 0x02 not yet ended by 0x07
+    int liveDepth_ = 0;   // 0x21 not yet ended by 0x22
     bool otherProfile_ = false;
     std::uint8_t stateOverrides_ = 0;
     emu::LedInputs lamps_;

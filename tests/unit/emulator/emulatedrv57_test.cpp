@@ -280,6 +280,18 @@ TEST_F(EmulatorTest, WritesLandInMemoryOnlyBetweenBeginAndEnd) {
     EXPECT_EQ(kb.ReadBlock(emu::MemoryBlock::Key0)[0], 7);
 }
 
+TEST_F(EmulatorTest, NestedWriteKeepsTheOuterWriteOpen) {
+    ASSERT_TRUE(Run(0x02));
+    ASSERT_TRUE(Run(0x02));  // a second write started inside the first one's wait
+    ASSERT_TRUE(Run(0x07));
+    EXPECT_TRUE(Run(0x05, 0x0002, {3})) << "the outer write goes on";
+    ASSERT_TRUE(Run(0x07));
+    EXPECT_FALSE(Run(0x05, 0x0002, {4}));
+    EXPECT_FALSE(Run(0x07) && kb.WriteSessionOpen()) << "an extra end does not open anything";
+    EXPECT_FALSE(Run(0x05, 0x0002, {4}));
+    EXPECT_EQ(kb.Memory().settings[2], 3);
+}
+
 TEST_F(EmulatorTest, LiveUpdatesShowWithoutTouchingMemoryUntilSynchronisation) {
     ASSERT_TRUE(Run(0x21));
     Bytes preview = kFactorySettingsBody;
