@@ -1,5 +1,6 @@
 #include "device/classdevice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace rv57 {
 namespace {
 // Transfers are spaced by at least this much.
 constexpr std::int64_t kIoSpacingNs = 2'000'000;
+// The last part of the spacing is waited for without sleeping.
+constexpr std::int64_t kIoSpinNs = 1'000'000;
 constexpr std::size_t kMaxCommandData = 251;
 constexpr std::size_t kCommandBufferSize = 256;
 constexpr std::size_t kStackFeatureLimit = 1024;
@@ -102,12 +105,15 @@ void TClassDevice::MarkIo() {
 }
 
 bool TClassDevice::WaitReady() {
-    WaitUntil(
-        [this] {
-            return !IsUsable(HidDevice) || TransferConnectCount != ConnectCount ||
-                   MonotonicNs() - lastIoNs_ >= kIoSpacingNs;
-        },
-        -1);
+    auto ready = [this] {
+        return !IsUsable(HidDevice) || TransferConnectCount != ConnectCount ||
+               MonotonicNs() - lastIoNs_ >= kIoSpacingNs;
+    };
+    // The event loop sleeps in whole milliseconds, which would add up to a millisecond to
+    // every transfer: sleep while more than that is left, then keep the loop running
+    // without sleeping until the spacing is reached.
+    WaitUntil([&] { return ready() || MonotonicNs() - lastIoNs_ >= kIoSpacingNs - kIoSpinNs; }, -1);
+    while (!ready() && !ApplicationEnding()) QCoreApplication::processEvents();
     return TransferConnectCount == ConnectCount && IsUsable(HidDevice);
 }
 

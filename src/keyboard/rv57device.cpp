@@ -227,7 +227,14 @@ void TClassDeviceRV57::SaveProfiles(int index) {
         ProfileRecord& p = Profiles[static_cast<std::size_t>(i)];
         p.UpdateSum();
         const QString path = ProfilePath(i);
-        if (!path.isEmpty()) WriteFileAtomic(path, p.span());  // a file that cannot be written is skipped
+        if (path.isEmpty()) continue;
+        // A file that already holds the record is left alone (a synchronised write costs
+        // more than the comparison); one that cannot be written is skipped.
+        const auto current = ReadWholeFile(path, static_cast<qint64>(kProfileSize));
+        if (current && current->size() == static_cast<qsizetype>(kProfileSize) &&
+            std::memcmp(current->constData(), p.data(), kProfileSize) == 0)
+            continue;
+        WriteFileAtomic(path, p.span());
     }
     SyncLinks();
 }
