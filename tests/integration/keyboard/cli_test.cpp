@@ -1,0 +1,144 @@
+// rv57ctl's keyboard commands, run as separate processes against an emulated keyboard kept
+// in a state file, the way scripts use them.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../../support/qtapp.h"
+#include "common/savefile.h"
+#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyboard/keyfunc/macrostore.h"
+#include "keyboard/profile.h"
+
+using namespace rv57;
+
+namespace {
+
+struct CtlResult {
+    int code = -1;
+    QString out, err;
+};
+
+class CliFixture : public ::testing::Test {
+protected:
+    void SetUp() override { test::EnsureCoreApp(); }
+
+    CtlResult Ctl(QStringList args, bool emulate = true) {
+        if (emulate)
+            args = QStringList{"--emulate", "--emulator-state", dir.filePath("kbd.state"), "--config",
+                               dir.filePath("config")} +
+                   args;
+        QProcess p;
+        p.setProgram(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"));
+        p.setArguments(args);
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+};
+
+// The factory blocks as text, written from the keyboard's documented defaults.
+QStringList FactoryLines() {
+    const QString settings = QStringLiteral("000005000108020005000007010802040100000001") + QStringLiteral("5f80");
+    QByteArray lighting(520, '\0');
+    std::uint16_t sum = 0x8032;
+    for (int a : {0x0E, 0x0F, 0x14, 0x1C, 0x1D, 0x25, 0x26, 0x0C, 0x0D, 0x13, 0x1A, 0x3C, 0x0A, 0x0B, 0x12, 0x18}) {
+        lighting[(a & 7) * 13 + (a >> 3)] = 8;
+        sum = static_cast<std::uint16_t>(sum + 8);
+    }
+    lighting.append(static_cast<char>(sum & 0xFF)).append(static_cast<char>(sum >> 8));
+    const QString key = QStringLiteral("074d0100") + QString(500, QLatin1Char('0')) + QStringLiteral("8780");
+    return {QStringLiteral("settings ") + settings, QStringLiteral("lighting ") + QString::fromLatin1(lighting.toHex()),
+            QStringLiteral("key0 ") + key, QStringLiteral("key1 ") + key, QStringLiteral("key2 ") + key,
+            QStringLiteral("checksums ok")};
+}
+
+}  // namespace
+
+TEST_F(CliFixture, ReadShowsAFactoryNewKeyboard) {
+    const CtlResult r = Ctl({"read"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts), FactoryLines());
+    EXPECT_TRUE(QFile::exists(Path("kbd.state")));
+    EXPECT_TRUE(QFile::exists(Path("config/Default1.RV57")));
+}
+
+TEST_F(CliFixture, AppliedProfileIsWhatTheNextProcessReads) {
+    ASSERT_EQ(Ctl({"profile", "default", "3", Path("p.RV57")}, false).code, 0);
+    auto bytes = ReadWholeFile(Path("p.RV57"));
+    ASSERT_TRUE(bytes.has_value());
+    ProfileRecord p;
+    ASSERT_TRUE(p.Assign(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                                       static_cast<std::size_t>(bytes->size()))));
+    EXPECT_EQ(p, ProfileRecord::Default(3));
+    p.Span<ProfileRecord::Settings>()[2] = 1;  // brightness
+    p.UpdateSum();
+    ASSERT_TRUE(WriteFileAtomic(Path("p.RV57"), p.span()));
+
+    const CtlResult apply = Ctl({"apply", Path("p.RV57"), "--profile", "3"});
+    EXPECT_EQ(apply.code, 0) << apply.err.toStdString();
+    const CtlResult read = Ctl({"read"});
+    EXPECT_EQ(read.code, 0) << read.err.toStdString();
+    QStringList expected = FactoryLines();
+    expected[0] = QStringLiteral("settings 0000010001080200050000070108020401000000015b80");
+    EXPECT_EQ(read.out.split('\n', Qt::SkipEmptyParts), expected);
+
+    const auto ini = ReadWholeFile(Path("config/config_RV57.ini"));
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_TRUE(ini->contains("ActiveProfile=3"));
+}
+
+TEST_F(CliFixture, FileChecksAndUsage) {
+    ASSERT_EQ(Ctl({"profile", "default", "0", Path("good.RV57")}, false).code, 0);
+    auto good = *ReadWholeFile(Path("good.RV57"));
+    QByteArray flipped = good;
+    flipped[20] = static_cast<char>(flipped[20] ^ 0x02);
+    ASSERT_TRUE(WriteFileAtomic(Path("flipped.RV57"), flipped));
+    ASSERT_TRUE(WriteFileAtomic(Path("long.RV57"), good + QByteArray(1, '\0')));
+
+    KeyRecord macro;
+    macro.SetAction(GetMacroTemplate());
+    macro.SetEvents({KeyPressWord(0x04), DelayWord(20), KeyReleaseWord(0x04)});
+    SetMacroName(macro, QStringLiteral("Jump"));
+    const auto file = MakeMacroFile(macro);
+    ASSERT_TRUE(WriteFileAtomic(Path("jump.macro"), file.span()));
+
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"profile", "check", Path("good.RV57")}, 0},
+        {{"profile", "check", Path("flipped.RV57")}, 1},
+        {{"profile", "check", Path("long.RV57")}, 1},
+        {{"profile", "check", Path("missing.RV57")}, 1},
+        {{"profile", "show", Path("flipped.RV57")}, 1},
+        {{"profile", "default", "5", Path("x.RV57")}, 2},
+        {{"profile", "check"}, 2},
+        {{"macro", "check", Path("jump.macro")}, 0},
+        {{"macro", "check", Path("good.RV57")}, 1},
+        {{"macro"}, 2},
+        {{"apply", Path("flipped.RV57")}, 1},
+        {{"apply", Path("good.RV57"), "--profile", "9"}, 2},
+        {{"read", "extra"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CtlResult r = Ctl(c.args, false);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.code != 0) {
+            EXPECT_FALSE(r.err.isEmpty());
+        }
+    }
+
+    const CtlResult show = Ctl({"profile", "show", Path("good.RV57")}, false);
+    EXPECT_EQ(show.code, 0);
+    EXPECT_TRUE(show.out.contains("name: PROFILE1"));
+    EXPECT_TRUE(show.out.contains("key 1: Button off"));
+    EXPECT_TRUE(show.out.contains("repeat speed: 31"));
+}
