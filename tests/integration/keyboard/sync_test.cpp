@@ -464,3 +464,49 @@ TEST(KeyboardSync, UnsupportedFirmwareIsClaimedButLeftAlone) {
     rig.model->LiveUpdate(0, false, false);
     EXPECT_TRUE(rig.bus->Log().empty());
 }
+
+namespace {
+// The emulated keyboard with a broken LED geometry report: no rows.
+class NoRowsKeyboard : public EmulatedHidDevice {
+public:
+    HidAttributes Attributes() const override { return inner->Attributes(); }
+    QString ProductName() const override { return inner->ProductName(); }
+    std::vector<std::uint8_t> ReportDescriptor() const override { return inner->ReportDescriptor(); }
+    void SetHost(EmulatedHidHost* host) override { inner->SetHost(host); }
+    bool OnOutputReport(std::span<const std::uint8_t> report) override { return inner->OnOutputReport(report); }
+    bool OnSetFeature(std::span<const std::uint8_t> report) override { return inner->OnSetFeature(report); }
+    bool OnGetFeature(std::span<std::uint8_t> report) override {
+        const bool ok = inner->OnGetFeature(report);
+        if (report[0] == kFeatureGeometry && report.size() > 3) report[3] = 0;
+        return ok;
+    }
+    std::shared_ptr<EmulatedRv57> inner = std::make_shared<EmulatedRv57>();
+};
+}  // namespace
+
+TEST(KeyboardSync, GeometryWithoutRowsLeavesTheLedBuffersClearedAndTheSyncRuns) {
+    Rig rig;
+    auto device = std::make_shared<NoRowsKeyboard>();
+    rig.kbd = device->inner;
+    rig.slot = rig.bus->Plug(device);
+    ASSERT_TRUE(WaitUntil([&] { return rig.model->Initialised; }, 20000) == WaitResult::Done);
+
+    EXPECT_FALSE(rig.model->GeometryValid);
+    EXPECT_EQ(rig.model->LedGeometry, LedGeometryReport{});
+    EXPECT_TRUE(std::ranges::all_of(rig.model->KeyLedMap, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(rig.model->LedAux, [](std::uint8_t b) { return b == 0xFF; }));
+    // Only the geometry report itself was read; the synchronisation went on.
+    const auto codes = rig.TransferCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x110), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x111), 0);
+    EXPECT_EQ(rig.CountCommands(kCmdBeginSync), 1);
+    EXPECT_TRUE(rig.InStep());
+
+    FakePicture picture;
+    rig.model->Picture = &picture;
+    rig.bus->ClearLog();
+    rig.model->RefreshLedPreview(true);
+    EXPECT_TRUE(rig.bus->Log().empty());
+    EXPECT_TRUE(picture.keys.empty());
+    rig.model->Picture = nullptr;
+}
