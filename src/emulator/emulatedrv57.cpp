@@ -164,6 +164,9 @@ void EmulatedRv57::WriteMemory(std::uint8_t code, std::uint16_t address,
 }
 
 void EmulatedRv57::Refuse(std::uint8_t command, Refusal reason) {
+    // Only the latest refusals are kept, so that a long emulated session stays small.
+    constexpr std::size_t kKeptRefusals = 256;
+    if (refusals_.size() >= kKeptRefusals) refusals_.erase(refusals_.begin());
     refusals_.push_back({command, reason});
 }
 

@@ -109,7 +109,8 @@ public:
     // Live matrices taken through feature 0x20.
     int LiveMatrixCount() const { return liveMatrixCount_; }
 
-    // Commands answered, by code, and commands refused.
+    // Reports sent, by their first data byte (replies and notifications), and the latest
+    // commands refused.
     int AnsweredCount(std::uint8_t command) const { return answered_[command]; }
     const std::vector<RefusedCommand>& Refusals() const { return refusals_; }
     void ClearRefusals() { refusals_.clear(); }
