@@ -175,10 +175,11 @@ TEST(KeyboardSync, ApplyWritesOnlyChangedBlocksAndMakesTheShownProfileActive) {
     EXPECT_EQ(rig.services->depth, 0);
 
     // The choice and the files survive a restart of the program.
+    const ProfileRecord applied = p;
     rig.Unplug();
     rig.NewModel();
     EXPECT_EQ(rig.model->ActiveProfile, 3);
-    EXPECT_EQ(rig.model->Profiles[3], p);
+    EXPECT_EQ(rig.model->Profiles[3], applied);
 }
 
 TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
