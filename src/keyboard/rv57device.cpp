@@ -61,9 +61,12 @@ TClassDeviceRV57* TClassDeviceRV57::Instance() { return g_model; }
 TClassDeviceRV57::TClassDeviceRV57() : TClassDevice(kRv57VendorId, kRv57ProductId) {
     LiveRetryTimer.setInterval(kLiveRetryMs);
     LiveRetryTimer.setSingleShot(true);
+    LiveRetryTimer.setTimerType(Qt::PreciseTimer);
     LiveRetryTimer.callOnTimeout([this] { LiveUpdate(0, false, false); });
     RereadTimer.setInterval(kRereadMs);
     RereadTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the re-read waits the full delay.
+    RereadTimer.setTimerType(Qt::PreciseTimer);
     RereadTimer.callOnTimeout([this] { RereadKeyboard(); });
     PreviewTimer.setInterval(kPreviewMs);
     PreviewTimer.callOnTimeout([this] { PreviewTick(); });
