@@ -114,19 +114,19 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     MaskFile = desc->maskFile;
     ArrowImages = std::move(desc->arrows);
     ArrowKeyColors = desc->arrowKeyColors;
-    for (const SkinControlSpec& spec : desc->controls) {
+    for (const SkinControlEntry& entry : desc->controls) {
         auto b = std::make_unique<TSkinButton>();
-        b->Name = spec.name;
-        b->ImageRect = spec.rect;
-        b->CaptionRect = spec.captionRect;
-        b->SlantLeft = spec.slantLeft;
-        b->SlantRight = spec.slantRight;
-        b->Once = spec.once;
-        b->BackColor = spec.backColor;
-        b->TextColor = spec.backColor ^ 0xFFFFFFu;
+        b->Name = entry.name;
+        b->ImageRect = entry.rect;
+        b->CaptionRect = entry.captionRect;
+        b->SlantLeft = entry.slantLeft;
+        b->SlantRight = entry.slantRight;
+        b->Once = entry.once;
+        b->BackColor = entry.backColor;
+        b->TextColor = entry.backColor ^ 0xFFFFFFu;
         for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont}) f->Color = b->TextColor;
         for (SkinArea* a : {&b->HitArea, &b->SpinBody, &b->SpinUp, &b->SpinDown, &b->Thumb, &b->Track})
-            a->SetRect(spec.rect);
+            a->SetRect(entry.rect);
         Buttons.push_back(std::move(b));
     }
 

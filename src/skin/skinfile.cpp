@@ -82,9 +82,9 @@ SkinLineScan ScanSkinLine(std::string_view s) {
     return r;
 }
 
-std::vector<SkinControlSpec> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
+std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
                                               int offsetX, int offsetY) {
-    std::vector<SkinControlSpec> out;
+    std::vector<SkinControlEntry> out;
     for (const std::string& key : ini.Keys("BUTTONPOS")) {
         const auto value = ini.Value("BUTTONPOS", key);
         if (!value || value->empty()) continue;
@@ -96,7 +96,7 @@ std::vector<SkinControlSpec> ReadSkinControls(const IniDocument& ini, int imageW
         long long right = left + scan.width, bottom = top + scan.height;
         if (right >= imageWidth) right = imageWidth - 1;
         if (bottom >= imageHeight) bottom = imageHeight - 1;
-        SkinControlSpec c;
+        SkinControlEntry c;
         c.name = scan.name;
         c.kindText = scan.kindText;
         c.rect = {Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
@@ -203,7 +203,7 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, c
         d.arrowKeyColors[std::size_t(i)] = ArrowKeyColor(d.arrows[std::size_t(i)], i);
     }
     d.controls = ReadSkinControls(ini, d.normal.width(), d.normal.height(), d.offsetX, d.offsetY);
-    for (SkinControlSpec& c : d.controls) {
+    for (SkinControlEntry& c : d.controls) {
         const long long cx = c.rect.Left + (static_cast<long long>(c.rect.Right) - c.rect.Left) / 2;
         const long long cy = c.rect.Top + (static_cast<long long>(c.rect.Bottom) - c.rect.Top) / 2;
         c.backColor = cx >= INT_MIN && cx <= INT_MAX && cy >= INT_MIN && cy <= INT_MAX

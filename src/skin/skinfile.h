@@ -51,7 +51,7 @@ struct SkinLineScan {
 SkinLineScan ScanSkinLine(std::string_view value);
 
 // One control as the description file gives it, already placed on the picture.
-struct SkinControlSpec {
+struct SkinControlEntry {
     std::string name;
     std::string kindText;
     SkinRect rect;         // control rectangle (offsets added, right/bottom edge rule applied)
@@ -65,7 +65,7 @@ struct SkinControlSpec {
 
 // Builds the control list of a description from its "BUTTONPOS" section, in file order, for a
 // Normal picture of `imageWidth` x `imageHeight`. Lines that do not give a control are skipped.
-std::vector<SkinControlSpec> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
+std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
                                               int offsetX, int offsetY);
 
 // Joins a folder and a relative name from a skin file; backslashes in the name are folder
@@ -99,7 +99,7 @@ struct SkinDescription {
     int offsetX = 0, offsetY = 0;
     std::array<QImage, 8> arrows;
     std::array<std::uint32_t, 8> arrowKeyColors{};
-    std::vector<SkinControlSpec> controls;
+    std::vector<SkinControlEntry> controls;
 };
 
 // Loads `fileName` (relative to `skinsFolder`) and everything it names. Nothing when the file

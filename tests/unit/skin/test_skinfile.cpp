@@ -59,7 +59,7 @@ TEST(SkinScan, RejectsNamesAndKindsOverTheLimit) {
     EXPECT_TRUE(ScanSkinLine("n," + std::string(260, 'k') + "1,2,3,4").tooLong);
 }
 
-std::vector<SkinControlSpec> Controls(const char* buttonpos, int w = 100, int h = 50, int ox = 0, int oy = 0) {
+std::vector<SkinControlEntry> Controls(const char* buttonpos, int w = 100, int h = 50, int ox = 0, int oy = 0) {
     return ReadSkinControls(IniDocument::Parse(QByteArray("[SCREEN]\nNormal=n.bmp\n[BUTTONPOS]\n") + buttonpos), w, h,
                             ox, oy);
 }
