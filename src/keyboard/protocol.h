@@ -125,17 +125,6 @@ constexpr std::size_t MatrixCell(std::uint8_t address) {
     return static_cast<std::size_t>(address & 7) * 13 + (address >> 3);
 }
 
-// Device key record: the 254-byte key action, then its Sum16.
-struct DeviceKeyRecord : Record<kDeviceKeyRecordSize> {
-    using Action = Bytes<0, kKeyActionSize>;
-    using Checksum = Field<std::uint16_t, kKeyActionSize>;
-
-    bool ChecksumOk() const { return Sum16(Span<Action>()) == Get<Checksum>(); }
-    void UpdateChecksum() { Set<Checksum>(Sum16(Span<Action>())); }
-};
-static_assert(sizeof(DeviceKeyRecord) == kDeviceKeyRecordSize);
-static_assert(DeviceKeyRecord::Checksum::end == kDeviceKeyRecordSize);
-
 // The keyboard's three blocks as the host last knew them, kept contiguous.
 struct KeyboardImage : Record<kSettingsSize + kLightingSize + kKeysSize> {
     using Settings = Bytes<0, kSettingsSize>;

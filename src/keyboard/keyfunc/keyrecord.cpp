@@ -37,16 +37,16 @@ bool SameEvents(ConstActionSpan a, ConstActionSpan b) {
 
 std::uint16_t ActionSum16(ConstActionSpan action) { return AddSum16(action, kSum16Start); }
 
-Record<kDeviceKeyRecordSize> MakeDeviceKeyRecord(ConstActionSpan action) {
-    Record<kDeviceKeyRecordSize> d;
-    std::copy(action.begin(), action.end(), d.bytes.begin());
-    d.Set<Field<std::uint16_t, kKeyActionSize>>(ActionSum16(action));
+DeviceKeyRecord MakeDeviceKeyRecord(ConstActionSpan action) {
+    DeviceKeyRecord d;
+    std::copy(action.begin(), action.end(), d.Span<DeviceKeyRecord::Action>().begin());
+    d.UpdateChecksum();
     return d;
 }
 
 bool DeviceKeyRecordValid(std::span<const std::uint8_t, kDeviceKeyRecordSize> device) {
-    const auto action = device.first<kKeyActionSize>();
-    return LoadLE<std::uint16_t>(device.data() + kKeyActionSize) == ActionSum16(action);
+    return LoadLE<std::uint16_t>(device.data() + DeviceKeyRecord::Checksum::offset) ==
+           ActionSum16(device.first<kKeyActionSize>());
 }
 
 ConstActionSpan ButtonOffAction() { return kButtonOff; }

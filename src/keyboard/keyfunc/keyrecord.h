@@ -229,9 +229,20 @@ bool SetEventWords(ActionSpan a, std::span<const std::uint16_t> words);
 // Two actions name the same events: equal event counts and equal first n words.
 bool SameEvents(ConstActionSpan a, ConstActionSpan b);
 
-// The key's device form: the action and its Sum16.
-Record<kDeviceKeyRecordSize> MakeDeviceKeyRecord(ConstActionSpan action);
 std::uint16_t ActionSum16(ConstActionSpan action);
+
+// The key's device form, what the keyboard stores: the 254-byte action, then its Sum16.
+struct DeviceKeyRecord : Record<kDeviceKeyRecordSize> {
+    using Action = Bytes<0, kKeyActionSize>;
+    using Checksum = Field<std::uint16_t, kKeyActionSize>;
+
+    bool ChecksumOk() const { return ActionSum16(Span<Action>()) == Get<Checksum>(); }
+    void UpdateChecksum() { Set<Checksum>(ActionSum16(Span<Action>())); }
+};
+static_assert(sizeof(DeviceKeyRecord) == kDeviceKeyRecordSize);
+static_assert(DeviceKeyRecord::Checksum::end == kDeviceKeyRecordSize);
+
+DeviceKeyRecord MakeDeviceKeyRecord(ConstActionSpan action);
 // True when the stored Sum16 of a 256-byte device key record matches its action.
 bool DeviceKeyRecordValid(std::span<const std::uint8_t, kDeviceKeyRecordSize> device);
 
@@ -306,7 +317,7 @@ struct KeyRecord : Record<kKeyRecordSize> {
 
     bool IsMacro() const { return ActionType() == kActionMacro; }
 
-    Record<kDeviceKeyRecordSize> DeviceForm() const { return MakeDeviceKeyRecord(Action()); }
+    DeviceKeyRecord DeviceForm() const { return MakeDeviceKeyRecord(Action()); }
 
     // A key's default: zero head and the "Button off" action.
     static KeyRecord Default();
