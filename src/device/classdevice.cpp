@@ -138,6 +138,7 @@ bool TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std:
     if (data != nullptr && len > 0) std::memcpy(buffer.data() + 5, data, len);
 
     LastReplyCommand = -1;
+    const std::uint32_t repliesBefore = replyCounts_[cmd];
     if (!WaitReady()) return finish(false);
     std::size_t written = 0;
     const bool ok = HidDevice->WriteFile(buffer.data(), outLen, written);
@@ -147,10 +148,10 @@ bool TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std:
     const std::int32_t connect = TransferConnectCount;
     WaitUntil(
         [&] {
-            return LastReplyCommand == cmd || !IsConnected() || ConnectCount != connect;
+            return replyCounts_[cmd] != repliesBefore || !IsConnected() || ConnectCount != connect;
         },
         kReplyTimeoutMs);
-    return finish(ConnectCount == connect && LastReplyCommand == cmd);
+    return finish(ConnectCount == connect && replyCounts_[cmd] != repliesBefore);
 }
 
 bool TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len) {
@@ -249,6 +250,7 @@ bool TClassDevice::DispatchInputReport(TJvHidDevice* device, std::uint8_t report
     if (device == nullptr || device != HidDevice || !IsUsable(HidDevice)) return false;
     if (!HandleInputReport(reportId, data, size)) return false;
     LastReplyCommand = (size > 0 && data != nullptr) ? data[0] : -1;
+    if (LastReplyCommand >= 0) ++replyCounts_[static_cast<std::size_t>(LastReplyCommand)];
     return true;
 }
 

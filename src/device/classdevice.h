@@ -160,6 +160,9 @@ protected:
 private:
     TJvHidDeviceController* controller_ = nullptr;
     std::int64_t lastIoNs_ = 0;  // precise time of the last transfer, for the 2 ms spacing
+    // Accepted input reports counted by their first data byte: a command sees its reply even
+    // when another report (a notification) follows it before the wait looks again.
+    std::array<std::uint32_t, 256> replyCounts_{};
 };
 
 // The page table every model shares: (tab caption, page title) string ids.

@@ -165,6 +165,19 @@ bool EmulatedBus::BeginTransfer(Port* port) {
 void EmulatedBus::Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok) {
     log_.push_back(Transfer{kind, bytes.empty() ? std::uint8_t(0) : bytes[0], clock_.nsecsElapsed(),
                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()), ok});
+    if (OnTransfer && kind != TransferKind::Input) {
+        const Transfer copy = log_.back();  // the hook may log more
+        OnTransfer(copy);
+    }
+}
+
+bool EmulatedBus::SendInput(int slot, std::vector<std::uint8_t> report) {
+    for (auto& p : ports_)
+        if (p->slot_ == slot && p->plugged_) {
+            Deliver(p.get(), std::move(report));
+            return true;
+        }
+    return false;
 }
 
 void EmulatedBus::Deliver(Port* port, std::vector<std::uint8_t> report) {

@@ -78,6 +78,12 @@ public:
     void SetReplyDelay(int ms);          // input reports arrive after `ms` (default 0)
     void ClearFaults();
 
+    // Sends an input report from the device in `slot`, delivered like its own reports. False
+    // when no device is plugged there.
+    bool SendInput(int slot, std::vector<std::uint8_t> report);
+    // Runs after each host transfer is logged, so that a test can act at a chosen transfer.
+    std::function<void(const Transfer&)> OnTransfer;
+
     const std::vector<Transfer>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
     // Host transfers (output, set feature, get feature) in the log.

@@ -201,36 +201,31 @@ TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
     EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, imported);
 }
 
-// Disabled: the injected status reply depends on a 1 ms timer firing while the block writes
-// are on the bus; under the sanitizers it often fires too late and the case is not exercised
-// (the count then comes out 1). It needs a bus hook that injects at a given transfer.
-TEST(KeyboardSync, DISABLED_StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {
+TEST(KeyboardSync, StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {
     for (const bool inject : {false, true}) {
         SCOPED_TRACE(inject);
         Rig rig;
-        QTimer watch;
         ASSERT_TRUE(rig.Plug());
         // An edit on the page, pushed live as the page does.
         rig.model->Profiles[0].Span<ProfileRecord::Settings>()[6] = 4;
         rig.model->LiveUpdate(0, false, false);
         rig.model->Profiles[0].Span<ProfileRecord::Lighting>()[200] = 6;
+        bool injected = false;
         if (inject) {
-            // The keyboard reports other settings while the blocks are being written: as soon
-            // as the first block write is on the bus.
-            rig.services->onBeginBusy = [&rig, &watch] {
-                watch.setInterval(1);
-                watch.callOnTimeout([&rig, &watch] {
-                    if (rig.CountCommands(kCmdWriteMemory) == 0) return;
-                    watch.stop();
-                    std::array<std::uint8_t, kReplySize> status{};
-                    status[0] = kCmdStatus;
-                    const SettingsBlock other = SettingsBlock::Defaults();
-                    std::copy(other.bytes.begin(), other.bytes.begin() + 21, status.begin() + 1);
-                    status[1 + 2] = 1;
-                    rig.model->DispatchInputReport(rig.model->HidDevice, kCommandReportId, status.data(),
-                                                   static_cast<std::uint16_t>(status.size()));
-                });
-                watch.start();
+            // The keyboard reports other settings while the blocks are being written: right
+            // after the first block write goes out on the bus.
+            rig.bus->OnTransfer = [&rig, &injected](const EmulatedBus::Transfer& t) {
+                if (injected || t.kind != EmulatedBus::TransferKind::Output || t.bytes.size() < 2 ||
+                    t.bytes[1] != kCmdWriteMemory)
+                    return;
+                injected = true;
+                std::vector<std::uint8_t> status(1 + kReplySize, 0);
+                status[0] = kCommandReportId;
+                status[1] = kCmdStatus;
+                const SettingsBlock other = SettingsBlock::Defaults();
+                std::copy(other.bytes.begin(), other.bytes.begin() + 21, status.begin() + 2);
+                status[2 + 2] = 1;
+                rig.bus->SendInput(rig.slot, status);
             };
         }
         rig.bus->ClearLog();
@@ -246,6 +241,7 @@ TEST(KeyboardSync, DISABLED_StatusReplyDuringWriteCausesExactlyOneExtraSettingsW
                 ++settingsWrites;
             }
         }
+        EXPECT_EQ(injected, inject);
         EXPECT_EQ(settingsWrites, inject ? 2 : 1);
         EXPECT_TRUE(rig.InStep());
         EXPECT_EQ(rig.model->Profiles[0].Span<ProfileRecord::Settings>()[6], 4);

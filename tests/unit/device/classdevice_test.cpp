@@ -36,6 +36,10 @@ public:
         reply[0] = 0x08;
         reply[1] = report[1];
         host->SendInputReport(reply);
+        if (trailer != 0) {
+            reply[1] = trailer;  // a notification right behind the reply
+            host->SendInputReport(reply);
+        }
         return true;
     }
     bool OnSetFeature(std::span<const std::uint8_t> report) override {
@@ -53,6 +57,7 @@ public:
     EmulatedHidHost* host = nullptr;
     bool silent = false;
     bool echoWrongId = false;
+    std::uint8_t trailer = 0;
     std::vector<std::vector<std::uint8_t>> outputs, features;
 };
 
@@ -144,6 +149,18 @@ TEST_F(DeviceTest, ClaimsAMatchingDeviceAndSendsACommand) {
     EXPECT_EQ((std::vector<std::uint8_t>(out.begin(), out.begin() + 7)),
               (std::vector<std::uint8_t>{0x08, 0x21, 0x02, 0x03, 0x02, 0xAA, 0xBB}));
     EXPECT_EQ(model.LastReplyCommand, 0x21);
+}
+
+TEST_F(DeviceTest, AReplyFollowedAtOnceByANotificationStillCounts) {
+    ASSERT_EQ(PlugAndScan(), 1);
+    device->trailer = 0x72;
+    EXPECT_TRUE(model.SendCommand(0x05, 0, nullptr, 0));
+    EXPECT_EQ(model.LastReplyCommand, 0x72);  // the last report seen is the notification
+    device->trailer = 0;
+    device->silent = true;
+    const std::uint8_t stray[63] = {0x05};
+    model.DispatchInputReport(model.HidDevice, 8, stray, 63);  // an old reply before the command
+    EXPECT_FALSE(model.SendCommand(0x05, 0, nullptr, 0));     // is not taken for its reply
 }
 
 TEST_F(DeviceTest, CommandDataLimitIsCheckedBeforeTouchingTheDevice) {
