@@ -213,7 +213,7 @@ void AppShell::Close(bool realExit) {
 
 void AppShell::DeleteUserFiles() {
     const QString cfg = state_.configFolder;
-    for (const char* name : {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
+    for (const char* name : {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
         QFile::remove(cfg + QLatin1String(name));
     // A process that ends before creating its device objects still removes their files.
     std::vector<std::unique_ptr<TClassDevice>> temporary;

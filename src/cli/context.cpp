@@ -1,7 +1,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/appstate.h"
+#include "app/shell.h"
 #include "cli/cli.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
@@ -38,9 +38,9 @@ TJvHidDeviceController* CliContext::Controller() {
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(bus));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        const QString runtime = UserRuntimeFolder();
-        if (!runtime.isEmpty()) {
-            InstanceLock lock(runtime + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".lock"));
+        const QString lockPath = AppShell::LockPath();
+        if (!lockPath.isEmpty()) {
+            InstanceLock lock(lockPath);
             if (lock.Acquire() == InstanceLock::Result::AlreadyHeld) {
                 PrintError(QStringLiteral("the RV57 program is running and owns the keyboard; exit it first"));
                 failed_ = true;

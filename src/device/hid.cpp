@@ -36,13 +36,9 @@ bool TJvHidDevice::GetValueCaps(std::vector<HidValueCap>& out, std::size_t room)
 }
 
 bool TJvHidDevice::HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const {
-    std::vector<HidValueCap> caps;
-    const int saved = reportType_;
-    auto* self = const_cast<TJvHidDevice*>(this);
-    self->reportType_ = static_cast<int>(type);
-    const bool ok = GetValueCaps(caps);
-    self->reportType_ = saved;
-    return ok && std::any_of(caps.begin(), caps.end(), [&](const HidValueCap& c) { return c.reportId == reportId; });
+    if (info_.collections.empty()) return false;
+    const auto& caps = info_.collections.front().Values(type);
+    return std::any_of(caps.begin(), caps.end(), [&](const HidValueCap& c) { return c.reportId == reportId; });
 }
 
 bool TJvHidDevice::WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
