@@ -32,36 +32,23 @@ public:
         gone_ = nullptr;
     }
     int Write(std::span<const std::uint8_t> report) override {
-        auto keep = shared_from_this();
-        if (!plugged_ || !open_ || report.empty()) return -1;
-        if (!bus_->BeginTransfer(this)) {
-            bus_->Record(TransferKind::Output, report, false);
-            return -1;
-        }
-        const bool ok = device_->OnOutputReport(report);
-        bus_->Record(TransferKind::Output, report, ok);
+        const bool ok = HostTransfer(TransferKind::Output, report, [&] { return device_->OnOutputReport(report); });
         return ok ? static_cast<int>(report.size()) : -1;
     }
     bool SetFeature(std::span<const std::uint8_t> report) override {
-        auto keep = shared_from_this();
-        if (!plugged_ || !open_ || report.empty()) return false;
-        if (!bus_->BeginTransfer(this)) {
-            bus_->Record(TransferKind::SetFeature, report, false);
-            return false;
-        }
-        const bool ok = device_->OnSetFeature(report);
-        bus_->Record(TransferKind::SetFeature, report, ok);
-        return ok;
+        return HostTransfer(TransferKind::SetFeature, report, [&] { return device_->OnSetFeature(report); });
     }
     bool GetFeature(std::span<std::uint8_t> report) override {
-        auto keep = shared_from_this();
+        return HostTransfer(TransferKind::GetFeature, report, [&] { return device_->OnGetFeature(report); });
+    }
+
+    // One host transfer: refused while unplugged or closed, subject to the bus's faults, logged.
+    template <typename Reach>
+    bool HostTransfer(TransferKind kind, std::span<const std::uint8_t> report, Reach reach) {
+        auto keep = shared_from_this();  // the device may leave the bus during the transfer
         if (!plugged_ || !open_ || report.empty()) return false;
-        if (!bus_->BeginTransfer(this)) {
-            bus_->Record(TransferKind::GetFeature, report, false);
-            return false;
-        }
-        const bool ok = device_->OnGetFeature(report);
-        bus_->Record(TransferKind::GetFeature, report, ok);
+        const bool ok = bus_->BeginTransfer(this) && reach();
+        bus_->Record(kind, report, ok);
         return ok;
     }
 
