@@ -273,8 +273,13 @@ void MarkTint(QPainter& p, const ControlDesc& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     if (c.look == QLatin1String("key")) {
-        if (c.legend.startsWith(QLatin1Char('@'))) return;  // media keys carry no light
+        if (!c.lit) return;
         p.drawRect(QRectF(r).adjusted(3, 3, -3, -3));
+        if (c.legend.startsWith(QLatin1Char('@'))) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            Glyph(p, c.legend.mid(1), QRectF(r).adjusted(3, 2, -3, -5), 0xFFFFFF);
+            return;
+        }
         // The legend stays legible whatever colour the key shows.
         const int lines = int(c.legend.count(QLatin1Char('\n'))) + 1;
         const bool small = c.legend.size() > 3 || lines > 1;

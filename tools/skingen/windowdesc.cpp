@@ -35,7 +35,6 @@ struct Reader {
     }
 
     static QString Legend(const QString& token) {
-        if (token == QLatin1String("-")) return {};
         QString s = token;
         s.replace(QLatin1Char('_'), QLatin1Char(' '));
         s.replace(QLatin1Char('^'), QLatin1Char('\n'));
@@ -55,7 +54,9 @@ struct Reader {
         ControlDesc c;
         c.look = legendToken == QLatin1String("~") ? QStringLiteral("ghost") : QStringLiteral("key");
         c.name = name;
-        c.legend = c.look == QLatin1String("key") ? Legend(legendToken) : QString();
+        // A legend beginning with "!" belongs to a key without a light of its own.
+        c.lit = !legendToken.startsWith(QLatin1Char('!'));
+        c.legend = c.look == QLatin1String("key") ? Legend(c.lit ? legendToken : legendToken.mid(1)) : QString();
         c.rect = rect;
         c.line = line;
         desc.controls.push_back(c);
