@@ -70,6 +70,17 @@ Names SideLights() {
     return out;
 }
 
+// Every dialog has its title, its two answers and the close box.
+const Names kDialog = {"Caption Title", "Ok", "Cancel", "Exit"};
+const Names kFire = {"Button Caption", "Speed Caption", "Times Caption", "Speed Hint Caption", "Times Hint Caption",
+                     "speed", "times", "btn"};
+const Names kTextEntry = {"Hint Caption", "Hint1 Caption", "Gaming path to executeable"};
+const Names kPicker = {"red", "green", "blue", "red_caption", "green_caption", "blue_caption", "red_edit",
+                       "green_edit", "blue_edit", "color_select", "color_select_bar", "UserDef1", "UserDef2",
+                       "UserDef3", "UserDef4", "UserDef5", "UserDef6", "UserDef7", "UserDef8", "UserDef9",
+                       "current color", "rgb_edit", "AppendToUser", "Color Preview R Caption",
+                       "Color Preview G Caption", "Color Preview B Caption"};
+
 const std::vector<Window>& Windows() {
     static const std::vector<Window> windows = {
         {"skin_main.ini",
@@ -107,6 +118,60 @@ const std::vector<Window>& Windows() {
                SideLights()})},
         {"skin_message.ini", {"Caption Title", "Caption Message", "Caption Message1", "Ok", "Cancel", "Exit"}},
         {"skin_message_hint.ini", {"Caption Title", "Caption Message", "Caption Message1", "Ok", "Exit"}},
+        {"skin_update_hint.ini", Join({{"Caption Title", "Update", "Download", "Cancel"}, Numbered("DeviceSel", 1, 10)})},
+        {"skin_update_exe.ini",
+         {"Caption Title", "Caption Path", "Close", "Exit", "Borwse", "local file name", "ProgressBar", "Caption State",
+          "Caption Download FileName", "Caption Hint"}},
+        {"skin_shortcut.ini",
+         {"Caption Title", "Ok", "Cancel", "Exit", "None", "Ctrl", "Shift", "Alt", "Win+", "Caption Single Key",
+          "Single Key"}},
+        {"skin_fire_button.ini", Join({kDialog, kFire})},
+        {"skin_fire_keyboard.ini", Join({kDialog, kFire})},
+        {"skin_select_macro.ini",
+         Join({kDialog,
+               {"Macro Select", "Repeat Times", "Repeat Always", "Repeat Break", "Caption Macro Select",
+                "Caption Repeat Times", "Caption Repeat Always", "Caption Repeat Break"}})},
+        {"skin_macro_manager.ini",
+         Join({kDialog,
+               {"Macro_Item_Insert", "BUTTON_Start_Record", "BUTTON_Record_Start", "BUTTON_Record_Stop", "Macro_Select",
+                "Caption Macro Select", "Edit_Macro_Name", "Caption Macro Name", "Caption Insert Option",
+                "BUTTON_LoopTimes", "BUTTON_LoopTimes_Until_Press", "BUTTON_LoopTimes_Until_Release",
+                "Caption Edit Times", "Caption BUTTON_LoopTimes_Until_Press",
+                "Caption BUTTON_LoopTimes_Until_Release", "Edit_Times", "Caption Delay Time", "Caption Edit Delay",
+                "BUTTON_Delay_ON", "BUTTON_Delay_OFF", "BUTTON_Delay_ON_FIXED", "Caption Delay On",
+                "Caption Delay Off", "Caption Delay Fixed", "Edit_Fixed_Delay", "Caption Record Mode",
+                "Record Before", "Record After", "Caption Record Before", "Caption Record After",
+                "BUTTON_List_MacroName", "BUTTON_List_key_sequence_ex", "BUTTON_List_key_sequence_ex_No",
+                "BUTTON_List_key_sequence_ex_Device", "BUTTON_List_key_sequence_ex_Action",
+                "BUTTON_List_key_sequence_ex_Key", "Caption Key SeqEx NO", "Caption Key SeqEx Device",
+                "Caption Key SeqEx Action", "Caption Key SeqEx Key", "Caption Macro Data", "BUTTON_Delay_ON_OFF",
+                "BUTTON_New", "BUTTON_Delete", "BUTTON_Copy", "BUTTON_ExportMacro", "BUTTON_ImportMacro",
+                "Insert_Delay", "Macro_Item_Delete", "Macro_Item_Delete_All", "Macro_Item_Up", "Macro_Item_Down",
+                "Page Insert Option"}})},
+        {"skin_macro_insert.ini",
+         {"Ok", "Cancel", "BUTTON_Start_Record", "Insert Mode Select", "BUTTON_Delay_ON", "BUTTON_Delay_OFF",
+          "BUTTON_Delay_ON_FIXED", "Caption Delay On", "Caption Delay Off", "Caption Delay Fixed", "Edit_Fixed_Delay",
+          "Page Insert Option"}},
+        {"skin_macro_insert_delay.ini", {"Caption Delay Fixed", "Edit_Fixed_Delay"}},
+        {"skin_lanuch_program.ini", Join({kDialog, kTextEntry, {"browser"}})},
+        {"skin_send_string.ini", Join({kDialog, kTextEntry})},
+        {"skin_profile_manager.ini",
+         Join({kDialog,
+               {"Caption Profile List", "Caption Profile Item", "Caption Profile Name", "Caption Hint Profile Name",
+                "Caption Profile Path", "Profile Apply", "Import", "Export", "browser", "Profile name",
+                "Gaming path to executeable"},
+               Numbered("Profile", 1, 5), Numbered("Profile", 1, 5, "_1")})},
+        {"skin_color_choice.ini", Join({kDialog, kPicker})},
+        {"skin_colorEx_choice.ini", Join({kDialog, kPicker})},
+        {"skin_synchronize.ini",
+         Join({kDialog, kPicker,
+               {"Light Effect Caption", "Led Setup Caption", "Led RGB Mode Caption", "Led Single Mode Caption",
+                "Light Speed Caption", "Light Speed Slow Caption", "Light Speed Fast Caption", "Light Bright Caption",
+                "Light Bright Off Caption", "Light Bright Bright Caption", "Caption UserDef", "Caption current color",
+                "Light Effect Select", "Led RGB Mode", "Led Single Mode", "Light Speed TrackBar",
+                "Light Bright TrackBar", "Device Icon Keyboard", "Device Icon Mouse", "Device Icon MousePad",
+                "Device Icon Headset", "Device Icon Speaker", "Device Icon Chassis", "Device Icon Fan",
+                "Device Icon Hub"}})},
     };
     return windows;
 }
@@ -164,9 +229,10 @@ TEST_P(SkinSet, MaskShapesTheWindow) {
     ASSERT_EQ(m.height, skin->normal.height());
     const QRegion region = rv57::MaskRegion(m, 0xFFFFFF);
     EXPECT_TRUE(region.contains(QPoint(m.width / 2, m.height / 2))) << w.file << ": the middle is outside";
-    // Windows of their own have rounded corners; pages and the keyboard picture sit inside the
-    // main window and stay rectangular.
-    const bool ownWindow = !QString::fromLatin1(w.file).startsWith(QLatin1String("RV57"));
+    // Windows of their own have rounded corners; the device pages, the keyboard picture and the
+    // macro manager's insert pages sit inside another window and stay rectangular.
+    const QString file = QString::fromLatin1(w.file);
+    const bool ownWindow = !file.startsWith(QLatin1String("RV57")) && !file.startsWith(QLatin1String("skin_macro_insert"));
     EXPECT_EQ(region.contains(QPoint(0, 0)), !ownWindow) << w.file;
     EXPECT_EQ(region.contains(QPoint(m.width - 1, m.height - 1)), !ownWindow) << w.file;
 }
