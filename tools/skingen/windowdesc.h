@@ -1,7 +1,7 @@
 #pragma once
 // The readable description of one skinned window (data/skins/*.skin): its skin file name, its
 // size and outline, the decorative surfaces behind the controls, and every control with the look
-// the generator draws for it. The grammar is described at the top of data/skins/README.md.
+// the generator draws for it. The grammar is described in the README's section on skins.
 
 #include <QRect>
 #include <QString>
