@@ -2,12 +2,14 @@
 // skin authors and reviews. Pixels outside the window's outline are transparent.
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <cstdio>
 
+#include "captionlist.h"
 #include "skin/bmpmask.h"
 #include "skin/skin.h"
 #include "skin/skinfile.h"
@@ -17,7 +19,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: rv57-skinview SKINFOLDER SKINFILE OUT.png [--hover NAME] [--press NAME] "
-                 "[--disable NAME] [--check NAME]\n");
+                 "[--disable NAME] [--check NAME] [--captions LIST --lang en|zh-cn|zh-tw]\n");
     return 2;
 }
 
@@ -39,8 +41,14 @@ int main(int argc, char** argv) {
         QString option, name;
     };
     std::vector<Action> actions;
+    QString captionList, language = QStringLiteral("en");
     for (qsizetype i = 4; i < args.size(); i += 2) {
         const QString& opt = args[i];
+        if (opt == QLatin1String("--captions") || opt == QLatin1String("--lang")) {
+            if (i + 1 >= args.size()) return Usage();
+            (opt == QLatin1String("--lang") ? language : captionList) = args[i + 1];
+            continue;
+        }
         if (opt != QLatin1String("--hover") && opt != QLatin1String("--press") && opt != QLatin1String("--disable") &&
             opt != QLatin1String("--check"))
             return Usage();
@@ -56,6 +64,28 @@ int main(int argc, char** argv) {
         const QString path = rv57::JoinSkinPath(folder, file);
         if (!QFileInfo(path).isFile()) return Fail(QStringLiteral("no skin description file %1").arg(path));
         return Fail(QStringLiteral("the Normal picture of %1 is missing or unreadable").arg(path));
+    }
+    // Captions first: a label's set-up also sets its enabled state, which the actions may change.
+    if (!captionList.isEmpty()) {
+        const int tableIndex = rv57::captions::TableOfCode(language);
+        const rv57::StringTable* table = rv57::BuiltInTable(tableIndex);
+        if (!table || !table->Usable()) return Fail(QStringLiteral("no string table for the language \"%1\"").arg(language));
+        QFile list(captionList);
+        if (!list.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read %1").arg(captionList));
+        const rv57::captions::Parse parsed = rv57::captions::ParseCaptionList(QString::fromUtf8(list.readAll()));
+        if (!parsed.ok()) return Fail(QStringLiteral("%1: %2").arg(captionList, parsed.error));
+        skin->SetSkinFont(rv57::captions::CaptionFontFace(*table), table->Charset(), false);
+        QString wanted = file;
+        wanted.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        for (const rv57::captions::Window& w : parsed.windows) {
+            if (w.file.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            for (const rv57::captions::Entry& e : w.entries) {
+                if (!skin->FindButton(e.name))
+                    return Fail(QStringLiteral("the skin has no control named \"%1\"").arg(QString::fromStdString(e.name)));
+                skin->SetButtonLabel(e.name, rv57::captions::CaptionText(e, table), e.align, e.size, e.color,
+                                     e.bold ? rv57::kFontBold : std::uint8_t{0}, false, e.wrap, false);
+            }
+        }
     }
     for (const Action& a : actions) {
         const std::string name = a.name.toStdString();

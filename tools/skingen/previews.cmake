@@ -1,19 +1,40 @@
-# Renders every generated window with rv57-skinview as it looks at rest.
-# Variables: SKINVIEW (the program), SKINS (the skin folder), OUT (where the PNG files go).
+# Renders every generated window with rv57-skinview as it looks at rest, and each window of the
+# caption list once more with its English and its Simplified Chinese captions.
+# Variables: SKINVIEW (the program), SKINS (the skin folder), OUT (where the PNG files go),
+# CAPTIONS (the caption list).
+cmake_policy(SET CMP0057 NEW)
 file(MAKE_DIRECTORY ${OUT})
 file(GLOB_RECURSE descriptions RELATIVE ${SKINS} ${SKINS}/*.ini)
 list(SORT descriptions)
+set(captioned "")
+if(CAPTIONS)
+    file(STRINGS ${CAPTIONS} window_lines REGEX "^window ")
+    foreach(line ${window_lines})
+        string(REGEX REPLACE "^window +" "" w "${line}")
+        string(STRIP "${w}" w)
+        string(REPLACE "\\" "/" w "${w}")
+        list(APPEND captioned "${w}")
+    endforeach()
+endif()
 set(failed 0)
+function(render desc out)
+    string(REPLACE "/" "\\" file ${desc})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                            ${SKINVIEW} ${SKINS} ${file} ${out} ${ARGN}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(WARNING "rv57-skinview failed on ${desc} ${ARGN}")
+        set(failed 1 PARENT_SCOPE)
+    endif()
+endfunction()
 foreach(desc ${descriptions})
     string(REPLACE "/" "_" name ${desc})
     string(REGEX REPLACE "\\.ini$" "" name ${name})
-    string(REPLACE "/" "\\" file ${desc})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-                            ${SKINVIEW} ${SKINS} ${file} ${OUT}/${name}.png
-                    RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(WARNING "rv57-skinview failed on ${desc}")
-        set(failed 1)
+    render(${desc} ${OUT}/${name}.png)
+    if(desc IN_LIST captioned)
+        foreach(lang en zh-cn)
+            render(${desc} ${OUT}/${name}_${lang}.png --captions ${CAPTIONS} --lang ${lang})
+        endforeach()
     endif()
 endforeach()
 if(failed)
