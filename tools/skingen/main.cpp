@@ -113,6 +113,9 @@ QString CaptionFields(const ControlDesc& c) {
     const QRect& r = c.rect;
     if (c.look == QLatin1String("check") || c.look == QLatin1String("radio"))
         return QStringLiteral(",%1,%2,%3,%4").arg(r.left() + 20).arg(r.top()).arg(r.width() - 20).arg(r.height());
+    // A drop-down keeps its caption clear of the chevron at its right end.
+    if (c.look == QLatin1String("drop") && r.width() > 40)
+        return QStringLiteral(",%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.width() - 20).arg(r.height());
     if (c.look == QLatin1String("swatch"))
         return QStringLiteral(",%1,%2,%3,%4").arg(r.left() + 3).arg(r.top() + 3).arg(r.width() - 6).arg(r.height() - 6);
     return {};
