@@ -182,6 +182,56 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         p.setPen(Qt::NoPen);
         p.setBrush(C(rgb == colour::kGlyph[2] ? kAccent : rgb));
         p.drawEllipse(c, s * 0.6, s * 0.6);
+    } else if (name == QLatin1String("new")) {
+        p.drawLine(QPointF(c.x() - s * 0.7, c.y()), QPointF(c.x() + s * 0.7, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - s * 0.7), QPointF(c.x(), c.y() + s * 0.7));
+    } else if (name == QLatin1String("copy")) {
+        p.drawRoundedRect(QRectF(c.x() - s * 0.8, c.y() - s * 0.8, s * 1.1, s * 1.1), 2, 2);
+        p.drawRoundedRect(QRectF(c.x() - s * 0.3, c.y() - s * 0.3, s * 1.1, s * 1.1), 2, 2);
+    } else if (name == QLatin1String("delete") || name == QLatin1String("clear")) {
+        // A bin; the clearing one carries a cross: everything goes.
+        p.drawLine(QPointF(c.x() - s * 0.85, c.y() - s * 0.6), QPointF(c.x() + s * 0.85, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.3, c.y() - s * 0.85), QPointF(c.x() + s * 0.3, c.y() - s * 0.85));
+        QPolygonF bin;
+        bin << QPointF(c.x() - s * 0.65, c.y() - s * 0.6) << QPointF(c.x() - s * 0.5, c.y() + s * 0.85)
+            << QPointF(c.x() + s * 0.5, c.y() + s * 0.85) << QPointF(c.x() + s * 0.65, c.y() - s * 0.6);
+        p.drawPolyline(bin);
+        p.setPen(QPen(C(rgb), 1.4, Qt::SolidLine, Qt::RoundCap));
+        if (name == QLatin1String("clear")) {
+            p.drawLine(QPointF(c.x() - s * 0.25, c.y() - s * 0.15), QPointF(c.x() + s * 0.25, c.y() + s * 0.5));
+            p.drawLine(QPointF(c.x() + s * 0.25, c.y() - s * 0.15), QPointF(c.x() - s * 0.25, c.y() + s * 0.5));
+        } else {
+            p.drawLine(QPointF(c.x() - s * 0.2, c.y() - s * 0.25), QPointF(c.x() - s * 0.2, c.y() + s * 0.55));
+            p.drawLine(QPointF(c.x() + s * 0.2, c.y() - s * 0.25), QPointF(c.x() + s * 0.2, c.y() + s * 0.55));
+        }
+    } else if (name == QLatin1String("import") || name == QLatin1String("export")) {
+        // A tray with an arrow going into it (import) or out of it (export).
+        QPolygonF tray;
+        tray << QPointF(c.x() - s * 0.85, c.y() + s * 0.2) << QPointF(c.x() - s * 0.85, c.y() + s * 0.85)
+             << QPointF(c.x() + s * 0.85, c.y() + s * 0.85) << QPointF(c.x() + s * 0.85, c.y() + s * 0.2);
+        p.drawPolyline(tray);
+        const bool in = name == QLatin1String("import");
+        const double tip = in ? c.y() + s * 0.45 : c.y() - s * 0.9;
+        const double tail = in ? c.y() - s * 0.9 : c.y() + s * 0.45;
+        const double back = in ? -s * 0.4 : s * 0.4;
+        p.drawLine(QPointF(c.x(), tail), QPointF(c.x(), tip));
+        QPolygonF head;
+        head << QPointF(c.x() - s * 0.4, tip + back) << QPointF(c.x(), tip) << QPointF(c.x() + s * 0.4, tip + back);
+        p.drawPolyline(head);
+    } else if (name == QLatin1String("delay")) {
+        p.drawEllipse(c, s * 0.85, s * 0.85);
+        QPolygonF hands;
+        hands << QPointF(c.x(), c.y() - s * 0.55) << c << QPointF(c.x() + s * 0.4, c.y() + s * 0.2);
+        p.drawPolyline(hands);
+    } else if (name == QLatin1String("insert")) {
+        // Rows with an arrow pointing between them.
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() - s * 0.6), QPointF(c.x() + s * 0.9, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.6), QPointF(c.x() + s * 0.9, c.y() + s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.9, c.y()), QPointF(c.x() + s * 0.5, c.y()));
+        QPolygonF head;
+        head << QPointF(c.x() + s * 0.15, c.y() - s * 0.35) << QPointF(c.x() + s * 0.5, c.y())
+             << QPointF(c.x() + s * 0.15, c.y() + s * 0.35);
+        p.drawPolyline(head);
     } else if (name == QLatin1String("stop")) {
         p.setPen(Qt::NoPen);
         p.setBrush(C(rgb));
@@ -383,6 +433,11 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
     } else if (look == QLatin1String("link")) {
         if (state == kOver || state == kDown)
             p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1), C(state == kDown ? kAccent : 0x6A707A));
+    } else if (look.startsWith(QLatin1String("button:"))) {
+        // A button whose meaning is a picture: the program gives it no caption.
+        RoundBox(p, r, 5, kFill[std::size_t(state)], kLine[std::size_t(state)]);
+        Glyph(p, look.mid(7), QRectF(r).adjusted(2, 2, -2, -2).intersected(
+                  QRectF(r.center().x() - 13, r.center().y() - 13, 26, 26)), glyph);
     } else if (look.startsWith(QLatin1String("glyph:"))) {
         if (state == kOver) RoundBox(p, r, 4, 0x2A2D33, 0x2A2D33, 0);
         if (state == kDown) RoundBox(p, r, 4, look == QLatin1String("glyph:close") ? kAccent : kAccentDeep, kAccent, 0);

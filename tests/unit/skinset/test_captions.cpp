@@ -46,7 +46,7 @@ QFont CaptionFont(const QString& face, const cap::Entry& e) {
     return font;
 }
 
-TEST(SkinCaptions, ListCoversTheMainWindowTheBoxesAndThePages) {
+TEST(SkinCaptions, ListCoversEveryWindowWithTexts) {
     const cap::Parse list = CaptionList();
     ASSERT_TRUE(list.ok()) << list.error.toStdString();
     std::set<QString> files;
@@ -55,7 +55,12 @@ TEST(SkinCaptions, ListCoversTheMainWindowTheBoxesAndThePages) {
         files.insert(w.file);
     }
     for (const char* f : {"skin_main.ini", "skin_message.ini", "skin_message_hint.ini", "RV57\\skin_performance.ini",
-                          "RV57\\skin_backlight.ini", "RV57\\skin_assignment.ini"})
+                          "RV57\\skin_backlight.ini", "RV57\\skin_assignment.ini", "skin_update_hint.ini",
+                          "skin_update_exe.ini", "skin_macro_manager.ini", "skin_macro_insert.ini",
+                          "skin_macro_insert_delay.ini", "skin_shortcut.ini", "skin_fire_button.ini",
+                          "skin_fire_keyboard.ini", "skin_select_macro.ini", "skin_lanuch_program.ini",
+                          "skin_send_string.ini", "skin_profile_manager.ini", "skin_synchronize.ini",
+                          "skin_color_choice.ini", "skin_colorEx_choice.ini"})
         EXPECT_TRUE(files.count(QString::fromLatin1(f))) << f;
 }
 
