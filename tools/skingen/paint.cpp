@@ -1,5 +1,7 @@
 #include "paint.h"
 
+#include <cmath>
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -232,6 +234,17 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         head << QPointF(c.x() + s * 0.15, c.y() - s * 0.35) << QPointF(c.x() + s * 0.5, c.y())
              << QPointF(c.x() + s * 0.15, c.y() + s * 0.35);
         p.drawPolyline(head);
+    } else if (name == QLatin1String("rgb")) {
+        // Three overlapping lights: colours that cycle by themselves.
+        for (int i = 0; i < 3; ++i) {
+            const double a = (i * 120.0 - 90.0) * 3.14159265358979 / 180.0;
+            p.drawEllipse(QPointF(c.x() + std::cos(a) * s * 0.38, c.y() + std::sin(a) * s * 0.38), s * 0.5, s * 0.5);
+        }
+    } else if (name == QLatin1String("single")) {
+        p.drawEllipse(c, s * 0.75, s * 0.75);
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(rgb));
+        p.drawEllipse(c, s * 0.38, s * 0.38);
     } else if (name == QLatin1String("stop")) {
         p.setPen(Qt::NoPen);
         p.setBrush(C(rgb));
