@@ -10,6 +10,7 @@
 
 #include "app/lang/language.h"
 #include "device/classdevice.h"
+#include "platform/instance.h"  // kInstanceName
 
 class QMenu;
 
@@ -20,7 +21,6 @@ class TSkin;
 inline constexpr int DEVICE_MAX_COUNT = 32;
 
 // Texts fixed by the program.
-inline constexpr char kInstanceName[] = "Vamu Orvo KB RV57 Gaming Device Semaphore";
 inline constexpr char kApplicationTitle[] = "Vantorix Gaming Keyboard RV57";
 
 struct AppState {

@@ -48,13 +48,11 @@ AppShell::AppShell(QString executablePath, QStringList parameters, std::unique_p
 AppShell::~AppShell() { Finish(); }
 
 QString AppShell::LockPath() {
-    const QString dir = UserRuntimeFolder();
-    return dir.isEmpty() ? QString() : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".lock");
+    return InstanceLockPath();
 }
 
 QString AppShell::SocketPath() {
-    const QString dir = UserRuntimeFolder();
-    return dir.isEmpty() ? QString() : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".sock");
+    return InstanceSocketPath();
 }
 
 bool AppShell::Start() {

@@ -67,6 +67,22 @@ QString InstanceFileStem(const QString& instanceName) {
     return out;
 }
 
+namespace {
+QString InstanceFile(const char* suffix) {
+    const QString dir = UserRuntimeFolder();
+    return dir.isEmpty()
+               ? QString()
+               : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QLatin1String(suffix);
+}
+}  // namespace
+
+QString InstanceLockPath() {
+    return InstanceFile(".lock");
+}
+QString InstanceSocketPath() {
+    return InstanceFile(".sock");
+}
+
 InstanceLock::InstanceLock(QString path) : path_(std::move(path)) {}
 InstanceLock::~InstanceLock() { Release(); }
 

@@ -17,12 +17,22 @@ class QLocalServer;
 
 namespace rv57 {
 
+// The program's instance name: the name of its single-instance lock and its main window's
+// caption.
+inline constexpr char kInstanceName[] = "Vamu Orvo KB RV57 Gaming Device Semaphore";
+
 // The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user, else
 // /tmp/rv57-<uid>, created 0700 and checked to be ours. Ends with "/". Empty on failure.
 QString UserRuntimeFolder();
 
 // A file-system-safe name for the instance name.
 QString InstanceFileStem(const QString& instanceName);
+
+// The program's lock file and instance socket in the per-user runtime folder; empty when
+// there is no such folder. The program and rv57ctl both take this lock before they talk to
+// a keyboard.
+QString InstanceLockPath();
+QString InstanceSocketPath();
 
 class InstanceLock {
 public:
