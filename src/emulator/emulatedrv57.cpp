@@ -23,16 +23,23 @@ constexpr std::uint8_t kMaxBrightness = 5;
 // Sessions nest: the host may start a write or a live update from inside another one's wait,
 // and the outer one goes on writing after the inner one has ended.
 constexpr int kMaxSessionDepth = 16;
-void Open(int& depth) { depth = std::min(depth + 1, kMaxSessionDepth); }
-void Close(int& depth) { depth = std::max(depth - 1, 0); }
+void Open(int& depth) {
+    depth = std::min(depth + 1, kMaxSessionDepth);
+}
+void Close(int& depth) {
+    depth = std::max(depth - 1, 0);
+}
 
 }  // namespace
 
-EmulatedRv57::EmulatedRv57() : firmwareVersion_(kDefaultFirmwareVersion), memory_(KeyboardMemory::Factory()) {
+EmulatedRv57::EmulatedRv57()
+    : firmwareVersion_(kDefaultFirmwareVersion), memory_(KeyboardMemory::Factory()) {
     clock_.start();
 }
 
-EmulatedRv57::EmulatedRv57(const EmulatorState& state) : EmulatedRv57() { SetState(state); }
+EmulatedRv57::EmulatedRv57(const EmulatorState& state) : EmulatedRv57() {
+    SetState(state);
+}
 
 HidAttributes EmulatedRv57::Attributes() const {
     HidAttributes a;
@@ -42,9 +49,13 @@ HidAttributes EmulatedRv57::Attributes() const {
     return a;
 }
 
-QString EmulatedRv57::ProductName() const { return QString::fromLatin1(kProductString); }
+QString EmulatedRv57::ProductName() const {
+    return QString::fromLatin1(kProductString);
+}
 
-std::vector<std::uint8_t> EmulatedRv57::ReportDescriptor() const { return BuildReportDescriptor(); }
+std::vector<std::uint8_t> EmulatedRv57::ReportDescriptor() const {
+    return descriptor_.empty() ? BuildReportDescriptor() : descriptor_;
+}
 
 void EmulatedRv57::SetHost(EmulatedHidHost* host) {
     host_ = host;
@@ -153,9 +164,10 @@ void EmulatedRv57::WriteMemory(std::uint8_t code, std::uint16_t address,
     } else if (liveDepth_ > 0 && !keyArea) {
         // A live preview: the same range in the shown copy of the block.
         Preview& p = EnsurePreview();
-        auto shown = address < lighting::kAddress
-                         ? std::span<std::uint8_t>(p.settings.bytes).subspan(address - settings::kAddress)
-                         : std::span<std::uint8_t>(p.lighting.bytes).subspan(address - lighting::kAddress);
+        auto shown =
+            address < lighting::kAddress
+                ? std::span<std::uint8_t>(p.settings.bytes).subspan(address - settings::kAddress)
+                : std::span<std::uint8_t>(p.lighting.bytes).subspan(address - lighting::kAddress);
         std::ranges::copy(data, shown.begin());
     } else {
         return Refuse(code, Refusal::NoSession);
@@ -188,7 +200,9 @@ EmulatedRv57::Preview& EmulatedRv57::EnsurePreview() {
     return *preview_;
 }
 
-void EmulatedRv57::DropPreview() { preview_.reset(); }
+void EmulatedRv57::DropPreview() {
+    preview_.reset();
+}
 
 const SettingsBlock& EmulatedRv57::ShownSettings() const {
     return preview_ ? preview_->settings : memory_.settings;
@@ -265,14 +279,18 @@ bool EmulatedRv57::FillFeature(std::uint8_t id, std::span<std::uint8_t> out) {
             g.Set<geometry::SideLedCount>(kSideLedCount);
             return put(g.span());
         }
-        case kKeyLedMapReport: return put(KeyboardKeyLedMap());
-        case kLedAuxReport: return put(LedKeyTable());
+        case kKeyLedMapReport:
+            return put(KeyboardKeyLedMap());
+        case kLedAuxReport:
+            return put(LedKeyTable());
         case kLedFrameReport: {
             const LedFrame f = CurrentFrame();
             return put(f.span());
         }
-        case kSettingsReport: return put(memory_.settings.span());
-        case kLightingReport: return put(memory_.lighting.span());
+        case kSettingsReport:
+            return put(memory_.settings.span());
+        case kLightingReport:
+            return put(memory_.lighting.span());
         case kMatrixAckReport: {
             std::uint8_t ack = 0;
             if (ackPending_) {
@@ -285,7 +303,8 @@ bool EmulatedRv57::FillFeature(std::uint8_t id, std::span<std::uint8_t> out) {
             }
             return put(std::span<const std::uint8_t>(&ack, 1));
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -298,6 +317,15 @@ void EmulatedRv57::CorruptChecksum(MemoryBlock block) {
     auto b = memory_.Block(block);
     b[b.size() - 1] ^= 0x5A;
     if (preview_) DropPreview();
+}
+
+bool EmulatedRv57::PokeMemory(std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    const auto target = memory_.Locate(address, bytes.size());
+    if (!target) return false;
+    std::ranges::copy(bytes, target->begin());
+    // The LEDs show memory again, as after any change of the stored blocks.
+    if (preview_) DropPreview();
+    return true;
 }
 
 void EmulatedRv57::RestoreFactoryBlocks() {
@@ -346,11 +374,17 @@ void EmulatedRv57::SetLockLeds(bool numLock, bool capsLock, bool scrollLock) {
     lamps_.scrollLock = scrollLock;
 }
 
-void EmulatedRv57::SetBtlLed(bool on) { lamps_.btl = on; }
+void EmulatedRv57::SetBtlLed(bool on) {
+    lamps_.btl = on;
+}
 
-void EmulatedRv57::SetAnimationTime(std::int64_t ms) { pinnedTime_ = ms; }
+void EmulatedRv57::SetAnimationTime(std::int64_t ms) {
+    pinnedTime_ = ms;
+}
 
-void EmulatedRv57::UseRealTime() { pinnedTime_.reset(); }
+void EmulatedRv57::UseRealTime() {
+    pinnedTime_.reset();
+}
 
 std::int64_t EmulatedRv57::AnimationTime() const {
     return pinnedTime_ ? *pinnedTime_ : clock_.elapsed();
@@ -363,7 +397,9 @@ LedFrame EmulatedRv57::CurrentFrame() const {
     return RenderFrame(ShownSettings(), ShownLighting(), in);
 }
 
-EmulatorState EmulatedRv57::State() const { return {firmwareVersion_, memory_}; }
+EmulatorState EmulatedRv57::State() const {
+    return {firmwareVersion_, memory_};
+}
 
 void EmulatedRv57::SetState(const EmulatorState& state) {
     firmwareVersion_ = state.firmwareVersion;
@@ -371,7 +407,9 @@ void EmulatedRv57::SetState(const EmulatorState& state) {
     DropPreview();
 }
 
-bool EmulatedRv57::SaveState(const QString& path) const { return SaveEmulatorState(path, State()); }
+bool EmulatedRv57::SaveState(const QString& path) const {
+    return SaveEmulatorState(path, State());
+}
 
 bool EmulatedRv57::LoadState(const QString& path, QString* why) {
     auto state = LoadEmulatorState(path, why);

@@ -60,6 +60,12 @@ public:
     QString ProductName() const override;
     std::vector<std::uint8_t> ReportDescriptor() const override;
     void SetHost(EmulatedHidHost* host) override;
+    // Presents `descriptor` instead of the keyboard's own report descriptor, so that other
+    // interface layouts can be tried; empty gives the keyboard's own back. The host reads it
+    // when it enumerates the keyboard. The keyboard still answers with its own reports.
+    void SetReportDescriptor(std::vector<std::uint8_t> descriptor) {
+        descriptor_ = std::move(descriptor);
+    }
     bool OnOutputReport(std::span<const std::uint8_t> report) override;
     bool OnSetFeature(std::span<const std::uint8_t> report) override;
     bool OnGetFeature(std::span<std::uint8_t> report) override;
@@ -73,6 +79,10 @@ public:
     std::vector<std::uint8_t> ReadBlock(emu::MemoryBlock block) const;
     // Fault injection: breaks the stored checksum of a block (the body stays as it was).
     void CorruptChecksum(emu::MemoryBlock block);
+    // Fault injection: stores `bytes` at `address` (as the memory map numbers it) as they are,
+    // repairing no checksum. False, with memory untouched, unless the range is non-empty and
+    // lies inside one block (the three key records count as one).
+    bool PokeMemory(std::uint16_t address, std::span<const std::uint8_t> bytes);
     // What 0x71 does, without a command.
     void RestoreFactoryBlocks();
 
@@ -147,6 +157,7 @@ private:
 
     EmulatedHidHost* host_ = nullptr;
     std::uint16_t firmwareVersion_ = 0;
+    std::vector<std::uint8_t> descriptor_;  // empty: the keyboard's own
     emu::KeyboardMemory memory_;
     std::optional<Preview> preview_;
     int writeDepth_ = 0;  // 0x02 not yet ended by 0x07
