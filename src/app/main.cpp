@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "app/shell.h"
-#include "device/emulatedbus.h"
 #include "device/hidraw.h"
-#include "emulator/emulatedrv57.h"
+#include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 
 using namespace rv57;
@@ -23,10 +22,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<HidBackend> backend;
     std::shared_ptr<EmulatedRv57> emulated;
     if (options.emulate) {
-        auto bus = std::make_unique<EmulatedBus>();
-        emulated = std::make_shared<EmulatedRv57>();
-        bus->Plug(emulated);
-        backend = std::move(bus);
+        auto made = MakeEmulatedKeyboardBus({});  // a new keyboard: nothing to load
+        if (!made) return 1;
+        emulated = std::move(made->keyboard);
+        backend = std::move(made->bus);
     } else {
         backend = std::make_unique<HidrawBackend>();
     }
@@ -36,7 +35,9 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = [](const QString& text) { QMessageBox::critical(nullptr, QString(), text); };
+    shell.OnFatalMessage = [](const QString& text) {
+        QMessageBox::critical(nullptr, QString(), text);
+    };
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         shell.OnMessageAccepted = [](unsigned message) {

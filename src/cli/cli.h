@@ -7,39 +7,59 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/appservices.h"
 #include "device/hid.h"
+#include "emulator/emulatedsetup.h"
+#include "emulator/statefile.h"
+#include "platform/instance.h"
 
 namespace rv57 {
-
-class EmulatedBus;
-class EmulatedRv57;
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct CliContext {
     bool emulate = false;
-    QString emulatorState;  // with --emulate: load from here when it exists, save back at exit
-    QString configDir;      // ends with "/"
+    QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
+    QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
+    QString configDir;           // ends with "/"
 
     // Shell services for the keyboard model (folders; no windows).
     std::unique_ptr<PlainAppServices> services;
 
     // The HID controller with its backend: the emulated bus with the emulated keyboard
     // plugged in, or hidraw. Made on first use; null when it cannot be made (the reason is
-    // printed). A real keyboard is refused while the program runs.
+    // printed). A real keyboard is refused while the program runs, and once made, the
+    // program's instance lock is held until the context goes, so the program cannot start
+    // and write the keyboard in between.
     TJvHidDeviceController* Controller();
-    EmulatedRv57* Emulator() { return emulator_.get(); }
+    // With --emulate, the emulated keyboard (made on first use, without a controller); null
+    // otherwise or when it cannot be made (the reason is printed).
+    EmulatedRv57* Emulator();
+    // The emulated bus while the controller exists, for its transfer log.
+    EmulatedBus* Bus() { return bus_; }
+    bool HoldsInstanceLock() const { return lock_ != nullptr && lock_->Held(); }
 
-    // Saves the emulated keyboard's state when asked to; false when that failed.
+    // Makes Finish save the emulated keyboard even when its state did not change.
+    void KeepEmulatorState() { keepState_ = true; }
+    // Saves the emulated keyboard's state when it changed (or was asked to be kept); false
+    // when that failed. An unchanged keyboard leaves its state file alone.
     bool Finish();
 
+    CliContext();
     ~CliContext();
 
 private:
-    std::unique_ptr<TJvHidDeviceController> controller_;
+    bool MakeEmulator();
+
+    std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<EmulatedBus> pendingBus_;  // until the controller takes it
+    EmulatedBus* bus_ = nullptr;
     std::shared_ptr<EmulatedRv57> emulator_;
+    emu::EmulatorState loadedState_;
+    std::unique_ptr<TJvHidDeviceController> controller_;
+    bool keepState_ = false;
     bool failed_ = false;
 };
 
@@ -49,13 +69,28 @@ struct CliCommand {
     std::function<int(CliContext&, const QStringList&)> run;
 };
 
+// While one exists, the keyboard model has no configuration folder, so it cannot write a
+// settings or profile file: for commands that only look.
+class NoConfigScope {
+public:
+    NoConfigScope();
+    ~NoConfigScope();
+    NoConfigScope(const NoConfigScope&) = delete;
+    NoConfigScope& operator=(const NoConfigScope&) = delete;
+
+private:
+    PlainAppServices none_{QString(), QString()};
+    AppServices* previous_;
+};
+
 // Prints to stderr / stdout.
 void PrintError(const QString& text);
 void PrintLine(const QString& text);
 
-int CmdDevices(CliContext& ctx, const QStringList& args);
-
-// Commands contributed by the keyboard model (read, apply, profile, macro).
-std::vector<CliCommand> KeyboardCommands();
+// The commands, by the part of the system they serve. The dispatch in main.cpp lists each
+// group once.
+std::vector<CliCommand> DeviceCommands();    // devices
+std::vector<CliCommand> KeyboardCommands();  // read, sync, apply, profile, macro
+std::vector<CliCommand> EmulatorCommands();  // emulator poke
 
 }  // namespace rv57

@@ -1,5 +1,5 @@
-// rv57ctl's keyboard commands: read the keyboard, apply a profile file, write a default
-// profile, check and show profile files, check exported macros.
+// rv57ctl's keyboard commands: read the keyboard, synchronise it as the program does, apply a
+// profile file, write a default profile, check and show profile files, check exported macros.
 
 #include <QFileInfo>
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
+#include "device/deviceevents.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/rv57device.h"
@@ -31,42 +32,24 @@ std::optional<int> ProfileIndexArg(const QString& text) {
     return v;
 }
 
-// The model connected to the keyboard as the program connects when it arrives.
+// The keyboard model claiming the keyboard through the controller's events.
 class Connection {
 public:
     explicit Connection(CliContext& ctx) : ctx_(ctx) {}
     ~Connection() {
-        if (controller_) {
-            controller_->OnDeviceChange = nullptr;
-            controller_->OnDeviceData = nullptr;
-        }
+        if (controller_) StopDeviceEvents(*controller_);
     }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-    // False (with the reason printed) when there is no usable keyboard.
-    bool Open() {
-        controller_ = ctx_.Controller();
-        if (controller_ == nullptr) return false;
-        model = std::make_unique<TClassDeviceRV57>();
-        model->SetController(controller_);
-        controller_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
-                                           std::uint16_t size) { model->DispatchInputReport(d, id, data, size); };
-        controller_->OnDeviceChange = [this] { model->Rescan(); };
-        controller_->StartMonitor();
-        // As at start-up: every profile is loaded before the keyboard is seen.
-        model->LoadProfiles(-1);
-        model->Rescan();
-        if (!model->IsConnected()) {
-            PrintError(QStringLiteral("no RV57 keyboard found"));
-            return false;
-        }
-        if (!model->FirmwareSupported) {
-            PrintError(QStringLiteral("the keyboard's firmware version %1 is not supported (%2 to %3)")
-                           .arg(FormatVersion(static_cast<std::uint16_t>(model->FirmwareVersion)),
-                                FormatVersion(model->MinFirmwareVersion()), FormatVersion(model->MaxFirmwareVersion())));
-            return false;
-        }
-        return true;
-    }
+    // Connects as the program does when the keyboard arrives: every profile is loaded first,
+    // then the connection sequence reads the keyboard, merges it into the active profile and
+    // writes back what must go back. False (with the reason printed) when there is no usable
+    // keyboard.
+    bool Open() { return Claim(std::make_unique<TClassDeviceRV57>(), true); }
+
+    // Claims the keyboard without synchronising (see InspectingModel).
+    bool OpenForInspection() { return Claim(std::make_unique<InspectingModel>(), false); }
 
     // Reads the keyboard's three blocks into the model's buffers.
     bool ReadBlocks() {
@@ -78,6 +61,48 @@ public:
     std::unique_ptr<TClassDeviceRV57> model;
 
 private:
+    // A model that claims the keyboard and answers its replies but leaves it as it is: no
+    // connection sequence (which may write a profile back) and no re-read when the keyboard
+    // reports a change of its own (which may too).
+    class InspectingModel : public TClassDeviceRV57 {
+    public:
+        void DeviceAttached() override {}
+        bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data,
+                               std::uint16_t size) override {
+            if (reportId == kCommandReportId && size == kReplySize && data != nullptr) {
+                ReplyReport r;
+                r.Assign(std::span<const std::uint8_t>(data, size));
+                if (r.Get<ReplyReport::Code>() == kNotifySelfChanged) return true;
+            }
+            return TClassDeviceRV57::HandleInputReport(reportId, data, size);
+        }
+    };
+
+    bool Claim(std::unique_ptr<TClassDeviceRV57> m, bool loadProfiles) {
+        controller_ = ctx_.Controller();
+        if (controller_ == nullptr) return false;
+        model = std::move(m);
+        RouteDeviceEvents(*controller_, *model);
+        controller_->StartMonitor();
+        // As at start-up: every profile is loaded before the keyboard is seen, so that a
+        // write-back saves the user's profiles and not blank ones.
+        if (loadProfiles) model->LoadProfiles(-1);
+        model->Rescan();
+        if (!model->IsConnected()) {
+            PrintError(QStringLiteral("no RV57 keyboard found"));
+            return false;
+        }
+        if (!model->FirmwareSupported) {
+            PrintError(
+                QStringLiteral("the keyboard's firmware version %1 is not supported (%2 to %3)")
+                    .arg(FormatVersion(static_cast<std::uint16_t>(model->FirmwareVersion)),
+                         FormatVersion(model->MinFirmwareVersion()),
+                         FormatVersion(model->MaxFirmwareVersion())));
+            return false;
+        }
+        return true;
+    }
+
     CliContext& ctx_;
     TJvHidDeviceController* controller_ = nullptr;
 };
@@ -87,26 +112,44 @@ bool Sum16Ok(std::span<const std::uint8_t> block) {
     return Sum16(block.first(body)) == LoadLE<std::uint16_t>(block.data() + body);
 }
 
+// Prints the keyboard's blocks as last read and whether their checksums hold: exit 0 when
+// they do, 1 when they do not.
+int PrintBlocks(TClassDeviceRV57& m) {
+    bool ok = Sum16Ok(m.KeyboardSettings()) && Sum16Ok(m.KeyboardLighting());
+    PrintLine(QStringLiteral("settings ") + Hex(m.KeyboardSettings()));
+    PrintLine(QStringLiteral("lighting ") + Hex(m.KeyboardLighting()));
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        const auto record =
+            m.KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
+        ok = ok && Sum16Ok(record);
+        PrintLine(QStringLiteral("key%1 ").arg(k) + Hex(record));
+    }
+    PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    return ok ? kExitOk : kExitFailed;
+}
+
+// Shows what the keyboard holds, changing nothing: no write to the keyboard, no file written
+// (the model gets no configuration folder).
 int CmdRead(CliContext& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
         PrintError(QStringLiteral("read takes no arguments"));
         return kExitUsage;
     }
+    const NoConfigScope noFiles;
     Connection c(ctx);
-    if (!c.Open()) return kExitFailed;
-    // The connection has synchronised; what is printed is what the keyboard holds now.
-    if (!c.ReadBlocks()) return kExitFailed;
-    TClassDeviceRV57& m = *c.model;
-    bool ok = Sum16Ok(m.KeyboardSettings()) && Sum16Ok(m.KeyboardLighting());
-    PrintLine(QStringLiteral("settings ") + Hex(m.KeyboardSettings()));
-    PrintLine(QStringLiteral("lighting ") + Hex(m.KeyboardLighting()));
-    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
-        const auto record = m.KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
-        ok = ok && Sum16Ok(record);
-        PrintLine(QStringLiteral("key%1 ").arg(k) + Hex(record));
+    if (!c.OpenForInspection() || !c.ReadBlocks()) return kExitFailed;
+    return PrintBlocks(*c.model);
+}
+
+// Connects as the program does when the keyboard arrives, then shows what the keyboard holds.
+int CmdSync(CliContext& ctx, const QStringList& args) {
+    if (!args.isEmpty()) {
+        PrintError(QStringLiteral("sync takes no arguments"));
+        return kExitUsage;
     }
-    PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
-    return kExitOk;
+    Connection c(ctx);
+    if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
+    return PrintBlocks(*c.model);
 }
 
 int CmdApply(CliContext& ctx, const QStringList& argsIn) {
@@ -190,18 +233,24 @@ std::optional<ProfileRecord> LoadChecked(const QString& file) {
     return parsed.record;
 }
 
-constexpr std::array<const char*, 18> kEffectNames{
-    "No trace of snow", "Drip",         "Constantly bright",   "Breathe",         "Trial of light",
-    "Flow by direction", "Colorful clouds", "Meteor",           "Peak circuit",    "Starry",
-    "Running away",     "Speed passion", "Hundreds of flowers", "Dapeng wings",    "Right and left",
-    "Digital age",      "Thick and thin hair", "Zhongzhichengcheng"};
-constexpr std::array<const char*, 5> kSideEffectNames{"OFF", "Streamer", "Colorful cycle", "All light", "Breathe"};
-constexpr std::array<const char*, 9> kColourNames{"red",  "orange", "yellow",  "green",       "cyan",
-                                                  "blue", "purple", "white",   "multicolour"};
+constexpr std::array<const char*, 18> kEffectNames{"No trace of snow",    "Drip",
+                                                   "Constantly bright",   "Breathe",
+                                                   "Trial of light",      "Flow by direction",
+                                                   "Colorful clouds",     "Meteor",
+                                                   "Peak circuit",        "Starry",
+                                                   "Running away",        "Speed passion",
+                                                   "Hundreds of flowers", "Dapeng wings",
+                                                   "Right and left",      "Digital age",
+                                                   "Thick and thin hair", "Zhongzhichengcheng"};
+constexpr std::array<const char*, 5> kSideEffectNames{"OFF", "Streamer", "Colorful cycle",
+                                                      "All light", "Breathe"};
+constexpr std::array<const char*, 9> kColourNames{"red",  "orange", "yellow", "green",      "cyan",
+                                                  "blue", "purple", "white",  "multicolour"};
 
 QString Named(int value, std::span<const char* const> names) {
     if (value >= 0 && value < static_cast<int>(names.size()))
-        return QStringLiteral("%1 (%2)").arg(value).arg(QLatin1String(names[static_cast<std::size_t>(value)]));
+        return QStringLiteral("%1 (%2)").arg(value).arg(
+            QLatin1String(names[static_cast<std::size_t>(value)]));
     return QString::number(value);
 }
 
@@ -230,10 +279,13 @@ void ShowProfile(const ProfileRecord& p) {
     if (options & 0x02) opts << QStringLiteral("Alt+Tab off");
     if (options & 0x04) opts << QStringLiteral("Alt+F4 off");
     if (options & 0x40) opts << QStringLiteral("WASD and arrows swapped");
-    line("game mode options", opts.isEmpty() ? QStringLiteral("none") : opts.join(QStringLiteral(", ")));
-    line("key mode", s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover") : QStringLiteral("16-key rollover"));
-    line("backlight", s.Get<S::UserMode>() ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
-                                           : QStringLiteral("effect"));
+    line("game mode options",
+         opts.isEmpty() ? QStringLiteral("none") : opts.join(QStringLiteral(", ")));
+    line("key mode", s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover")
+                                         : QStringLiteral("16-key rollover"));
+    line("backlight", s.Get<S::UserMode>()
+                          ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
+                          : QStringLiteral("effect"));
     line("effect", Named(s.Get<S::Effect>(), kEffectNames));
     line("effect colour", Named(s.Get<S::EffectColour>(), kColourNames));
     line("effect speed", QString::number(s.Get<S::EffectSpeed>()));
@@ -252,16 +304,19 @@ void ShowProfile(const ProfileRecord& p) {
     line("lighting checksum", l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const int delay = p.Get<ProfileRecord::RepeatDelay>();
     const int speed = p.Get<ProfileRecord::RepeatSpeed>();
-    line("repeat delay", QStringLiteral("%1 (%2 s)").arg(delay).arg((delay * 250 + 250) / 1000.0, 0, 'f', 2));
-    line("repeat speed",
-         QStringLiteral("%1 (%2 per second)").arg(speed).arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
+    line("repeat delay",
+         QStringLiteral("%1 (%2 s)").arg(delay).arg((delay * 250 + 250) / 1000.0, 0, 'f', 2));
+    line("repeat speed", QStringLiteral("%1 (%2 per second)")
+                             .arg(speed)
+                             .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
     line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
 }
 
 int CmdProfile(CliContext&, const QStringList& argsIn) {
     QStringList args = argsIn;
     if (args.isEmpty()) {
-        PrintError(QStringLiteral("usage: profile default N FILE | profile check FILE | profile show FILE"));
+        PrintError(QStringLiteral(
+            "usage: profile default N FILE | profile check FILE | profile show FILE"));
         return kExitUsage;
     }
     const QString sub = args.takeFirst();
@@ -298,6 +353,7 @@ int CmdMacro(CliContext&, const QStringList& args) {
 std::vector<CliCommand> KeyboardCommands() {
     return {
         {"read", "", CmdRead},
+        {"sync", "", CmdSync},
         {"apply", "FILE [--profile N]", CmdApply},
         {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
         {"macro", "check FILE", CmdMacro},

@@ -1,48 +1,74 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/shell.h"
 #include "cli/cli.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedrv57.h"
-#include "platform/instance.h"
 
 namespace rv57 {
 
 void PrintError(const QString& text) {
-    std::fputs((QStringLiteral("rv57ctl: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((QStringLiteral("rv57ctl: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
+               stderr);
 }
 
 void PrintLine(const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
 }
 
-CliContext::~CliContext() = default;
+NoConfigScope::NoConfigScope() : previous_(Services()) {
+    SetServices(&none_);
+}
+NoConfigScope::~NoConfigScope() {
+    SetServices(previous_);
+}
+
+CliContext::CliContext() = default;
+
+CliContext::~CliContext() {
+    // Devices are returned before the bus they live on goes; the lock goes last.
+    controller_.reset();
+    lock_.reset();
+}
+
+bool CliContext::MakeEmulator() {
+    if (emulator_ || failed_) return emulator_ != nullptr;
+    QString why;
+    auto made = MakeEmulatedKeyboardBus({emulatorState, emulatorDescriptor}, &why);
+    if (!made) {
+        PrintError(why);
+        failed_ = true;
+        return false;
+    }
+    pendingBus_ = std::move(made->bus);
+    emulator_ = std::move(made->keyboard);
+    loadedState_ = emulator_->State();
+    return true;
+}
+
+EmulatedRv57* CliContext::Emulator() {
+    if (!emulate || !MakeEmulator()) return nullptr;
+    return emulator_.get();
+}
 
 TJvHidDeviceController* CliContext::Controller() {
     if (controller_ || failed_) return controller_.get();
     if (emulate) {
-        auto bus = std::make_unique<EmulatedBus>();
-        emulator_ = std::make_shared<EmulatedRv57>();
-        if (!emulatorState.isEmpty() && QFileInfo::exists(emulatorState)) {
-            QString why;
-            if (!emulator_->LoadState(emulatorState, &why)) {
-                PrintError(QStringLiteral("cannot load the emulated keyboard from %1: %2").arg(emulatorState, why));
-                failed_ = true;
-                emulator_.reset();
-                return nullptr;
-            }
-        }
-        bus->Plug(emulator_);
-        controller_ = std::make_unique<TJvHidDeviceController>(std::move(bus));
+        if (!MakeEmulator()) return nullptr;
+        bus_ = pendingBus_.get();
+        controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        const QString lockPath = AppShell::LockPath();
+        // Without a runtime folder there is no lock to take, as for the program itself.
+        const QString lockPath = InstanceLockPath();
         if (!lockPath.isEmpty()) {
-            InstanceLock lock(lockPath);
-            if (lock.Acquire() == InstanceLock::Result::AlreadyHeld) {
-                PrintError(QStringLiteral("the RV57 program is running and owns the keyboard; exit it first"));
+            lock_ = std::make_unique<InstanceLock>(lockPath);
+            if (lock_->Acquire() == InstanceLock::Result::AlreadyHeld) {
+                PrintError(QStringLiteral(
+                    "the RV57 program is running and owns the keyboard; exit it first"));
+                lock_.reset();
                 failed_ = true;
                 return nullptr;
             }
@@ -54,14 +80,13 @@ TJvHidDeviceController* CliContext::Controller() {
 }
 
 bool CliContext::Finish() {
-    bool ok = true;
-    if (emulator_ && !emulatorState.isEmpty()) {
-        if (!emulator_->SaveState(emulatorState)) {
-            PrintError(QStringLiteral("cannot save the emulated keyboard to %1").arg(emulatorState));
-            ok = false;
-        }
+    if (!emulator_ || emulatorState.isEmpty()) return true;
+    if (!keepState_ && emulator_->State() == loadedState_) return true;
+    if (!emulator_->SaveState(emulatorState)) {
+        PrintError(QStringLiteral("cannot save the emulated keyboard to %1").arg(emulatorState));
+        return false;
     }
-    return ok;
+    return true;
 }
 
 }  // namespace rv57

@@ -1,11 +1,14 @@
+// rv57ctl devices: the keyboards the model would claim, with their identity and report lengths.
+
 #include "cli/cli.h"
 #include "device/classdevice.h"
 #include "keyboard/rv57device.h"
 
 namespace rv57 {
 namespace {
-QString Hex4(unsigned v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
-}  // namespace
+QString Hex4(unsigned v) {
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
 
 int CmdDevices(CliContext& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
@@ -14,6 +17,8 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     }
     TJvHidDeviceController* ctrl = ctx.Controller();
     if (ctrl == nullptr) return kExitFailed;
+    // Listing writes nothing; the model is only asked which devices it would claim.
+    const NoConfigScope noFiles;
     TClassDeviceRV57 model;
     int found = 0;
     for (const auto& dev : ctrl->Devices()) {
@@ -21,17 +26,27 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
         ++found;
         const HidAttributes a = dev->Attributes();
         const HidCaps c = dev->Caps();
-        const bool supported = a.VersionNumber >= model.MinFirmwareVersion() && a.VersionNumber <= model.MaxFirmwareVersion();
-        const QString state = supported ? QStringLiteral("supported") : QStringLiteral("not supported");
-        PrintLine(QStringLiteral("%1  %2:%3  firmware %4 (%5)  \"%6\"  usage page %7 usage %8  input %9 output %10 feature %11")
-                      .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID), FormatVersion(a.VersionNumber), state,
-                           dev->GetProductName(), Hex4(c.UsagePage), Hex4(c.Usage))
+        const bool supported = a.VersionNumber >= model.MinFirmwareVersion() &&
+                               a.VersionNumber <= model.MaxFirmwareVersion();
+        const QString state =
+            supported ? QStringLiteral("supported") : QStringLiteral("not supported");
+        PrintLine(QStringLiteral("%1  %2:%3  firmware %4 (%5)  \"%6\"  usage page %7 usage %8  "
+                                 "input %9 output %10 feature %11")
+                      .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID),
+                           FormatVersion(a.VersionNumber), state, dev->GetProductName(),
+                           Hex4(c.UsagePage), Hex4(c.Usage))
                       .arg(c.InputReportByteLength)
                       .arg(c.OutputReportByteLength)
                       .arg(c.FeatureReportByteLength));
     }
     if (found == 0) PrintLine(QStringLiteral("no RV57 keyboard found"));
     return kExitOk;
+}
+
+}  // namespace
+
+std::vector<CliCommand> DeviceCommands() {
+    return {{"devices", "", CmdDevices}};
 }
 
 }  // namespace rv57

@@ -1,4 +1,4 @@
-// rv57ctl: lists keyboards, reads and applies profiles, checks files.
+// rv57ctl: lists keyboards, reads, synchronises and applies profiles, checks files.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,10 @@ using namespace rv57;
 namespace {
 
 void Usage(const std::vector<CliCommand>& commands) {
-    QString text = QStringLiteral("usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND [ARGS]\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE]] [--config "
+        "DIR] COMMAND "
+        "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
     std::fputs(text.toLocal8Bit().constData(), stderr);
@@ -22,8 +25,9 @@ void Usage(const std::vector<CliCommand>& commands) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<CliCommand> commands{{"devices", "", CmdDevices}};
-    for (auto& c : KeyboardCommands()) commands.push_back(std::move(c));
+    std::vector<CliCommand> commands;
+    for (auto group : {DeviceCommands, KeyboardCommands, EmulatorCommands})
+        for (auto& c : group()) commands.push_back(std::move(c));
 
     CliContext ctx;
     ctx.configDir = QCoreApplication::applicationDirPath() + QStringLiteral("/config/");
@@ -32,7 +36,9 @@ int main(int argc, char** argv) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--emulate")) {
             ctx.emulate = true;
-        } else if (opt == QLatin1String("--emulator-state") || opt == QLatin1String("--config")) {
+        } else if (opt == QLatin1String("--emulator-state") ||
+                   opt == QLatin1String("--emulator-descriptor") ||
+                   opt == QLatin1String("--config")) {
             if (args.isEmpty()) {
                 PrintError(QStringLiteral("%1 needs a value").arg(opt));
                 return kExitUsage;
@@ -40,8 +46,10 @@ int main(int argc, char** argv) {
             const QString value = args.takeFirst();
             if (opt == QLatin1String("--config")) {
                 ctx.configDir = QDir(value).absolutePath() + QLatin1Char('/');
-            } else {
+            } else if (opt == QLatin1String("--emulator-state")) {
                 ctx.emulatorState = QFileInfo(value).absoluteFilePath();
+            } else {
+                ctx.emulatorDescriptor = QFileInfo(value).absoluteFilePath();
             }
         } else if (opt == QLatin1String("--help")) {
             Usage(commands);
@@ -56,12 +64,12 @@ int main(int argc, char** argv) {
         Usage(commands);
         return kExitUsage;
     }
-    if (!ctx.emulatorState.isEmpty() && !ctx.emulate) {
-        PrintError(QStringLiteral("--emulator-state needs --emulate"));
+    if ((!ctx.emulatorState.isEmpty() || !ctx.emulatorDescriptor.isEmpty()) && !ctx.emulate) {
+        PrintError(QStringLiteral("--emulator-state and --emulator-descriptor need --emulate"));
         return kExitUsage;
     }
-    ctx.services = std::make_unique<PlainAppServices>(QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"),
-                                                      ctx.configDir);
+    ctx.services = std::make_unique<PlainAppServices>(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"), ctx.configDir);
     SetServices(ctx.services.get());
 
     const QString name = args.takeFirst();
