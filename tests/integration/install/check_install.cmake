@@ -1,0 +1,55 @@
+# Installs BUILD_DIR with prefix /usr under DEST and checks what a user gets: every program in
+# the program folder PROGRAM_DIR with the skins and icons beside them, rv57 and rv57ctl linked
+# onto the path, and rv57ctl working when started through its link.
+
+function(fail)
+    message(FATAL_ERROR ${ARGN})
+endfunction()
+
+file(REMOVE_RECURSE ${DEST})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    fail("cmake --install failed (${rc}):\n${out}\n${err}")
+endif()
+
+set(root ${DEST}/usr)
+set(programs ${root}/${PROGRAM_DIR})
+foreach(program rv57 rv57ctl rv57-skinview)
+    if(NOT EXISTS ${programs}/${program} OR IS_DIRECTORY ${programs}/${program})
+        fail("${programs}/${program} is not installed")
+    endif()
+endforeach()
+foreach(file skins/skin_main.ini skins/RV57/Device_Image.bmp Icon.ico IconUnplug.ico)
+    if(NOT EXISTS ${programs}/${file})
+        fail("${programs}/${file} is not installed")
+    endif()
+endforeach()
+file(GLOB strays LIST_DIRECTORIES true ${root}/*)
+list(REMOVE_ITEM strays ${root}/bin ${root}/lib)
+if(strays)
+    fail("installed outside bin/ and lib/: ${strays}")
+endif()
+
+foreach(program rv57 rv57ctl)
+    set(link ${root}/bin/${program})
+    if(NOT IS_SYMLINK ${link})
+        fail("${link} is not a link")
+    endif()
+    file(REAL_PATH ${link} target)
+    file(REAL_PATH ${programs}/${program} expected)
+    if(NOT target STREQUAL expected)
+        fail("${link} leads to ${target}, not ${expected}")
+    endif()
+endforeach()
+
+# Through its link, rv57ctl runs and knows its commands.
+execute_process(COMMAND ${root}/bin/rv57ctl --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "sync")
+    fail("installed rv57ctl --help: ${rc}\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${root}/bin/rv57ctl profile default 0 ${DEST}/p.RV57 RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${DEST}/p.RV57)
+    fail("installed rv57ctl could not write a profile: ${rc}\n${err}")
+endif()
+message(STATUS "installed tree under ${root} checks out")
