@@ -193,6 +193,7 @@ TEST_F(CliFixture, DevicesListsTheKeyboardBehindAnotherDescriptor) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("usage page FF19 usage FF19  input 64 output 64"))
         << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("config")));  // listing writes nothing
 
     ASSERT_TRUE(WriteFileAtomic(Path("empty.bin"), QByteArray()));
     for (const char* bad : {"empty.bin", "missing.bin"}) {
