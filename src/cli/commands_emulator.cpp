@@ -36,11 +36,12 @@ std::optional<QByteArray> ParseBytes(const QString& text) {
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// "ADDR" for one byte, "FIRST-LAST" for more.
 QString Range(std::uint32_t address, std::size_t size) {
-    return QStringLiteral("%1-%2")
-        .arg(address, 4, 16, QLatin1Char('0'))
-        .arg(address + size - 1, 4, 16, QLatin1Char('0'))
-        .toUpper();
+    auto hex = [](std::uint64_t v) {
+        return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    return size <= 1 ? hex(address) : hex(address) + QLatin1Char('-') + hex(address + size - 1);
 }
 
 int CmdPoke(CliContext& ctx, const QStringList& args) {
