@@ -1,6 +1,5 @@
 #include "device/classdevice.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <cstring>
@@ -14,15 +13,14 @@ namespace rv57 {
 namespace {
 // Transfers are spaced by at least this much.
 constexpr std::int64_t kIoSpacingNs = 2'000'000;
-// The last part of the spacing is waited for without sleeping.
-constexpr std::int64_t kIoSpinNs = 1'000'000;
 constexpr std::size_t kMaxCommandData = 251;
 constexpr std::size_t kCommandBufferSize = 256;
 constexpr std::size_t kStackFeatureLimit = 1024;
 }  // namespace
 
 TClassDevice::TClassDevice(int vendorId, int productId)
-    : VendorId(static_cast<std::uint16_t>(vendorId)), ProductId(static_cast<std::uint16_t>(productId)) {
+    : VendorId(static_cast<std::uint16_t>(vendorId)),
+      ProductId(static_cast<std::uint16_t>(productId)) {
     // A negative id marks a virtual model; keep the sign so that IsVirtual sees it.
     if (vendorId < 0) VendorId = vendorId;
     if (productId < 0) ProductId = productId;
@@ -36,7 +34,9 @@ TClassDevice::~TClassDevice() {
     FirmwareLines.clear();
 }
 
-bool TClassDevice::HandleInputReport(std::uint8_t, const std::uint8_t*, std::uint16_t) { return false; }
+bool TClassDevice::HandleInputReport(std::uint8_t, const std::uint8_t*, std::uint16_t) {
+    return false;
+}
 
 void TClassDevice::InitFirmwareInfo() {
     AvailableFirmwareVersion = -1;
@@ -45,7 +45,9 @@ void TClassDevice::InitFirmwareInfo() {
     BuiltInImageSize = 0;
 }
 
-bool TClassDevice::MatchesHidDevice(TJvHidDevice*) const { return false; }
+bool TClassDevice::MatchesHidDevice(TJvHidDevice*) const {
+    return false;
+}
 
 void TClassDevice::Activate() {
     if (IsVirtual() || IsConnected()) ShowProfile(ActiveProfile);
@@ -85,7 +87,9 @@ void TClassDevice::SetVirtualMode(bool on) {
     InitFirmwareInfo();
 }
 
-bool TClassDevice::IsConnected() const { return IsUsable(HidDevice); }
+bool TClassDevice::IsConnected() const {
+    return IsUsable(HidDevice);
+}
 
 bool TClassDevice::DownloadRunning() const {
     const AppServices* s = Services();
@@ -105,30 +109,72 @@ void TClassDevice::MarkIo() {
 }
 
 bool TClassDevice::WaitReady() {
-    auto ready = [this] {
-        return !IsUsable(HidDevice) || TransferConnectCount != ConnectCount ||
-               MonotonicNs() - lastIoNs_ >= kIoSpacingNs;
-    };
-    // The event loop sleeps in whole milliseconds, which would add up to a millisecond to
-    // every transfer: sleep while more than that is left, then keep the loop running
-    // without sleeping until the spacing is reached.
-    WaitUntil([&] { return ready() || MonotonicNs() - lastIoNs_ >= kIoSpacingNs - kIoSpinNs; }, -1);
-    while (!ready() && !ApplicationEnding()) QCoreApplication::processEvents();
+    // The wait sleeps until the spacing is reached, ending early only when the device goes.
+    WaitUntilTime([this] { return !IsUsable(HidDevice) || TransferConnectCount != ConnectCount; },
+                  lastIoNs_ + kIoSpacingNs);
     return TransferConnectCount == ConnectCount && IsUsable(HidDevice);
 }
 
-bool TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data, std::size_t len) {
+Status TClassDevice::TransferRefusal() const {
+    if (HidDevice == nullptr)
+        return {StatusCode::NotOpen, QStringLiteral("no device is connected")};
+    if (!FirmwareSupported)
+        return {StatusCode::Refused,
+                QStringLiteral("firmware version %1 is not supported")
+                    .arg(FormatVersion(static_cast<std::uint16_t>(FirmwareVersion)))};
+    if (DownloadRunning())
+        return {StatusCode::Refused, QStringLiteral("a firmware download is running")};
+    if (!HidDevice->IsPluggedIn())
+        return {StatusCode::Unplugged, QStringLiteral("the device is no longer plugged in")};
+    if (!HidDevice->IsCheckedOut())
+        return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+    return {};
+}
+
+Status TClassDevice::LostDevice(std::int32_t connectCount) const {
+    if (ConnectCount != connectCount)
+        return {StatusCode::Unplugged,
+                QStringLiteral("the device was reconnected during the transfer")};
+    if (HidDevice == nullptr || !HidDevice->IsPluggedIn())
+        return {StatusCode::Unplugged,
+                QStringLiteral("the device was unplugged during the transfer")};
+    if (ApplicationEnding())
+        return {StatusCode::Ending, QStringLiteral("the application is closing")};
+    return {StatusCode::NotOpen, QStringLiteral("the device was closed during the transfer")};
+}
+
+Status TClassDevice::Finish(Status status) {
+    TransferConnectCount = ConnectCount;
+    if (!status) lastError_ = status;
+    return status;
+}
+
+namespace {
+QString Hex2(unsigned v) {
+    return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0'));
+}
+}  // namespace
+
+Status TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
+                                 std::size_t len) {
     Busy = true;
     TransferConnectCount = ConnectCount;
-    auto finish = [this](bool result) {
-        TransferConnectCount = ConnectCount;
+    const std::int32_t connect = ConnectCount;
+    auto finish = [this](Status status) {
         Busy = false;
-        return result;
+        return Finish(std::move(status));
     };
-    if (HidDevice == nullptr || len > kMaxCommandData || !FirmwareSupported || DownloadRunning() || !IsConnected())
-        return finish(false);
-
+    if (HidDevice != nullptr && len > kMaxCommandData)
+        return finish({StatusCode::Refused, QStringLiteral("%1 bytes of command data, more than %2")
+                                                .arg(len)
+                                                .arg(kMaxCommandData)});
+    if (Status refused = TransferRefusal(); !refused) return finish(refused);
     const std::size_t outLen = HidDevice->Caps().OutputReportByteLength;
+    if (outLen == 0)
+        return finish({StatusCode::Refused, QStringLiteral("the device has no output report")});
+
+    // The command report: id, command, parameter (little-endian), data length, data; zero
+    // after that up to the output report length.
     std::vector<std::uint8_t> buffer(std::max(kCommandBufferSize, outLen), 0);
     buffer[0] = CommandReportId();
     buffer[1] = cmd;
@@ -139,24 +185,37 @@ bool TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std:
 
     LastReplyCommand = -1;
     const std::uint32_t repliesBefore = replyCounts_[cmd];
-    if (!WaitReady()) return finish(false);
+    if (!WaitReady()) return finish(LostDevice(connect));
     std::size_t written = 0;
-    const bool ok = HidDevice->WriteFile(buffer.data(), outLen, written);
+    const Status sent = HidDevice->WriteFile(buffer.data(), outLen, written);
     MarkIo();
-    if (!ok || written != outLen || outLen == 0) return finish(false);
+    if (!sent) return finish(sent);
+    if (written != outLen)
+        return finish({StatusCode::WriteFailed,
+                       QStringLiteral("%1 of the %2 bytes of the command report were written")
+                           .arg(written)
+                           .arg(outLen)});
 
-    const std::int32_t connect = TransferConnectCount;
-    WaitUntil(
+    const WaitResult waited = WaitUntil(
         [&] {
             return replyCounts_[cmd] != repliesBefore || !IsConnected() || ConnectCount != connect;
         },
         kReplyTimeoutMs);
-    return finish(ConnectCount == connect && replyCounts_[cmd] != repliesBefore);
+    if (ConnectCount == connect && replyCounts_[cmd] != repliesBefore) return finish({});
+    if (waited == WaitResult::TimedOut)
+        return finish({StatusCode::Timeout, QStringLiteral("no reply to command %1 within %2 ms")
+                                                .arg(Hex2(cmd))
+                                                .arg(kReplyTimeoutMs)});
+    return finish(LostDevice(connect));
 }
 
-bool TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len) {
+Status TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len) {
     TransferConnectCount = ConnectCount;
-    if (len == 0 || buffer == nullptr || !FirmwareSupported || DownloadRunning() || !IsConnected()) return false;
+    const std::int32_t connect = ConnectCount;
+    if (len == 0 || buffer == nullptr)
+        return Finish({StatusCode::Refused,
+                       QStringLiteral("a feature read needs a buffer of at least one byte")});
+    if (Status refused = TransferRefusal(); !refused) return Finish(refused);
     // Small reports on the stack, large ones allocated.
     std::array<std::uint8_t, kStackFeatureLimit + 1> local{};
     std::vector<std::uint8_t> heap;
@@ -166,29 +225,33 @@ bool TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std:
         report = heap.data();
     }
     report[0] = reportId;
-    bool ok = WaitReady();
-    if (ok) {
-        ok = HidDevice->GetFeature(report, std::size_t(len) + 1) && report[0] == reportId;
-        MarkIo();
-        if (ok) std::memcpy(buffer, report + 1, len);
-    }
-    TransferConnectCount = ConnectCount;
-    return ok;
+    if (!WaitReady()) return Finish(LostDevice(connect));
+    const Status got = HidDevice->GetFeature(report, std::size_t(len) + 1);
+    MarkIo();
+    if (!got) return Finish(got);
+    if (report[0] != reportId)
+        return Finish(
+            {StatusCode::ReadFailed, QStringLiteral("feature report %1 came back with id %2")
+                                         .arg(Hex2(reportId), Hex2(report[0]))});
+    std::memcpy(buffer, report + 1, len);
+    return Finish({});
 }
 
-bool TClassDevice::WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len) {
+Status TClassDevice::WriteFeature(std::uint8_t reportId, const std::uint8_t* data,
+                                  std::uint16_t len) {
     TransferConnectCount = ConnectCount;
-    if (len == 0 || data == nullptr || !FirmwareSupported || DownloadRunning() || !IsConnected()) return false;
+    const std::int32_t connect = ConnectCount;
+    if (len == 0 || data == nullptr)
+        return Finish({StatusCode::Refused,
+                       QStringLiteral("a feature write needs at least one byte of data")});
+    if (Status refused = TransferRefusal(); !refused) return Finish(refused);
     std::vector<std::uint8_t> report(std::size_t(len) + 1);
     report[0] = reportId;
     std::memcpy(report.data() + 1, data, len);
-    bool ok = WaitReady();
-    if (ok) {
-        ok = HidDevice->SetFeature(report.data(), report.size());
-        MarkIo();
-    }
-    TransferConnectCount = ConnectCount;
-    return ok;
+    if (!WaitReady()) return Finish(LostDevice(connect));
+    const Status set = HidDevice->SetFeature(report.data(), report.size());
+    MarkIo();
+    return Finish(set);
 }
 
 void TClassDevice::SendTick() {
@@ -218,7 +281,8 @@ int TClassDevice::Rescan() {
     }
     if (HidDevice != nullptr) return 0;
     if (controller_)
-        HidDevice = controller_->CheckOutByCallback([this](TJvHidDevice* d) { return MatchesHidDevice(d); });
+        HidDevice = controller_->CheckOutByCallback(
+            [this](TJvHidDevice* d) { return MatchesHidDevice(d); });
 
     int result = released ? -1 : 0;
     const bool connected = IsConnected();
@@ -228,11 +292,13 @@ int TClassDevice::Rescan() {
 
     if (connected) {
         ++ConnectCount;
+        lastError_ = Status();
         MarkIo();
         Busy = false;
         FirmwareVersion = HidDevice->Attributes().VersionNumber;
         ProductName = HidDevice->GetProductName();
-        FirmwareSupported = FirmwareVersion >= MinFirmwareVersion() && FirmwareVersion <= MaxFirmwareVersion();
+        FirmwareSupported =
+            FirmwareVersion >= MinFirmwareVersion() && FirmwareVersion <= MaxFirmwareVersion();
         InitFirmwareInfo();
     } else {
         FirmwareSupported = true;
@@ -244,8 +310,8 @@ int TClassDevice::Rescan() {
     return 1;
 }
 
-bool TClassDevice::DispatchInputReport(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
-                                       std::uint16_t size) {
+bool TClassDevice::DispatchInputReport(TJvHidDevice* device, std::uint8_t reportId,
+                                       const std::uint8_t* data, std::uint16_t size) {
     if (ApplicationEnding() || !FirmwareSupported) return false;
     if (device == nullptr || device != HidDevice || !IsUsable(HidDevice)) return false;
     if (!HandleInputReport(reportId, data, size)) return false;
@@ -317,7 +383,8 @@ void TClassDevice::SetProfileLink(int profile, const QString& path) {
 QString FormatVersion(std::uint16_t version) {
     static const char digits[] = "0123456789ABCDEF";
     QString out;
-    const int d3 = (version >> 12) & 0xF, d2 = (version >> 8) & 0xF, d1 = (version >> 4) & 0xF, d0 = version & 0xF;
+    const int d3 = (version >> 12) & 0xF, d2 = (version >> 8) & 0xF, d1 = (version >> 4) & 0xF,
+              d0 = version & 0xF;
     if (d3 != 0) out += QLatin1Char(digits[d3]);
     out += QLatin1Char(digits[d2]);
     out += QLatin1Char('.');

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/appservices.h"
+#include "common/status.h"
 #include "device/hid.h"
 
 namespace rv57 {
@@ -68,7 +69,8 @@ public:
     // --- virtual operations, in their fixed order ---
     virtual void DeviceDetached() {}
     virtual void DeviceAttached() {}
-    virtual bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    virtual bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data,
+                                   std::uint16_t size);
     virtual void InitFirmwareInfo();
     virtual std::uint8_t UnlockReportId() const { return 0; }
     virtual std::uint8_t DownloadReportId() const { return 0; }
@@ -84,11 +86,17 @@ public:
     virtual void ApplyChanges(bool setBaseProfile);
     virtual void ResetProfile() {}
     virtual bool IsExternalProfilePath(const QString& /*path*/) const { return true; }
-    virtual bool TransferProfileFile(bool /*import*/, int /*profile*/, const QString& /*path*/) { return false; }
+    virtual bool TransferProfileFile(bool /*import*/, int /*profile*/, const QString& /*path*/) {
+        return false;
+    }
     // Key action record of a key in a profile (300 bytes), null in the base class.
     virtual std::uint8_t* GetKeyAction(int /*key*/, int /*profile*/) { return nullptr; }
-    virtual char16_t* GetKeyProgramPath(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) { return nullptr; }
-    virtual char16_t* GetKeyString(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) { return nullptr; }
+    virtual char16_t* GetKeyProgramPath(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) {
+        return nullptr;
+    }
+    virtual char16_t* GetKeyString(int /*key*/, std::uint8_t& /*keyCode*/, int /*profile*/) {
+        return nullptr;
+    }
     virtual char16_t* GetProfileInfo(int /*profile*/, char16_t*& link) {
         link = nullptr;
         return nullptr;
@@ -130,10 +138,15 @@ public:
 
     bool WaitReady();
     void MarkIo();
-    bool SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data, std::size_t len);
-    bool ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len);
-    bool WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len);
+    // Transfers answer why they failed; a Status converts to the true/false of success.
+    Status SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
+                       std::size_t len);
+    Status ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len);
+    Status WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len);
     void SendTick();
+    // The most recent failed transfer since the device was claimed (Ok when none failed), so
+    // that a caller whose operation failed somewhere in a sequence of transfers can say why.
+    const Status& LastTransferError() const { return lastError_; }
 
     int Rescan();
     bool DispatchInputReport(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
@@ -158,6 +171,13 @@ protected:
     bool DownloadRunning() const;
 
 private:
+    // Why a transfer cannot start now; Ok when it can.
+    Status TransferRefusal() const;
+    // The state of the claimed device after a wait that did not end in success.
+    Status LostDevice(std::int32_t connectCount) const;
+    Status Finish(Status status);
+
+    Status lastError_;
     TJvHidDeviceController* controller_ = nullptr;
     std::int64_t lastIoNs_ = 0;  // precise time of the last transfer, for the 2 ms spacing
     // Accepted input reports counted by their first data byte: a command sees its reply even

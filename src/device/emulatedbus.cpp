@@ -1,8 +1,9 @@
 #include "device/emulatedbus.h"
 
 #include <QObject>
-#include <QTimer>
 #include <algorithm>
+
+#include "common/wait.h"
 
 namespace rv57 {
 
@@ -17,9 +18,12 @@ public:
     HidAttributes Attributes() const override { return device_->Attributes(); }
     QString ProductName() const override { return device_->ProductName(); }
     QString BusNumber() const override { return QStringLiteral("emu-%1").arg(serial_); }
-    std::vector<std::uint8_t> ReportDescriptor() const override { return device_->ReportDescriptor(); }
+    std::vector<std::uint8_t> ReportDescriptor() const override {
+        return device_->ReportDescriptor();
+    }
 
-    bool Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) override {
+    bool Open(std::function<void(std::vector<std::uint8_t>)> input,
+              std::function<void()> gone) override {
         if (!plugged_) return false;
         input_ = std::move(input);
         gone_ = std::move(gone);
@@ -31,25 +35,42 @@ public:
         input_ = nullptr;
         gone_ = nullptr;
     }
-    int Write(std::span<const std::uint8_t> report) override {
-        const bool ok = HostTransfer(TransferKind::Output, report, [&] { return device_->OnOutputReport(report); });
-        return ok ? static_cast<int>(report.size()) : -1;
+    using HidBackendDevice::Write;
+    Status Write(std::span<const std::uint8_t> report, std::size_t& written) override {
+        written = 0;
+        Status s = HostTransfer(TransferKind::Output, report,
+                                [&] { return device_->OnOutputReport(report); });
+        if (s) written = report.size();
+        return s;
     }
-    bool SetFeature(std::span<const std::uint8_t> report) override {
-        return HostTransfer(TransferKind::SetFeature, report, [&] { return device_->OnSetFeature(report); });
+    Status SetFeature(std::span<const std::uint8_t> report) override {
+        return HostTransfer(TransferKind::SetFeature, report,
+                            [&] { return device_->OnSetFeature(report); });
     }
-    bool GetFeature(std::span<std::uint8_t> report) override {
-        return HostTransfer(TransferKind::GetFeature, report, [&] { return device_->OnGetFeature(report); });
+    Status GetFeature(std::span<std::uint8_t> report) override {
+        return HostTransfer(TransferKind::GetFeature, report,
+                            [&] { return device_->OnGetFeature(report); });
     }
 
     // One host transfer: refused while unplugged or closed, subject to the bus's faults, logged.
     template <typename Reach>
-    bool HostTransfer(TransferKind kind, std::span<const std::uint8_t> report, Reach reach) {
+    Status HostTransfer(TransferKind kind, std::span<const std::uint8_t> report, Reach reach) {
         auto keep = shared_from_this();  // the device may leave the bus during the transfer
-        if (!plugged_ || !open_ || report.empty()) return false;
-        const bool ok = bus_->BeginTransfer(this) && reach();
-        bus_->Record(kind, report, ok);
-        return ok;
+        if (!plugged_)
+            return {StatusCode::Unplugged, QStringLiteral("the emulated device has left the bus")};
+        if (!open_) return {StatusCode::NotOpen, QStringLiteral("the emulated device is not open")};
+        if (report.empty()) return {StatusCode::Refused, QStringLiteral("an empty report")};
+        Status s = bus_->BeginTransfer(this, kind);
+        if (s && !reach()) s = Refusal(kind);
+        bus_->Record(kind, report, s.IsOk());
+        return s;
+    }
+
+    static Status Refusal(TransferKind kind) {
+        if (kind == TransferKind::GetFeature)
+            return {StatusCode::ReadFailed,
+                    QStringLiteral("the emulated device did not give the feature report")};
+        return {StatusCode::WriteFailed, QStringLiteral("the emulated device refused the report")};
     }
 
     void SendInputReport(std::vector<std::uint8_t> report) override {
@@ -61,7 +82,7 @@ public:
         std::weak_ptr<bool> alive = bus->alive_;
         bus->Remove(this);
         if (afterMs < 0) return;
-        QTimer::singleShot(afterMs, bus->context_.get(), [bus, device, alive] {
+        CurrentWaitClock().Schedule(afterMs, bus->context_.get(), [bus, device, alive] {
             if (!alive.expired()) bus->Plug(device);
         });
     }
@@ -76,9 +97,8 @@ public:
     std::function<void()> gone_;
 };
 
-EmulatedBus::EmulatedBus() : context_(std::make_unique<QObject>()), alive_(std::make_shared<bool>(true)) {
-    clock_.start();
-}
+EmulatedBus::EmulatedBus()
+    : context_(std::make_unique<QObject>()), alive_(std::make_shared<bool>(true)) {}
 
 EmulatedBus::~EmulatedBus() {
     alive_.reset();
@@ -95,7 +115,9 @@ std::vector<std::shared_ptr<HidBackendDevice>> EmulatedBus::Enumerate() {
     return out;
 }
 
-void EmulatedBus::StartMonitor(std::function<void()> changed) { changed_ = std::move(changed); }
+void EmulatedBus::StartMonitor(std::function<void()> changed) {
+    changed_ = std::move(changed);
+}
 
 int EmulatedBus::Plug(std::shared_ptr<EmulatedHidDevice> device) {
     const int slot = nextSlot_++;
@@ -107,7 +129,8 @@ int EmulatedBus::Plug(std::shared_ptr<EmulatedHidDevice> device) {
 }
 
 void EmulatedBus::Unplug(int slot) {
-    auto it = std::find_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p->slot_ == slot; });
+    auto it =
+        std::find_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p->slot_ == slot; });
     if (it != ports_.end()) Remove(it->get());
 }
 
@@ -116,41 +139,60 @@ void EmulatedBus::UnplugAll() {
 }
 
 bool EmulatedBus::IsPlugged(int slot) const {
-    return std::any_of(ports_.begin(), ports_.end(), [&](const auto& p) { return p->slot_ == slot && p->plugged_; });
+    return std::any_of(ports_.begin(), ports_.end(),
+                       [&](const auto& p) { return p->slot_ == slot && p->plugged_; });
 }
 
-int EmulatedBus::PluggedCount() const { return static_cast<int>(ports_.size()); }
+int EmulatedBus::PluggedCount() const {
+    return static_cast<int>(ports_.size());
+}
 
-void EmulatedBus::FailTransfer(int n) { failAt_ = n > 0 ? transferIndex_ + n : -1; }
-void EmulatedBus::UnplugAtTransfer(int n) { unplugAt_ = n > 0 ? transferIndex_ + n : -1; }
-void EmulatedBus::DropReplies(int count) { dropCount_ = std::max(0, count); }
-void EmulatedBus::SetReplyDelay(int ms) { replyDelayMs_ = std::max(0, ms); }
+void EmulatedBus::FailTransfer(int n) {
+    failAt_ = n > 0 ? transferIndex_ + n : -1;
+}
+void EmulatedBus::UnplugAtTransfer(int n) {
+    unplugAt_ = n > 0 ? transferIndex_ + n : -1;
+}
+void EmulatedBus::DropReplies(int count) {
+    dropCount_ = std::max(0, count);
+}
+void EmulatedBus::SetReplyDelay(int ms) {
+    replyDelayMs_ = std::max(0, ms);
+}
 void EmulatedBus::ClearFaults() {
     failAt_ = unplugAt_ = -1;
     dropCount_ = 0;
     replyDelayMs_ = 0;
 }
 
-int EmulatedBus::HostTransferCount() const {
-    return static_cast<int>(std::count_if(log_.begin(), log_.end(), [](const Transfer& t) { return t.kind != TransferKind::Input; }));
+qint64 EmulatedBus::NowNs() const {
+    return CurrentWaitClock().NowNs();
 }
 
-bool EmulatedBus::BeginTransfer(Port* port) {
+int EmulatedBus::HostTransferCount() const {
+    return static_cast<int>(std::count_if(
+        log_.begin(), log_.end(), [](const Transfer& t) { return t.kind != TransferKind::Input; }));
+}
+
+Status EmulatedBus::BeginTransfer(Port* port, TransferKind kind) {
     ++transferIndex_;
     if (transferIndex_ == unplugAt_) {
         unplugAt_ = -1;
         Remove(port);
-        return false;
+        return {StatusCode::Unplugged,
+                QStringLiteral("the emulated device left the bus during the transfer")};
     }
     if (transferIndex_ == failAt_) {
         failAt_ = -1;
-        return false;
+        return kind == TransferKind::GetFeature
+                   ? Status(StatusCode::ReadFailed, QStringLiteral("the bus failed the transfer"))
+                   : Status(StatusCode::WriteFailed, QStringLiteral("the bus failed the transfer"));
     }
-    return true;
+    return {};
 }
 
 void EmulatedBus::Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok) {
-    log_.push_back(Transfer{kind, bytes.empty() ? std::uint8_t(0) : bytes[0], clock_.nsecsElapsed(),
+    log_.push_back(Transfer{kind, bytes.empty() ? std::uint8_t(0) : bytes[0], NowNs(),
                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()), ok});
     if (OnTransfer && kind != TransferKind::Input) {
         const Transfer copy = log_.back();  // the hook may log more
@@ -173,13 +215,14 @@ void EmulatedBus::Deliver(Port* port, std::vector<std::uint8_t> report) {
         return;
     }
     std::weak_ptr<Port> weak = port->shared_from_this();
-    QTimer::singleShot(replyDelayMs_, context_.get(), [this, weak, report = std::move(report)] {
-        auto p = weak.lock();
-        if (!p || !p->plugged_ || !p->open_ || !p->input_) return;
-        Record(TransferKind::Input, report, true);
-        auto input = p->input_;
-        input(report);
-    });
+    CurrentWaitClock().Schedule(replyDelayMs_, context_.get(),
+                                [this, weak, report = std::move(report)] {
+                                    auto p = weak.lock();
+                                    if (!p || !p->plugged_ || !p->open_ || !p->input_) return;
+                                    Record(TransferKind::Input, report, true);
+                                    auto input = p->input_;
+                                    input(report);
+                                });
 }
 
 void EmulatedBus::NotifyChanged() {
@@ -191,7 +234,9 @@ void EmulatedBus::Remove(Port* port) {
     if (!port->plugged_) return;
     port->plugged_ = false;
     port->device_->SetHost(nullptr);
-    ports_.erase(std::remove_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p.get() == port; }), ports_.end());
+    ports_.erase(std::remove_if(ports_.begin(), ports_.end(),
+                                [&](const auto& p) { return p.get() == port; }),
+                 ports_.end());
     if (port->open_ && port->gone_) {
         auto gone = port->gone_;
         gone();

@@ -5,7 +5,6 @@
 // The bus can plug and unplug devices, keeps a time-stamped log of every transfer, and can
 // inject faults.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -72,10 +71,10 @@ public:
 
     // Faults. Counting is over host transfers (output, set feature, get feature) from now on;
     // n = 1 is the next transfer.
-    void FailTransfer(int n);            // the n-th transfer fails, nothing reaches the device
-    void UnplugAtTransfer(int n);        // the device leaves during the n-th transfer (it fails)
-    void DropReplies(int count);         // the next `count` input reports are lost
-    void SetReplyDelay(int ms);          // input reports arrive after `ms` (default 0)
+    void FailTransfer(int n);      // the n-th transfer fails, nothing reaches the device
+    void UnplugAtTransfer(int n);  // the device leaves during the n-th transfer (it fails)
+    void DropReplies(int count);   // the next `count` input reports are lost
+    void SetReplyDelay(int ms);    // input reports arrive after `ms` on the wait clock (default 0)
     void ClearFaults();
 
     // Sends an input report from the device in `slot`, delivered like its own reports. False
@@ -88,14 +87,15 @@ public:
     void ClearLog() { log_.clear(); }
     // Host transfers (output, set feature, get feature) in the log.
     int HostTransferCount() const;
-    qint64 NowNs() const { return clock_.nsecsElapsed(); }
+    // Time on the wait clock, which also times the bus's delays.
+    qint64 NowNs() const;
 
     class Port;
 
 private:
     friend class Port;
-    // Returns false when the transfer is to fail; may unplug.
-    bool BeginTransfer(Port* port);
+    // Fails the transfer when a fault is due; may unplug.
+    Status BeginTransfer(Port* port, TransferKind kind);
     void Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok);
     void Deliver(Port* port, std::vector<std::uint8_t> report);
     void NotifyChanged();
@@ -103,7 +103,6 @@ private:
 
     std::vector<std::shared_ptr<Port>> ports_;
     std::function<void()> changed_;
-    QElapsedTimer clock_;
     std::vector<Transfer> log_;
     int transferIndex_ = 0;
     int failAt_ = -1;

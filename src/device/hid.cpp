@@ -5,68 +5,112 @@
 
 namespace rv57 {
 
-TJvHidDevice::TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidBackendDevice> dev,
-                           HidDescriptorInfo info)
-    : owner_(owner), dev_(std::move(dev)), info_(std::move(info)) {
-    attributes_ = dev_->Attributes();
-    productName_ = dev_->ProductName();
-    busNumber_ = dev_->BusNumber();
-    path_ = dev_->Path();
-    if (!info_.collections.empty()) {
-        const auto& c = info_.collections.front();
-        caps_.UsagePage = c.usagePage;
-        caps_.Usage = c.usage;
-        caps_.InputReportByteLength = c.inputReportLength;
-        caps_.OutputReportByteLength = c.outputReportLength;
-        caps_.FeatureReportByteLength = c.featureReportLength;
-    }
+// A backend device as the controller holds it: shared by the devices of its collections.
+struct HidNode {
+    std::shared_ptr<HidBackendDevice> dev;
+    HidDescriptorInfo info;
+    // The collections that hold the backend device open, in the order they opened it.
+    std::vector<TJvHidDevice*> openers;
+};
+
+TJvHidDevice::TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidNode> node,
+                           std::size_t collection)
+    : owner_(owner), node_(std::move(node)), collection_(collection) {
+    attributes_ = node_->dev->Attributes();
+    productName_ = node_->dev->ProductName();
+    busNumber_ = node_->dev->BusNumber();
+    path_ = node_->dev->Path();
+    const HidCollectionInfo& c = Collection();
+    caps_.UsagePage = c.usagePage;
+    caps_.Usage = c.usage;
+    caps_.InputReportByteLength = c.inputReportLength;
+    caps_.OutputReportByteLength = c.outputReportLength;
+    caps_.FeatureReportByteLength = c.featureReportLength;
 }
 
 TJvHidDevice::~TJvHidDevice() {
-    if (open_) dev_->Close();
+    Release();
+}
+
+const HidDescriptorInfo& TJvHidDevice::Descriptor() const {
+    return node_->info;
+}
+
+const HidCollectionInfo& TJvHidDevice::Collection() const {
+    return node_->info.collections.at(collection_);
 }
 
 bool TJvHidDevice::GetValueCaps(std::vector<HidValueCap>& out, std::size_t room) const {
     out.clear();
-    if (info_.collections.empty() || reportType_ < 0 || reportType_ > 2) return false;
-    const auto& values = info_.collections.front().values[reportType_];
+    if (reportType_ < 0 || reportType_ > 2) return false;
+    const auto& values = Collection().values[reportType_];
     if (values.size() > room) return false;
     out = values;
     return true;
 }
 
 bool TJvHidDevice::HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const {
-    if (info_.collections.empty()) return false;
-    const auto& caps = info_.collections.front().Values(type);
-    return std::any_of(caps.begin(), caps.end(), [&](const HidValueCap& c) { return c.reportId == reportId; });
+    const auto& caps = Collection().Values(type);
+    return std::any_of(caps.begin(), caps.end(),
+                       [&](const HidValueCap& c) { return c.reportId == reportId; });
 }
 
-bool TJvHidDevice::WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
+Status TJvHidDevice::CanTransfer(const void* data, std::size_t size) const {
+    if (!pluggedIn_)
+        return {StatusCode::Unplugged, QStringLiteral("the device is no longer plugged in")};
+    if (!open_) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+    if (data == nullptr || size == 0)
+        return {StatusCode::Refused, QStringLiteral("an empty report")};
+    return {};
+}
+
+Status TJvHidDevice::WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
     written = 0;
-    if (!open_ || !pluggedIn_ || data == nullptr) return false;
-    const int n = dev_->Write(std::span<const std::uint8_t>(data, length));
-    if (n < 0) return false;
-    written = static_cast<std::size_t>(n);
+    if (Status s = CanTransfer(data, length); !s) return s;
+    return node_->dev->Write(std::span<const std::uint8_t>(data, length), written);
+}
+
+Status TJvHidDevice::SetFeature(std::uint8_t* data, std::size_t size) {
+    if (Status s = CanTransfer(data, size); !s) return s;
+    return node_->dev->SetFeature(std::span<const std::uint8_t>(data, size));
+}
+
+Status TJvHidDevice::GetFeature(std::uint8_t* data, std::size_t size) {
+    if (Status s = CanTransfer(data, size); !s) return s;
+    return node_->dev->GetFeature(std::span<std::uint8_t>(data, size));
+}
+
+bool TJvHidDevice::Acquire() {
+    if (open_) return true;
+    if (node_->openers.empty()) {
+        TJvHidDeviceController* owner = owner_;
+        const std::weak_ptr<HidNode> weak = node_;
+        const bool opened = node_->dev->Open(
+            [owner, weak](std::vector<std::uint8_t> report) {
+                if (auto node = weak.lock()) owner->NodeInput(node, report);
+            },
+            [owner, weak] {
+                if (auto node = weak.lock()) owner->NodeGone(node);
+            });
+        if (!opened) return false;
+    }
+    node_->openers.push_back(this);
+    open_ = true;
     return true;
 }
 
-bool TJvHidDevice::SetFeature(std::uint8_t* data, std::size_t size) {
-    if (!open_ || !pluggedIn_ || data == nullptr || size == 0) return false;
-    return dev_->SetFeature(std::span<const std::uint8_t>(data, size));
-}
-
-bool TJvHidDevice::GetFeature(std::uint8_t* data, std::size_t size) {
-    if (!open_ || !pluggedIn_ || data == nullptr || size == 0) return false;
-    return dev_->GetFeature(std::span<std::uint8_t>(data, size));
+void TJvHidDevice::Release() {
+    if (!open_) return;
+    open_ = false;
+    auto& openers = node_->openers;
+    openers.erase(std::remove(openers.begin(), openers.end(), this), openers.end());
+    if (openers.empty()) node_->dev->Close();
 }
 
 void TJvHidDevice::Unplugged() {
     if (!pluggedIn_) return;
     pluggedIn_ = false;
-    if (open_) {
-        dev_->Close();
-        open_ = false;
-    }
+    Release();
 }
 
 TJvHidDeviceController::TJvHidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent)
@@ -95,7 +139,9 @@ void TJvHidDeviceController::DeviceChange() {
             ++rejected_;
             continue;
         }
-        devices_.push_back(std::make_unique<TJvHidDevice>(this, p, std::move(*parsed.info)));
+        auto node = std::make_shared<HidNode>(HidNode{p, std::move(*parsed.info), {}});
+        for (std::size_t i = 0; i < node->info.collections.size(); ++i)
+            devices_.push_back(std::make_unique<TJvHidDevice>(this, node, i));
     }
     Prune();
 }
@@ -106,34 +152,25 @@ void TJvHidDeviceController::Prune() {
                    devices_.end());
 }
 
-TJvHidDevice* TJvHidDeviceController::CheckOutByCallback(const std::function<bool(TJvHidDevice*)>& accept) {
+TJvHidDevice* TJvHidDeviceController::CheckOutByCallback(
+    const std::function<bool(TJvHidDevice*)>& accept) {
     for (auto& d : devices_) {
         if (!d->pluggedIn_ || d->checkedOut_) continue;
         if (!accept(d.get())) continue;
-        TJvHidDevice* dev = d.get();
         // A device that vanished between enumeration and opening is skipped.
-        const bool opened = d->dev_->Open(
-            [this, dev](std::vector<std::uint8_t> report) { Input(dev, report); },
-            [this, dev] {
-                dev->Unplugged();
-                Changed();
-            });
-        if (!opened) continue;
-        d->open_ = true;
+        if (!d->Acquire()) continue;
         d->checkedOut_ = true;
-        return dev;
+        return d.get();
     }
     return nullptr;
 }
 
 void TJvHidDeviceController::CheckIn(TJvHidDevice*& device) {
     if (device == nullptr) return;
-    auto it = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.get() == device; });
+    auto it = std::find_if(devices_.begin(), devices_.end(),
+                           [&](const auto& d) { return d.get() == device; });
     if (it != devices_.end()) {
-        if ((*it)->open_) {
-            (*it)->dev_->Close();
-            (*it)->open_ = false;
-        }
+        (*it)->Release();
         (*it)->checkedOut_ = false;
     }
     device = nullptr;
@@ -157,10 +194,31 @@ void TJvHidDeviceController::Changed() {
     });
 }
 
-void TJvHidDeviceController::Input(TJvHidDevice* dev, const std::vector<std::uint8_t>& report) {
-    if (report.empty() || !dev->pluggedIn_ || !dev->checkedOut_) return;
-    if (OnDeviceData)
-        OnDeviceData(dev, report[0], report.data() + 1, static_cast<std::uint16_t>(std::min<std::size_t>(report.size() - 1, 0xFFFF)));
+void TJvHidDeviceController::NodeInput(const std::shared_ptr<HidNode>& node,
+                                       const std::vector<std::uint8_t>& report) {
+    if (report.empty()) return;
+    const std::uint8_t id = report[0];
+    const auto size = static_cast<std::uint16_t>(std::min<std::size_t>(report.size() - 1, 0xFFFF));
+    // A handler may check devices in or out, or end the controller's devices: go by a copy and
+    // pass a report on only to a collection that still holds the device open.
+    const std::vector<TJvHidDevice*> openers = node->openers;
+    for (TJvHidDevice* dev : openers) {
+        const auto& now = node->openers;
+        if (std::find(now.begin(), now.end(), dev) == now.end()) continue;
+        if (!dev->pluggedIn_ || !dev->checkedOut_) continue;
+        // With report ids each report belongs to the collection that declares its id.
+        if (node->info.usesReportIds) {
+            const auto& ids = dev->Collection().reportIds;
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+        }
+        if (OnDeviceData) OnDeviceData(dev, id, report.data() + 1, size);
+    }
+}
+
+void TJvHidDeviceController::NodeGone(const std::shared_ptr<HidNode>& node) {
+    for (auto& d : devices_)
+        if (d->node_ == node) d->Unplugged();
+    Changed();
 }
 
 bool IsUsable(const TJvHidDevice* device) {

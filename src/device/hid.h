@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "common/status.h"
 #include "device/hiddescriptor.h"
 
 namespace rv57 {
@@ -29,7 +30,8 @@ struct HidCaps {
     std::uint16_t FeatureReportByteLength = 0;
 };
 
-// One device as a backend sees it.
+// One device as a backend sees it: on Linux one hidraw node, which carries every top-level
+// collection of its USB interface.
 class HidBackendDevice {
 public:
     virtual ~HidBackendDevice() = default;
@@ -43,12 +45,19 @@ public:
 
     // Opens the device; input reports (byte 0 = report id) then go to `input`, and `gone`
     // is called once when the device disappears. False when it cannot be opened.
-    virtual bool Open(std::function<void(std::vector<std::uint8_t>)> input, std::function<void()> gone) = 0;
+    virtual bool Open(std::function<void(std::vector<std::uint8_t>)> input,
+                      std::function<void()> gone) = 0;
     virtual void Close() = 0;
-    // Each returns the number of bytes transferred, or -1.
-    virtual int Write(std::span<const std::uint8_t> report) = 0;
-    virtual bool SetFeature(std::span<const std::uint8_t> report) = 0;
-    virtual bool GetFeature(std::span<std::uint8_t> report) = 0;
+    // Output report, byte 0 the report id; `written` is the number of bytes taken.
+    virtual Status Write(std::span<const std::uint8_t> report, std::size_t& written) = 0;
+    // The same answering only the number of bytes taken, or -1.
+    int Write(std::span<const std::uint8_t> report) {
+        std::size_t written = 0;
+        return Write(report, written) ? static_cast<int>(written) : -1;
+    }
+    // Feature reports, byte 0 the report id both ways.
+    virtual Status SetFeature(std::span<const std::uint8_t> report) = 0;
+    virtual Status GetFeature(std::span<std::uint8_t> report) = 0;
 };
 
 class HidBackend {
@@ -61,10 +70,17 @@ public:
 };
 
 class TJvHidDeviceController;
+struct HidNode;
 
+// One top-level collection of a backend device, which is what a HID device is where each
+// collection is a device of its own: the controller hands out one per collection, each with
+// that collection's capabilities, so a model's match sees the collection it is looking for
+// wherever it sits in the descriptor. The collections of one backend device share its
+// opening; each gets the input reports whose ids its collection declares.
 class TJvHidDevice {
 public:
-    TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidBackendDevice> dev, HidDescriptorInfo info);
+    TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidNode> node,
+                 std::size_t collection);
     ~TJvHidDevice();
     TJvHidDevice(const TJvHidDevice&) = delete;
     TJvHidDevice& operator=(const TJvHidDevice&) = delete;
@@ -75,29 +91,37 @@ public:
     QString GetProductName() const { return productName_; }
     QString BusNumber() const { return busNumber_; }
     QString DevicePath() const { return path_; }
-    // Capabilities of the first top-level collection.
+    // Capabilities of this device's collection.
     HidCaps Caps() const { return caps_; }
-    const HidDescriptorInfo& Descriptor() const { return info_; }
+    // The whole descriptor of the backend device, and which of its top-level collections
+    // this device is.
+    const HidDescriptorInfo& Descriptor() const;
+    std::size_t CollectionIndex() const { return collection_; }
+    const HidCollectionInfo& Collection() const;
 
     // 0 input, 1 output, 2 feature: the report type GetValueCaps lists.
     void SetReportTypeParam(int type) { reportType_ = type; }
-    // Value capabilities of the chosen type in the first top-level collection; false when
-    // they do not fit `room` entries.
+    // Value capabilities of the chosen type in this device's collection; false when they do
+    // not fit `room` entries.
     bool GetValueCaps(std::vector<HidValueCap>& out, std::size_t room = 256) const;
     bool HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const;
 
     // Output report: byte 0 is the report id.
-    bool WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
-    bool SetFeature(std::uint8_t* data, std::size_t size);
-    bool GetFeature(std::uint8_t* data, std::size_t size);
+    Status WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
+    Status SetFeature(std::uint8_t* data, std::size_t size);
+    Status GetFeature(std::uint8_t* data, std::size_t size);
 
 private:
     friend class TJvHidDeviceController;
+    // Opens the backend device for this collection (once for all its collections).
+    bool Acquire();
+    void Release();
     void Unplugged();
+    Status CanTransfer(const void* data, std::size_t size) const;
 
     TJvHidDeviceController* owner_;
-    std::shared_ptr<HidBackendDevice> dev_;
-    HidDescriptorInfo info_;
+    std::shared_ptr<HidNode> node_;
+    std::size_t collection_;
     HidAttributes attributes_;
     HidCaps caps_;
     QString productName_, busNumber_, path_;
@@ -118,7 +142,9 @@ public:
 
     std::function<void()> OnDeviceChange;
     // Input report of a checked-out device; data excludes the report-id byte.
-    std::function<void(TJvHidDevice*, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size)> OnDeviceData;
+    std::function<void(TJvHidDevice*, std::uint8_t reportId, const std::uint8_t* data,
+                       std::uint16_t size)>
+        OnDeviceData;
 
     // Enumerates now: marks vanished devices unplugged and adds new ones. Runs no handler.
     void DeviceChange();
@@ -130,13 +156,16 @@ public:
     // Starts watching for plug events (OnDeviceChange runs after each).
     void StartMonitor();
 
+    // One entry per top-level collection of every device present, in descriptor order.
     const std::vector<std::unique_ptr<TJvHidDevice>>& Devices() const { return devices_; }
-    // Devices whose descriptors could not be parsed (they are never offered).
+    // Backend devices whose descriptors could not be parsed (they are never offered).
     int RejectedCount() const { return rejected_; }
 
 private:
     friend class TJvHidDevice;
-    void Input(TJvHidDevice* dev, const std::vector<std::uint8_t>& report);
+    // An input report of an open backend device, for the open collections it belongs to.
+    void NodeInput(const std::shared_ptr<HidNode>& node, const std::vector<std::uint8_t>& report);
+    void NodeGone(const std::shared_ptr<HidNode>& node);
     void Changed();
     void Prune();
 

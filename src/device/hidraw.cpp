@@ -12,9 +12,11 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "common/wait.h"
 
 namespace rv57 {
 namespace {
@@ -150,12 +152,23 @@ void HidrawDevice::LostLater() {
         Qt::QueuedConnection);
 }
 
-void HidrawDevice::CheckError(int error) {
-    if (IsDeviceGoneError(error)) LostLater();
+Status HidrawDevice::Failure(int error, bool reading) {
+    const QString why = QString::fromLocal8Bit(std::strerror(error));
+    if (IsDeviceGoneError(error)) {
+        LostLater();
+        return {StatusCode::Unplugged, QStringLiteral("the device is gone (%1)").arg(why)};
+    }
+    if (error == ETIMEDOUT)
+        return {StatusCode::Timeout, QStringLiteral("the device did not answer (%1)").arg(why)};
+    // A stall (EPIPE) is the device refusing the report.
+    return {reading ? StatusCode::ReadFailed : StatusCode::WriteFailed,
+            error == EPIPE ? QStringLiteral("the device refused the report (%1)").arg(why) : why};
 }
 
-int HidrawDevice::Write(std::span<const std::uint8_t> report) {
-    if (fd_ < 0 || report.empty()) return -1;
+Status HidrawDevice::Write(std::span<const std::uint8_t> report, std::size_t& written) {
+    written = 0;
+    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+    if (report.empty()) return {StatusCode::Refused, QStringLiteral("an empty report")};
     // The report goes whole, id byte first, also for a device without report ids: hidraw
     // expects a zero there and leaves it off the wire itself. Dropping it here would make the
     // first data byte the id, and a zero data byte would then be lost.
@@ -163,33 +176,37 @@ int HidrawDevice::Write(std::span<const std::uint8_t> report) {
     do {
         n = ::write(fd_, report.data(), report.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        CheckError(errno);
-        return -1;
-    }
-    return static_cast<int>(n);
+    if (n < 0) return Failure(errno, false);
+    written = static_cast<std::size_t>(n);
+    return {};
 }
 
-bool HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
-    if (fd_ < 0 || report.empty() || report.size() > kMaxFeatureBytes) return false;
+Status HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
+    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+    if (report.empty() || report.size() > kMaxFeatureBytes)
+        return {StatusCode::Refused,
+                QStringLiteral("a feature report of %1 bytes").arg(report.size())};
     std::vector<std::uint8_t> copy(report.begin(),
                                    report.end());  // the ioctl takes a writable buffer
     int r;
     do {
         r = ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
     } while (r < 0 && errno == EINTR);
-    if (r < 0) CheckError(errno);
-    return r >= 0;
+    if (r < 0) return Failure(errno, false);
+    return {};
 }
 
-bool HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
-    if (fd_ < 0 || report.empty() || report.size() > kMaxFeatureBytes) return false;
+Status HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
+    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+    if (report.empty() || report.size() > kMaxFeatureBytes)
+        return {StatusCode::Refused,
+                QStringLiteral("a feature report of %1 bytes").arg(report.size())};
     int r;
     do {
         r = ::ioctl(fd_, HIDIOCGFEATURE(report.size()), report.data());
     } while (r < 0 && errno == EINTR);
-    if (r < 0) CheckError(errno);
-    return r >= 0;
+    if (r < 0) return Failure(errno, true);
+    return {};
 }
 
 // ---------------------------------------------------------------------------- HidrawBackend
@@ -342,8 +359,8 @@ void HidrawBackend::AwaitNode(const QString& sysName, int triesLeft) {
         if (changed_) changed_();
         return;
     }
-    QTimer::singleShot(kNodeRetryMs, context_.get(),
-                       [this, sysName, triesLeft] { AwaitNode(sysName, triesLeft - 1); });
+    CurrentWaitClock().Schedule(kNodeRetryMs, context_.get(),
+                                [this, sysName, triesLeft] { AwaitNode(sysName, triesLeft - 1); });
 }
 
 }  // namespace rv57

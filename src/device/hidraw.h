@@ -48,9 +48,10 @@ public:
     bool Open(std::function<void(std::vector<std::uint8_t>)> input,
               std::function<void()> gone) override;
     void Close() override;
-    int Write(std::span<const std::uint8_t> report) override;
-    bool SetFeature(std::span<const std::uint8_t> report) override;
-    bool GetFeature(std::span<std::uint8_t> report) override;
+    using HidBackendDevice::Write;
+    Status Write(std::span<const std::uint8_t> report, std::size_t& written) override;
+    Status SetFeature(std::span<const std::uint8_t> report) override;
+    Status GetFeature(std::span<std::uint8_t> report) override;
 
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
@@ -60,7 +61,8 @@ private:
     void ReadReady();
     void Lost();
     void LostLater();
-    void CheckError(int error);
+    // What a failed transfer's error number means; a vanished device is reported as gone.
+    Status Failure(int error, bool reading);
 
     HidrawDeviceInfo info_;
     bool usesReportIds_ = true;

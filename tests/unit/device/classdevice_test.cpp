@@ -1,13 +1,16 @@
 // The device layer against the emulated bus: claiming, report I/O with its waits, spacing and
 // fault handling, and release on unplug. A small scripted device stands in for a keyboard.
+// Time is a manual clock: time-outs are reached at once and nothing races the machine's load.
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include "device/classdevice.h"
+
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "../../support/qtapp.h"
+#include "../hid/sample_descriptors.h"
 #include "common/wait.h"
-#include "device/classdevice.h"
 #include "device/emulatedbus.h"
 
 using namespace rv57;
@@ -47,7 +50,8 @@ public:
         return true;
     }
     bool OnGetFeature(std::span<std::uint8_t> report) override {
-        for (std::size_t i = 1; i < report.size(); ++i) report[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 1; i < report.size(); ++i)
+            report[i] = static_cast<std::uint8_t>(i * 7);
         if (echoWrongId) report[0] ^= 1;
         return true;
     }
@@ -66,9 +70,15 @@ public:
     TestModel() : TClassDevice(0x062A, 0x8530) {}
     std::uint8_t CommandReportId() const override { return 8; }
     std::uint8_t TickReportId() const override { return tickId; }
+    // The keyboard's own test: vendor page and usage, 64-byte reports both ways, values in
+    // command report 8 both ways.
     bool MatchesHidDevice(TJvHidDevice* d) const override {
-        return d->IsPluggedIn() && d->Attributes().VendorID == VendorId && d->Attributes().ProductID == ProductId &&
-               d->Caps().UsagePage == 0xFF19 && d->HasValueCapWithReportId(HidReportType::Input, 8) &&
+        const HidCaps c = d->Caps();
+        return d->IsPluggedIn() && d->Attributes().VendorID == VendorId &&
+               d->Attributes().ProductID == ProductId && c.UsagePage == 0xFF19 &&
+               c.Usage == 0xFF19 && c.InputReportByteLength == 64 &&
+               c.OutputReportByteLength == 64 &&
+               d->HasValueCapWithReportId(HidReportType::Input, 8) &&
                d->HasValueCapWithReportId(HidReportType::Output, 8);
     }
     bool HandleInputReport(std::uint8_t id, const std::uint8_t*, std::uint16_t size) override {
@@ -103,7 +113,8 @@ protected:
         auto owned = std::make_unique<EmulatedBus>();
         bus = owned.get();
         ctrl = std::make_unique<TJvHidDeviceController>(std::move(owned));
-        ctrl->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data, std::uint16_t size) {
+        ctrl->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                    std::uint16_t size) {
             model.DispatchInputReport(d, id, data, size);
         };
         ctrl->OnDeviceChange = [this] { lastRescan = model.Rescan(); };
@@ -122,6 +133,11 @@ protected:
         return out;
     }
 
+    std::int64_t ElapsedMs(std::int64_t sinceNs) const {
+        return (clock.NowNs() - sinceNs) / 1'000'000;
+    }
+
+    ManualClock clock;  // first: everything below is timed on it
     std::shared_ptr<ScriptedDevice> device = std::make_shared<ScriptedDevice>();
     EmulatedBus* bus = nullptr;
     std::unique_ptr<TJvHidDeviceController> ctrl;
@@ -151,6 +167,48 @@ TEST_F(DeviceTest, ClaimsAMatchingDeviceAndSendsACommand) {
     EXPECT_EQ(model.LastReplyCommand, 0x21);
 }
 
+// One interface may carry the vendor collection behind keyboard and consumer collections:
+// the model claims it wherever it sits, commands go out at its output length, and the other
+// collections' reports never reach the model.
+TEST_F(DeviceTest, TheVendorCollectionIsClaimedWhereverItSits) {
+    using test::Concat;
+    const test::Bytes& keyboard = test::kKeyboardWithId1;
+    const test::Bytes& consumer = test::kConsumerWithId2;
+    const struct {
+        test::Bytes descriptor;
+        std::size_t index;
+    } cases[] = {
+        {kDescriptor, 0},
+        {Concat({&keyboard, &kDescriptor}), 1},
+        {Concat({&keyboard, &consumer, &kDescriptor}), 2},
+        {Concat({&consumer, &kDescriptor, &keyboard}), 1},
+    };
+    test::Bytes keys(9, 0);
+    keys[0] = 0x01;
+    keys[3] = 0x04;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        device->descriptor = c.descriptor;
+        device->outputs.clear();
+        ASSERT_EQ(PlugAndScan(), 1);
+        EXPECT_EQ(model.HidDevice->CollectionIndex(), c.index);
+        ASSERT_TRUE(model.SendCommand(0x21, 0, nullptr, 0));
+        ASSERT_EQ(device->outputs.size(), 1u);
+        EXPECT_EQ(device->outputs[0].size(), 64u);  // not the keyboard's 2-byte LED report
+        EXPECT_EQ(device->outputs[0][0], 0x08);
+        const int before = model.inputs;
+        ASSERT_TRUE(bus->SendInput(slot, keys));
+        SleepInEventLoop(1);
+        EXPECT_EQ(model.inputs, before);
+        bus->UnplugAll();
+        EXPECT_EQ(model.Rescan(), -1);
+    }
+    // No collection matches: nothing is claimed, and each collection is still listed.
+    device->descriptor = Concat({&keyboard, &consumer});
+    EXPECT_EQ(PlugAndScan(), 0);
+    EXPECT_EQ(ctrl->Devices().size(), 2u);
+}
+
 TEST_F(DeviceTest, AReplyFollowedAtOnceByANotificationStillCounts) {
     ASSERT_EQ(PlugAndScan(), 1);
     device->trailer = 0x72;
@@ -160,13 +218,13 @@ TEST_F(DeviceTest, AReplyFollowedAtOnceByANotificationStillCounts) {
     device->silent = true;
     const std::uint8_t stray[63] = {0x05};
     model.DispatchInputReport(model.HidDevice, 8, stray, 63);  // an old reply before the command
-    EXPECT_FALSE(model.SendCommand(0x05, 0, nullptr, 0));     // is not taken for its reply
+    EXPECT_FALSE(model.SendCommand(0x05, 0, nullptr, 0));      // is not taken for its reply
 }
 
 TEST_F(DeviceTest, CommandDataLimitIsCheckedBeforeTouchingTheDevice) {
     ASSERT_EQ(PlugAndScan(), 1);
     std::vector<std::uint8_t> data(252, 1);
-    EXPECT_FALSE(model.SendCommand(0x03, 0, data.data(), 252));
+    EXPECT_EQ(model.SendCommand(0x03, 0, data.data(), 252).Code(), StatusCode::Refused);
     EXPECT_TRUE(HostTransfers().empty());
     EXPECT_FALSE(model.Busy);
     // 251 fits the buffer; the 64-byte output report carries what fits of it.
@@ -177,12 +235,11 @@ TEST_F(DeviceTest, CommandDataLimitIsCheckedBeforeTouchingTheDevice) {
 TEST_F(DeviceTest, UnplugDuringACommandEndsTheWaitAndTheNextRescanReleases) {
     ASSERT_EQ(PlugAndScan(), 1);
     device->silent = true;
-    QTimer::singleShot(20, [this] { bus->Unplug(slot); });
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(model.SendCommand(0x01, 0, nullptr, 0));
-    // Ended by the unplug, well before the reply time-out.
-    EXPECT_LT(t.elapsed(), TClassDevice::kReplyTimeoutMs / 2);
+    clock.Schedule(20, nullptr, [this] { bus->Unplug(slot); });
+    const std::int64_t start = clock.NowNs();
+    const Status sent = model.SendCommand(0x01, 0, nullptr, 0);
+    EXPECT_EQ(sent.Code(), StatusCode::Unplugged) << sent.Message().toStdString();
+    EXPECT_EQ(ElapsedMs(start), 20);  // ended by the unplug, not by the reply time-out
     EXPECT_FALSE(model.Busy);
     EXPECT_EQ(model.Rescan(), -1);
     EXPECT_EQ(model.FirmwareVersion, -1);
@@ -207,31 +264,62 @@ TEST_F(DeviceTest, PlugEventsRunTheChangeHandlerThroughTheEventLoop) {
 TEST_F(DeviceTest, ALateReplyIsIgnoredByTheFinishedCommand) {
     ASSERT_EQ(PlugAndScan(), 1);
     bus->SetReplyDelay(TClassDevice::kReplyTimeoutMs + 300);
-    EXPECT_FALSE(model.SendCommand(0x02, 0, nullptr, 0));
+    const std::int64_t start = clock.NowNs();
+    const Status late = model.SendCommand(0x02, 0, nullptr, 0);
+    EXPECT_EQ(late.Code(), StatusCode::Timeout);
+    EXPECT_TRUE(late.Message().contains(QStringLiteral("0x02"))) << late.Message().toStdString();
+    EXPECT_GE(ElapsedMs(start), TClassDevice::kReplyTimeoutMs);
+    EXPECT_LT(ElapsedMs(start),
+              TClassDevice::kReplyTimeoutMs + 300);  // the reply is still on its way
+    EXPECT_EQ(model.LastReplyCommand, -1);
     bus->SetReplyDelay(0);
-    SleepInEventLoop(400);  // the late reply arrives now, after the command gave up
+    clock.AdvanceBy(400);  // the late reply arrives now, after the command gave up
     EXPECT_EQ(model.LastReplyCommand, 0x02);
     EXPECT_TRUE(model.SendCommand(0x04, 0, nullptr, 0));  // and does not confuse the next one
+    EXPECT_EQ(model.LastTransferError().Code(), StatusCode::Timeout);  // the last failure stays
 }
 
-TEST_F(DeviceTest, LostReplyAndFailedTransfer) {
+// Every way a transfer fails answers with its own reason, and the model keeps the last one.
+TEST_F(DeviceTest, FailedTransfersSayWhy) {
+    std::uint8_t buf[4] = {};
+    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::NotOpen);
     ASSERT_EQ(PlugAndScan(), 1);
+    EXPECT_TRUE(model.LastTransferError());  // a new claim starts clean
+
     bus->FailTransfer(1);
-    EXPECT_FALSE(model.SendCommand(0x05, 0, nullptr, 0));
+    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::WriteFailed);
     EXPECT_TRUE(device->outputs.empty());
     bus->FailTransfer(1);
-    std::uint8_t buf[4];
-    EXPECT_FALSE(model.ReadFeature(0x13, buf, 4));
+    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::ReadFailed);
+    bus->FailTransfer(1);
+    EXPECT_EQ(model.WriteFeature(0x13, buf, 4).Code(), StatusCode::WriteFailed);
     EXPECT_TRUE(model.ReadFeature(0x13, buf, 4));
     device->echoWrongId = true;
-    EXPECT_FALSE(model.ReadFeature(0x13, buf, 4));  // the echoed id must match
+    const Status echoed = model.ReadFeature(0x13, buf, 4);  // the echoed id must match
+    EXPECT_EQ(echoed.Code(), StatusCode::ReadFailed);
+    EXPECT_EQ(echoed.Message(), QStringLiteral("feature report 0x13 came back with id 0x12"));
+    EXPECT_EQ(model.LastTransferError().Message(), echoed.Message());
+    device->echoWrongId = false;
+
+    device->silent = true;
+    SetApplicationEnding(true);  // closing while a command waits for its reply
+    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::Ending);
+    SetApplicationEnding(false);
+    device->silent = false;
+
+    bus->UnplugAtTransfer(1);
+    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::Unplugged);
+    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::Unplugged);
+    EXPECT_EQ(model.LastTransferError().Code(), StatusCode::Unplugged);
 }
 
 TEST_F(DeviceTest, LargeFeatureReadsAndFeatureWrites) {
     ASSERT_EQ(PlugAndScan(), 1);
     std::vector<std::uint8_t> buf(1500, 0);
     ASSERT_TRUE(model.ReadFeature(0x13, buf.data(), 1500));
-    for (std::size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], static_cast<std::uint8_t>((i + 1) * 7)) << i;
+    for (std::size_t i = 0; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], static_cast<std::uint8_t>((i + 1) * 7)) << i;
     EXPECT_FALSE(model.ReadFeature(0x13, buf.data(), 0));
     const std::uint8_t data[] = {1, 2, 3};
     ASSERT_TRUE(model.WriteFeature(0x14, data, 3));
@@ -248,7 +336,9 @@ TEST_F(DeviceTest, TransfersAreAtLeastTwoMillisecondsApart) {
     }
     const auto t = HostTransfers();
     ASSERT_EQ(t.size(), 8u);
-    for (std::size_t i = 1; i < t.size(); ++i) EXPECT_GE(t[i].timeNs - t[i - 1].timeNs, 2'000'000) << i;
+    // The replies take no time on this clock: each gap is the spacing and not a tick more.
+    for (std::size_t i = 1; i < t.size(); ++i)
+        EXPECT_EQ(t[i].timeNs - t[i - 1].timeNs, 2'000'000) << i;
 }
 
 TEST_F(DeviceTest, UnsupportedFirmwareIsClaimedButNotSpokenTo) {
@@ -260,7 +350,7 @@ TEST_F(DeviceTest, UnsupportedFirmwareIsClaimedButNotSpokenTo) {
         EXPECT_FALSE(model.FirmwareSupported);
         EXPECT_TRUE(model.IsAvailable(false));  // still counts as present
         std::uint8_t buf[4];
-        EXPECT_FALSE(model.SendCommand(0x01, 0, nullptr, 0));
+        EXPECT_EQ(model.SendCommand(0x01, 0, nullptr, 0).Code(), StatusCode::Refused);
         EXPECT_FALSE(model.ReadFeature(0x13, buf, 4));
         EXPECT_FALSE(model.WriteFeature(0x13, buf, 4));
         EXPECT_TRUE(HostTransfers().empty());
@@ -310,8 +400,9 @@ TEST_F(DeviceTest, VirtualObjectsAndTicks) {
 }
 
 TEST(DeviceBasics, FormatVersion) {
-    const std::pair<std::uint16_t, const char*> cases[] = {
-        {0x0100, "1.00"}, {0x1234, "12.34"}, {0x0000, "0.00"}, {0x0006, "0.06"}, {0xABCD, "AB.CD"}, {0x0A0F, "A.0F"}};
+    const std::pair<std::uint16_t, const char*> cases[] = {{0x0100, "1.00"},  {0x1234, "12.34"},
+                                                           {0x0000, "0.00"},  {0x0006, "0.06"},
+                                                           {0xABCD, "AB.CD"}, {0x0A0F, "A.0F"}};
     for (const auto& [v, text] : cases) EXPECT_EQ(FormatVersion(v), QString::fromLatin1(text)) << v;
 }
 

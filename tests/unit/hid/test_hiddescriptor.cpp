@@ -160,6 +160,28 @@ TEST(HidDescriptor, Rv57InterfaceLengthsAndCommandReportValues) {
                                                       0x14, 0x15, 0x16, 0x20}));
 }
 
+TEST(HidDescriptor, VendorCollectionBehindOthersKeepsItsOwnLengthsAndValues) {
+    // One interface: keyboard, consumer control, then the RV57's vendor collection. Each
+    // collection counts only its own reports.
+    const auto info =
+        Parse(test::Concat({&test::kKeyboardWithId1, &test::kConsumerWithId2, &test::kRv57}));
+    ASSERT_EQ(info.collections.size(), 3u);
+    EXPECT_TRUE(info.usesReportIds);
+    const auto& keyboard = info.collections[0];
+    EXPECT_EQ(LengthsOf(keyboard), (Lengths{9, 2, 0}));
+    EXPECT_EQ(keyboard.reportIds, (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(LengthsOf(info.collections[1]), (Lengths{3, 0, 0}));
+    const auto& vendor = info.collections[2];
+    EXPECT_EQ(vendor.usagePage, 0xFF19);
+    EXPECT_EQ(vendor.usage, 0xFF19);
+    EXPECT_EQ(LengthsOf(vendor), (Lengths{64, 64, 822}));
+    for (auto t : {HidReportType::Input, HidReportType::Output}) {
+        ASSERT_EQ(vendor.Values(t).size(), 1u);
+        EXPECT_EQ(vendor.Values(t)[0].reportId, 8);
+    }
+    EXPECT_TRUE(keyboard.Values(HidReportType::Output).empty());  // LED bits are one bit wide
+}
+
 TEST(HidDescriptor, UsagesTakeTheirPagesDelimitersAndRanges) {
     const Bytes d = {
         0x05, 0x01, 0x09, 0x05, 0xA1, 0x01,  // Generic Desktop / Game Pad

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "common/wait.h"
+#include "device/hid.h"
 #include "device/hidraw.h"
 #include "sample_descriptors.h"
 
@@ -157,9 +159,11 @@ TEST(HidrawDevice, MissingNodeFailsCleanly) {
         dev.Open([&](std::vector<std::uint8_t>) { called = true; }, [&] { called = true; }));
     EXPECT_FALSE(dev.IsOpen());
     std::uint8_t buf[8] = {0x10};
-    EXPECT_EQ(dev.Write(buf), -1);
-    EXPECT_FALSE(dev.SetFeature(buf));
-    EXPECT_FALSE(dev.GetFeature(buf));
+    std::size_t written = 99;
+    EXPECT_EQ(dev.Write(buf, written).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(dev.SetFeature(buf).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(dev.GetFeature(buf).Code(), StatusCode::NotOpen);
     dev.Close();
     EXPECT_FALSE(called);
 }
@@ -226,7 +230,9 @@ TEST_F(HidrawFifo, WriteSendsTheReportWholeWithItsIdByte) {
         OpenDevice(*descriptor);
         const Bytes report = {descriptor == &test::kRv57 ? std::uint8_t{0x08} : std::uint8_t{0x00},
                               0x00, 0x22, 0x33};
-        EXPECT_EQ(dev_->Write(report), 4);
+        std::size_t written = 0;
+        EXPECT_TRUE(dev_->Write(report, written));
+        EXPECT_EQ(written, 4u);
         // Read before the event loop runs, so that the device's own notifier cannot take them.
         std::uint8_t wire[16] = {};
         ASSERT_EQ(::read(reader, wire, sizeof wire), 4);
@@ -241,9 +247,12 @@ TEST_F(HidrawFifo, WriteSendsTheReportWholeWithItsIdByte) {
 TEST_F(HidrawFifo, FeatureIoctlOnANonHidNodeFails) {
     OpenDevice(test::kRv57);
     std::uint8_t buf[8] = {0x10};
-    EXPECT_FALSE(dev_->GetFeature(buf));
-    EXPECT_FALSE(dev_->SetFeature(buf));
+    // Not a sign that the device is gone: the failure says which way it went.
+    EXPECT_EQ(dev_->GetFeature(buf).Code(), StatusCode::ReadFailed);
+    EXPECT_EQ(dev_->SetFeature(buf).Code(), StatusCode::WriteFailed);
     EXPECT_EQ(buf[0], 0x10);
+    SleepInEventLoop(10);
+    EXPECT_EQ(gone_, 0);
 }
 
 TEST_F(HidrawFifo, HandlerMayDestroyTheDevice) {
@@ -281,8 +290,104 @@ TEST(HidrawDevice, HangUpCallsGoneOnce) {
     EXPECT_FALSE(dev.IsOpen());
 }
 
+// One node carrying a keyboard, a consumer control and the vendor collection, as one USB
+// interface does: the controller offers each collection as a device of its own, with that
+// collection's lengths, and gives each only the input reports whose ids it declares.
+TEST(HidrawController, EachCollectionOfANodeIsADeviceWithItsOwnReports) {
+    EnsureApp();
+    FakeSysfs sys;
+    const QString usb = "pci0000:00/usb3/3-2";
+    sys.Write("devices/" + usb + "/busnum", "3\n");
+    sys.Write("devices/" + usb + "/devnum", "7\n");
+    const QByteArray uevent = "HID_ID=0003:0000062A:00008530\nHID_NAME=Vamu RV57\n";
+    const Bytes descriptor =
+        test::Concat({&test::kKeyboardWithId1, &test::kConsumerWithId2, &test::kRv57});
+    sys.AddHid(usb + "/3-2:1.0/0003:062A:8530.0001", "hidraw0", &uevent, &descriptor);
+    const QByteArray node = (sys.Dev() + "/hidraw0").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
+
+    TJvHidDeviceController ctrl(std::make_unique<HidrawBackend>(sys.Root(), sys.Dev()));
+    std::vector<std::pair<TJvHidDevice*, Bytes>> received;
+    ctrl.OnDeviceData = [&](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                            std::uint16_t size) {
+        Bytes r{id};
+        r.insert(r.end(), data, data + size);
+        received.emplace_back(d, std::move(r));
+    };
+    ctrl.DeviceChange();
+    ASSERT_EQ(ctrl.Devices().size(), 3u);
+    EXPECT_EQ(ctrl.Devices()[0]->Caps().OutputReportByteLength, 2);  // the keyboard's LEDs
+    TJvHidDevice* vendor = ctrl.CheckOutByCallback([](TJvHidDevice* d) {
+        const HidCaps c = d->Caps();
+        return c.UsagePage == 0xFF19 && c.Usage == 0xFF19 && c.InputReportByteLength == 64 &&
+               c.OutputReportByteLength == 64 &&
+               d->HasValueCapWithReportId(HidReportType::Input, 8) &&
+               d->HasValueCapWithReportId(HidReportType::Output, 8);
+    });
+    ASSERT_NE(vendor, nullptr);
+    EXPECT_EQ(vendor->CollectionIndex(), 2u);
+    EXPECT_EQ(vendor->Caps().FeatureReportByteLength, 822);
+
+    // An output report of the vendor collection's length goes out whole, id byte first. It is
+    // read back before the event loop runs, so that the node's own notifier cannot take it.
+    const int reader = ::open(node.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    Bytes out(vendor->Caps().OutputReportByteLength, 0);
+    out[0] = 0x08;
+    out[1] = 0x21;
+    std::size_t written = 0;
+    ASSERT_TRUE(vendor->WriteFile(out.data(), out.size(), written));
+    EXPECT_EQ(written, 64u);
+    std::uint8_t wire[128] = {};
+    ASSERT_EQ(::read(reader, wire, sizeof wire), 64);
+    EXPECT_EQ(Bytes(wire, wire + 64), out);
+    ::close(reader);
+
+    const int writer = ::open(node.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // One report at a time: a FIFO would run two writes together into one read.
+    auto send = [&](const Bytes& report) {
+        ASSERT_EQ(::write(writer, report.data(), report.size()),
+                  static_cast<ssize_t>(report.size()));
+        ASSERT_EQ(WaitUntil(
+                      [&] {
+                          int left = 0;
+                          return ::ioctl(writer, FIONREAD, &left) == 0 && left == 0;
+                      },
+                      5000),
+                  WaitResult::Done);
+        SleepInEventLoop(1);
+    };
+    const Bytes keys = {0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+    Bytes reply(64, 0);
+    reply[0] = 0x08;
+    reply[1] = 0x21;
+    send(keys);  // the keyboard collection is not open: nobody gets it
+    send(reply);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, vendor);
+    EXPECT_EQ(received[0].second, reply);
+
+    // A second collection of the same node shares its opening; letting one go keeps the node
+    // open for the other.
+    TJvHidDevice* keyboard =
+        ctrl.CheckOutByCallback([](TJvHidDevice* d) { return d->Caps().Usage == 0x06; });
+    ASSERT_NE(keyboard, nullptr);
+    send(keys);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].first, keyboard);
+    EXPECT_EQ(received[1].second, keys);
+    ctrl.CheckIn(keyboard);
+    send(reply);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].first, vendor);
+    ctrl.CheckIn(vendor);
+    ::close(writer);
+}
+
 TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
     EnsureApp();
+    ManualClock clock;  // the retries are timed on it
     QTemporaryDir dev;
     HidrawBackend backend("/nonexistent-sys-root", dev.path());
     int changed = 0;
@@ -300,18 +405,23 @@ TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
     // The node shows up a little later: reported once it is there.
     backend.HandleEvent("add", "hidraw7");
     EXPECT_EQ(changed, 2);
-    QTimer::singleShot(HidrawBackend::kNodeRetryMs + 50,
-                       [&] { QFile(dev.path() + "/hidraw7").open(QIODevice::WriteOnly); });
-    ASSERT_EQ(WaitUntil([&] { return changed == 3; }, 5000), WaitResult::Done);
-    SleepInEventLoop(HidrawBackend::kNodeRetries * HidrawBackend::kNodeRetryMs + 100);
+    clock.AdvanceBy(HidrawBackend::kNodeRetryMs + 50);
+    EXPECT_EQ(changed, 2);
+    QFile(dev.path() + "/hidraw7").open(QIODevice::WriteOnly);
+    clock.AdvanceBy(HidrawBackend::kNodeRetryMs);
+    EXPECT_EQ(changed, 3);
+    clock.AdvanceBy(HidrawBackend::kNodeRetries * HidrawBackend::kNodeRetryMs);
     EXPECT_EQ(changed, 3);
 
     // It never shows up: reported once when the tries run out, so the controller still looks.
     backend.HandleEvent("add", "hidraw8");
+    clock.AdvanceBy((HidrawBackend::kNodeRetries - 1) * HidrawBackend::kNodeRetryMs);
     EXPECT_EQ(changed, 3);
-    ASSERT_EQ(WaitUntil([&] { return changed == 4; }, 5000), WaitResult::Done);
-    SleepInEventLoop(HidrawBackend::kNodeRetryMs * 2);
+    clock.AdvanceBy(HidrawBackend::kNodeRetryMs);
     EXPECT_EQ(changed, 4);
+    clock.AdvanceBy(HidrawBackend::kNodeRetries * HidrawBackend::kNodeRetryMs);
+    EXPECT_EQ(changed, 4);
+    EXPECT_EQ(clock.PendingCount(), 0u);
 }
 
 }  // namespace
