@@ -206,7 +206,7 @@ TEST_F(CliFixture, DevicesListsTheKeyboardBehindAnotherDescriptor) {
 }
 
 // Needs hidraw matching to look at every top-level collection of a node.
-TEST_F(CliFixture, DISABLED_DevicesListsTheKeyboardWhoseVendorCollectionComesSecond) {
+TEST_F(CliFixture, DevicesListsTheKeyboardWhoseVendorCollectionComesSecond) {
     ASSERT_TRUE(WriteFileAtomic(Path("d.bin"), TwoCollections(false)));
     const CtlResult r = Ctl({"--emulator-descriptor", Path("d.bin"), "devices"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
