@@ -505,9 +505,9 @@ class MessageSpy : public QObject {
 public:
     std::vector<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> seen;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == SkinPrivateMessageEvent::EventType()) {
-            auto* m = static_cast<SkinPrivateMessageEvent*>(e);
-            seen.emplace_back(m->Message(), m->WParam(), m->LParam());
+        if (e->type() == PrivateMessageEvent::EventType()) {
+            auto* m = static_cast<PrivateMessageEvent*>(e);
+            seen.emplace_back(m->message, m->wParam, m->lParam);
         }
         return false;
     }
