@@ -240,12 +240,8 @@ void TSkin::ShowIfDirty() {
     if (!Dirty) return;
     Dirty = false;
     ++ShowCount;
-    if (ImageControl) {
-        if (dirtyRect_.isEmpty())
-            ImageControl->update();
-        else
-            ImageControl->update(dirtyRect_);
-    }
+    // Every drawing step marked what it wrote: nothing marked, nothing on the screen changes.
+    if (ImageControl && !dirtyRect_.isEmpty()) ImageControl->update(dirtyRect_);
     dirtyRect_ = QRect();
 }
 
