@@ -65,9 +65,7 @@ public:
     // by the shell or by a skin dragged on it, are checked and handled here; until a window is
     // named the shell receives them itself.
     void SetMessageWindow(QObject* window);
-    QObject* MessageWindow() const {
-        return messageWindow_ ? messageWindow_.data() : const_cast<AppShell*>(this);
-    }
+    QObject* MessageWindow() { return messageWindow_ ? messageWindow_.data() : this; }
 
     // Runs for the configuration window request (the window comes later).
     std::function<void()> OnShowConfig;
