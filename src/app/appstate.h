@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/lang/language.h"
 #include "device/classdevice.h"
+#include "lang/language.h"
 #include "platform/instance.h"  // kInstanceName
 
 class QMenu;

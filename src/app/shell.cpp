@@ -23,11 +23,6 @@ StartOptions ParseStartOptions(const QStringList& parameters) {
     return o;
 }
 
-QEvent::Type PrivateMessageEvent::EventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 AppShell::AppShell(QString executablePath, QStringList parameters, std::unique_ptr<HidBackend> backend,
                    DeviceFactory createDevices)
     : executablePath_(std::move(executablePath)),
@@ -146,16 +141,28 @@ void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const s
 }
 
 void AppShell::PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-    QCoreApplication::postEvent(this, new PrivateMessageEvent(message, wParam, lParam));
+    QCoreApplication::postEvent(MessageWindow(), new PrivateMessageEvent(message, wParam, lParam));
+}
+
+void AppShell::SetMessageWindow(QObject* window) {
+    if (messageWindow_) messageWindow_->removeEventFilter(this);
+    messageWindow_ = window;
+    if (window) window->installEventFilter(this);
 }
 
 bool AppShell::event(QEvent* e) {
-    if (e->type() == PrivateMessageEvent::EventType()) {
-        auto* m = static_cast<PrivateMessageEvent*>(e);
-        HandleMessage(m->message, m->wParam, m->lParam);
-        return true;
-    }
-    return QObject::event(e);
+    return TakePrivateMessage(e) || QObject::event(e);
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* e) {
+    return (watched == messageWindow_ && TakePrivateMessage(e)) || QObject::eventFilter(watched, e);
+}
+
+bool AppShell::TakePrivateMessage(QEvent* e) {
+    if (e->type() != PrivateMessageEvent::EventType()) return false;
+    const auto* m = static_cast<PrivateMessageEvent*>(e);
+    HandleMessage(m->message, m->wParam, m->lParam);
+    return true;
 }
 
 void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -30,17 +31,6 @@ struct StartOptions {
 
 // Each parameter is compared with each option name exactly; anything else is ignored.
 StartOptions ParseStartOptions(const QStringList& parameters);
-
-// A private message posted to the shell.
-class PrivateMessageEvent : public QEvent {
-public:
-    static QEvent::Type EventType();
-    PrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
-    unsigned message;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
-};
 
 class AppShell : public QObject, public AppServices {
     Q_OBJECT
@@ -71,6 +61,12 @@ public:
     static QString SocketPath();
     static QString LockPath();
 
+    // The window that receives the private messages: the main window. Messages posted to it,
+    // by the shell or by a skin dragged on it, are checked and handled here; until a window is
+    // named the shell receives them itself.
+    void SetMessageWindow(QObject* window);
+    QObject* MessageWindow() { return messageWindow_ ? messageWindow_.data() : this; }
+
     // Runs for the configuration window request (the window comes later).
     std::function<void()> OnShowConfig;
     // Runs whenever a private message passed its checks (test instrumentation).
@@ -98,10 +94,12 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool InitApplication();
     bool PrepareConfig();
+    bool TakePrivateMessage(QEvent* e);  // handles `e` when it is a private message
     void HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void Close(bool realExit);
     void Finish();
@@ -116,6 +114,7 @@ private:
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<InstanceServer> server_;
     std::intptr_t applicationHandle_;
+    QPointer<QObject> messageWindow_;
     bool ending_ = false;
     bool finished_ = false;
 };

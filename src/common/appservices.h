@@ -3,11 +3,14 @@
 // shell, as one interface. The main window implements it; tests and rv57ctl use
 // PlainAppServices. Subsystems never include window classes to reach the shell.
 
+#include <QEvent>
 #include <QRect>
 #include <QString>
 #include <cstdint>
 
 namespace rv57 {
+
+class TClassDevice;
 
 // Private messages of the main window.
 enum PrivateMessage : unsigned {
@@ -22,6 +25,18 @@ enum PrivateMessage : unsigned {
 inline constexpr std::uint32_t kInstanceGuard = 0x52563537u;  // "RV57"
 inline constexpr std::uint16_t kKeepCode = 0x4B45;            // "KE"
 inline constexpr std::uint16_t kDeleteCode = 0x444C;          // "DL"
+
+// A private message as a posted event: the one form in which every sender (the shell, the skin
+// engine, the instance channel) delivers the number, wParam and lParam to the main window.
+class PrivateMessageEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    PrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+    unsigned message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
 
 class AppServices {
 public:
@@ -47,7 +62,7 @@ public:
     virtual void EndBusy() {}
 
     // The device object whose firmware is being replaced now, or null.
-    virtual const void* DeviceBeingUpdated() const { return nullptr; }
+    virtual const TClassDevice* DeviceBeingUpdated() const { return nullptr; }
 
     // The main window's rectangle on the screen; dialogs and message boxes centre over it.
     virtual QRect MainWindowBounds() const { return {}; }

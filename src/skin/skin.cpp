@@ -12,6 +12,7 @@
 
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
+#include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -83,24 +84,27 @@ void TSkinImage::mouseReleaseEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Creation and placement
 
-std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
-                                         TSkinImage* imageControl, SkinEventHandler handler, int left, int top,
-                                         int cropWidth, int cropHeight) {
+std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName,
+                                         QWidget* owner, TSkinImage* imageControl,
+                                         SkinEventHandler handler, int left, int top, int cropWidth,
+                                         int cropHeight) {
     std::unique_ptr<TSkin> skin(new TSkin());
-    if (!skin->Build(skinsFolder, fileName, owner, imageControl, std::move(handler), left, top, cropWidth,
-                     cropHeight))
+    if (!skin->Build(skinsFolder, fileName, owner, imageControl, std::move(handler), left, top,
+                     cropWidth, cropHeight))
         return nullptr;
     return skin;
 }
 
-std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
-                                         SkinEventHandler handler, int left, int top, int cropWidth,
-                                         int cropHeight) {
-    return CreateSkin(skinsFolder, fileName, owner, nullptr, std::move(handler), left, top, cropWidth, cropHeight);
+std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName,
+                                         QWidget* owner, SkinEventHandler handler, int left,
+                                         int top, int cropWidth, int cropHeight) {
+    return CreateSkin(skinsFolder, fileName, owner, nullptr, std::move(handler), left, top,
+                      cropWidth, cropHeight);
 }
 
-bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* owner, TSkinImage* imageControl,
-                  SkinEventHandler handler, int left, int top, int cropWidth, int cropHeight) {
+bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+                  TSkinImage* imageControl, SkinEventHandler handler, int left, int top,
+                  int cropWidth, int cropHeight) {
     Owner = owner;
     EventHandler = std::move(handler);
     auto desc = LoadSkinDescription(skinsFolder, fileName, cropWidth, cropHeight);
@@ -124,8 +128,10 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
         b->Once = entry.once;
         b->BackColor = entry.backColor;
         b->TextColor = entry.backColor ^ 0xFFFFFFu;
-        for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont}) f->Color = b->TextColor;
-        for (SkinArea* a : {&b->HitArea, &b->SpinBody, &b->SpinUp, &b->SpinDown, &b->Thumb, &b->Track})
+        for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont})
+            f->Color = b->TextColor;
+        for (SkinArea* a :
+             {&b->HitArea, &b->SpinBody, &b->SpinUp, &b->SpinDown, &b->Thumb, &b->Track})
             a->SetRect(entry.rect);
         Buttons.push_back(std::move(b));
     }
@@ -208,45 +214,34 @@ QRect ToQRect(const SkinRect& r) {
     return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
 }
 
-QColor ToQColor(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-
-// Copies the pixels of `r` from `src` into `dst` (both 24-bit), clipped to both pictures.
-void CopyPixels(QImage& dst, const QImage& src, SkinRect r, int srcDx = 0, int srcDy = 0) {
-    if (src.isNull() || dst.isNull()) return;
-    // Clip the destination to itself and to where the source has pixels.
-    const long long l = std::max<long long>({r.Left, 0, -static_cast<long long>(srcDx)});
-    const long long t = std::max<long long>({r.Top, 0, -static_cast<long long>(srcDy)});
-    const long long rr = std::min<long long>({r.Right, dst.width(), static_cast<long long>(src.width()) - srcDx});
-    const long long bb = std::min<long long>({r.Bottom, dst.height(), static_cast<long long>(src.height()) - srcDy});
-    if (rr <= l || bb <= t) return;
-    const std::size_t bytes = static_cast<std::size_t>(rr - l) * 3;
-    for (long long y = t; y < bb; ++y)
-        std::memcpy(dst.scanLine(int(y)) + l * 3, src.constScanLine(int(y + srcDy)) + (l + srcDx) * 3, bytes);
+QColor ToQColor(std::uint32_t c) {
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
 int SlantOffset(int edgeRow, int slant, int height) {
     // The ratio is single precision, as the picture rows of slanted controls were drawn.
     const float ratio = static_cast<float>(slant) / static_cast<float>(height);
-    return static_cast<int>(std::trunc(static_cast<double>(edgeRow) * static_cast<double>(ratio) + 0.5));
+    return static_cast<int>(
+        std::trunc(static_cast<double>(edgeRow) * static_cast<double>(ratio) + 0.5));
 }
 
 }  // namespace
 
-void TSkin::MarkDirty(const SkinRect& r) {
+void TSkin::MarkDirty(const QRect& r) {
     Dirty = true;
-    dirtyRect_ |= ToQRect(r).intersected(QRect(0, 0, WorkImage.width(), WorkImage.height()));
+    dirtyRect_ |= r.intersected(QRect(0, 0, WorkImage.width(), WorkImage.height()));
+}
+
+void TSkin::DrawPixels(const QImage& src, const SkinRect& r, long long srcDx, long long srcDy) {
+    MarkDirty(CopyPixels(WorkImage, src, r, srcDx, srcDy));
 }
 
 void TSkin::ShowIfDirty() {
     if (!Dirty) return;
     Dirty = false;
     ++ShowCount;
-    if (ImageControl) {
-        if (dirtyRect_.isEmpty())
-            ImageControl->update();
-        else
-            ImageControl->update(dirtyRect_);
-    }
+    // Every drawing step marked what it wrote: nothing marked, nothing on the screen changes.
+    if (ImageControl && !dirtyRect_.isEmpty()) ImageControl->update(dirtyRect_);
     dirtyRect_ = QRect();
 }
 
@@ -269,7 +264,8 @@ const QImage* TSkin::LookImage(const TSkinButton& b, const SkinArea& area) const
     if (b.Checked && !b.NoDownWhenChecked) return present(DownImage);
     if (b.IsEnabled()) {
         if (area.Hover && area.Pressed) return present(DownImage);
-        if (area.Hover) return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage : present(OverImage);
+        if (area.Hover)
+            return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage : present(OverImage);
         return &NormalImage;
     }
     return DisabledImage.isNull() ? &NormalImage : &DisabledImage;
@@ -278,17 +274,20 @@ const QImage* TSkin::LookImage(const TSkinButton& b, const SkinArea& area) const
 void TSkin::CopyLook(const QImage* look, const SkinRect& r, int slantLeft, int slantRight) {
     if (!look) return;
     if (slantLeft == 0 && slantRight == 0) {
-        CopyPixels(WorkImage, *look, r);
+        DrawPixels(*look, r);
         return;
     }
     const int height = r.Height();
     if (height <= 0) return;
     for (int row = std::max(r.Top, 0); row < r.Bottom && row < WorkImage.height(); ++row) {
         const int fromBottom = r.Bottom - row;
-        const long long left = slantLeft ? static_cast<long long>(r.Left) + SlantOffset(fromBottom, slantLeft, height) : r.Left;
-        const long long right =
-            slantRight ? static_cast<long long>(r.Right) + SlantOffset(fromBottom, slantRight, height) : r.Right;
-        CopyPixels(WorkImage, *look,
+        const long long left =
+            slantLeft ? static_cast<long long>(r.Left) + SlantOffset(fromBottom, slantLeft, height)
+                      : r.Left;
+        const long long right = slantRight ? static_cast<long long>(r.Right) +
+                                                 SlantOffset(fromBottom, slantRight, height)
+                                           : r.Right;
+        DrawPixels(*look,
                    {static_cast<int>(std::clamp<long long>(left, INT_MIN, INT_MAX)), row,
                     static_cast<int>(std::clamp<long long>(right, INT_MIN, INT_MAX)), row + 1});
     }
@@ -321,20 +320,26 @@ void TSkin::PaintCaption(const TSkinButton& b, const StateFont& sf) {
     const QFontMetrics fm(font);
     const QRect cap = ToQRect(b.CaptionRect);
     if (b.Kind == kKindSpin) {
+        MarkDirty(cap);
         p.setClipRect(cap);
         p.setPen(ToQColor(sf.Color));
-        p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(b.Caption, Qt::ElideRight, cap.width()));
+        p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine,
+                   fm.elidedText(b.Caption, Qt::ElideRight, cap.width()));
         return;
     }
     if (b.Kind == kKindProgress) {
         const QRect hit = ToQRect(b.HitArea);
         const int w = fm.horizontalAdvance(b.Caption), h = fm.height();
-        const QRect box = QRect(hit.left() + (hit.width() - w) / 2, hit.top() + (hit.height() - h) / 2, w, h).intersected(hit);
+        const QRect box =
+            QRect(hit.left() + (hit.width() - w) / 2, hit.top() + (hit.height() - h) / 2, w, h)
+                .intersected(hit);
         const QString text = fm.elidedText(b.Caption, Qt::ElideRight, box.width());
+        MarkDirty(hit);
         p.setClipRect(hit);
         p.setPen(ToQColor(b.TextColor ^ 0xFFFFFFu));
         for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, 1), QPoint(1, -1)})
-            p.drawText(box.translated(d), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            p.drawText(box.translated(d), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       text);
         p.setPen(ToQColor(b.TextColor));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         return;
@@ -348,11 +353,13 @@ void TSkin::PaintCaption(const TSkinButton& b, const StateFont& sf) {
         r.setRight(r.right() - 4);
         halign = Qt::AlignRight;
     }
+    MarkDirty(cap);
     p.setClipRect(cap);
     p.setPen(ToQColor(sf.Color));
     if (b.WordWrap) {
-        const QRect measured = fm.boundingRect(QRect(r.left(), r.top(), std::max(1, r.width()), 1 << 20),
-                                               Qt::TextWordWrap | halign, b.Caption);
+        const QRect measured =
+            fm.boundingRect(QRect(r.left(), r.top(), std::max(1, r.width()), 1 << 20),
+                            Qt::TextWordWrap | halign, b.Caption);
         r.setTop(r.top() + (r.height() - measured.height()) / 2);
         r.setHeight(std::max(measured.height(), cap.bottom() - r.top() + 1));
         p.drawText(r, Qt::TextWordWrap | Qt::AlignTop | halign, b.Caption);
@@ -379,16 +386,17 @@ void TSkin::PaintButton(TSkinButton& b, bool force) {
     if (b.Kind == kKindSwatch && b.Visible) PaintSwatch(b);
     if (b.Kind == kKindTint) TintRect(b, b.HitArea);
     if (!b.CompanionName.empty()) PaintCompanion(b);
-    MarkDirty(b.ImageRect);
-    MarkDirty(b.HitArea);
-    if (!b.CompanionRect.IsEmpty()) MarkDirty(b.CompanionRect);
+    // Every step above marked what it drew, overhangs and outside captions included.
+    Dirty = true;
 }
 
 void TSkin::PaintSwatch(const TSkinButton& b) {
     const SkinRect r = b.CaptionRect;
     const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
-    const int rr = std::min(r.Right, WorkImage.width()), bb = std::min(r.Bottom, WorkImage.height());
+    const int rr = std::min(r.Right, WorkImage.width()),
+              bb = std::min(r.Bottom, WorkImage.height());
     if (rr <= l || bb <= t) return;
+    MarkDirty(QRect(l, t, rr - l, bb - t));
     auto put = [](uchar* p, std::uint32_t c) {
         p[0] = uchar(c >> 16), p[1] = uchar(c >> 8), p[2] = uchar(c);
     };
@@ -403,9 +411,15 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
             const std::uint32_t e = static_cast<std::uint32_t>(static_cast<int>(acc)) & 0xFF;
             std::uint32_t c;
             switch (segment) {
-                case 1: c = (e << 8) | (255 - e); break;
-                case 2: c = (e << 16) | ((255 - e) << 8); break;
-                default: c = ((255 - e) << 16) | e; break;
+                case 1:
+                    c = (e << 8) | (255 - e);
+                    break;
+                case 2:
+                    c = (e << 16) | ((255 - e) << 8);
+                    break;
+                default:
+                    c = ((255 - e) << 16) | e;
+                    break;
             }
             row[std::size_t(i)] = c;
             acc += step;
@@ -438,10 +452,15 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     const bool useMask = !ColorMaskImage.isNull() && ColorMaskImage.width() >= WorkImage.width() &&
                          ColorMaskImage.height() >= WorkImage.height();
     const int threshold = useMask ? 10 : 50;
-    const std::uint32_t s = b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
-    const std::uint32_t colour[3] = {(b.SwatchColor >> 16) & 0xFF, (b.SwatchColor >> 8) & 0xFF, b.SwatchColor & 0xFF};
+    const std::uint32_t s =
+        b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
+    const std::uint32_t colour[3] = {(b.SwatchColor >> 16) & 0xFF, (b.SwatchColor >> 8) & 0xFF,
+                                     b.SwatchColor & 0xFF};
     const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
-    const int rr = std::min(r.Right, WorkImage.width()), bb = std::min(r.Bottom, WorkImage.height());
+    const int rr = std::min(r.Right, WorkImage.width()),
+              bb = std::min(r.Bottom, WorkImage.height());
+    if (rr <= l || bb <= t) return;
+    MarkDirty(QRect(l, t, rr - l, bb - t));
     for (int y = t; y < bb; ++y) {
         uchar* line = WorkImage.scanLine(y);
         const uchar* mark = useMask ? ColorMaskImage.constScanLine(y) : line;
@@ -469,7 +488,7 @@ void TSkin::PaintCompanion(const TSkinButton& b) {
         } else {
             look = DownImage.isNull() ? nullptr : &DownImage;
         }
-        if (look) CopyPixels(WorkImage, *look, b.CompanionRect);
+        if (look) DrawPixels(*look, b.CompanionRect);
         if (b.Kind == kKindTint) TintRect(b, b.CompanionRect);
     }
     if (!comp) return;
@@ -495,7 +514,8 @@ void TSkin::UpdateFitArea(TSkinButton& b) {
         const QFontMetrics fm(MakeFont(FontFor(b)));
         int w, h;
         if (b.WordWrap) {
-            const QRect m = fm.boundingRect(QRect(0, 0, std::max(1, cap.Width()), 1 << 20), Qt::TextWordWrap, b.Caption);
+            const QRect m = fm.boundingRect(QRect(0, 0, std::max(1, cap.Width()), 1 << 20),
+                                            Qt::TextWordWrap, b.Caption);
             w = m.width();
             h = m.height();
         } else {
@@ -519,7 +539,8 @@ void TSkin::UpdateFitArea(TSkinButton& b) {
         r.Right = std::min(r.Right, img.Right);
         r.Bottom = std::min(r.Bottom, img.Bottom);
     } else if (b.Align != 0 && !(cap == img)) {
-        r = b.Align < 0 ? SkinRect{img.Left, cap.Top, cap.Left, cap.Bottom} : SkinRect{cap.Right, cap.Top, img.Right, cap.Bottom};
+        r = b.Align < 0 ? SkinRect{img.Left, cap.Top, cap.Left, cap.Bottom}
+                        : SkinRect{cap.Right, cap.Top, img.Right, cap.Bottom};
     }
     b.HitArea.SetRect(r);
 }
@@ -537,7 +558,9 @@ bool TSkin::SetButtonCaption(TSkinButton* b, const QString& text) {
     return true;
 }
 
-bool TSkin::SetButtonCaption(std::string_view name, const QString& text) { return SetButtonCaption(FindButton(name), text); }
+bool TSkin::SetButtonCaption(std::string_view name, const QString& text) {
+    return SetButtonCaption(FindButton(name), text);
+}
 
 void TSkin::ApplyLabel(TSkinButton& b, const SkinLabel& label) {
     bool changed = false;
@@ -564,47 +587,57 @@ void TSkin::ApplyLabel(TSkinButton& b, const SkinLabel& label) {
 void TSkin::SetButtonLabelFull(TSkinButton* control, const SkinLabel& label) {
     if (control) ApplyLabel(*control, label);
 }
-void TSkin::SetButtonLabelFull(std::string_view name, const SkinLabel& label) { SetButtonLabelFull(FindButton(name), label); }
+void TSkin::SetButtonLabelFull(std::string_view name, const SkinLabel& label) {
+    SetButtonLabelFull(FindButton(name), label);
+}
 
-void TSkin::SetButtonLabel(std::string_view name, const QString& text, int align, int size, std::uint32_t color,
-                           std::uint8_t style, bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect) {
+void TSkin::SetButtonLabel(std::string_view name, const QString& text, int align, int size,
+                           std::uint32_t color, std::uint8_t style, bool disabled, bool wordWrap,
+                           bool fitToText, const SkinRect& captionRect) {
     const StateFont f{size, style, color};
-    SetButtonLabelFull(name, SkinLabel{text, align, {f, f, f, f}, disabled, wordWrap, fitToText, captionRect});
+    SetButtonLabelFull(
+        name, SkinLabel{text, align, {f, f, f, f}, disabled, wordWrap, fitToText, captionRect});
 }
 
-void TSkin::SetButtonLabelLooks(std::string_view name, const QString& text, int align, const StateFont& normal,
-                                const StateFont& over, const StateFont& down, bool disabled, bool wordWrap,
-                                bool fitToText, const SkinRect& captionRect) {
-    SetButtonLabelFull(name, SkinLabel{text, align, {normal, over, down, normal}, disabled, wordWrap, fitToText, captionRect});
+void TSkin::SetButtonLabelLooks(std::string_view name, const QString& text, int align,
+                                const StateFont& normal, const StateFont& over,
+                                const StateFont& down, bool disabled, bool wordWrap, bool fitToText,
+                                const SkinRect& captionRect) {
+    SetButtonLabelFull(
+        name,
+        SkinLabel{
+            text, align, {normal, over, down, normal}, disabled, wordWrap, fitToText, captionRect});
 }
 
-void TSkin::SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
-                                  std::uint32_t normal, std::uint32_t over, std::uint32_t down, bool disabled,
-                                  bool wordWrap, bool fitToText, const SkinRect& captionRect) {
-    SetButtonLabelColors(name, text, align, size, style, normal, over, down, normal, disabled, wordWrap, fitToText,
-                         captionRect);
-}
-
-void TSkin::SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size, std::uint8_t style,
-                                 std::uint32_t normal, std::uint32_t over, std::uint32_t down,
-                                 std::uint32_t disabledColor, bool disabled, bool wordWrap, bool fitToText,
-                                 const SkinRect& captionRect) {
-    SetButtonLabelFull(control, SkinLabel{text,
-                                          align,
-                                          {StateFont{size, style, normal}, StateFont{size, style, over},
-                                           StateFont{size, style, down}, StateFont{size, style, disabledColor}},
-                                          disabled,
-                                          wordWrap,
-                                          fitToText,
-                                          captionRect});
-}
-
-void TSkin::SetButtonLabelColors(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
-                                 std::uint32_t normal, std::uint32_t over, std::uint32_t down,
-                                 std::uint32_t disabledColor, bool disabled, bool wordWrap, bool fitToText,
-                                 const SkinRect& captionRect) {
-    SetButtonLabelColors(FindButton(name), text, align, size, style, normal, over, down, disabledColor, disabled,
+void TSkin::SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size,
+                                  std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                                  std::uint32_t down, bool disabled, bool wordWrap, bool fitToText,
+                                  const SkinRect& captionRect) {
+    SetButtonLabelColors(name, text, align, size, style, normal, over, down, normal, disabled,
                          wordWrap, fitToText, captionRect);
+}
+
+void TSkin::SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size,
+                                 std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                                 std::uint32_t down, std::uint32_t disabledColor, bool disabled,
+                                 bool wordWrap, bool fitToText, const SkinRect& captionRect) {
+    SetButtonLabelFull(
+        control, SkinLabel{text,
+                           align,
+                           {StateFont{size, style, normal}, StateFont{size, style, over},
+                            StateFont{size, style, down}, StateFont{size, style, disabledColor}},
+                           disabled,
+                           wordWrap,
+                           fitToText,
+                           captionRect});
+}
+
+void TSkin::SetButtonLabelColors(std::string_view name, const QString& text, int align, int size,
+                                 std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                                 std::uint32_t down, std::uint32_t disabledColor, bool disabled,
+                                 bool wordWrap, bool fitToText, const SkinRect& captionRect) {
+    SetButtonLabelColors(FindButton(name), text, align, size, style, normal, over, down,
+                         disabledColor, disabled, wordWrap, fitToText, captionRect);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,7 +695,8 @@ void TSkin::SetButtonTextColor(std::string_view name, std::uint32_t colour, bool
     TSkinButton* b = FindButton(name);
     if (!b) return;
     b->TextColor = colour;
-    for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont}) f->Color = colour;
+    for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont})
+        f->Color = colour;
     if (repaint) Repaint(*b);
 }
 
@@ -673,7 +707,8 @@ void TSkin::SetButtonBackColor(std::string_view name, std::uint32_t colour, bool
     if (repaint) Repaint(*b);
 }
 
-void TSkin::SetButtonHint(std::string_view name, const QString& text, bool hintOn, bool useCaption) {
+void TSkin::SetButtonHint(std::string_view name, const QString& text, bool hintOn,
+                          bool useCaption) {
     TSkinButton* b = FindButton(name);
     if (!b) return;
     if (b->HintText != text) b->HintText = text;

@@ -47,7 +47,8 @@ struct StateFont {
     std::uint32_t Color = 0;
     bool operator==(const StateFont&) const = default;
 };
-inline constexpr std::uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8;
+inline constexpr std::uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4,
+                              kFontStrikeOut = 8;
 
 // A colour argument that leaves the colour as it is.
 inline constexpr std::uint32_t kColorUnchanged = 0x80000000u;
@@ -192,12 +193,13 @@ class TSkin : public PageSkin {
 public:
     // Builds a skin from `fileName` in `skinsFolder` on `owner`, drawing on `imageControl` (or
     // one the skin creates when null); none when the file or its Normal picture is missing.
-    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
-                                             TSkinImage* imageControl, SkinEventHandler handler, int left, int top,
+    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName,
+                                             QWidget* owner, TSkinImage* imageControl,
+                                             SkinEventHandler handler, int left, int top,
                                              int cropWidth = 0, int cropHeight = 0);
-    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName, QWidget* owner,
-                                             SkinEventHandler handler, int left, int top, int cropWidth = 0,
-                                             int cropHeight = 0);
+    static std::unique_ptr<TSkin> CreateSkin(const QString& skinsFolder, const QString& fileName,
+                                             QWidget* owner, SkinEventHandler handler, int left,
+                                             int top, int cropWidth = 0, int cropHeight = 0);
     ~TSkin() override;
     TSkin(const TSkin&) = delete;
     TSkin& operator=(const TSkin&) = delete;
@@ -211,21 +213,25 @@ public:
     bool SetButtonCaption(TSkinButton* control, const QString& text);
     bool SetButtonCaption(std::string_view name, const QString& text);
     // The forms of SetButtonLabel.
-    void SetButtonLabel(std::string_view name, const QString& text, int align, int size, std::uint32_t color,
-                        std::uint8_t style, bool disabled, bool wordWrap, bool fitToText,
-                        const SkinRect& captionRect = {});
-    void SetButtonLabelLooks(std::string_view name, const QString& text, int align, const StateFont& normal,
-                             const StateFont& over, const StateFont& down, bool disabled, bool wordWrap,
-                             bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabel(std::string_view name, const QString& text, int align, int size,
+                        std::uint32_t color, std::uint8_t style, bool disabled, bool wordWrap,
+                        bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelLooks(std::string_view name, const QString& text, int align,
+                             const StateFont& normal, const StateFont& over, const StateFont& down,
+                             bool disabled, bool wordWrap, bool fitToText,
+                             const SkinRect& captionRect = {});
     void SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size,
-                               std::uint8_t style, std::uint32_t normal, std::uint32_t over, std::uint32_t down,
-                               bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
-    void SetButtonLabelColors(std::string_view name, const QString& text, int align, int size, std::uint8_t style,
-                              std::uint32_t normal, std::uint32_t over, std::uint32_t down, std::uint32_t disabledColor,
-                              bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
-    void SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size, std::uint8_t style,
-                              std::uint32_t normal, std::uint32_t over, std::uint32_t down, std::uint32_t disabledColor,
-                              bool disabled, bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
+                               std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                               std::uint32_t down, bool disabled, bool wordWrap, bool fitToText,
+                               const SkinRect& captionRect = {});
+    void SetButtonLabelColors(std::string_view name, const QString& text, int align, int size,
+                              std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                              std::uint32_t down, std::uint32_t disabledColor, bool disabled,
+                              bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
+    void SetButtonLabelColors(TSkinButton* control, const QString& text, int align, int size,
+                              std::uint8_t style, std::uint32_t normal, std::uint32_t over,
+                              std::uint32_t down, std::uint32_t disabledColor, bool disabled,
+                              bool wordWrap, bool fitToText, const SkinRect& captionRect = {});
     void SetButtonLabelFull(std::string_view name, const SkinLabel& label);
     void SetButtonLabelFull(TSkinButton* control, const SkinLabel& label);
 
@@ -261,9 +267,9 @@ public:
     void MakeSpinButton(std::string_view name, int minimum, int maximum, int value, bool showNumber,
                         const QString& text);
     void SetSpinValue(std::string_view name, int value, const QString& text);
-    void MakeSlider(std::string_view name, int minimum, int maximum, int position, bool reversed, bool withThumb,
-                    bool secondArrow, int fillLeft, int fillTop, int fillRight, int fillBottom,
-                    bool thumbWhenDisabled);
+    void MakeSlider(std::string_view name, int minimum, int maximum, int position, bool reversed,
+                    bool withThumb, bool secondArrow, int fillLeft, int fillTop, int fillRight,
+                    int fillBottom, bool thumbWhenDisabled);
     void SetSliderPosition(std::string_view name, int position);
     void MakeProgressBar(std::string_view name, int minimum, int maximum, int value, int threshold,
                          bool showPercent, bool fillFromEnd);
@@ -274,8 +280,8 @@ public:
     void LinkButtons(std::string_view master, std::string_view companion, bool companionVisible,
                      bool companionExtendsHit, bool companionNotDownWhenChecked);
     bool SetButtonImages(std::string_view name, const QString& folder, const QString& normalFile,
-                         const QString& overFile, const QString& downFile, const QString& disabledFile,
-                         bool sameLayout);
+                         const QString& overFile, const QString& downFile,
+                         const QString& disabledFile, bool sameLayout);
 
     // --- mouse ---
     // The mouse update: a point in picture pixels, the primary button, whether the owner is the
@@ -288,7 +294,9 @@ public:
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
     void Redraw() override { RedrawButton({}, false); }
-    bool SetSkinFont(const QString& name, int charset) override { return SetSkinFont(name, charset, true); }
+    bool SetSkinFont(const QString& name, int charset) override {
+        return SetSkinFont(name, charset, true);
+    }
 
     // Paints one control into WorkImage (no showing).
     void PaintButton(TSkinButton& b, bool force = false);
@@ -324,8 +332,9 @@ public:
 
 private:
     TSkin() = default;
-    bool Build(const QString& skinsFolder, const QString& fileName, QWidget* owner, TSkinImage* imageControl,
-               SkinEventHandler handler, int left, int top, int cropWidth, int cropHeight);
+    bool Build(const QString& skinsFolder, const QString& fileName, QWidget* owner,
+               TSkinImage* imageControl, SkinEventHandler handler, int left, int top, int cropWidth,
+               int cropHeight);
 
     // Painting.
     const QImage* LookImage(const TSkinButton& b, const SkinArea& area) const;
@@ -340,7 +349,9 @@ private:
     const StateFont& FontFor(const TSkinButton& b) const;
     QFont MakeFont(const StateFont& f) const;
     void UpdateFitArea(TSkinButton& b);
-    void MarkDirty(const SkinRect& r);
+    // Every drawing step into WorkImage marks what it drew, so that exactly that is shown.
+    void MarkDirty(const QRect& r);
+    void DrawPixels(const QImage& src, const SkinRect& r, long long srcDx = 0, long long srcDy = 0);
     void Repaint(TSkinButton& b);  // paint and show
     void ApplyLabel(TSkinButton& b, const SkinLabel& label);
 
@@ -369,10 +380,11 @@ private:
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QRect dirtyRect_;
-    QPoint cursor_;             // screen position of the current mouse update
+    QPoint cursor_;  // screen position of the current mouse update
     bool hasEventCursor_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
-    std::vector<TSkinButton*> sliderEvents_;  // slider changes while dragging, delivered after painting
+    std::vector<TSkinButton*>
+        sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "skin/skin.h"
+#include "skin/skinpixels.h"
 
 namespace rv57 {
 namespace {
@@ -14,19 +15,6 @@ int ClampInt(long long v, long long lo, long long hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
-// Copies `r` of `src` (offset by srcDx, srcDy) into `dst`, clipped to both pictures.
-void CopyInto(QImage& dst, const QImage& src, const SkinRect& r, long long srcDx, long long srcDy) {
-    if (src.isNull() || dst.isNull()) return;
-    const long long l = std::max<long long>({r.Left, 0, -srcDx});
-    const long long t = std::max<long long>({r.Top, 0, -srcDy});
-    const long long rr = std::min<long long>({r.Right, dst.width(), src.width() - srcDx});
-    const long long bb = std::min<long long>({r.Bottom, dst.height(), src.height() - srcDy});
-    if (rr <= l || bb <= t) return;
-    for (long long y = t; y < bb; ++y)
-        std::memcpy(dst.scanLine(int(y)) + l * 3, src.constScanLine(int(y + srcDy)) + (l + srcDx) * 3,
-                    static_cast<std::size_t>(rr - l) * 3);
 }
 
 }  // namespace
@@ -89,7 +77,8 @@ void TSkin::SetButtonTint(std::string_view name, std::uint32_t colour, int stren
     TSkinButton* b = FindButton(name);
     if (!b) return;
     const int s = strength & 0xFF;
-    if (b->Kind == kKindTint && b->SwatchColor == colour && !b->Rainbow && b->TintStrength == s) return;
+    if (b->Kind == kKindTint && b->SwatchColor == colour && !b->Rainbow && b->TintStrength == s)
+        return;
     b->SwatchColor = colour;
     b->Rainbow = false;
     b->TintStrength = s;
@@ -107,8 +96,8 @@ void TSkin::SetButtonRainbow(std::string_view name, bool flag) {
 // ---------------------------------------------------------------------------------------------
 // Number boxes
 
-void TSkin::MakeSpinButton(std::string_view name, int minimum, int maximum, int value, bool showNumber,
-                           const QString& text) {
+void TSkin::MakeSpinButton(std::string_view name, int minimum, int maximum, int value,
+                           bool showNumber, const QString& text) {
     TSkinButton* b = FindButton(name);
     if (!b) return;
     b->Kind = kKindSpin;
@@ -146,21 +135,22 @@ void TSkin::SetSpinValue(std::string_view name, int value, const QString& text) 
 }
 
 void TSkin::PaintSpin(const TSkinButton& b) {
-    CopyInto(WorkImage, NormalImage, b.SpinBody, 0, 0);
+    DrawPixels(NormalImage, b.SpinBody);
     for (const SkinArea* a : {&b.SpinUp, &b.SpinDown})
-        if (const QImage* look = LookImage(b, *a)) CopyInto(WorkImage, *look, *a, 0, 0);
+        if (const QImage* look = LookImage(b, *a)) DrawPixels(*look, *a);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sliders
 
-void TSkin::MakeSlider(std::string_view name, int minimum, int maximum, int position, bool reversed, bool withThumb,
-                       bool secondArrow, int fillLeft, int fillTop, int fillRight, int fillBottom,
-                       bool thumbWhenDisabled) {
+void TSkin::MakeSlider(std::string_view name, int minimum, int maximum, int position, bool reversed,
+                       bool withThumb, bool secondArrow, int fillLeft, int fillTop, int fillRight,
+                       int fillBottom, bool thumbWhenDisabled) {
     TSkinButton* b = FindButton(name);
     if (!b) return;
     b->SliderVertical = b->HitArea.Width() < b->HitArea.Height();
-    b->ThumbArrow = b->SliderVertical ? (secondArrow ? kArrowRight : kArrowLeft) : (secondArrow ? kArrowDown : kArrowUp);
+    b->ThumbArrow = b->SliderVertical ? (secondArrow ? kArrowRight : kArrowLeft)
+                                      : (secondArrow ? kArrowDown : kArrowUp);
     const QImage& arrow = ArrowImages[std::size_t(b->ThumbArrow) * 2];
     const int tw = arrow.isNull() ? 0 : arrow.width(), th = arrow.isNull() ? 0 : arrow.height();
     b->Kind = kKindSlider;
@@ -172,7 +162,8 @@ void TSkin::MakeSlider(std::string_view name, int minimum, int maximum, int posi
     b->FillRight = fillRight;
     b->FillBottom = fillBottom;
     b->ThumbWhenDisabled = thumbWhenDisabled;
-    b->HasThumb = withThumb && !arrow.isNull() && tw <= b->HitArea.Width() && th <= b->HitArea.Height();
+    b->HasThumb =
+        withThumb && !arrow.isNull() && tw <= b->HitArea.Width() && th <= b->HitArea.Height();
     b->Track = b->HitArea;
     b->Thumb.ClearState();
     if (!b->HasThumb)
@@ -196,12 +187,15 @@ void TSkin::PlaceThumb(TSkinButton& b) {
         b.Thumb.SetRect({});
         return;
     }
-    const long long v = b.SliderReversed ? static_cast<long long>(b.SliderMin) + b.SliderMax - b.SliderPos : b.SliderPos;
+    const long long v = b.SliderReversed
+                            ? static_cast<long long>(b.SliderMin) + b.SliderMax - b.SliderPos
+                            : b.SliderPos;
     const QImage& arrow = ArrowImages[std::size_t(b.ThumbArrow) * 2];
     const int tw = b.HasThumb ? arrow.width() : 0, th = b.HasThumb ? arrow.height() : 0;
     const long long length = b.SliderVertical ? static_cast<long long>(b.Track.Height()) - th
                                               : static_cast<long long>(b.Track.Width()) - tw;
-    const float ratio = static_cast<float>(length) / static_cast<float>(static_cast<long long>(b.SliderMax) - b.SliderMin);
+    const float ratio = static_cast<float>(length) /
+                        static_cast<float>(static_cast<long long>(b.SliderMax) - b.SliderMin);
     const long long r = static_cast<long long>(
         std::trunc(static_cast<double>(v - b.SliderMin) * static_cast<double>(ratio) + 0.5));
     if (b.SliderVertical) {
@@ -234,12 +228,14 @@ bool TSkin::SliderValueFromPoint(TSkinButton& b, int x, int y) {
         hi = b.Track.Right;
         if (b.HasThumb) lo += arrow.width() / 2, hi -= arrow.width() / 2;
     }
-    const long long p = std::clamp<long long>(b.SliderVertical ? y : x, std::min(lo, hi), std::max(lo, hi));
+    const long long p =
+        std::clamp<long long>(b.SliderVertical ? y : x, std::min(lo, hi), std::max(lo, hi));
     const long long span = hi - lo == 0 ? 1 : hi - lo;
-    const float ratio =
-        static_cast<float>(static_cast<long long>(b.SliderMax) - b.SliderMin) / static_cast<float>(span);
+    const float ratio = static_cast<float>(static_cast<long long>(b.SliderMax) - b.SliderMin) /
+                        static_cast<float>(span);
     const long long along = b.SliderVertical ? hi - p : p - lo;
-    const long long offset = static_cast<long long>(std::trunc(static_cast<double>(along) * static_cast<double>(ratio) + 0.5));
+    const long long offset = static_cast<long long>(
+        std::trunc(static_cast<double>(along) * static_cast<double>(ratio) + 0.5));
     const long long value = b.SliderReversed ? b.SliderMax - offset : b.SliderMin + offset;
     if (value == b.SliderPos) return false;
     SetSliderPos(b, ClampInt(value, INT_MIN, INT_MAX));
@@ -247,7 +243,7 @@ bool TSkin::SliderValueFromPoint(TSkinButton& b, int x, int y) {
 }
 
 void TSkin::PaintSlider(const TSkinButton& b) {
-    CopyInto(WorkImage, NormalImage, b.Track, 0, 0);
+    DrawPixels(NormalImage, b.Track);
     const std::size_t plain = std::size_t(b.ThumbArrow) * 2;
     const QImage& arrow = ArrowImages[plain];
     const int tw = b.HasThumb ? arrow.width() : 0, th = b.HasThumb ? arrow.height() : 0;
@@ -261,25 +257,32 @@ void TSkin::PaintSlider(const TSkinButton& b) {
             fill = {b.Track.Left, b.Track.Top, centre, b.Track.Bottom};
         }
     } else {
-        const SkinRect t = b.HasThumb ? b.Thumb.Rect() : SkinRect{b.ThumbX, b.ThumbY, b.ThumbX + 1, b.ThumbY + 1};
+        const SkinRect t =
+            b.HasThumb ? b.Thumb.Rect() : SkinRect{b.ThumbX, b.ThumbY, b.ThumbX + 1, b.ThumbY + 1};
         const bool flipped = b.ThumbArrow == kArrowDown || b.ThumbArrow == kArrowRight;
         const long long left = static_cast<long long>(t.Left) + b.FillLeft;
-        const long long top = flipped ? static_cast<long long>(t.Top) - b.FillTop : static_cast<long long>(t.Top) + b.FillTop;
-        fill = {ClampInt(left, INT_MIN, INT_MAX), ClampInt(top, INT_MIN, INT_MAX),
-                ClampInt(left + (static_cast<long long>(b.FillRight) - b.FillLeft), INT_MIN, INT_MAX),
-                ClampInt(top + (static_cast<long long>(b.FillBottom) - b.FillTop), INT_MIN, INT_MAX)};
+        const long long top = flipped ? static_cast<long long>(t.Top) - b.FillTop
+                                      : static_cast<long long>(t.Top) + b.FillTop;
+        fill = {
+            ClampInt(left, INT_MIN, INT_MAX), ClampInt(top, INT_MIN, INT_MAX),
+            ClampInt(left + (static_cast<long long>(b.FillRight) - b.FillLeft), INT_MIN, INT_MAX),
+            ClampInt(top + (static_cast<long long>(b.FillBottom) - b.FillTop), INT_MIN, INT_MAX)};
     }
     const bool enabled = b.IsEnabled();
     if (!enabled && !b.ThumbWhenDisabled) return;
-    CopyInto(WorkImage, DownImage, fill, 0, 0);
+    DrawPixels(DownImage, fill);
     if (!b.HasThumb || b.Thumb.IsEmpty()) return;
     std::size_t index = enabled ? plain : plain + 1;
     if (!enabled && ArrowImages[index].isNull()) index = plain;
     const QImage& thumb = ArrowImages[index];
     if (thumb.isNull()) return;
     const std::uint32_t key = ArrowKeyColors[index];
-    const int top = std::max({b.Thumb.Top, 0}), bottom = std::min({b.Thumb.Bottom, WorkImage.height(), b.Thumb.Top + thumb.height()});
-    const int left = std::max(b.Thumb.Left, 0), right = std::min({b.Thumb.Right, WorkImage.width(), b.Thumb.Left + thumb.width()});
+    const int top = std::max({b.Thumb.Top, 0}),
+              bottom = std::min({b.Thumb.Bottom, WorkImage.height(), b.Thumb.Top + thumb.height()});
+    const int left = std::max(b.Thumb.Left, 0),
+              right = std::min({b.Thumb.Right, WorkImage.width(), b.Thumb.Left + thumb.width()});
+    if (right <= left || bottom <= top) return;
+    MarkDirty(QRect(left, top, right - left, bottom - top));
     for (int y = top; y < bottom; ++y) {
         const uchar* src = thumb.constScanLine(y - b.Thumb.Top);
         uchar* dst = WorkImage.scanLine(y);
@@ -303,15 +306,16 @@ void TSkin::SetProgress(TSkinButton& b, int value, bool force) {
     } else if (value < 0) {
         b.Caption = QStringLiteral("?");
     } else {
-        const long long range = std::max<long long>(1, static_cast<long long>(b.ProgressMax) - b.ProgressMin);
+        const long long range =
+            std::max<long long>(1, static_cast<long long>(b.ProgressMax) - b.ProgressMin);
         const long long clamped = ClampInt(value, b.ProgressMin, b.ProgressMax);
         const long long p = std::clamp<long long>((clamped - b.ProgressMin) * 100 / range, 0, 100);
         b.Caption = QString::number(p) + QLatin1Char('%');
     }
 }
 
-void TSkin::MakeProgressBar(std::string_view name, int minimum, int maximum, int value, int threshold,
-                            bool showPercent, bool fillFromEnd) {
+void TSkin::MakeProgressBar(std::string_view name, int minimum, int maximum, int value,
+                            int threshold, bool showPercent, bool fillFromEnd) {
     TSkinButton* b = FindButton(name);
     if (!b) return;
     b->Kind = kKindProgress;
@@ -340,10 +344,12 @@ void TSkin::SetProgressBarValue(std::string_view name, int value) {
 }
 
 void TSkin::PaintProgress(const TSkinButton& b) {
-    CopyInto(WorkImage, NormalImage, b.ImageRect, 0, 0);
-    const long long range = std::max<long long>(1, static_cast<long long>(b.ProgressMax) - b.ProgressMin);
+    DrawPixels(NormalImage, b.ImageRect);
+    const long long range =
+        std::max<long long>(1, static_cast<long long>(b.ProgressMax) - b.ProgressMin);
     const long long clamped = ClampInt(b.ProgressValue, b.ProgressMin, b.ProgressMax);
-    const long long pct = std::clamp<long long>(((clamped - b.ProgressMin) * 100 + range - 1) / range, 0, 100);
+    const long long pct =
+        std::clamp<long long>(((clamped - b.ProgressMin) * 100 + range - 1) / range, 0, 100);
     SkinRect fill = b.HitArea.Rect();
     const bool vertical = fill.Height() > fill.Width();
     const long long length = vertical ? fill.Height() : fill.Width();
@@ -359,7 +365,7 @@ void TSkin::PaintProgress(const TSkinButton& b) {
         else
             fill.Right -= unfilled;
     }
-    CopyInto(WorkImage, pct > b.ProgressThreshold ? OverImage : DownImage, fill, 0, 0);
+    DrawPixels(pct > b.ProgressThreshold ? OverImage : DownImage, fill);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,8 +397,10 @@ void TSkin::ShowPicture(std::string_view area, const QString& folder, const QStr
         SkinRect src = b->PictureSource;
         if (src.IsEmpty() || src.Left >= dest.Width() || src.Top >= dest.Height())
             src = {0, 0, dest.Width(), dest.Height()};
-        dest.Right = static_cast<int>(std::min<long long>(dest.Right, static_cast<long long>(dest.Left) + picture.width()));
-        dest.Bottom = static_cast<int>(std::min<long long>(dest.Bottom, static_cast<long long>(dest.Top) + picture.height()));
+        dest.Right = static_cast<int>(
+            std::min<long long>(dest.Right, static_cast<long long>(dest.Left) + picture.width()));
+        dest.Bottom = static_cast<int>(
+            std::min<long long>(dest.Bottom, static_cast<long long>(dest.Top) + picture.height()));
         if (src.Width() < dest.Width()) {
             dest.Right = dest.Left + src.Width();
         } else if (src.Right > picture.width()) {
@@ -407,12 +415,11 @@ void TSkin::ShowPicture(std::string_view area, const QString& folder, const QStr
             src.Top -= shift;
             src.Bottom -= shift;
         }
-        CopyInto(WorkImage, picture, dest, static_cast<long long>(src.Left) - dest.Left,
-                 static_cast<long long>(src.Top) - dest.Top);
+        DrawPixels(picture, dest, static_cast<long long>(src.Left) - dest.Left,
+                   static_cast<long long>(src.Top) - dest.Top);
     } else {
-        CopyInto(WorkImage, NormalImage, dest, 0, 0);
+        DrawPixels(NormalImage, dest);
     }
-    MarkDirty(b->HitArea);
     ShowIfDirty();
 }
 
@@ -433,8 +440,8 @@ void TSkin::LinkButtons(std::string_view master, std::string_view companion, boo
 }
 
 bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const QString& normalFile,
-                            const QString& overFile, const QString& downFile, const QString& disabledFile,
-                            bool sameLayout) {
+                            const QString& overFile, const QString& downFile,
+                            const QString& disabledFile, bool sameLayout) {
     TSkinButton* b = FindButton(name);
     if (!b) return false;
     const QString disabled = disabledFile.isEmpty() ? normalFile : disabledFile;
@@ -443,7 +450,9 @@ bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const 
         std::size_t slot;  // index into ImageFiles
         QImage& target;
     };
-    const Step steps[] = {{normalFile, 0, NormalImage}, {disabled, 3, DisabledImage}, {overFile, 1, OverImage},
+    const Step steps[] = {{normalFile, 0, NormalImage},
+                          {disabled, 3, DisabledImage},
+                          {overFile, 1, OverImage},
                           {downFile, 2, DownImage}};
     bool applied = false;
     const SkinRect r = b->HitArea.Rect();
@@ -456,9 +465,10 @@ bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const 
         const QImage picture = LoadSkinImage(QString::fromStdString(full));
         if (picture.isNull()) continue;
         if (sameLayout)
-            CopyInto(s.target, picture, r, 0, 0);
+            CopyPixels(s.target, picture, r);
         else
-            CopyInto(s.target, picture, r, -static_cast<long long>(r.Left), -static_cast<long long>(r.Top));
+            CopyPixels(s.target, picture, r, -static_cast<long long>(r.Left),
+                       -static_cast<long long>(r.Top));
         applied = true;
     }
     if (applied && b->Visible) Repaint(*b);

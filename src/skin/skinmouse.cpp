@@ -20,7 +20,8 @@ int RowEdge(int edge, int slant, int fromBottom, int height) {
     if (slant == 0) return edge;
     const float ratio = static_cast<float>(slant) / static_cast<float>(height);
     const long long v = static_cast<long long>(edge) +
-                        static_cast<long long>(std::trunc(static_cast<double>(fromBottom) * static_cast<double>(ratio) + 0.5));
+                        static_cast<long long>(std::trunc(
+                            static_cast<double>(fromBottom) * static_cast<double>(ratio) + 0.5));
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
@@ -30,11 +31,14 @@ bool TSkin::HitTest(const TSkinButton& b, const SkinArea& area, int x, int y) co
     if (area.IsEmpty()) return false;
     if (b.SlantLeft != 0 || b.SlantRight != 0) {
         if (y < area.Top || y >= area.Bottom) return false;
-        const long long minLeft = std::min<long long>(area.Left, static_cast<long long>(area.Left) + b.SlantLeft);
-        const long long maxRight = std::max<long long>(area.Right, static_cast<long long>(area.Right) + b.SlantRight);
+        const long long minLeft =
+            std::min<long long>(area.Left, static_cast<long long>(area.Left) + b.SlantLeft);
+        const long long maxRight =
+            std::max<long long>(area.Right, static_cast<long long>(area.Right) + b.SlantRight);
         if (x < minLeft || x >= maxRight) return false;
         const int height = area.Height(), fromBottom = area.Bottom - y;
-        return RowEdge(area.Left, b.SlantLeft, fromBottom, height) <= x && x < RowEdge(area.Right, b.SlantRight, fromBottom, height);
+        return RowEdge(area.Left, b.SlantLeft, fromBottom, height) <= x &&
+               x < RowEdge(area.Right, b.SlantRight, fromBottom, height);
     }
     if (area.Contains(x, y)) return true;
     if (!b.CompanionRect.IsEmpty() && b.CompanionExtendsHit && b.CompanionRect.Contains(x, y))
@@ -79,11 +83,13 @@ bool TSkin::DragThumb(TSkinButton& b, int x, int y, bool down, bool fg) {
     const int tw = b.HasThumb ? arrow.width() : 0, th = b.HasThumb ? arrow.height() : 0;
     const int oldX = b.ThumbX, oldY = b.ThumbY;
     if (b.SliderVertical) {
-        const int lo = b.Track.Top, hi = std::max(lo, b.HasThumb ? b.Track.Bottom - th : b.Track.Bottom - 1);
+        const int lo = b.Track.Top,
+                  hi = std::max(lo, b.HasThumb ? b.Track.Bottom - th : b.Track.Bottom - 1);
         b.ThumbY = std::clamp(b.HasThumb ? y - th / 2 : y, lo, hi);
         if (b.HasThumb) b.Thumb.SetRect({b.Thumb.Left, b.ThumbY, b.Thumb.Right, b.ThumbY + th});
     } else {
-        const int lo = b.Track.Left, hi = std::max(lo, b.HasThumb ? b.Track.Right - tw : b.Track.Right - 1);
+        const int lo = b.Track.Left,
+                  hi = std::max(lo, b.HasThumb ? b.Track.Right - tw : b.Track.Right - 1);
         b.ThumbX = std::clamp(b.HasThumb ? x - tw / 2 : x, lo, hi);
         if (b.HasThumb) b.Thumb.SetRect({b.ThumbX, b.Thumb.Top, b.ThumbX + tw, b.Thumb.Bottom});
     }
@@ -165,7 +171,8 @@ SkinRect TSkin::BandRect() const {
     const QPoint cursor = hasEventCursor_ ? cursor_ : CurrentSkinInput().CursorPos();
     const QPoint a = ImageControl->mapFromGlobal(QPoint(DragStartX, DragStartY));
     const QPoint c = ImageControl->mapFromGlobal(cursor);
-    SkinRect r{std::min(a.x(), c.x()), std::min(a.y(), c.y()), std::max(a.x(), c.x()), std::max(a.y(), c.y())};
+    SkinRect r{std::min(a.x(), c.x()), std::min(a.y(), c.y()), std::max(a.x(), c.x()),
+               std::max(a.y(), c.y())};
     r.Left = std::max(r.Left, 1);
     r.Top = std::max(r.Top, 1);
     r.Right = std::min(r.Right, WorkImage.width() - 1);
@@ -177,8 +184,8 @@ namespace {
 bool InBand(const TSkinButton& b, const SkinRect& band) {
     const SkinArea& h = b.HitArea;
     const int w = h.Width(), ht = h.Height();
-    return !(h.Left + w / 2 < band.Left || h.Right - w / 2 > band.Right || h.Top + ht / 2 < band.Top ||
-             h.Bottom - ht / 2 > band.Bottom);
+    return !(h.Left + w / 2 < band.Left || h.Right - w / 2 > band.Right ||
+             h.Top + ht / 2 < band.Top || h.Bottom - ht / 2 > band.Bottom);
 }
 }  // namespace
 
@@ -203,7 +210,9 @@ void TSkin::UpdateBand() {
         b.Checked = checked;
     }
     ShowIfDirty();
-    if (ImageControl) ImageControl->SetBand(QRect(band.Left, band.Top, std::max(0, band.Width()), std::max(0, band.Height())));
+    if (ImageControl)
+        ImageControl->SetBand(
+            QRect(band.Left, band.Top, std::max(0, band.Width()), std::max(0, band.Height())));
 }
 
 void TSkin::FinishBand() {
@@ -212,7 +221,8 @@ void TSkin::FinishBand() {
     if (ImageControl) ImageControl->SetBand(std::nullopt);
     for (const auto& p : Buttons) {
         TSkinButton& b = *p;
-        for (SkinArea* a : {&b.HitArea, &b.SpinBody, &b.SpinUp, &b.SpinDown, &b.Thumb, &b.Track}) a->ClearState();
+        for (SkinArea* a : {&b.HitArea, &b.SpinBody, &b.SpinUp, &b.SpinDown, &b.Thumb, &b.Track})
+            a->ClearState();
         b.CapturedArea = nullptr;
         if (b.IsEnabled()) {
             const bool inside = InBand(b, band);
@@ -249,8 +259,8 @@ void TSkin::PollMouseLeave() {
     if (in.PrimaryButtonDown()) return;
     const QPoint pos = in.CursorPos();
     QWidget* top = Owner->window();
-    const bool inside = Owner->childAt(Owner->mapFromGlobal(pos)) == ImageControl.data() && in.IsForeground(top) &&
-                        in.WindowAt(pos) == top;
+    const bool inside = Owner->childAt(Owner->mapFromGlobal(pos)) == ImageControl.data() &&
+                        in.IsForeground(top) && in.WindowAt(pos) == top;
     if (inside) return;
     const auto alive = alive_;
     hasEventCursor_ = false;
@@ -291,9 +301,12 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
             if (AreaSelectEnabled) UpdateBand();
         } else if (Draggable && (cursor.x() != DragStartX || cursor.y() != DragStartY)) {
             if (Owner) {
+                // Posted: the drag never waits for the window to handle it.
                 QWidget* window = Owner->window();
-                window->move(window->pos() + QPoint(cursor.x() - DragStartX, cursor.y() - DragStartY));
-                QCoreApplication::postEvent(Owner, new SkinPrivateMessageEvent(UM_SKIN_MOVED, kKeepCode, kInstanceGuard));
+                window->move(window->pos() +
+                             QPoint(cursor.x() - DragStartX, cursor.y() - DragStartY));
+                QCoreApplication::postEvent(
+                    window, new PrivateMessageEvent(UM_SKIN_MOVED, kKeepCode, kInstanceGuard));
             }
             DragStartX = cursor.x();
             DragStartY = cursor.y();
@@ -325,7 +338,9 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
             for (const auto& p : Buttons) {
                 TSkinButton& b = *p;
                 // Controls that lost the mouse were repainted, and their hint cancelled, above.
-                if (!b.StateChanged || std::find(repainted.begin(), repainted.end(), &b) != repainted.end()) continue;
+                if (!b.StateChanged ||
+                    std::find(repainted.begin(), repainted.end(), &b) != repainted.end())
+                    continue;
                 PaintButton(b);
                 HandleHint(b);
             }
@@ -370,7 +385,8 @@ void TSkin::HandleClick(TSkinButton& b, bool down, bool fg) {
             }
             break;
         case kKindSpin: {
-            const bool body = b.SpinBody.ClickPending, up = b.SpinUp.ClickPending, downPart = b.SpinDown.ClickPending;
+            const bool body = b.SpinBody.ClickPending, up = b.SpinUp.ClickPending,
+                       downPart = b.SpinDown.ClickPending;
             b.SpinBody.ClickPending = b.SpinUp.ClickPending = b.SpinDown.ClickPending = false;
             b.SpinBodyClicked = false;
             if (body) {

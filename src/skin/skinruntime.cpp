@@ -1,7 +1,5 @@
 #include "skin/skinruntime.h"
 
-#include <algorithm>
-
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -13,6 +11,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -34,12 +33,15 @@ std::map<const QWidget*, std::vector<ModalLoop*>> g_loops;
 // Ends a modal loop when its form is closed or hidden from outside.
 class ModalWatcher : public QObject {
 public:
-    ModalWatcher(QWidget* form, ModalLoop* loop) : form_(form), loop_(loop) { form->installEventFilter(this); }
+    ModalWatcher(QWidget* form, ModalLoop* loop) : form_(form), loop_(loop) {
+        form->installEventFilter(this);
+    }
     ~ModalWatcher() override {
         if (form_) form_->removeEventFilter(this);
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == form_ && (e->type() == QEvent::Hide || e->type() == QEvent::Close) && loop_->loop) {
+        if (o == form_ && (e->type() == QEvent::Hide || e->type() == QEvent::Close) &&
+            loop_->loop) {
             loop_->result = kModalCancel;
             loop_->loop->exit(0);
         }
@@ -53,28 +55,48 @@ private:
 
 }  // namespace
 
-int SkinDialogDepth() { return g_dialogDepth; }
-void RaiseSkinDialogDepth() { ++g_dialogDepth; }
+int SkinDialogDepth() {
+    return g_dialogDepth;
+}
+void RaiseSkinDialogDepth() {
+    ++g_dialogDepth;
+}
 void LowerSkinDialogDepth() {
     if (g_dialogDepth > 0) --g_dialogDepth;
 }
-int SkinEventDepth() { return g_eventDepth; }
-void RaiseSkinEventDepth() { ++g_eventDepth; }
+int SkinEventDepth() {
+    return g_eventDepth;
+}
+void RaiseSkinEventDepth() {
+    ++g_eventDepth;
+}
 void LowerSkinEventDepth() {
     if (g_eventDepth > 0) --g_eventDepth;
 }
 
-bool SkinInput::PrimaryButtonDown() const { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
-bool SkinInput::ControlKeyDown() const { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
-QPoint SkinInput::CursorPos() const { return QCursor::pos(); }
-bool SkinInput::IsForeground(const QWidget* window) const { return window && window->isActiveWindow(); }
+bool SkinInput::PrimaryButtonDown() const {
+    return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
+bool SkinInput::ControlKeyDown() const {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+QPoint SkinInput::CursorPos() const {
+    return QCursor::pos();
+}
+bool SkinInput::IsForeground(const QWidget* window) const {
+    return window && window->isActiveWindow();
+}
 QWidget* SkinInput::WindowAt(const QPoint& global) const {
     QWidget* w = QApplication::widgetAt(global);
     return w ? w->window() : nullptr;
 }
 
-SkinInput& CurrentSkinInput() { return g_input ? *g_input : g_realInput; }
-void SetSkinInput(SkinInput* input) { g_input = input; }
+SkinInput& CurrentSkinInput() {
+    return g_input ? *g_input : g_realInput;
+}
+void SetSkinInput(SkinInput* input) {
+    g_input = input;
+}
 
 int RunModalLoop(QWidget* form) {
     if (!form) return kModalCancel;
@@ -108,11 +130,8 @@ void EndModalLoop(QWidget* form, int result) {
     inner->loop->exit(0);
 }
 
-bool IsInModalLoop(const QWidget* form) { return g_loops.count(form) != 0; }
-
-QEvent::Type SkinPrivateMessageEvent::EventType() {
-    static const int type = QEvent::registerEventType();
-    return static_cast<QEvent::Type>(type);
+bool IsInModalLoop(const QWidget* form) {
+    return g_loops.count(form) != 0;
 }
 
 int PointsToPixels(int points) {
@@ -124,9 +143,9 @@ void HideEditControls(QWidget* form) {
     if (!form) return;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->isHidden()) continue;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) ||
-            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-            w->property("rv57EditControl").toBool())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+            qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || w->property("rv57EditControl").toBool())
             w->hide();
     }
 }

@@ -1,12 +1,9 @@
 #pragma once
 // Process-wide pieces the skinned windows share: the two depth counters, the live input state
 // (mouse button, Control key, cursor, foreground window) behind a small interface that tests
-// can script, the modal loop, the private-message event a skin posts to its owner, and font
-// sizing at 96 dots per inch.
+// can script, the modal loop, and font sizing at 96 dots per inch.
 
-#include <QEvent>
 #include <QPoint>
-#include <cstdint>
 
 class QWidget;
 
@@ -26,7 +23,9 @@ void LowerSkinEventDepth();  // never below 0
 class SkinDepthGuard {
 public:
     enum Which { Dialog, Event };
-    explicit SkinDepthGuard(Which w) : which_(w) { w == Dialog ? RaiseSkinDialogDepth() : RaiseSkinEventDepth(); }
+    explicit SkinDepthGuard(Which w) : which_(w) {
+        w == Dialog ? RaiseSkinDialogDepth() : RaiseSkinEventDepth();
+    }
     ~SkinDepthGuard() { which_ == Dialog ? LowerSkinDialogDepth() : LowerSkinEventDepth(); }
     SkinDepthGuard(const SkinDepthGuard&) = delete;
     SkinDepthGuard& operator=(const SkinDepthGuard&) = delete;
@@ -61,23 +60,6 @@ int RunModalLoop(QWidget* form);
 // Ends the modal loop of `form` with `result`; nothing when none runs.
 void EndModalLoop(QWidget* form, int result);
 bool IsInModalLoop(const QWidget* form);
-
-// A private window message posted to a skin's owner (the number, wParam and lParam of the
-// main window's private messages).
-class SkinPrivateMessageEvent : public QEvent {
-public:
-    SkinPrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(EventType()), message_(message), wParam_(wParam), lParam_(lParam) {}
-    static QEvent::Type EventType();
-    unsigned Message() const { return message_; }
-    std::uintptr_t WParam() const { return wParam_; }
-    std::intptr_t LParam() const { return lParam_; }
-
-private:
-    unsigned message_;
-    std::uintptr_t wParam_;
-    std::intptr_t lParam_;
-};
 
 // Point size to pixel size at 96 dots per inch, rounded half away from zero.
 int PointsToPixels(int points);

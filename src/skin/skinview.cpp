@@ -9,8 +9,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "captionlist.h"
+#include "lang/stringtable.h"
 #include "skin/bmpmask.h"
+#include "skin/captionlist.h"
 #include "skin/skin.h"
 #include "skin/skinfile.h"
 
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
             (opt == QLatin1String("--lang") ? language : captionList) = args[i + 1];
             continue;
         }
-        if (opt != QLatin1String("--hover") && opt != QLatin1String("--press") && opt != QLatin1String("--disable") &&
-            opt != QLatin1String("--check"))
+        if (opt != QLatin1String("--hover") && opt != QLatin1String("--press") &&
+            opt != QLatin1String("--disable") && opt != QLatin1String("--check"))
             return Usage();
         if (i + 1 >= args.size()) return Usage();
         actions.push_back({opt, args[i + 1]});
@@ -62,17 +63,21 @@ int main(int argc, char** argv) {
     auto skin = rv57::TSkin::CreateSkin(folder, file, &owner, nullptr, 0, 0);
     if (!skin) {
         const QString path = rv57::JoinSkinPath(folder, file);
-        if (!QFileInfo(path).isFile()) return Fail(QStringLiteral("no skin description file %1").arg(path));
+        if (!QFileInfo(path).isFile())
+            return Fail(QStringLiteral("no skin description file %1").arg(path));
         return Fail(QStringLiteral("the Normal picture of %1 is missing or unreadable").arg(path));
     }
     // Captions first: a label's set-up also sets its enabled state, which the actions may change.
     if (!captionList.isEmpty()) {
         const int tableIndex = rv57::captions::TableOfCode(language);
         const rv57::StringTable* table = rv57::BuiltInTable(tableIndex);
-        if (!table || !table->Usable()) return Fail(QStringLiteral("no string table for the language \"%1\"").arg(language));
+        if (!table || !table->Usable())
+            return Fail(QStringLiteral("no string table for the language \"%1\"").arg(language));
         QFile list(captionList);
-        if (!list.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read %1").arg(captionList));
-        const rv57::captions::Parse parsed = rv57::captions::ParseCaptionList(QString::fromUtf8(list.readAll()));
+        if (!list.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read %1").arg(captionList));
+        const rv57::captions::Parse parsed =
+            rv57::captions::ParseCaptionList(QString::fromUtf8(list.readAll()));
         if (!parsed.ok()) return Fail(QStringLiteral("%1: %2").arg(captionList, parsed.error));
         skin->SetSkinFont(rv57::captions::CaptionFontFace(*table), table->Charset(), false);
         QString wanted = file;
@@ -81,9 +86,11 @@ int main(int argc, char** argv) {
             if (w.file.compare(wanted, Qt::CaseInsensitive) != 0) continue;
             for (const rv57::captions::Entry& e : w.entries) {
                 if (!skin->FindButton(e.name))
-                    return Fail(QStringLiteral("the skin has no control named \"%1\"").arg(QString::fromStdString(e.name)));
-                skin->SetButtonLabel(e.name, rv57::captions::CaptionText(e, table), e.align, e.size, e.color,
-                                     e.bold ? rv57::kFontBold : std::uint8_t{0}, false, e.wrap, false);
+                    return Fail(QStringLiteral("the skin has no control named \"%1\"")
+                                    .arg(QString::fromStdString(e.name)));
+                skin->SetButtonLabel(e.name, rv57::captions::CaptionText(e, table), e.align, e.size,
+                                     e.color, e.bold ? rv57::kFontBold : std::uint8_t{0}, false,
+                                     e.wrap, false);
             }
         }
     }

@@ -2,7 +2,10 @@
 // A skinned window for the GUI tests: a fixture skin of solid state pictures, a scripted input
 // state, synthetic mouse events on the skin's picture and a recorder of skin events.
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -15,8 +18,8 @@
 namespace rv57::test {
 
 // State colours of the fixture pictures.
-inline constexpr std::uint32_t kNormal = 0x404040, kOver = 0xC00000, kDown = 0x00C000, kDisabled = 0x0000C0,
-                               kHidden = 0x808000;
+inline constexpr std::uint32_t kNormal = 0x404040, kOver = 0xC00000, kDown = 0x00C000,
+                               kDisabled = 0x0000C0, kHidden = 0x808000;
 
 class ScriptedInput : public SkinInput {
 public:
@@ -34,7 +37,8 @@ class SkinWindow {
 public:
     // Writes the five state pictures (w x h) and `ini` (the [SCREEN] section is added first
     // unless `ini` brings its own) and builds the skin on a new owner.
-    explicit SkinWindow(const QByteArray& buttonpos, int w = 200, int h = 120, const QByteArray& extraScreen = {}) {
+    explicit SkinWindow(const QByteArray& buttonpos, int w = 200, int h = 120,
+                        const QByteArray& extraScreen = {}) {
         EnsureGuiApp();
         SetSkinInput(&input);
         folder.Image("n.bmp", Solid(w, h, kNormal));
@@ -42,8 +46,9 @@ public:
         folder.Image("d.bmp", Solid(w, h, kDown));
         folder.Image("x.bmp", Solid(w, h, kDisabled));
         folder.Image("h.bmp", Solid(w, h, kHidden));
-        folder.Ini("s.ini", "[SCREEN]\nNormal=n.bmp\nOver=o.bmp\nDown=d.bmp\nDisable=x.bmp\nHide=h.bmp\n" + extraScreen +
-                                "\n[BUTTONPOS]\n" + buttonpos);
+        folder.Ini("s.ini",
+                   "[SCREEN]\nNormal=n.bmp\nOver=o.bmp\nDown=d.bmp\nDisable=x.bmp\nHide=h.bmp\n" +
+                       extraScreen + "\n[BUTTONPOS]\n" + buttonpos);
     }
     ~SkinWindow() {
         skin.reset();
@@ -52,12 +57,13 @@ public:
     }
     bool Build() {
         owner = std::make_unique<QWidget>();
-        skin = TSkin::CreateSkin(folder.Path(), "s.ini", owner.get(),
-                                 [this](TSkin* s, TSkinButton* b) {
-                                     events.push_back(b ? b->Name : std::string("<area>"));
-                                     if (onEvent) onEvent(s, b);
-                                 },
-                                 0, 0);
+        skin = TSkin::CreateSkin(
+            folder.Path(), "s.ini", owner.get(),
+            [this](TSkin* s, TSkinButton* b) {
+                events.push_back(b ? b->Name : std::string("<area>"));
+                if (onEvent) onEvent(s, b);
+            },
+            0, 0);
         return skin != nullptr;
     }
 
@@ -66,7 +72,8 @@ public:
         input.cursor = global;
         input.button = down;
         const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(p), QPointF(global), which, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(p), QPointF(global), which,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(skin->ImageControl.data(), &e);
     }
     void Move(QPoint p, bool down = false) { Send(QEvent::MouseMove, p, down); }
@@ -78,6 +85,17 @@ public:
         Release(p);
     }
     std::uint32_t Pixel(int x, int y) const { return Px(skin->WorkImage, x, y); }
+
+    // What the window shows: its backing store as the last processed update left it (the
+    // offscreen platform keeps one image per window), over the skin's picture.
+    QImage Shown() const {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap grabbed =
+            screen ? screen->grabWindow(owner->winId(), 0, 0, skin->WorkImage.width(),
+                                        skin->WorkImage.height())
+                   : QPixmap();
+        return grabbed.toImage().convertToFormat(QImage::Format_RGB888);
+    }
 
     ScriptedInput input;
     SkinFolder folder;

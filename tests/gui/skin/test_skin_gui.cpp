@@ -90,6 +90,63 @@ TEST(SkinLooks, SlantedRowsUseSinglePrecisionRatios) {
     EXPECT_FALSE(w.skin->FindButton("Slant")->HitArea.Hover);
 }
 
+// ---------------------------------------------------------------------------------------------
+// What reaches the window
+
+// Shows the window and waits until its backing store holds the whole picture.
+bool ShowSettled(SkinWindow& w) {
+    w.owner->resize(w.skin->WorkImage.size());
+    w.owner->show();
+    return WaitUntil([&] { return w.Shown() == w.skin->WorkImage; }, 5000) == WaitResult::Done;
+}
+
+// Whether `after` differs from `before` somewhere outside `r`.
+bool ChangedOutside(const QImage& before, const QImage& after, const SkinRect& r) {
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (!r.Contains(x, y) && Px(before, x, y) != Px(after, x, y)) return true;
+    return false;
+}
+
+TEST(SkinScreen, WhatIsPaintedBesideTheControlReachesTheWindow) {
+    struct Case {
+        const char* what;
+        QByteArray buttonpos;
+        std::function<void(TSkin&)> change;
+    };
+    const Case cases[] = {
+        // Rows of slant 7 reach 7 pixels right of the rectangle at the top.
+        {"slant overhang to the right", "s=Ctl,,20,40,40,10,7\n",
+         [](TSkin& s) { s.SetButtonChecked("Ctl", true); }},
+        // Rows of slant -9 reach 9 pixels left of the rectangle at the top.
+        {"slant overhang to the left", "s=Ctl,,60,40,40,10,-9\n",
+         [](TSkin& s) { s.SetButtonEnabled("Ctl", false); }},
+        {"caption rectangle beside the control", "b=Ctl,,10,10,30,20\n",
+         [](TSkin& s) {
+             s.SetButtonLabel("Ctl", "WWWW", 0, 12, 0xFFFFFF, kFontBold, false, false, false,
+                              {60, 10, 150, 40});
+         }},
+        // The fill is placed from the thumb point: here 30 to 20 pixels above the track.
+        {"slider fill above the track", "s=Ctl,,20,80,100,10\n",
+         [](TSkin& s) {
+             s.MakeSlider("Ctl", 0, 10, 0, false, false, false, -6, -30, 6, -20, false);
+             s.SetSliderPosition("Ctl", 5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkinWindow w(c.buttonpos);
+        ASSERT_TRUE(w.Build());
+        ASSERT_TRUE(ShowSettled(w));
+        const QImage before = w.skin->WorkImage.copy();
+        c.change(*w.skin);
+        ASSERT_TRUE(
+            ChangedOutside(before, w.skin->WorkImage, w.skin->FindButton("Ctl")->ImageRect));
+        EXPECT_EQ(WaitUntil([&] { return w.Shown() == w.skin->WorkImage; }, 5000),
+                  WaitResult::Done);
+    }
+}
+
 TEST(SkinLooks, InitialColoursComeFromTheNormalCentre) {
     SkinWindow w("b=Btn,,10,10,30,20\n");
     ASSERT_TRUE(w.Build());
@@ -103,7 +160,8 @@ TEST(SkinLooks, InitialColoursComeFromTheNormalCentre) {
 }
 
 TEST(SkinFonts, PointsToPixelsAt96Dpi) {
-    const std::pair<int, int> cases[] = {{8, 11}, {9, 12}, {10, 13}, {12, 16}, {16, 21}, {1, 1}, {0, 0}, {-8, -11}};
+    const std::pair<int, int> cases[] = {{8, 11},  {9, 12}, {10, 13}, {12, 16},
+                                         {16, 21}, {1, 1},  {0, 0},   {-8, -11}};
     for (auto [pt, px] : cases) EXPECT_EQ(PointsToPixels(pt), px) << pt;
 }
 
@@ -119,8 +177,8 @@ std::pair<int, int> TextColumns(const QImage& img, int top, int bottom) {
 TEST(SkinCaptions, ClippedToTheCaptionRectangleWithEllipsis) {
     SkinWindow w("c=Cap,,10,60,60,20\n");
     ASSERT_TRUE(w.Build());
-    w.skin->SetButtonLabel("Cap", "A caption far too long to fit into sixty pixels", -1, 8, 0xFFFFFF, 0, false,
-                           false, false);
+    w.skin->SetButtonLabel("Cap", "A caption far too long to fit into sixty pixels", -1, 8,
+                           0xFFFFFF, 0, false, false, false);
     const auto [lo, hi] = TextColumns(w.skin->WorkImage, 0, 120);
     ASSERT_NE(lo, INT_MAX) << "caption not drawn";
     EXPECT_GE(lo, 13);  // left aligned with its 4-pixel margin
@@ -167,7 +225,8 @@ TEST(SkinCaptions, LabelKeepsColoursGivenAsUnchangedAndReportsChange) {
     TSkin& s = *w.skin;
     EXPECT_TRUE(s.SetButtonCaption("Btn", "x"));
     EXPECT_FALSE(s.SetButtonCaption("Btn", "x"));
-    s.SetButtonLabelColors("Btn", "x", 0, 10, kFontBold, 0x111111, kColorUnchanged, 0x333333, 0x444444, true, false, false);
+    s.SetButtonLabelColors("Btn", "x", 0, 10, kFontBold, 0x111111, kColorUnchanged, 0x333333,
+                           0x444444, true, false, false);
     const TSkinButton* b = s.FindButton("Btn");
     EXPECT_EQ(b->NormalFont, (StateFont{10, kFontBold, 0x111111}));
     EXPECT_EQ(b->OverFont.Color, kNormal ^ 0xFFFFFFu);
@@ -273,7 +332,9 @@ TEST(SkinKinds, ProgressBarFillAndCaption) {
 // Toggles, number boxes, sliders
 
 TEST(SkinKinds, ToggleGroups) {
-    SkinWindow w("1=G1,,10,10,20,20\n2=G2,,40,10,20,20\n3=G3,,70,10,20,20\n4=X,,100,10,20,20\n5=Free,,130,10,20,20\n");
+    SkinWindow w(
+        "1=G1,,10,10,20,20\n2=G2,,40,10,20,20\n3=G3,,70,10,20,20\n4=X,,100,10,20,20\n5=Free,,130,"
+        "10,20,20\n");
     ASSERT_TRUE(w.Build());
     TSkin& s = *w.skin;
     s.MakeToggleButtons({"G1", "G2", "G3"}, 1);
@@ -391,7 +452,8 @@ TEST(SkinKinds, PictureAreasCompanionsAndControlPictures) {
 
     EXPECT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
     EXPECT_EQ(w.Pixel(65, 15), 0xABCDEFu);
-    EXPECT_EQ(Px(s.DisabledImage, 65, 15), 0xABCDEFu);  // the disabled file defaults to the normal one
+    EXPECT_EQ(Px(s.DisabledImage, 65, 15),
+              0xABCDEFu);  // the disabled file defaults to the normal one
     EXPECT_FALSE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
 
     s.LinkButtons("Btn", "Comp", false, true, false);
@@ -472,7 +534,9 @@ TEST(SkinMouse, HandlerMayDestroyItsSkin) {
 }
 
 TEST(SkinMouse, AreaSelectionWithAndWithoutControl) {
-    SkinWindow w("1=K1,,20,20,20,20\n2=K2,,50,20,20,20\n3=K3,,80,20,20,20\n4=K4,,140,20,20,20\n5=Off,,110,20,20,20\n");
+    SkinWindow w(
+        "1=K1,,20,20,20,20\n2=K2,,50,20,20,20\n3=K3,,80,20,20,20\n4=K4,,140,20,20,20\n5=Off,,110,"
+        "20,20,20\n");
     ASSERT_TRUE(w.Build());
     TSkin& s = *w.skin;
     s.AreaSelectMode = s.AreaSelectEnabled = true;
@@ -505,9 +569,9 @@ class MessageSpy : public QObject {
 public:
     std::vector<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> seen;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == SkinPrivateMessageEvent::EventType()) {
-            auto* m = static_cast<SkinPrivateMessageEvent*>(e);
-            seen.emplace_back(m->Message(), m->WParam(), m->LParam());
+        if (e->type() == PrivateMessageEvent::EventType()) {
+            auto* m = static_cast<PrivateMessageEvent*>(e);
+            seen.emplace_back(m->message, m->wParam, m->lParam);
         }
         return false;
     }
@@ -534,7 +598,8 @@ TEST(SkinMouse, BackgroundDragMovesTheWindowAndPostsMoved) {
     EXPECT_FALSE(w.skin->Dragging);
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.seen.size(), 1u);
-    EXPECT_EQ(spy.seen[0], std::make_tuple(unsigned(UM_SKIN_MOVED), std::uintptr_t(kKeepCode), std::intptr_t(kInstanceGuard)));
+    EXPECT_EQ(spy.seen[0], std::make_tuple(unsigned(UM_SKIN_MOVED), std::uintptr_t(kKeepCode),
+                                           std::intptr_t(kInstanceGuard)));
     EXPECT_EQ(w.events, std::vector<std::string>{"Btn"});
     // Not draggable: nothing moves.
     w.skin->Draggable = false;
@@ -622,7 +687,8 @@ TEST(SkinPlace, CentresClampsAndCutsTheOutline) {
     s.PlaceSkinWindow(QRect(screen.width() - 50, -500, 100, 100), false, 0xFFFFFF);
     EXPECT_EQ(w.owner->pos(), QPoint(screen.width() - 200, 0));
     // A Mask of another depth leaves the window rectangular.
-    w.folder.Write("mask.bmp", MakeBmp(200, 120, 24, [](int, int) { return 0u; }).replace(28, 1, "\x04", 1));
+    w.folder.Write("mask.bmp",
+                   MakeBmp(200, 120, 24, [](int, int) { return 0u; }).replace(28, 1, "\x04", 1));
     EXPECT_FALSE(s.PlaceSkinWindow(QRect(), false, 0xFFFFFF));
     EXPECT_TRUE(w.owner->mask().isEmpty());
 }
@@ -630,7 +696,8 @@ TEST(SkinPlace, CentresClampsAndCutsTheOutline) {
 TEST(SkinBuild, MissingFileOrNormalGivesNoSkinAndFontChangesRedraw) {
     SkinWindow w("b=Btn,,10,10,30,20\n");
     w.owner = std::make_unique<QWidget>();
-    EXPECT_EQ(TSkin::CreateSkin(w.folder.Path(), "none.ini", w.owner.get(), nullptr, 0, 0), nullptr);
+    EXPECT_EQ(TSkin::CreateSkin(w.folder.Path(), "none.ini", w.owner.get(), nullptr, 0, 0),
+              nullptr);
     w.folder.Ini("bad.ini", "[SCREEN]\nNormal=nothing.bmp\n");
     EXPECT_EQ(TSkin::CreateSkin(w.folder.Path(), "bad.ini", w.owner.get(), nullptr, 0, 0), nullptr);
     EXPECT_TRUE(w.owner->findChildren<TSkinImage*>().isEmpty());

@@ -1,4 +1,4 @@
-#include "app/lang/language.h"
+#include "lang/language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/lang/stringtable.h"
+#include "lang/stringtable.h"
 
 #include <gtest/gtest.h>
 

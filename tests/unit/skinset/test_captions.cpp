@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <set>
 
-#include "captionlist.h"
 #include "common/appservices.h"
+#include "skin/captionlist.h"
 #include "skin/skin.h"
 #include "skin/skinruntime.h"
 
@@ -28,7 +28,9 @@ QApplication* App() {
     return new QApplication(argc, argv);
 }
 
-QString SkinsFolder() { return QStringLiteral(RV57_PROGRAM_DIR "/skins/"); }
+QString SkinsFolder() {
+    return QStringLiteral(RV57_PROGRAM_DIR "/skins/");
+}
 
 cap::Parse CaptionList() {
     QFile f(QStringLiteral(RV57_SOURCE_DIR "/data/skins/captions.txt"));
@@ -36,7 +38,8 @@ cap::Parse CaptionList() {
     return cap::ParseCaptionList(QString::fromUtf8(f.readAll()));
 }
 
-constexpr int kMargin = 4;  // the engine keeps this much clear beside a left or right aligned caption
+constexpr int kMargin =
+    4;  // the engine keeps this much clear beside a left or right aligned caption
 
 QFont CaptionFont(const QString& face, const cap::Entry& e) {
     QFont font(face);
@@ -54,13 +57,27 @@ TEST(SkinCaptions, ListCoversEveryWindowWithTexts) {
         EXPECT_FALSE(w.entries.empty()) << w.file.toStdString();
         files.insert(w.file);
     }
-    for (const char* f : {"skin_main.ini", "skin_message.ini", "skin_message_hint.ini", "RV57\\skin_performance.ini",
-                          "RV57\\skin_backlight.ini", "RV57\\skin_assignment.ini", "skin_update_hint.ini",
-                          "skin_update_exe.ini", "skin_macro_manager.ini", "skin_macro_insert.ini",
-                          "skin_macro_insert_delay.ini", "skin_shortcut.ini", "skin_fire_button.ini",
-                          "skin_fire_keyboard.ini", "skin_select_macro.ini", "skin_lanuch_program.ini",
-                          "skin_send_string.ini", "skin_profile_manager.ini", "skin_synchronize.ini",
-                          "skin_color_choice.ini", "skin_colorEx_choice.ini"})
+    for (const char* f : {"skin_main.ini",
+                          "skin_message.ini",
+                          "skin_message_hint.ini",
+                          "RV57\\skin_performance.ini",
+                          "RV57\\skin_backlight.ini",
+                          "RV57\\skin_assignment.ini",
+                          "skin_update_hint.ini",
+                          "skin_update_exe.ini",
+                          "skin_macro_manager.ini",
+                          "skin_macro_insert.ini",
+                          "skin_macro_insert_delay.ini",
+                          "skin_shortcut.ini",
+                          "skin_fire_button.ini",
+                          "skin_fire_keyboard.ini",
+                          "skin_select_macro.ini",
+                          "skin_lanuch_program.ini",
+                          "skin_send_string.ini",
+                          "skin_profile_manager.ini",
+                          "skin_synchronize.ini",
+                          "skin_color_choice.ini",
+                          "skin_colorEx_choice.ini"})
         EXPECT_TRUE(files.count(QString::fromLatin1(f))) << f;
 }
 
@@ -71,15 +88,17 @@ TEST(SkinCaptions, ListRejectsMalformedLines) {
     } cases[] = {
         {"window a.ini\nOk | 0 12 bold | 80\n", true},
         {"window a.ini\nOk | 0 12 bold #FF0000 wrap | 86 \"5\"\n", true},
-        {"Ok | 0 12 | 80\n", false},                       // no window yet
-        {"window a.ini\nOk | 0 12 | 287\n", false},        // beyond the tables
-        {"window a.ini\nOk | 2 12 | 80\n", false},         // alignment
-        {"window a.ini\nOk | 0 12 italic | 80\n", false},  // unknown style
-        {"window a.ini\nOk | 0 12 | \"open\n", false},     // unterminated literal
-        {"window a.ini\nOk | 0 12 | \n", false},           // no text
+        {"Ok | 0 12 | 80\n", false},                        // no window yet
+        {"window a.ini\nOk | 0 12 | 287\n", false},         // beyond the tables
+        {"window a.ini\nOk | 0 12 | 4294967296\n", false},  // far beyond, not row 0
+        {"window a.ini\nOk | 2 12 | 80\n", false},          // alignment
+        {"window a.ini\nOk | 0 12 italic | 80\n", false},   // unknown style
+        {"window a.ini\nOk | 0 12 | \"open\n", false},      // unterminated literal
+        {"window a.ini\nOk | 0 12 | \n", false},            // no text
         {"window a.ini\nOk | 0 12 80\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(cap::ParseCaptionList(QString::fromUtf8(c.text)).ok(), c.ok) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(cap::ParseCaptionList(QString::fromUtf8(c.text)).ok(), c.ok) << c.text;
 }
 
 TEST(SkinCaptions, EveryCaptionFitsItsControlInEveryLanguage) {
@@ -94,7 +113,8 @@ TEST(SkinCaptions, EveryCaptionFitsItsControlInEveryLanguage) {
         ASSERT_TRUE(skin) << w.file.toStdString();
         for (const cap::Entry& e : w.entries) {
             const rv57::TSkinButton* b = skin->FindButton(e.name);
-            EXPECT_TRUE(b) << w.file.toStdString() << " (line " << e.line << ") has no \"" << e.name << "\"";
+            EXPECT_TRUE(b) << w.file.toStdString() << " (line " << e.line << ") has no \"" << e.name
+                           << "\"";
             if (!b) continue;
             const rv57::SkinRect box = b->CaptionRect;
             const int room = box.Width() - 2 * kMargin;
@@ -104,15 +124,20 @@ TEST(SkinCaptions, EveryCaptionFitsItsControlInEveryLanguage) {
                 const QString text = cap::CaptionText(e, table);
                 const QFontMetrics fm(CaptionFont(cap::CaptionFontFace(*table), e));
                 const std::string where = w.file.toStdString() + " \"" + e.name + "\" in " +
-                                          table->Code().toStdString() + ": \"" + text.toStdString() + "\"";
+                                          table->Code().toStdString() + ": \"" +
+                                          text.toStdString() + "\"";
                 if (e.wrap) {
-                    const QRect used = fm.boundingRect(QRect(0, 0, std::max(1, room), 1 << 20), Qt::TextWordWrap, text);
-                    EXPECT_LE(used.width(), room) << where << " has a word wider than " << room << " px";
-                    EXPECT_LE(used.height(), box.Height()) << where << " needs " << used.height() << " px of height";
+                    const QRect used = fm.boundingRect(QRect(0, 0, std::max(1, room), 1 << 20),
+                                                       Qt::TextWordWrap, text);
+                    EXPECT_LE(used.width(), room)
+                        << where << " has a word wider than " << room << " px";
+                    EXPECT_LE(used.height(), box.Height())
+                        << where << " needs " << used.height() << " px of height";
                 } else {
-                    EXPECT_LE(fm.horizontalAdvance(text), room) << where << " needs " << fm.horizontalAdvance(text)
-                                                                << " px, has " << room;
-                    EXPECT_LE(fm.height(), box.Height()) << where << " is taller than " << box.Height() << " px";
+                    EXPECT_LE(fm.horizontalAdvance(text), room)
+                        << where << " needs " << fm.horizontalAdvance(text) << " px, has " << room;
+                    EXPECT_LE(fm.height(), box.Height())
+                        << where << " is taller than " << box.Height() << " px";
                 }
             }
         }

@@ -1,4 +1,4 @@
-#include "app/lang/languagefont.h"
+#include "lang/languagefont.h"
 
 #include <QDir>
 #include <QFileInfo>

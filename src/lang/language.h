@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "app/lang/stringtable.h"
+#include "lang/stringtable.h"
 
 namespace rv57 {
 

@@ -1,4 +1,4 @@
-#include "app/lang/stringtable.h"
+#include "lang/stringtable.h"
 
 #include <QFile>
 #include <QStringDecoder>

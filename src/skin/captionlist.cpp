@@ -1,55 +1,15 @@
-#pragma once
-// The caption list of the default skins (data/skins/captions.txt): per window, which text each
-// named control shows and in which style, so that previews can carry the texts and the checks can
-// measure them in every language. Shared by rv57-skinview and the skin-set tests.
-//
-// Format: one statement a line, "#" starts a comment line.
-//   window FILE                         the description file (as the program names it)
-//   NAME | ALIGN SIZE [bold] [wrap] [#RRGGBB] | TEXT
-// ALIGN is -1 left, 0 centre, 1 right; SIZE in points. TEXT is a sequence of pieces joined without
-// spaces: a number is a row of the active string table, "..." a literal (a sample of a variable
-// text such as a profile name or a version).
+#include "skin/captionlist.h"
 
 #include <QFontDatabase>
-#include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <string>
-#include <vector>
 
-#include "app/lang/languagefont.h"
-#include "app/lang/stringtable.h"
+#include "lang/languagefont.h"
 
 namespace rv57::captions {
 
-struct Piece {
-    int id = -1;      // a string-table row, or -1 for a literal
-    QString literal;
-};
+namespace {
 
-struct Entry {
-    std::string name;
-    int align = 0;
-    int size = 10;
-    bool bold = false;
-    bool wrap = false;
-    std::uint32_t color = 0x808080;
-    std::vector<Piece> pieces;
-    int line = 0;
-};
-
-struct Window {
-    QString file;
-    std::vector<Entry> entries;
-};
-
-struct Parse {
-    std::vector<Window> windows;
-    QString error;  // empty on success; else what is wrong and on which line
-    bool ok() const { return error.isEmpty(); }
-};
-
-inline bool ParsePieces(const QString& text, std::vector<Piece>& out) {
+bool ParsePieces(const QString& text, std::vector<Piece>& out) {
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar ch = text[i];
@@ -63,8 +23,9 @@ inline bool ParsePieces(const QString& text, std::vector<Piece>& out) {
         } else if (ch.isDigit()) {
             qsizetype j = i;
             while (j < text.size() && text[j].isDigit()) ++j;
-            const int id = text.mid(i, j - i).toInt();
-            if (id >= kStringRowCount) return false;
+            bool ok = false;
+            const int id = text.mid(i, j - i).toInt(&ok);
+            if (!ok || id >= kStringRowCount) return false;
             out.push_back({id, {}});
             i = j;
         } else {
@@ -74,7 +35,9 @@ inline bool ParsePieces(const QString& text, std::vector<Piece>& out) {
     return !out.empty();
 }
 
-inline Parse ParseCaptionList(const QString& text) {
+}  // namespace
+
+Parse ParseCaptionList(const QString& text) {
     Parse result;
     const QStringList lines = text.split(QLatin1Char('\n'));
     auto fail = [&](int line, const QString& what) {
@@ -90,7 +53,8 @@ inline Parse ParseCaptionList(const QString& text) {
             result.windows.push_back({line.mid(7).trimmed(), {}});
             continue;
         }
-        if (result.windows.empty()) return fail(lineNo, QStringLiteral("a control before the first window"));
+        if (result.windows.empty())
+            return fail(lineNo, QStringLiteral("a control before the first window"));
         const QStringList parts = line.split(QLatin1Char('|'));
         if (parts.size() != 3) return fail(lineNo, QStringLiteral("expected NAME | STYLE | TEXT"));
         Entry e;
@@ -102,7 +66,8 @@ inline Parse ParseCaptionList(const QString& text) {
             e.align = style[0].toInt(&okAlign);
             e.size = style[1].toInt(&okSize);
         }
-        if (e.name.empty() || !okAlign || !okSize || e.align < -1 || e.align > 1 || e.size < 1 || e.size > 72)
+        if (e.name.empty() || !okAlign || !okSize || e.align < -1 || e.align > 1 || e.size < 1 ||
+            e.size > 72)
             return fail(lineNo, QStringLiteral("bad name, alignment or size"));
         for (qsizetype s = 2; s < style.size(); ++s) {
             const QString& word = style[s];
@@ -122,21 +87,17 @@ inline Parse ParseCaptionList(const QString& text) {
     return result;
 }
 
-// The text an entry shows with `table` active.
-inline QString CaptionText(const Entry& e, const StringTable* table) {
+QString CaptionText(const Entry& e, const StringTable* table) {
     QString text;
     for (const Piece& p : e.pieces) text += p.id >= 0 ? GetText(table, p.id) : p.literal;
     return text;
 }
 
-// The face the windows get with `table` active, chosen among the installed families as the
-// program chooses it (no private font file: the default set brings none).
-inline QString CaptionFontFace(const StringTable& table) {
+QString CaptionFontFace(const StringTable& table) {
     return ChooseFontFace(table, nullptr, QFontDatabase::families(), false);
 }
 
-// Table index of a language code as the previews name them ("en", "zh-cn", "zh-tw"); -1 else.
-inline int TableOfCode(const QString& code) {
+int TableOfCode(const QString& code) {
     for (int i = 0; i < kStringTableCount; ++i)
         if (code.compare(LanguageCode(i), Qt::CaseInsensitive) == 0) return i;
     return -1;

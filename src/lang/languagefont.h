@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/lang/stringtable.h"
+#include "lang/stringtable.h"
 
 namespace rv57 {
 
