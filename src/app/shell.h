@@ -102,6 +102,7 @@ protected:
 private:
     bool InitApplication();
     bool PrepareConfig();
+    bool CreateDevicePages();
     void HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void Close(bool realExit);
     void Finish();

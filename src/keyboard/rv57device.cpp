@@ -340,6 +340,17 @@ void TClassDeviceRV57::ResetProfile() {
     RefreshPages(-1);
 }
 
+int TClassDeviceRV57::CreatePages(const QString& /*skinFolder*/, void* /*parent*/, int /*x*/,
+                                  int /*y*/) {
+    // Every profile is in memory before a keyboard can connect: a connection that writes the
+    // active profile back saves all five files.
+    LoadProfiles(-1);
+    DestroyPages();
+    // The keyboard pages themselves are not built yet; until they are, the model answers as a
+    // device without page skins does.
+    return 1;
+}
+
 void TClassDeviceRV57::DeleteSettingsFiles() {
     const QString ini = SettingsIniPath();
     if (!ini.isEmpty()) QFile::remove(ini);

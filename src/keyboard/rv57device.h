@@ -94,6 +94,9 @@ public:
     char16_t* GetKeyString(int key, std::uint8_t& keyCode, int profile) override;
     char16_t* GetProfileInfo(int profile, char16_t*& link) override;
     void RestartPreviewTimer() override;
+    // Loads all five profiles, as every creation of the pages does (before the first device
+    // scan), and frees existing pages.
+    int CreatePages(const QString& skinFolder, void* parent, int x, int y) override;
     bool SupportsMouseFunctions() const override { return false; }
     QString FirmwareFileDescription() const override { return QStringLiteral("RV57 F/W file"); }
     void DeleteSettingsFiles() override;

@@ -78,12 +78,13 @@ public:
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // A new model object, as at a program start (reads the settings file and all profiles).
+    // A new model object, as at a program start: it reads its settings file, and making its
+    // pages loads all profiles.
     void NewModel() {
         model.reset();
         model = std::make_unique<TClassDeviceRV57>();
         model->SetController(controller.get());
-        model->LoadProfiles(-1);
+        model->CreatePages(services->SkinsFolder(), nullptr, 0, 0);
     }
 
     QString ConfigFolder() const { return services->ConfigFolder(); }
