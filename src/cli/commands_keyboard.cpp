@@ -148,7 +148,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
 
     // Check that the keyboard holds the profile now.
     if (!c.ReadBlocks()) return kExitFailed;
-    const ProfileRecord& p = m.Profiles[static_cast<std::size_t>(target)];
+    const ProfileRecord& p = *m.Profile(target);
     if (!std::ranges::equal(m.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
         !std::ranges::equal(m.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
         !std::ranges::equal(m.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>())) {

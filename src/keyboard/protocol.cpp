@@ -14,8 +14,9 @@ SettingsBlock SettingsBlock::Defaults() {
 
 LightingBlock LightingBlock::Defaults() {
     // User matrix 0 lights a small group of keys in colour 8; everything else is off.
-    static constexpr std::array<std::uint8_t, 16> kLit{0x0E, 0x0F, 0x14, 0x1C, 0x1D, 0x25, 0x26, 0x0C,
-                                                       0x0D, 0x13, 0x1A, 0x3C, 0x0A, 0x0B, 0x12, 0x18};
+    static constexpr std::array<std::uint8_t, 16> kLit{0x0E, 0x0F, 0x14, 0x1C, 0x1D, 0x25,
+                                                       0x26, 0x0C, 0x0D, 0x13, 0x1A, 0x3C,
+                                                       0x0A, 0x0B, 0x12, 0x18};
     LightingBlock l;
     auto m = l.Matrix(0);
     for (std::uint8_t a : kLit) m[MatrixCell(a)] = 8;
