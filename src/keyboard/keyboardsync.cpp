@@ -251,7 +251,7 @@ void KeyboardSync::LiveUpdate(int block, bool full, bool quiet) {
         return;
     }
 
-    const ProfileRecord& shown = *model_.Profile(-1);
+    const ProfileRecord& shown = model_.ShownRecord();
     if (link_.Command(kCmdBeginLive, 0, nullptr, 0)) {
         if (pendingBlocks_ & kPendingSettings) {
             pendingBlocks_ &= ~kPendingSettings;
@@ -294,7 +294,7 @@ void KeyboardSync::Reread() {
 void KeyboardSync::TakeStatusReply(
     std::span<const std::uint8_t, SettingsBlock::Body::size> reported) {
     auto settings =
-        model_.Profile(-1)->Span<ProfileRecord::Settings>().first<SettingsBlock::Body::size>();
+        model_.ShownRecord().Span<ProfileRecord::Settings>().first<SettingsBlock::Body::size>();
     const bool shownOnKeyboard =
         model_.ShownProfile == model_.ActiveProfile || model_.MainWindowVisible();
     if (shownOnKeyboard && writeNesting_ == 0 && !keepStatusFromShown_) {

@@ -51,7 +51,7 @@ void LedPreview::Refresh(bool read) {
     if (!read || link_.ReadLedFrame()) {
         const LedFrameLayout frame{link_.LedRows() * link_.LedColumns()};
         const auto& bytes = link_.LedFrame();
-        const SettingsBlock settings = model_.Profile(-1)->SettingsCopy();
+        const SettingsBlock settings = model_.ShownRecord().SettingsCopy();
         const int keyAlpha = kKeyAlpha[std::min<std::size_t>(
             settings.Get<SettingsBlock::Brightness>(), kKeyAlpha.size() - 1)];
         for (int k = 0; k < static_cast<int>(kPictureKeyCount); ++k) {

@@ -17,6 +17,10 @@ char16_t* WideBuffer(std::uint8_t* p) {
     return reinterpret_cast<char16_t*>(p);
 }
 
+// UM_RUN_KEY_ACTION's wParam: the key event byte, then the device's list position.
+constexpr unsigned kKeyMessageDeviceShift = 8;
+constexpr std::uintptr_t kKeyMessageByte = 0xFF;
+
 // The page mask of a model whose pages are not built by it (yet): what a device without page
 // skins answers.
 constexpr int kPagesWithoutSkins = 1;
@@ -171,7 +175,7 @@ bool TClassDeviceRV57::TransferProfileFile(bool import, int profile, const QStri
 void TClassDeviceRV57::ResetProfile() {
     preview_.DeselectKeys();
     const int shown = std::clamp(ShownProfile, 0, kProfileCount - 1);
-    *store_.Record(shown) = ProfileRecord::Default(shown);
+    ShownRecord() = ProfileRecord::Default(shown);
     SaveProfiles(shown);
     FactoryResetKeyboard();
     RefreshPages(-1);
@@ -230,9 +234,10 @@ bool TClassDeviceRV57::HandleInputReport(std::uint8_t reportId, const std::uint8
             break;
         case kNotifyKeyEvent:
             if (AppServices* s = Services()) {
-                // Key event byte in bits 0 to 7, the device's list position in bits 8 to 15.
-                const auto param = static_cast<std::uintptr_t>(r.Get<ReplyReport::KeyEvent>()) |
-                                   (static_cast<std::uintptr_t>(deviceListIndex_ & 0xFF) << 8);
+                const auto param =
+                    static_cast<std::uintptr_t>(r.Get<ReplyReport::KeyEvent>()) |
+                    ((static_cast<std::uintptr_t>(deviceListIndex_) & kKeyMessageByte)
+                     << kKeyMessageDeviceShift);
                 s->PostPrivateMessage(UM_RUN_KEY_ACTION, param, s->ApplicationHandle());
             }
             break;
@@ -310,7 +315,7 @@ void TClassDeviceRV57::RestartPreviewTimer() {
 void TClassDeviceRV57::RefreshPages(int which) {
     RefreshLedPreview(true);
     Q_EMIT PagesRefreshRequested(which);
-    const ProfileRecord& shown = *Profile(std::clamp(ShownProfile, 0, kProfileCount - 1));
+    const ProfileRecord& shown = ShownRecord();
     trialRepeatDelay_ = shown.Get<ProfileRecord::RepeatDelay>();
     trialRepeatSpeed_ = shown.Get<ProfileRecord::RepeatSpeed>();
     ApplyRepeatDelay(trialRepeatDelay_, false);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -192,6 +193,10 @@ private:
     friend class KeyboardSync;
     friend class LedPreview;
 
+    // The shown profile's record (an out-of-range index taken as the nearest profile).
+    ProfileRecord& ShownRecord() {
+        return *store_.Record(std::clamp(ShownProfile, 0, kProfileCount - 1));
+    }
     bool UpdateRunning() const;
     bool MainWindowVisible() const;
     bool PreviewAllowed() const;
