@@ -89,6 +89,12 @@ bool AppShell::InitApplication() {
     state_.instanceSemaphore = lock_ != nullptr;
 
     if (!PrepareConfig() || ending_) return false;
+    if (!CreateDevicePages()) {
+        if (OnFatalMessage) OnFatalMessage(QStringLiteral("Application Init Fail!!"));
+        ending_ = true;
+        SetApplicationEnding(true);
+        return false;
+    }
 
     // From here on a second instance can find this one.
     server_ = std::make_unique<InstanceServer>(SocketPath());
@@ -117,6 +123,16 @@ bool AppShell::PrepareConfig() {
         d->SetController(hidCtrl_.get());
         if (state_.demoMode) d->SetVirtualMode(true);
         if (!state_.AddDevice(std::move(d))) break;
+    }
+    return true;
+}
+
+bool AppShell::CreateDevicePages() {
+    // The device step of building the main window, before the first scan: each device makes
+    // its pages and loads its profiles. Until the window exists the pages have no parent.
+    for (int i = 0; i < state_.deviceCount; ++i) {
+        TClassDevice* d = state_.GetDevice(i);
+        if (d && d->CreatePages(state_.skinsFolder, nullptr, 0, 0) == 0) return false;
     }
     return true;
 }

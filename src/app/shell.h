@@ -100,6 +100,7 @@ private:
     bool InitApplication();
     bool PrepareConfig();
     bool TakePrivateMessage(QEvent* e);  // handles `e` when it is a private message
+    bool CreateDevicePages();
     void HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void Close(bool realExit);
     void Finish();

@@ -86,7 +86,7 @@ private:
         controller_->StartMonitor();
         // As at start-up: every profile is loaded before the keyboard is seen, so that a
         // write-back saves the user's profiles and not blank ones.
-        if (loadProfiles) model->LoadProfiles(-1);
+        if (loadProfiles) model->CreatePages(QString(), nullptr, 0, 0);
         model->Rescan();
         if (!model->IsConnected()) {
             PrintError(QStringLiteral("no RV57 keyboard found"));
@@ -191,7 +191,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
 
     // Check that the keyboard holds the profile now.
     if (!c.ReadBlocks()) return kExitFailed;
-    const ProfileRecord& p = m.Profiles[static_cast<std::size_t>(target)];
+    const ProfileRecord& p = *m.Profile(target);
     if (!std::ranges::equal(m.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
         !std::ranges::equal(m.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
         !std::ranges::equal(m.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>())) {

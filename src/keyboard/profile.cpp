@@ -19,13 +19,23 @@ LightingBlock ProfileRecord::LightingCopy() const {
     return l;
 }
 
-void ProfileRecord::StoreSettings(const SettingsBlock& s) { std::ranges::copy(s.bytes, Span<Settings>().begin()); }
-void ProfileRecord::StoreLighting(const LightingBlock& l) { std::ranges::copy(l.bytes, Span<Lighting>().begin()); }
+void ProfileRecord::StoreSettings(const SettingsBlock& s) {
+    std::ranges::copy(s.bytes, Span<Settings>().begin());
+}
+void ProfileRecord::StoreLighting(const LightingBlock& l) {
+    std::ranges::copy(l.bytes, Span<Lighting>().begin());
+}
 
-QString ProfileRecord::NameText() const { return ReadUtf16Buffer(Span<Name>()); }
-QString ProfileRecord::LinkText() const { return ReadUtf16Buffer(Span<Link>()); }
+QString ProfileRecord::NameText() const {
+    return ReadUtf16Buffer(Span<Name>());
+}
+QString ProfileRecord::LinkText() const {
+    return ReadUtf16Buffer(Span<Link>());
+}
 
-std::uint16_t ProfileRecord::ComputeSum() const { return AddSum16(Span<Summed>(), kProfileSumStart); }
+std::uint16_t ProfileRecord::ComputeSum() const {
+    return AddSum16(Span<Summed>(), kProfileSumStart);
+}
 
 void ProfileRecord::UpdateChecksums() {
     SettingsBlock s = SettingsCopy();
@@ -75,8 +85,9 @@ ProfileParse ParseProfileBytes(std::span<const std::uint8_t> bytes) {
 }
 
 ProfileParse ParseProfileBytes(const QByteArray& bytes) {
-    return ParseProfileBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                           static_cast<std::size_t>(bytes.size())));
+    return ParseProfileBytes(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())));
 }
 
 ProfileParse ReadProfileFile(const QString& path) {
@@ -90,7 +101,9 @@ ProfileParse ReadProfileFile(const QString& path) {
     return ParseProfileBytes(*content);
 }
 
-QString ProfileFileName(int index) { return QStringLiteral("Default%1.RV57").arg(index + 1); }
+QString ProfileFileName(int index) {
+    return QStringLiteral("Default%1.RV57").arg(index + 1);
+}
 
 QString ProfileErrorText(ProfileFileError e, qsizetype size) {
     switch (e) {

@@ -22,42 +22,48 @@ inline constexpr std::size_t kProfileNameUnits = 20;
 inline constexpr std::size_t kProfileLinkUnits = 520;
 
 struct ProfileRecord : Record<kProfileSize> {
-    using Name = Bytes<0, 42>;
-    using Link = Bytes<42, kKeyTextBufferSize>;
-    using KeyActions = Bytes<1084, kDeviceKeyCount * kKeyRecordSize>;
-    using ProgramPaths = Bytes<1984, kDeviceKeyCount * kKeyTextBufferSize>;
-    using SendStrings = Bytes<5110, kDeviceKeyCount * kKeyTextBufferSize>;
-    using DeviceKeys = Bytes<8236, kKeysSize>;
-    using Settings = Bytes<9004, kSettingsSize>;
-    using Lighting = Bytes<9027, kLightingSize>;
-    using RepeatDelay = Field<std::int32_t, 9549>;
-    using RepeatSpeed = Field<std::int32_t, 9553>;
-    using PaintColour = Field<std::uint8_t, 9557>;
-    using Summed = Bytes<0, 9558>;
-    using Sum = Field<std::uint16_t, 9558>;
+    using Name = Bytes<0, (kProfileNameUnits + 1) * 2>;
+    using Link = Bytes<Name::end, kKeyTextBufferSize>;
+    using KeyActions = Bytes<Link::end, kDeviceKeyCount * kKeyRecordSize>;
+    using ProgramPaths = Bytes<KeyActions::end, kDeviceKeyCount * kKeyTextBufferSize>;
+    using SendStrings = Bytes<ProgramPaths::end, kDeviceKeyCount * kKeyTextBufferSize>;
+    using DeviceKeys = Bytes<SendStrings::end, kKeysSize>;
+    using Settings = Bytes<DeviceKeys::end, kSettingsSize>;
+    using Lighting = Bytes<Settings::end, kLightingSize>;
+    using RepeatDelay = Field<std::int32_t, Lighting::end>;
+    using RepeatSpeed = Field<std::int32_t, RepeatDelay::end>;
+    using PaintColour = Field<std::uint8_t, RepeatSpeed::end>;
+    using Summed = Bytes<0, PaintColour::end>;
+    using Sum = Field<std::uint16_t, Summed::end>;
 
     // The key action record of key k (0 to 2), in place.
-    std::uint8_t* KeyAction(std::size_t k) { return data() + KeyActions::offset + k * kKeyRecordSize; }
-    const std::uint8_t* KeyAction(std::size_t k) const { return data() + KeyActions::offset + k * kKeyRecordSize; }
-    ActionSpan KeyActionPart(std::size_t k) { return ActionSpan(KeyAction(k) + kKeyHeadSize, kKeyActionSize); }
+    std::uint8_t* KeyAction(std::size_t k) {
+        return data() + KeyActions::offset + k * kKeyRecordSize;
+    }
+    const std::uint8_t* KeyAction(std::size_t k) const {
+        return data() + KeyActions::offset + k * kKeyRecordSize;
+    }
+    ActionSpan KeyActionPart(std::size_t k) {
+        return ActionSpan(KeyAction(k) + kKeyHeadSize, kKeyActionSize);
+    }
     ConstActionSpan KeyActionPart(std::size_t k) const {
         return ConstActionSpan(KeyAction(k) + kKeyHeadSize, kKeyActionSize);
     }
     std::span<std::uint8_t, kDeviceKeyRecordSize> DeviceKey(std::size_t k) {
-        return std::span<std::uint8_t, kDeviceKeyRecordSize>(data() + DeviceKeys::offset + k * kDeviceKeyRecordSize,
-                                                              kDeviceKeyRecordSize);
+        return std::span<std::uint8_t, kDeviceKeyRecordSize>(
+            data() + DeviceKeys::offset + k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
     }
     std::span<const std::uint8_t, kDeviceKeyRecordSize> DeviceKey(std::size_t k) const {
         return std::span<const std::uint8_t, kDeviceKeyRecordSize>(
             data() + DeviceKeys::offset + k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
     }
     std::span<std::uint8_t, kKeyTextBufferSize> ProgramPath(std::size_t k) {
-        return std::span<std::uint8_t, kKeyTextBufferSize>(data() + ProgramPaths::offset + k * kKeyTextBufferSize,
-                                                            kKeyTextBufferSize);
+        return std::span<std::uint8_t, kKeyTextBufferSize>(
+            data() + ProgramPaths::offset + k * kKeyTextBufferSize, kKeyTextBufferSize);
     }
     std::span<std::uint8_t, kKeyTextBufferSize> SendString(std::size_t k) {
-        return std::span<std::uint8_t, kKeyTextBufferSize>(data() + SendStrings::offset + k * kKeyTextBufferSize,
-                                                            kKeyTextBufferSize);
+        return std::span<std::uint8_t, kKeyTextBufferSize>(
+            data() + SendStrings::offset + k * kKeyTextBufferSize, kKeyTextBufferSize);
     }
     std::span<const std::uint8_t, kKeyTextBufferSize> ProgramPath(std::size_t k) const {
         return std::span<const std::uint8_t, kKeyTextBufferSize>(
@@ -89,17 +95,15 @@ struct ProfileRecord : Record<kProfileSize> {
     static ProfileRecord Default(int index);
 };
 static_assert(sizeof(ProfileRecord) == kProfileSize);
-static_assert(ProfileRecord::Name::end == ProfileRecord::Link::offset);
-static_assert(ProfileRecord::Link::end == ProfileRecord::KeyActions::offset);
-static_assert(ProfileRecord::KeyActions::end == ProfileRecord::ProgramPaths::offset);
-static_assert(ProfileRecord::ProgramPaths::end == ProfileRecord::SendStrings::offset);
-static_assert(ProfileRecord::SendStrings::end == ProfileRecord::DeviceKeys::offset);
-static_assert(ProfileRecord::DeviceKeys::end == ProfileRecord::Settings::offset);
-static_assert(ProfileRecord::Settings::end == ProfileRecord::Lighting::offset);
-static_assert(ProfileRecord::Lighting::end == ProfileRecord::RepeatDelay::offset);
-static_assert(ProfileRecord::RepeatDelay::end == ProfileRecord::RepeatSpeed::offset);
-static_assert(ProfileRecord::RepeatSpeed::end == ProfileRecord::PaintColour::offset);
-static_assert(ProfileRecord::PaintColour::end == ProfileRecord::Sum::offset);
+// The offsets the profile files have always had.
+static_assert(ProfileRecord::Link::offset == 42 && ProfileRecord::KeyActions::offset == 1084);
+static_assert(ProfileRecord::ProgramPaths::offset == 1984 &&
+              ProfileRecord::SendStrings::offset == 5110);
+static_assert(ProfileRecord::DeviceKeys::offset == 8236 && ProfileRecord::Settings::offset == 9004);
+static_assert(ProfileRecord::Lighting::offset == 9027 &&
+              ProfileRecord::RepeatDelay::offset == 9549);
+static_assert(ProfileRecord::RepeatSpeed::offset == 9553 &&
+              ProfileRecord::PaintColour::offset == 9557);
 static_assert(ProfileRecord::Sum::end == kProfileSize);
 
 // Why a profile file was refused.

@@ -56,9 +56,29 @@ enum KeyboardFeature : std::uint8_t {
     kFeatureLiveMatrix = 0x20,
 };
 
-// At most this many data bytes of one command reach the keyboard (64-byte report minus the
-// id, code, parameter and length bytes).
-inline constexpr std::size_t kMaxChunk = 59;
+// Command report: output report 0x08 of the output report length, zero beyond the data.
+struct CommandReport : Record<kRv57ReportLength> {
+    using ReportId = Field<std::uint8_t, 0>;
+    using Code = Field<std::uint8_t, ReportId::end>;
+    // A keyboard memory address for 0x03, 0x04 and 0x05, else 0.
+    using Parameter = Field<std::uint16_t, Code::end>;
+    // Data length; for 0x03 the number of bytes asked for.
+    using Length = Field<std::uint8_t, Parameter::end>;
+    using Data = Bytes<Length::end, kRv57ReportLength - Length::end>;
+};
+static_assert(CommandReport::Data::offset == 5 && CommandReport::Data::end == CommandReport::kSize);
+
+// At most this many data bytes of one command reach the keyboard.
+inline constexpr std::size_t kMaxChunk = CommandReport::Data::size;
+static_assert(kMaxChunk == 59);
+
+// The two data bytes of command 0x22 (end live update).
+struct EndLiveData : Record<2> {
+    using StateLedChanges = Field<std::uint8_t, 0>;
+    // 1 when the shown profile is not the active one.
+    using OtherProfileShown = Field<std::uint8_t, StateLedChanges::end>;
+};
+static_assert(EndLiveData::OtherProfileShown::end == EndLiveData::kSize);
 
 // Keyboard memory map.
 inline constexpr std::uint16_t kSettingsAddress = 0x0000;
@@ -68,9 +88,13 @@ inline constexpr std::size_t kSettingsSize = 23;
 inline constexpr std::size_t kLightingSize = 522;
 inline constexpr std::size_t kDeviceKeyCount = 3;
 inline constexpr std::size_t kKeysSize = kDeviceKeyRecordSize * kDeviceKeyCount;
+static_assert(kSettingsAddress + kSettingsSize <= kLightingAddress);
+static_assert(kLightingAddress + kLightingSize <= kKeysAddress);
 
 // The keyboard's block checksum: 0x8032 plus every byte, modulo 2^16.
-constexpr std::uint16_t Sum16(std::span<const std::uint8_t> data) { return AddSum16(data, kSum16Start); }
+constexpr std::uint16_t Sum16(std::span<const std::uint8_t> data) {
+    return AddSum16(data, kSum16Start);
+}
 
 // Settings block: 21 bytes of settings, then their Sum16.
 struct SettingsBlock : Record<kSettingsSize> {
@@ -88,8 +112,8 @@ struct SettingsBlock : Record<kSettingsSize> {
     using SideSpeed = Field<std::uint8_t, 14>;
     using SideBrightness = Field<std::uint8_t, 15>;
     using KeyMode = Field<std::uint8_t, 20>;
-    using Body = Bytes<0, 21>;
-    using Checksum = Field<std::uint16_t, 21>;
+    using Body = Bytes<0, KeyMode::end>;
+    using Checksum = Field<std::uint16_t, Body::end>;
 
     bool ChecksumOk() const { return Sum16(Span<Body>()) == Get<Checksum>(); }
     void UpdateChecksum() { Set<Checksum>(Sum16(Span<Body>())); }
@@ -102,27 +126,43 @@ static_assert(SettingsBlock::KeyMode::offset == 20);
 
 // Lighting block: five user LED matrices of 8 rows by 13 cells, then their Sum16.
 inline constexpr std::size_t kMatrixCount = 5;
-inline constexpr std::size_t kMatrixSize = 104;
+inline constexpr std::size_t kMatrixRows = 8;
+inline constexpr std::size_t kMatrixColumns = 13;
+inline constexpr std::size_t kMatrixSize = kMatrixRows * kMatrixColumns;
 struct LightingBlock : Record<kLightingSize> {
     using Matrices = Bytes<0, kMatrixCount * kMatrixSize>;
-    using Checksum = Field<std::uint16_t, 520>;
+    using Checksum = Field<std::uint16_t, Matrices::end>;
 
     bool ChecksumOk() const { return Sum16(Span<Matrices>()) == Get<Checksum>(); }
     void UpdateChecksum() { Set<Checksum>(Sum16(Span<Matrices>())); }
     std::span<std::uint8_t, kMatrixSize> Matrix(std::size_t i) {
-        return std::span<std::uint8_t, kMatrixSize>(data() + (i % kMatrixCount) * kMatrixSize, kMatrixSize);
+        return std::span<std::uint8_t, kMatrixSize>(data() + (i % kMatrixCount) * kMatrixSize,
+                                                    kMatrixSize);
     }
     std::span<const std::uint8_t, kMatrixSize> Matrix(std::size_t i) const {
-        return std::span<const std::uint8_t, kMatrixSize>(data() + (i % kMatrixCount) * kMatrixSize, kMatrixSize);
+        return std::span<const std::uint8_t, kMatrixSize>(data() + (i % kMatrixCount) * kMatrixSize,
+                                                          kMatrixSize);
     }
     static LightingBlock Defaults();
 };
 static_assert(sizeof(LightingBlock) == kLightingSize);
 static_assert(LightingBlock::Checksum::end == kLightingSize);
 
+// An LED address: the column in the high five bits, the row in the low three.
+constexpr std::size_t LedRow(std::uint8_t address) {
+    return address & 7u;
+}
+constexpr std::size_t LedColumn(std::uint8_t address) {
+    return address >> 3;
+}
+// 0xFE and 0xFF name no LED.
+constexpr bool NamesLed(std::uint8_t address) {
+    return address < 0xFE;
+}
+
 // Cell of LED address `address` inside a 104-byte user matrix.
 constexpr std::size_t MatrixCell(std::uint8_t address) {
-    return static_cast<std::size_t>(address & 7) * 13 + (address >> 3);
+    return LedRow(address) * kMatrixColumns + LedColumn(address);
 }
 
 // The keyboard's three blocks as the host last knew them, kept contiguous.
@@ -139,39 +179,61 @@ inline constexpr std::size_t kReplySize = 63;
 struct ReplyReport : Record<kReplySize> {
     using Code = Field<std::uint8_t, 0>;
     // Status reply: settings bytes 0 to 20.
-    using StatusSettings = Bytes<1, 21>;
+    using StatusSettings = Bytes<Code::end, SettingsBlock::Body::size>;
     // Read-memory reply.
-    using Address = Field<std::uint16_t, 1>;
-    using Count = Field<std::uint8_t, 3>;
-    using ReadData = Bytes<4, kMaxChunk>;
+    using Address = Field<std::uint16_t, Code::end>;
+    using Count = Field<std::uint8_t, Address::end>;
+    using ReadData = Bytes<Count::end, kMaxChunk>;
     // Key event notification.
-    using KeyEvent = Field<std::uint8_t, 1>;
+    using KeyEvent = Field<std::uint8_t, Code::end>;
 };
 static_assert(ReplyReport::ReadData::end == kReplySize);
+static_assert(ReplyReport::kSize + 1 == kRv57ReportLength);
 
-// LED geometry feature report.
+// LED geometry feature report (bytes 0, 1 and 6 are carried, not used).
 struct LedGeometryReport : Record<7> {
     using Rows = Field<std::uint8_t, 2>;
-    using Columns = Field<std::uint8_t, 3>;
-    using AuxRows = Field<std::uint8_t, 4>;
-    using AuxColumns = Field<std::uint8_t, 5>;
+    using Columns = Field<std::uint8_t, Rows::end>;
+    using AuxRows = Field<std::uint8_t, Columns::end>;
+    using AuxColumns = Field<std::uint8_t, AuxRows::end>;
 };
-static_assert(LedGeometryReport::AuxColumns::end <= 7);
+static_assert(LedGeometryReport::AuxColumns::end < LedGeometryReport::kSize);
 
 inline constexpr std::size_t kMaxLedRows = 8;
 inline constexpr std::size_t kMaxLedColumns = 32;
 inline constexpr std::size_t kStateLedCount = 5;
 inline constexpr std::size_t kSideLedCount = 16;
-inline constexpr std::size_t kLedFrameTail = kStateLedCount + 3 * kSideLedCount;
-inline constexpr std::size_t kLedFrameMax = kMaxLedRows * kMaxLedColumns * 3 + kLedFrameTail;
+inline constexpr std::size_t kColourPlanes = 3;  // red, green, blue
+inline constexpr std::size_t kLedFrameTail = kStateLedCount + kColourPlanes * kSideLedCount;
+inline constexpr std::size_t kLedFrameMax =
+    kMaxLedRows * kMaxLedColumns * kColourPlanes + kLedFrameTail;
 static_assert(kLedFrameMax == 821);
 inline constexpr std::size_t kKeyLedMapSize = 256;
 inline constexpr std::size_t kLedAuxSize = 256;
 inline constexpr std::size_t kPictureKeyCount = 126;
+// A `KeyLedMap` entry is the LED address + 1; this one means "no LED".
+inline constexpr std::uint8_t kKeyWithoutLed = 0;
 
 // Frame length for a geometry of rows × columns.
 constexpr std::size_t LedFrameLength(std::size_t rows, std::size_t columns) {
-    return rows * columns * 3 + kLedFrameTail;
+    return rows * columns * kColourPlanes + kLedFrameTail;
 }
+
+// Where the parts of an LED frame of rows × columns lie: three colour planes, the state LEDs,
+// then the side LEDs' red, green and blue runs.
+struct LedFrameLayout {
+    std::size_t plane;  // rows × columns
+    constexpr std::size_t Key(std::size_t colour, std::size_t index) const {
+        return colour * plane + index;
+    }
+    constexpr std::size_t StateLed(std::size_t j) const { return kColourPlanes * plane + j; }
+    constexpr std::size_t SideLed(std::size_t colour, std::size_t j) const {
+        return kColourPlanes * plane + kStateLedCount + colour * kSideLedCount + j;
+    }
+};
+static_assert(LedFrameLayout{kMaxLedRows * kMaxLedColumns}.SideLed(kColourPlanes - 1,
+                                                                   kSideLedCount - 1) +
+                  1 ==
+              kLedFrameMax);
 
 }  // namespace rv57

@@ -2,33 +2,28 @@
 // TClassDeviceRV57: the RV57 keyboard model. It speaks the keyboard's command protocol, keeps
 // the five profiles and their files, and keeps keyboard and profiles in step (connection,
 // read and merge, profile writes, live updates, re-reads, factory reset, LED preview).
-// It includes no window class: the shell is reached through AppServices and the small
-// interfaces below, which the main window (and tests) provide.
+// The work is done by the units it owns (protocol link, profile store, settings file,
+// synchronisation, LED preview); the operations here are the model's face to the shell.
+// It includes no window class: the shell is reached through AppServices, the signals below
+// and the small interfaces it is given.
 
+#include <QObject>
 #include <QString>
-#include <QTimer>
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "device/classdevice.h"
+#include "keyboard/keyboardlink.h"
+#include "keyboard/keyboardsync.h"
+#include "keyboard/ledpreview.h"
 #include "keyboard/profile.h"
+#include "keyboard/profilestore.h"
 #include "keyboard/protocol.h"
+#include "keyboard/settingsfile.h"
 
 namespace rv57 {
-
-// The keyboard picture of the backlight page, as the model paints and clears it.
-class KeyboardPicture {
-public:
-    virtual ~KeyboardPicture() = default;
-    // Key control k (index in the picture's key list, 0 to 125) tinted with `rgb` (0xRRGGBB).
-    virtual void PaintKey(int key, std::uint32_t rgb, int alpha) = 0;
-    // A named control of the picture (state and side LEDs).
-    virtual void PaintControl(const QString& name, std::uint32_t rgb, int alpha) = 0;
-    virtual void Redraw() = 0;
-    virtual void DeselectAllKeys() = 0;
-};
 
 // The operating system's keyboard repeat delay (index 0 to 3) and speed (index 0 to 31).
 class RepeatControl {
@@ -41,7 +36,7 @@ public:
     virtual bool SetSpeed(int index, bool persist) = 0;
 };
 
-// What the model asks of the main window beyond AppServices. Every member may be left
+// Questions the model asks of the main window beyond AppServices. Every member may be left
 // empty; the defaults describe a program without windows.
 struct Rv57Shell {
     // The main window is visible (status replies then update a shown profile that is not
@@ -53,17 +48,14 @@ struct Rv57Shell {
     std::function<bool()> PreviewAllowed;
     // Pauses (true) or resumes (false) the shell hook; answers whether it was running.
     std::function<bool(bool pause)> PauseShellHook;
-    // Redraws of the pages that the pages implement (which: -1 all, 0, 1, 2).
-    std::function<void(int which)> RefreshPages;
-    // A status reply changed the shown settings: redraw the mode buttons and the backlight page.
-    std::function<void()> StatusChanged;
     // The key action record of a key read back from the keyboard as a macro: links it with
     // the macro store (names it after a stored macro or stores it) and refreshes the macro
     // window. Default: the store's file in the configuration folder is used directly.
     std::function<void(KeyRecord& record)> MergeKeyboardMacro;
 };
 
-class TClassDeviceRV57 : public TClassDevice {
+class TClassDeviceRV57 : public QObject, public TClassDevice {
+    Q_OBJECT
 public:
     TClassDeviceRV57();
     ~TClassDeviceRV57() override;
@@ -71,11 +63,13 @@ public:
     static TClassDeviceRV57* Instance();
 
     bool SuppressDeviceWrite = false;
+    Rv57Shell Shell;
 
     // ---- TClassDevice answers ----
     void DeviceDetached() override;
     void DeviceAttached() override;
-    bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) override;
+    bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data,
+                           std::uint16_t size) override;
     std::uint8_t UnlockReportId() const override { return kUnlockReportId; }
     std::uint8_t DownloadReportId() const override { return kDownloadReportId; }
     std::uint8_t CommandReportId() const override { return kCommandReportId; }
@@ -92,28 +86,38 @@ public:
     char16_t* GetKeyProgramPath(int key, std::uint8_t& keyCode, int profile) override;
     char16_t* GetKeyString(int key, std::uint8_t& keyCode, int profile) override;
     char16_t* GetProfileInfo(int profile, char16_t*& link) override;
+    // Loads all five profiles, as every creation of the pages does (before the first device
+    // scan), and frees existing pages.
+    int CreatePages(const QString& skinFolder, void* parent, int x, int y) override;
     void RestartPreviewTimer() override;
     bool SupportsMouseFunctions() const override { return false; }
     QString FirmwareFileDescription() const override { return QStringLiteral("RV57 F/W file"); }
     void DeleteSettingsFiles() override;
     QString DeviceImagePath() const override { return QStringLiteral("RV57/Device_Image.bmp"); }
     void GetModelName(QString& name) const override { name = QStringLiteral("RV57"); }
-    int LightSyncMask() const override { return 1; }
+    int LightSyncMask() const override { return kLightSyncKeyboard; }
     std::uint16_t MinFirmwareVersion() const override { return 0x0006; }
     std::uint16_t MaxFirmwareVersion() const override { return 0x0099; }
     QString ProfileFileExtension() const override { return QStringLiteral(".RV57"); }
     QString ProfileFileDescription() const override { return QStringLiteral("RV57 Profile"); }
     bool SupportsFirmwareUpdate() const override { return true; }
-    int FirmwareUpdateMethod() const override { return 3; }
-    QString FirmwareFileMask() const override { return QStringLiteral("Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?"); }
+    int FirmwareUpdateMethod() const override { return kFirmwareByBootLoader; }
+    QString FirmwareFileMask() const override {
+        return QStringLiteral("Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?");
+    }
     QString FirmwareNamePrefix() const override { return QStringLiteral("Vamu-KB-QP4412C"); }
     bool ParseFirmwareFileName(const QString& name, int& version, int& checksum) const override;
 
+    // Light-sync device class bit and firmware update method of this keyboard.
+    static constexpr int kLightSyncKeyboard = 1 << 0;
+    static constexpr int kFirmwareByBootLoader = 3;
+
     // ---- protocol ----
-    bool KeyboardCommand(std::uint8_t command, std::uint16_t parameter = 0, const std::uint8_t* data = nullptr,
-                         std::size_t length = 0);
+    bool KeyboardCommand(std::uint8_t command, std::uint16_t parameter = 0,
+                         const std::uint8_t* data = nullptr, std::size_t length = 0);
     bool ReadMemory(std::uint16_t address, std::size_t count);
-    bool WriteMemory(std::uint16_t address, std::size_t count, const std::uint8_t* data, bool settingsCommand);
+    bool WriteMemory(std::uint16_t address, std::size_t count, const std::uint8_t* data,
+                     bool settingsCommand);
     bool ReadLedGeometry();
     bool SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matrix);
 
@@ -125,8 +129,10 @@ public:
     void SyncLinks();
     QString ProfilePath(int index) const;
     QString SettingsIniPath() const;
-    // The profile that `index` names (-1: the shown one), or null when out of range.
+    // The profile that `index` names (-1: the shown one), or null when out of range. The pages
+    // edit the records in memory through it.
     ProfileRecord* Profile(int index);
+    const ProfileRecord* Profile(int index) const;
 
     // ---- synchronisation ----
     bool ReadKeyboardData();
@@ -140,59 +146,74 @@ public:
     void ApplyRepeatDelay(int value, bool persist);
     void ApplyRepeatSpeed(int value, bool persist);
 
+    // ---- state, for reading ----
     // The keyboard's blocks as last known.
-    std::span<std::uint8_t, kSettingsSize> KeyboardSettings() { return Keyboard.Span<KeyboardImage::Settings>(); }
-    std::span<std::uint8_t, kLightingSize> KeyboardLighting() { return Keyboard.Span<KeyboardImage::Lighting>(); }
-    std::span<std::uint8_t, kKeysSize> KeyboardKeys() { return Keyboard.Span<KeyboardImage::Keys>(); }
-
-    // ---- module state ----
-    // Aligned so that the wide buffers handed out as char16_t* are aligned too.
-    alignas(8) std::array<ProfileRecord, kProfileCount> Profiles{};
-    KeyboardImage Keyboard;
-    LedGeometryReport LedGeometry;
-    std::array<std::uint8_t, kKeyLedMapSize> KeyLedMap{};
-    std::array<std::uint8_t, kLedAuxSize> LedAux{};
-    std::array<std::uint8_t, kLedFrameMax> LedFrame{};
-    std::uint8_t StateLedChanges = 0;
-    bool FeatureLock = false;
-
-    int PendingBlocks = 0;
-    bool LiveUpdated = false;
-    bool RewriteSettings = false;
-    int WriteNesting = 0;
-    bool GeometryValid = false;
-    QTimer LiveRetryTimer;
-    QTimer RereadTimer;
-    QTimer PreviewTimer;
-
-    // Repeat values: the pair to restore and the pair on trial (-1: none yet).
-    int RestoreRepeatDelay = -1, RestoreRepeatSpeed = -1;
-    int TrialRepeatDelay = -1, TrialRepeatSpeed = -1;
-
-    // Position of this object in the main window's device table (carried in key messages).
-    int DeviceListIndex = 0;
-    Rv57Shell Shell;
-    RepeatControl* Repeat = nullptr;
-    KeyboardPicture* Picture = nullptr;
-
+    std::span<const std::uint8_t, kSettingsSize> KeyboardSettings() const {
+        return Keyboard().Span<KeyboardImage::Settings>();
+    }
+    std::span<const std::uint8_t, kLightingSize> KeyboardLighting() const {
+        return Keyboard().Span<KeyboardImage::Lighting>();
+    }
+    std::span<const std::uint8_t, kKeysSize> KeyboardKeys() const {
+        return Keyboard().Span<KeyboardImage::Keys>();
+    }
+    const KeyboardImage& Keyboard() const { return link_.Image(); }
+    const LedGeometryReport& LedGeometry() const { return link_.Geometry(); }
+    const std::array<std::uint8_t, kKeyLedMapSize>& KeyLedMap() const { return link_.KeyLedMap(); }
+    const std::array<std::uint8_t, kLedAuxSize>& LedAux() const { return link_.LedAux(); }
+    std::uint8_t StateLedChanges() const { return link_.StateLedChanges(); }
+    bool FeatureLock() const { return link_.FeatureLock(); }
+    bool GeometryValid() const { return link_.GeometryValid(); }
     // The LED address of picture key k, when the map gives it a valid one.
-    std::optional<std::uint8_t> KeyLedAddress(int key) const;
+    std::optional<std::uint8_t> KeyLedAddress(int key) const { return link_.KeyLedAddress(key); }
+    // `PendingBlock` flags.
+    unsigned PendingBlocks() const { return sync_.PendingBlocks(); }
+    bool LiveUpdated() const { return sync_.LiveUpdated(); }
+    bool RewriteSettings() const { return sync_.RewriteSettings(); }
+    int WriteNesting() const { return sync_.WriteNesting(); }
+    // The timers: a re-read, a live-update retry, the LED preview.
+    bool RereadPending() const { return sync_.RereadPending(); }
+    bool LiveRetryPending() const { return sync_.LiveRetryPending(); }
+    bool PreviewRunning() const { return preview_.Running(); }
+
+    // ---- what the shell hands in ----
+    void SetPicture(KeyboardPicture* picture) { preview_.SetPicture(picture); }
+    void SetRepeatControl(RepeatControl* repeat) { repeat_ = repeat; }
+    // Position of this object in the main window's device table (carried in key messages).
+    void SetDeviceListIndex(int index) { deviceListIndex_ = index; }
+
+Q_SIGNALS:
+    // A status reply changed the shown settings: the mode buttons and the backlight page are
+    // redrawn.
+    void StatusChanged();
+    // The pages (which: -1 all, 0, 1, 2) show the shown profile again.
+    void PagesRefreshRequested(int which);
 
 private:
-    enum class Merge { Agree, Completed, BadChecksum };
-    Merge MergeBlocks();
-    // Reads the keyboard and writes the profile back when the merge asks for it.
-    void ReadMergeWriteBack();
-    // Writes profile `index` to the keyboard (WriteProfileToKeyboard writes the shown one).
-    void WriteProfile(int index, bool makeActive, bool force);
-    void ClearLedBuffers();
-    void BeginBusy();
-    void EndBusy();
+    friend class KeyboardSync;
+    friend class LedPreview;
+
+    // The shown profile's record (an out-of-range index taken as the nearest profile).
+    ProfileRecord& ShownRecord() {
+        return *store_.Record(std::clamp(ShownProfile, 0, kProfileCount - 1));
+    }
     bool UpdateRunning() const;
     bool MainWindowVisible() const;
-    void PreviewTick();
-    void ReadSettingsIni();
-    void DeselectPictureKeys();
+    bool PreviewAllowed() const;
+    // The pair of repeat values that hiding the window restores.
+    void RememberRepeatToRestore(const ProfileRecord& profile);
+
+    Rv57SettingsFile settingsFile_;
+    ProfileStore store_;
+    KeyboardLink link_;
+    LedPreview preview_;
+    KeyboardSync sync_;
+
+    // Repeat values: the pair to restore and the pair on trial (-1: none yet).
+    int restoreRepeatDelay_ = -1, restoreRepeatSpeed_ = -1;
+    int trialRepeatDelay_ = -1, trialRepeatSpeed_ = -1;
+    int deviceListIndex_ = 0;
+    RepeatControl* repeat_ = nullptr;
 };
 
 }  // namespace rv57

@@ -26,7 +26,8 @@ public:
         std::uintptr_t wParam;
         std::intptr_t lParam;
     };
-    void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    void PostPrivateMessage(unsigned message, std::uintptr_t wParam,
+                            std::intptr_t lParam) override {
         posted.push_back({message, wParam, lParam});
     }
     std::intptr_t ApplicationHandle() const override { return 0x5157; }
@@ -63,8 +64,8 @@ public:
         controller->OnDeviceChange = [this] {
             if (model) model->Rescan();
         };
-        controller->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
-                                          std::uint16_t size) {
+        controller->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id,
+                                          const std::uint8_t* data, std::uint16_t size) {
             if (model) model->DispatchInputReport(d, id, data, size);
         };
         controller->StartMonitor();
@@ -78,12 +79,13 @@ public:
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // A new model object, as at a program start (reads the settings file and all profiles).
+    // A new model object, as at a program start: it reads its settings file, and making its
+    // pages loads all profiles.
     void NewModel() {
         model.reset();
         model = std::make_unique<TClassDeviceRV57>();
         model->SetController(controller.get());
-        model->LoadProfiles(-1);
+        model->CreatePages(services->SkinsFolder(), nullptr, 0, 0);
     }
 
     QString ConfigFolder() const { return services->ConfigFolder(); }
@@ -95,8 +97,8 @@ public:
     }
     // Waits until the model has let the device go.
     bool WaitReleased() {
-        return WaitUntil([this] { return model->HidDevice == nullptr && !model->Initialised; }, 20000) ==
-               WaitResult::Done;
+        return WaitUntil([this] { return model->HidDevice == nullptr && !model->Initialised; },
+                         20000) == WaitResult::Done;
     }
     void Unplug() {
         bus->Unplug(slot);
@@ -106,9 +108,17 @@ public:
     std::vector<SentCommand> Commands() const {
         std::vector<SentCommand> out;
         for (const auto& t : bus->Log()) {
-            if (t.kind != EmulatedBus::TransferKind::Output || t.bytes.size() < 5 || t.bytes[0] != 0x08) continue;
-            SentCommand c{t.bytes[1], static_cast<std::uint16_t>(t.bytes[2] | (t.bytes[3] << 8)), t.bytes[4], {}};
-            c.data.assign(t.bytes.begin() + 5, t.bytes.begin() + 5 + std::min<std::size_t>(c.length, t.bytes.size() - 5));
+            CommandReport r;
+            if (t.kind != EmulatedBus::TransferKind::Output || !r.Assign(t.bytes) ||
+                r.Get<CommandReport::ReportId>() != kCommandReportId)
+                continue;
+            SentCommand c{r.Get<CommandReport::Code>(),
+                          r.Get<CommandReport::Parameter>(),
+                          r.Get<CommandReport::Length>(),
+                          {}};
+            const auto data = r.Span<CommandReport::Data>();
+            c.data.assign(data.begin(),
+                          data.begin() + std::min<std::size_t>(c.length, data.size()));
             out.push_back(std::move(c));
         }
         return out;
@@ -124,9 +134,11 @@ public:
         std::vector<int> out;
         for (const auto& t : bus->Log()) {
             switch (t.kind) {
-                case EmulatedBus::TransferKind::Output:
-                    out.push_back(t.bytes.size() > 1 ? t.bytes[1] : -1);
+                case EmulatedBus::TransferKind::Output: {
+                    CommandReport r;
+                    out.push_back(r.Assign(t.bytes) ? r.Get<CommandReport::Code>() : -1);
                     break;
+                }
                 case EmulatedBus::TransferKind::GetFeature:
                     out.push_back(0x100 + t.reportId);
                     break;
@@ -140,11 +152,13 @@ public:
         return out;
     }
 
-    std::vector<std::uint8_t> KeyboardBlock(emu::MemoryBlock block) const { return kbd->ReadBlock(block); }
+    std::vector<std::uint8_t> KeyboardBlock(emu::MemoryBlock block) const {
+        return kbd->ReadBlock(block);
+    }
 
     // The active profile's copy of a keyboard block.
     std::vector<std::uint8_t> ProfileBlock(emu::MemoryBlock block, int profile = -2) const {
-        const ProfileRecord& p = model->Profiles[static_cast<std::size_t>(profile == -2 ? model->ActiveProfile : profile)];
+        const ProfileRecord& p = *model->Profile(profile == -2 ? model->ActiveProfile : profile);
         switch (block) {
             case emu::MemoryBlock::Settings: {
                 auto s = p.Span<ProfileRecord::Settings>();
@@ -155,7 +169,8 @@ public:
                 return {s.begin(), s.end()};
             }
             default: {
-                auto s = p.DeviceKey(static_cast<std::size_t>(block) - static_cast<std::size_t>(emu::MemoryBlock::Key0));
+                auto s = p.DeviceKey(static_cast<std::size_t>(block) -
+                                     static_cast<std::size_t>(emu::MemoryBlock::Key0));
                 return {s.begin(), s.end()};
             }
         }
@@ -163,8 +178,8 @@ public:
 
     // Keyboard and active profile hold the same five blocks.
     bool InStep() const {
-        for (auto b : {emu::MemoryBlock::Settings, emu::MemoryBlock::Lighting, emu::MemoryBlock::Key0,
-                       emu::MemoryBlock::Key1, emu::MemoryBlock::Key2})
+        for (auto b : {emu::MemoryBlock::Settings, emu::MemoryBlock::Lighting,
+                       emu::MemoryBlock::Key0, emu::MemoryBlock::Key1, emu::MemoryBlock::Key2})
             if (KeyboardBlock(b) != ProfileBlock(b)) return false;
         return true;
     }

@@ -1,9 +1,9 @@
 // The keyboard model against the emulated keyboard: connecting, merging, writing profiles,
 // live updates, re-reads, factory reset, key notifications and the LED preview.
 
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
 
 #include "common/savefile.h"
@@ -32,16 +32,21 @@ void StoreOnKeyboard(EmulatedRv57& kbd, Block block, const std::vector<std::uint
     kbd.SetState(state);
 }
 
-std::vector<std::uint8_t> SealedSettings(std::initializer_list<std::pair<int, std::uint8_t>> changes) {
+std::vector<std::uint8_t> SealedSettings(
+    std::initializer_list<std::pair<int, std::uint8_t>> changes) {
     SettingsBlock s = SettingsBlock::Defaults();
     for (auto [offset, value] : changes) s[static_cast<std::size_t>(offset)] = value;
     s.UpdateChecksum();
     return {s.bytes.begin(), s.bytes.end()};
 }
 
-bool IsWrite(std::uint8_t code) { return code == kCmdBeginWrite || code == kCmdWriteKeys || code == kCmdWriteMemory; }
+bool IsWrite(std::uint8_t code) {
+    return code == kCmdBeginWrite || code == kCmdWriteKeys || code == kCmdWriteMemory;
+}
 
-ConstActionSpan Template(MenuItemId id) { return MenuTemplate(id); }
+ConstActionSpan Template(MenuItemId id) {
+    return MenuTemplate(id);
+}
 
 }  // namespace
 
@@ -60,9 +65,9 @@ TEST(KeyboardSync, ConnectionTakesOverGoodBlocksAndWritesNothing) {
     EXPECT_EQ(rig.TransferCodes(), expected);
     for (const auto& c : rig.Commands()) EXPECT_FALSE(IsWrite(c.code)) << int(c.code);
 
-    EXPECT_TRUE(rig.model->GeometryValid);
+    EXPECT_TRUE(rig.model->GeometryValid());
     EXPECT_TRUE(rig.InStep());
-    const ProfileRecord& active = rig.model->Profiles[0];
+    const ProfileRecord& active = *rig.model->Profile(0);
     EXPECT_EQ(active.Span<ProfileRecord::Settings>()[2], 3);
     EXPECT_EQ(FunctionCodeOf(active.KeyActionPart(2)), 27);
 
@@ -78,7 +83,8 @@ TEST(KeyboardSync, BadSettingsChecksumWritesTheWholeProfileBack) {
     ASSERT_TRUE(rig.Plug());
 
     const auto commands = rig.Commands();
-    auto begin = std::find_if(commands.begin(), commands.end(), [](auto& c) { return c.code == kCmdBeginWrite; });
+    auto begin = std::find_if(commands.begin(), commands.end(),
+                              [](auto& c) { return c.code == kCmdBeginWrite; });
     ASSERT_NE(begin, commands.end());
     int settingsChunks = 0, lightingChunks = 0, keyChunks = 0;
     for (auto it = begin; it != commands.end() && it->code != kCmdEndWrite; ++it) {
@@ -87,8 +93,8 @@ TEST(KeyboardSync, BadSettingsChecksumWritesTheWholeProfileBack) {
         if (it->code == kCmdWriteKeys) ++keyChunks;
     }
     EXPECT_EQ(settingsChunks, 1);
-    EXPECT_EQ(lightingChunks, 9);   // 522 bytes in chunks of 59
-    EXPECT_EQ(keyChunks, 3 * 5);    // three records of 256 bytes
+    EXPECT_EQ(lightingChunks, 9);  // 522 bytes in chunks of 59
+    EXPECT_EQ(keyChunks, 3 * 5);   // three records of 256 bytes
     EXPECT_EQ(rig.CountCommands(kCmdEndWrite), 1);
     EXPECT_TRUE(rig.InStep());
     SettingsBlock s;
@@ -105,7 +111,7 @@ TEST(KeyboardSync, KeyWithoutFunctionCodeIsCompletedAndWrittenBack) {
     StoreOnKeyboard(*rig.kbd, Block::Key1, DeviceForm(copy));
     ASSERT_TRUE(rig.Plug());
 
-    EXPECT_EQ(FunctionCodeOf(rig.model->Profiles[0].KeyActionPart(1)), 36);
+    EXPECT_EQ(FunctionCodeOf(rig.model->Profile(0)->KeyActionPart(1)), 36);
     EXPECT_EQ(rig.KeyboardBlock(Block::Key1)[1], 36);
     EXPECT_TRUE(rig.InStep());
     // Only the completed record went back.
@@ -124,12 +130,16 @@ TEST(KeyboardSync, NotificationOfSelfChangeRereadsAfterTheDelay) {
     rig.bus->ClearLog();
 
     ASSERT_TRUE(rig.kbd->ChangeSettingOnKeyboard(2, 1));
-    ASSERT_TRUE(WaitUntil([&] { return rig.model->RereadTimer.isActive(); }, 1000) == WaitResult::Done);
+    ASSERT_TRUE(WaitUntil([&] { return rig.model->RereadPending(); }, 1000) == WaitResult::Done);
     EXPECT_TRUE(rig.Commands().empty());  // nothing read before the timer fires
 
-    ASSERT_TRUE(WaitUntil([&] { return rig.model->Profiles[0].Span<ProfileRecord::Settings>()[2] == 1 &&
-                                       !rig.model->RereadTimer.isActive() && rig.CountCommands(kCmdReadMemory) == 14; },
-                          5000) == WaitResult::Done);
+    ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        return rig.model->Profile(0)->Span<ProfileRecord::Settings>()[2] == 1 &&
+                               !rig.model->RereadPending() &&
+                               rig.CountCommands(kCmdReadMemory) == 14;
+                    },
+                    5000) == WaitResult::Done);
     const qint64 notified = rig.bus->Log().front().timeNs;
     qint64 firstRead = -1;
     for (const auto& t : rig.bus->Log())
@@ -140,7 +150,8 @@ TEST(KeyboardSync, NotificationOfSelfChangeRereadsAfterTheDelay) {
     EXPECT_GE(firstRead - notified, 190'000'000);
     EXPECT_EQ(rig.CountCommands(kCmdBeginWrite), 0);
     EXPECT_TRUE(rig.InStep());
-    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).record->Span<ProfileRecord::Settings>()[2], 1);
+    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).record->Span<ProfileRecord::Settings>()[2],
+              1);
 }
 
 TEST(KeyboardSync, ApplyWritesOnlyChangedBlocksAndMakesTheShownProfileActive) {
@@ -149,7 +160,7 @@ TEST(KeyboardSync, ApplyWritesOnlyChangedBlocksAndMakesTheShownProfileActive) {
     rig.bus->ClearLog();
 
     rig.model->ShowProfile(3);
-    ProfileRecord& p = rig.model->Profiles[3];
+    ProfileRecord& p = *rig.model->Profile(3);
     p.Span<ProfileRecord::Settings>()[8] = 2;  // another effect
     std::ranges::copy(Template(MenuItemId::Calculator), p.KeyActionPart(0).begin());
     rig.bus->ClearLog();
@@ -179,7 +190,7 @@ TEST(KeyboardSync, ApplyWritesOnlyChangedBlocksAndMakesTheShownProfileActive) {
     rig.Unplug();
     rig.NewModel();
     EXPECT_EQ(rig.model->ActiveProfile, 3);
-    EXPECT_EQ(rig.model->Profiles[3], applied);
+    EXPECT_EQ(*rig.model->Profile(3), applied);
 }
 
 TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
@@ -196,7 +207,7 @@ TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
     rig.model->ApplyChanges(true);
 
     // The keyboard's status reply at the start of the write does not undo the import.
-    EXPECT_EQ(rig.model->Profiles[0], imported);
+    EXPECT_EQ(*rig.model->Profile(0), imported);
     EXPECT_TRUE(rig.InStep());
     EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, imported);
 }
@@ -207,9 +218,9 @@ TEST(KeyboardSync, StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {
         Rig rig;
         ASSERT_TRUE(rig.Plug());
         // An edit on the page, pushed live as the page does.
-        rig.model->Profiles[0].Span<ProfileRecord::Settings>()[6] = 4;
+        rig.model->Profile(0)->Span<ProfileRecord::Settings>()[6] = 4;
         rig.model->LiveUpdate(0, false, false);
-        rig.model->Profiles[0].Span<ProfileRecord::Lighting>()[200] = 6;
+        rig.model->Profile(0)->Span<ProfileRecord::Lighting>()[200] = 6;
         bool injected = false;
         if (inject) {
             // The keyboard reports other settings while the blocks are being written: right
@@ -244,14 +255,14 @@ TEST(KeyboardSync, StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {
         EXPECT_EQ(injected, inject);
         EXPECT_EQ(settingsWrites, inject ? 2 : 1);
         EXPECT_TRUE(rig.InStep());
-        EXPECT_EQ(rig.model->Profiles[0].Span<ProfileRecord::Settings>()[6], 4);
+        EXPECT_EQ(rig.model->Profile(0)->Span<ProfileRecord::Settings>()[6], 4);
     }
 }
 
 TEST(KeyboardSync, LiveChangesDuringACommandAreSentAfterOneRetry) {
     Rig rig;
     ASSERT_TRUE(rig.Plug());
-    ProfileRecord& p = rig.model->Profiles[0];
+    ProfileRecord& p = *rig.model->Profile(0);
     rig.bus->SetReplyDelay(20);
     rig.bus->ClearLog();
 
@@ -263,16 +274,17 @@ TEST(KeyboardSync, LiveChangesDuringACommandAreSentAfterOneRetry) {
         p.Span<ProfileRecord::Lighting>()[MatrixCell(0x21)] = 3;
         rig.model->LiveUpdate(0, false, false);
         rig.model->LiveUpdate(1, false, false);
-        deferred = rig.model->LiveRetryTimer.isActive() && rig.model->PendingBlocks == 3;
+        deferred = rig.model->LiveRetryPending() &&
+                   rig.model->PendingBlocks() == (kPendingSettings | kPendingMatrix);
     });
     ASSERT_TRUE(rig.model->KeyboardCommand(kCmdReadMemory, kKeysAddress, nullptr, 10));
     EXPECT_TRUE(deferred);
     EXPECT_EQ(rig.CountCommands(kCmdBeginLive), 0);
 
     rig.bus->SetReplyDelay(0);
-    ASSERT_TRUE(WaitUntil([&] { return rig.model->LiveUpdated; }, 5000) == WaitResult::Done);
-    EXPECT_FALSE(rig.model->LiveRetryTimer.isActive());
-    EXPECT_EQ(rig.model->PendingBlocks, 0);
+    ASSERT_TRUE(WaitUntil([&] { return rig.model->LiveUpdated(); }, 5000) == WaitResult::Done);
+    EXPECT_FALSE(rig.model->LiveRetryPending());
+    EXPECT_EQ(rig.model->PendingBlocks(), 0u);
     EXPECT_EQ(rig.kbd->LiveMatrixCount(), 1);
 
     // One live session: settings block, the matrix, then the end with its two bytes.
@@ -320,9 +332,9 @@ TEST(KeyboardSync, DeactivateWritesBackOnlyWhenTheKeyboardNeedsIt) {
         Rig rig;
         ASSERT_TRUE(rig.Plug());
         if (c.liveEdit) {
-            rig.model->Profiles[0].Span<ProfileRecord::Settings>()[2] = 1;
+            rig.model->Profile(0)->Span<ProfileRecord::Settings>()[2] = 1;
             rig.model->LiveUpdate(0, false, false);
-            ASSERT_TRUE(rig.model->LiveUpdated);
+            ASSERT_TRUE(rig.model->LiveUpdated());
         }
         if (c.damageKeyboard) {
             std::array<std::uint8_t, kKeyActionSize> cut{};
@@ -339,7 +351,7 @@ TEST(KeyboardSync, DeactivateWritesBackOnlyWhenTheKeyboardNeedsIt) {
         EXPECT_EQ(rig.services->depth, 0);
         if (c.liveEdit && !c.exiting) {
             // The unapplied edit is gone from the profile and from the keyboard.
-            EXPECT_EQ(rig.model->Profiles[0].Span<ProfileRecord::Settings>()[2], 5);
+            EXPECT_EQ(rig.model->Profile(0)->Span<ProfileRecord::Settings>()[2], 5);
             EXPECT_EQ(rig.kbd->ShownSettings()[2], 5);
             EXPECT_TRUE(rig.InStep());
         }
@@ -354,7 +366,7 @@ TEST(KeyboardSync, FactoryResetRestoresKeyboardAndShownProfile) {
     StoreOnKeyboard(*rig.kbd, Block::Settings, SealedSettings({{0, 1}, {12, 3}}));
     StoreOnKeyboard(*rig.kbd, Block::Key0, DeviceForm(Template(MenuItemId::Calculator)));
     ASSERT_TRUE(rig.Plug());
-    ASSERT_EQ(rig.model->Profiles[0].Span<ProfileRecord::Settings>()[0], 1);
+    ASSERT_EQ(rig.model->Profile(0)->Span<ProfileRecord::Settings>()[0], 1);
     rig.bus->ClearLog();
 
     rig.model->ResetProfile();
@@ -363,7 +375,7 @@ TEST(KeyboardSync, FactoryResetRestoresKeyboardAndShownProfile) {
     EXPECT_EQ(rig.CountCommands(kCmdBeginWrite), 0);
     EXPECT_EQ(rig.kbd->Memory(), emu::KeyboardMemory::Factory());
     EXPECT_TRUE(rig.InStep());
-    EXPECT_EQ(rig.model->Profiles[0], ProfileRecord::Default(0));
+    EXPECT_EQ(*rig.model->Profile(0), ProfileRecord::Default(0));
     EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, ProfileRecord::Default(0));
     EXPECT_EQ(rig.services->depth, 0);
 }
@@ -371,8 +383,8 @@ TEST(KeyboardSync, FactoryResetRestoresKeyboardAndShownProfile) {
 TEST(KeyboardSync, LaunchKeyPressPostsTheKeyMessage) {
     Rig rig;
     ASSERT_TRUE(rig.Plug());
-    rig.model->DeviceListIndex = 2;
-    ProfileRecord& p = rig.model->Profiles[0];
+    rig.model->SetDeviceListIndex(2);
+    ProfileRecord& p = *rig.model->Profile(0);
     std::ranges::copy(Template(MenuItemId::AssignString), p.KeyActionPart(1).begin());
     SetEventWordAt(p.KeyActionPart(1), 0, 0x30C1);
     rig.model->ApplyChanges(false);
@@ -388,7 +400,9 @@ TEST(KeyboardSync, LaunchKeyPressPostsTheKeyMessage) {
 namespace {
 class FakePicture : public KeyboardPicture {
 public:
-    void PaintKey(int key, std::uint32_t rgb, int alpha) override { keys.push_back({key, rgb, alpha}); }
+    void PaintKey(int key, std::uint32_t rgb, int alpha) override {
+        keys.push_back({key, rgb, alpha});
+    }
     void PaintControl(const QString& name, std::uint32_t rgb, int alpha) override {
         controls.push_back({name, rgb, alpha});
     }
@@ -417,10 +431,10 @@ TEST(KeyboardSync, LedPreviewPaintsTheKeyboardsFrame) {
     rig.kbd->SetAnimationTime(0);
     rig.kbd->SetLockLeds(false, true, false);
     ASSERT_TRUE(rig.Plug());
-    ASSERT_TRUE(rig.model->GeometryValid);
+    ASSERT_TRUE(rig.model->GeometryValid());
 
     FakePicture picture;
-    rig.model->Picture = &picture;
+    rig.model->SetPicture(&picture);
     rig.bus->ClearLog();
     rig.model->RefreshLedPreview(true);
 
@@ -442,14 +456,7 @@ TEST(KeyboardSync, LedPreviewPaintsTheKeyboardsFrame) {
     EXPECT_EQ(picture.controls[5].name, QStringLiteral("SIDE_LED1"));
     EXPECT_EQ(picture.controls[8].name, QStringLiteral("SIDE_LED1-3"));
     EXPECT_EQ(picture.controls[5].alpha, 120);  // side brightness 4 is shown as 3
-
-    // Without geometry nothing is read or painted.
-    rig.model->GeometryValid = false;
-    rig.bus->ClearLog();
-    rig.model->RefreshLedPreview(true);
-    EXPECT_TRUE(rig.bus->Log().empty());
-    EXPECT_EQ(picture.redraws, 1);
-    rig.model->Picture = nullptr;
+    rig.model->SetPicture(nullptr);
 }
 
 TEST(KeyboardSync, UnsupportedFirmwareIsClaimedButLeftAlone) {
@@ -471,10 +478,16 @@ class NoRowsKeyboard : public EmulatedHidDevice {
 public:
     HidAttributes Attributes() const override { return inner->Attributes(); }
     QString ProductName() const override { return inner->ProductName(); }
-    std::vector<std::uint8_t> ReportDescriptor() const override { return inner->ReportDescriptor(); }
+    std::vector<std::uint8_t> ReportDescriptor() const override {
+        return inner->ReportDescriptor();
+    }
     void SetHost(EmulatedHidHost* host) override { inner->SetHost(host); }
-    bool OnOutputReport(std::span<const std::uint8_t> report) override { return inner->OnOutputReport(report); }
-    bool OnSetFeature(std::span<const std::uint8_t> report) override { return inner->OnSetFeature(report); }
+    bool OnOutputReport(std::span<const std::uint8_t> report) override {
+        return inner->OnOutputReport(report);
+    }
+    bool OnSetFeature(std::span<const std::uint8_t> report) override {
+        return inner->OnSetFeature(report);
+    }
     bool OnGetFeature(std::span<std::uint8_t> report) override {
         const bool ok = inner->OnGetFeature(report);
         if (report[0] == kFeatureGeometry && report.size() > 3) report[3] = 0;
@@ -491,10 +504,10 @@ TEST(KeyboardSync, GeometryWithoutRowsLeavesTheLedBuffersClearedAndTheSyncRuns) 
     rig.slot = rig.bus->Plug(device);
     ASSERT_TRUE(WaitUntil([&] { return rig.model->Initialised; }, 20000) == WaitResult::Done);
 
-    EXPECT_FALSE(rig.model->GeometryValid);
-    EXPECT_EQ(rig.model->LedGeometry, LedGeometryReport{});
-    EXPECT_TRUE(std::ranges::all_of(rig.model->KeyLedMap, [](std::uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(std::ranges::all_of(rig.model->LedAux, [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_FALSE(rig.model->GeometryValid());
+    EXPECT_EQ(rig.model->LedGeometry(), LedGeometryReport{});
+    EXPECT_TRUE(std::ranges::all_of(rig.model->KeyLedMap(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(rig.model->LedAux(), [](std::uint8_t b) { return b == 0xFF; }));
     // Only the geometry report itself was read; the synchronisation went on.
     const auto codes = rig.TransferCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x110), 1);
@@ -503,10 +516,115 @@ TEST(KeyboardSync, GeometryWithoutRowsLeavesTheLedBuffersClearedAndTheSyncRuns) 
     EXPECT_TRUE(rig.InStep());
 
     FakePicture picture;
-    rig.model->Picture = &picture;
+    rig.model->SetPicture(&picture);
     rig.bus->ClearLog();
     rig.model->RefreshLedPreview(true);
     EXPECT_TRUE(rig.bus->Log().empty());
     EXPECT_TRUE(picture.keys.empty());
-    rig.model->Picture = nullptr;
+    rig.model->SetPicture(nullptr);
+}
+
+TEST(KeyboardSync, WriteBackOfTheActiveProfileLeavesTheShownProfileAlone) {
+    Rig rig;
+    // The keyboard holds other settings than the defaults of the other profiles.
+    StoreOnKeyboard(*rig.kbd, Block::Settings, SealedSettings({{2, 3}, {8, 2}}));
+    ASSERT_TRUE(rig.Plug());
+    // A key record on the keyboard loses its function code: the next read writes the active
+    // profile back.
+    std::array<std::uint8_t, kKeyActionSize> cut{};
+    std::ranges::copy(Template(MenuItemId::Paste), cut.begin());
+    cut[1] = 0;
+    StoreOnKeyboard(*rig.kbd, Block::Key0, DeviceForm(cut));
+
+    // Another profile is shown in the visible window (and previewed on the keyboard).
+    rig.model->Shell.MainWindowVisible = [] { return true; };
+    rig.model->ShowProfile(2);
+    const ProfileRecord shown = *rig.model->Profile(2);
+    const auto shownFile =
+        ReadWholeFile(rig.model->ProfilePath(2), static_cast<qint64>(kProfileSize) + 1);
+    ASSERT_TRUE(shownFile.has_value());
+
+    rig.bus->ClearLog();
+    rig.model->RereadKeyboard();
+    ASSERT_EQ(rig.CountCommands(kCmdBeginWrite), 1);
+    EXPECT_EQ(rig.KeyboardBlock(Block::Key0)[1], 40);
+    EXPECT_EQ(rig.Commands().back().code, kCmdStatus);
+
+    // The closing status reply describes the written profile, not the shown one.
+    EXPECT_EQ(rig.model->Profile(2)->Span<ProfileRecord::Settings>()[2], 5);
+    EXPECT_EQ(*rig.model->Profile(2), shown);
+    EXPECT_EQ(ReadWholeFile(rig.model->ProfilePath(2), static_cast<qint64>(kProfileSize) + 1),
+              shownFile);
+    EXPECT_EQ(rig.model->Profile(0)->Span<ProfileRecord::Settings>()[2], 3);
+}
+
+TEST(KeyboardSync, MatrixChangeDuringAnotherMatrixTransferIsSentAfterIt) {
+    Rig rig;
+    ASSERT_TRUE(rig.Plug());
+    ProfileRecord& p = *rig.model->Profile(0);
+    p.Span<ProfileRecord::Settings>()[9] = 1;
+    // The keyboard takes a while to acknowledge a matrix: the sender polls with the event
+    // loop running, and the user paints another key meanwhile.
+    rig.kbd->SetMatrixAckDelay(5);
+    bool painted = false;
+    rig.bus->OnTransfer = [&](const EmulatedBus::Transfer& t) {
+        if (painted || t.kind != EmulatedBus::TransferKind::SetFeature ||
+            t.reportId != kFeatureLiveMatrix)
+            return;
+        painted = true;
+        QTimer::singleShot(0, [&] {
+            p.Span<ProfileRecord::Lighting>()[MatrixCell(0x22)] = 5;
+            rig.model->LiveUpdate(1, false, false);
+        });
+    };
+    // A wait that cannot end would hold the test until the program ends: end it instead.
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.callOnTimeout([&] {
+        hung = true;
+        SetApplicationEnding(true);
+    });
+    watchdog.start(10000);
+
+    p.Span<ProfileRecord::Lighting>()[MatrixCell(0x21)] = 3;
+    rig.model->LiveUpdate(1, false, false);
+    const bool sent = WaitUntil(
+                          [&] {
+                              return rig.kbd->LiveMatrixCount() == 2 &&
+                                     !rig.model->LiveRetryPending() &&
+                                     rig.model->PendingBlocks() == 0 && !rig.kbd->LiveSessionOpen();
+                          },
+                          5000) == WaitResult::Done;
+    watchdog.stop();
+    SetApplicationEnding(false);
+    rig.bus->OnTransfer = nullptr;
+    EXPECT_FALSE(hung);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(rig.model->FeatureLock());
+    const auto shownMatrix = rig.kbd->ShownLighting().Span<emu::lighting::Matrices>();
+    EXPECT_EQ(shownMatrix[MatrixCell(0x21)], 3);
+    EXPECT_EQ(shownMatrix[MatrixCell(0x22)], 5);
+}
+
+TEST(KeyboardSync, ChangeOnTheKeyboardJustBeforeApplyIsReadAfterTheWrite) {
+    Rig rig;
+    ASSERT_TRUE(rig.Plug());
+    // A key edit on the page; then the brightness is changed on the keyboard and Apply is
+    // pressed before the re-read ran.
+    std::ranges::copy(Template(MenuItemId::Mute), rig.model->Profile(0)->KeyActionPart(1).begin());
+    ASSERT_TRUE(rig.kbd->ChangeSettingOnKeyboard(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return rig.model->RereadPending(); }, 1000) == WaitResult::Done);
+    rig.model->ApplyChanges(true);
+    EXPECT_TRUE(rig.model->RereadPending());
+
+    ASSERT_TRUE(WaitUntil([&] { return !rig.model->RereadPending() && rig.InStep(); }, 5000) ==
+                WaitResult::Done);
+    EXPECT_EQ(rig.KeyboardBlock(Block::Settings)[2], 1);
+    EXPECT_EQ(FunctionCodeOf(rig.model->Profile(0)->KeyActionPart(1)), 27);
+    const ProfileParse file = ReadProfileFile(rig.model->ProfilePath(0));
+    ASSERT_TRUE(file.record.has_value());
+    EXPECT_EQ(file.record->Span<ProfileRecord::Settings>()[2], 1);
+    EXPECT_TRUE(file.record->SettingsCopy().ChecksumOk());
 }

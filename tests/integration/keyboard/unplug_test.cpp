@@ -2,9 +2,9 @@
 // crash, every profile file stays whole, and the next plug brings keyboard and profile back
 // in step.
 
-#include <QDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <functional>
 
 #include "keyboard/keyfunc/keyfunctions.h"
@@ -23,13 +23,14 @@ void ExpectFilesWhole(const Rig& rig) {
     // No temporary files of interrupted writes are left behind.
     const QStringList names = QDir(rig.ConfigFolder()).entryList(QDir::Files);
     for (const QString& n : names)
-        EXPECT_TRUE(n.endsWith(QStringLiteral(".RV57")) || n == QStringLiteral("config_RV57.ini")) << n.toStdString();
+        EXPECT_TRUE(n.endsWith(QStringLiteral(".RV57")) || n == QStringLiteral("config_RV57.ini"))
+            << n.toStdString();
 }
 
 // Runs `sequence` on a connected keyboard once to count its transfers, then again for every
 // transfer index with the keyboard leaving at that transfer.
-void UnplugAtEveryTransfer(const std::function<void(Rig&)>& prepare, const std::function<void(Rig&)>& sequence,
-                           bool sequenceIsPlug) {
+void UnplugAtEveryTransfer(const std::function<void(Rig&)>& prepare,
+                           const std::function<void(Rig&)>& sequence, bool sequenceIsPlug) {
     int transfers = 0;
     {
         Rig rig;
@@ -53,7 +54,7 @@ void UnplugAtEveryTransfer(const std::function<void(Rig&)>& prepare, const std::
         sequence(rig);
         ASSERT_TRUE(rig.WaitReleased());
         EXPECT_FALSE(rig.model->Busy);
-        EXPECT_EQ(rig.model->WriteNesting, 0);
+        EXPECT_EQ(rig.model->WriteNesting(), 0);
         EXPECT_EQ(rig.services->depth, 0);
         ExpectFilesWhole(rig);
 
@@ -65,13 +66,19 @@ void UnplugAtEveryTransfer(const std::function<void(Rig&)>& prepare, const std::
 }
 
 // A keyboard whose settings fail their check: the connection also writes the profile back.
-void DamagedKeyboard(Rig& rig) { rig.kbd->CorruptChecksum(emu::MemoryBlock::Settings); }
+void DamagedKeyboard(Rig& rig) {
+    rig.kbd->CorruptChecksum(emu::MemoryBlock::Settings);
+}
 void FreshKeyboard(Rig&) {}
 
 void PlugSequence(Rig& rig) {
     rig.slot = rig.bus->Plug(rig.kbd);
-    WaitUntil([&] { return rig.model->Initialised || (rig.model->Scanned && rig.model->HidDevice == nullptr); },
-              20000);
+    WaitUntil(
+        [&] {
+            return rig.model->Initialised ||
+                   (rig.model->Scanned && rig.model->HidDevice == nullptr);
+        },
+        20000);
 }
 
 }  // namespace
@@ -85,31 +92,34 @@ TEST(KeyboardUnplug, DuringConnectionWithWriteBack) {
 }
 
 TEST(KeyboardUnplug, DuringProfileWrite) {
-    UnplugAtEveryTransfer(FreshKeyboard,
-                          [](Rig& rig) {
-                              // Every block differs from the keyboard.
-                              ProfileRecord& p = rig.model->Profiles[1];
-                              p.Span<ProfileRecord::Settings>()[8] = 7;
-                              p.Span<ProfileRecord::Lighting>()[0] = 4;
-                              for (std::size_t k = 0; k < kDeviceKeyCount; ++k)
-                                  std::ranges::copy(MenuTemplate(MenuItemId::Mute), p.KeyActionPart(k).begin());
-                              rig.model->ShowProfile(1);
-                              rig.model->ApplyChanges(true);
-                          },
-                          false);
+    UnplugAtEveryTransfer(
+        FreshKeyboard,
+        [](Rig& rig) {
+            // Every block differs from the keyboard.
+            ProfileRecord& p = *rig.model->Profile(1);
+            p.Span<ProfileRecord::Settings>()[8] = 7;
+            p.Span<ProfileRecord::Lighting>()[0] = 4;
+            for (std::size_t k = 0; k < kDeviceKeyCount; ++k)
+                std::ranges::copy(MenuTemplate(MenuItemId::Mute), p.KeyActionPart(k).begin());
+            rig.model->ShowProfile(1);
+            rig.model->ApplyChanges(true);
+        },
+        false);
 }
 
 TEST(KeyboardUnplug, DuringLiveUpdate) {
-    UnplugAtEveryTransfer(FreshKeyboard,
-                          [](Rig& rig) {
-                              ProfileRecord& p = rig.model->Profiles[0];
-                              p.Span<ProfileRecord::Settings>()[9] = 1;
-                              p.Span<ProfileRecord::Lighting>()[5] = 2;
-                              rig.model->LiveUpdate(1, false, false);
-                          },
-                          false);
+    UnplugAtEveryTransfer(
+        FreshKeyboard,
+        [](Rig& rig) {
+            ProfileRecord& p = *rig.model->Profile(0);
+            p.Span<ProfileRecord::Settings>()[9] = 1;
+            p.Span<ProfileRecord::Lighting>()[5] = 2;
+            rig.model->LiveUpdate(1, false, false);
+        },
+        false);
 }
 
 TEST(KeyboardUnplug, DuringFactoryReset) {
-    UnplugAtEveryTransfer(FreshKeyboard, [](Rig& rig) { rig.model->ResetProfile(); }, false);
+    UnplugAtEveryTransfer(
+        FreshKeyboard, [](Rig& rig) { rig.model->ResetProfile(); }, false);
 }

@@ -1,7 +1,9 @@
 // The model's reply dispatcher, checksums and firmware file names, without a keyboard.
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
@@ -30,10 +32,11 @@ class ModelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureCoreApp();
-        services = std::make_unique<PostingServices>(dir.path() + "/skins/", dir.path() + "/config/");
+        services =
+            std::make_unique<PostingServices>(dir.path() + "/skins/", dir.path() + "/config/");
         SetServices(services.get());
         model = std::make_unique<TClassDeviceRV57>();
-        model->LoadProfiles(-1);
+        model->CreatePages(services->SkinsFolder(), nullptr, 0, 0);
     }
     void TearDown() override {
         model.reset();
@@ -42,7 +45,8 @@ protected:
     bool Deliver(std::vector<std::uint8_t> data, std::uint8_t id = kCommandReportId) {
         return model->HandleInputReport(id, data.data(), static_cast<std::uint16_t>(data.size()));
     }
-    static std::vector<std::uint8_t> ReadReply(std::uint16_t address, std::uint8_t count, std::uint8_t fill) {
+    static std::vector<std::uint8_t> ReadReply(std::uint16_t address, std::uint8_t count,
+                                               std::uint8_t fill) {
         std::vector<std::uint8_t> r(kReplySize, 0);
         r[0] = kCmdReadMemory;
         r[1] = static_cast<std::uint8_t>(address);
@@ -60,7 +64,7 @@ protected:
 }  // namespace
 
 TEST_F(ModelFixture, ReadRepliesLandInTheirBlockOrAreDropped) {
-    const KeyboardImage before = model->Keyboard;
+    const KeyboardImage before = model->Keyboard();
     // A count above 59 stores 59 bytes.
     ASSERT_TRUE(Deliver(ReadReply(0x0380, 200, 0xAA)));
     EXPECT_EQ(model->KeyboardKeys()[58], 0xAA);
@@ -72,11 +76,15 @@ TEST_F(ModelFixture, ReadRepliesLandInTheirBlockOrAreDropped) {
     EXPECT_EQ(model->KeyboardLighting()[521], 0x22);
 
     // Replies that reach past a block, or start outside every block, change nothing.
-    const KeyboardImage known = model->Keyboard;
-    for (auto [address, count] : {std::pair<std::uint16_t, std::uint8_t>{0x0005, 19}, {0x02D2, 57},
-                                  {0x0660, 40}, {0x0017, 1}, {0x00F0, 20}, {0x0700, 5}}) {
+    const KeyboardImage known = model->Keyboard();
+    for (auto [address, count] : {std::pair<std::uint16_t, std::uint8_t>{0x0005, 19},
+                                  {0x02D2, 57},
+                                  {0x0660, 40},
+                                  {0x0017, 1},
+                                  {0x00F0, 20},
+                                  {0x0700, 5}}) {
         EXPECT_TRUE(Deliver(ReadReply(address, count, 0x77)));
-        EXPECT_EQ(model->Keyboard, known) << address;
+        EXPECT_EQ(model->Keyboard(), known) << address;
     }
 }
 
@@ -89,41 +97,31 @@ TEST_F(ModelFixture, OnlyFullSizeReportsOfTheCommandIdAreTaken) {
     EXPECT_TRUE(Deliver(unknown));
 }
 
-TEST_F(ModelFixture, StatusRepliesFollowTheShownProfileAndTheWriteState) {
+// (Replies during a write are the synchronisation tests': they need a write in progress.)
+TEST_F(ModelFixture, StatusRepliesFollowTheShownProfile) {
     std::vector<std::uint8_t> status(kReplySize, 0);
     status[0] = kCmdStatus;
-    for (int i = 0; i < 21; ++i) status[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(i + 1);
-    int redraws = 0;
-    model->Shell.StatusChanged = [&] { ++redraws; };
+    for (int i = 0; i < 21; ++i)
+        status[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(i + 1);
+    QSignalSpy redraws(model.get(), &TClassDeviceRV57::StatusChanged);
 
     // Another profile shown, window hidden: ignored.
     model->ShownProfile = 1;
     ASSERT_TRUE(Deliver(status));
-    EXPECT_EQ(model->Profiles[1], ProfileRecord::Default(1));
-    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(*model->Profile(1), ProfileRecord::Default(1));
+    EXPECT_EQ(redraws.count(), 0);
 
-    // Window visible: taken.
-    bool visible = true;
-    model->Shell.MainWindowVisible = [&] { return visible; };
+    // Window visible: taken, bytes 0 to 20 only.
+    model->Shell.MainWindowVisible = [] { return true; };
     ASSERT_TRUE(Deliver(status));
-    EXPECT_EQ(model->Profiles[1].Span<ProfileRecord::Settings>()[20], 21);
-    EXPECT_EQ(redraws, 1);
-
-    // During a write: not taken; a difference asks for the settings to be written again.
-    model->ShownProfile = 0;
-    model->WriteNesting = 1;
-    ASSERT_TRUE(Deliver(status));
-    EXPECT_EQ(model->Profiles[0], ProfileRecord::Default(0));
-    EXPECT_TRUE(model->RewriteSettings);
-    model->RewriteSettings = false;
-    const auto same = model->Profiles[0].Span<ProfileRecord::Settings>();
-    std::copy(same.begin(), same.begin() + 21, status.begin() + 1);
-    ASSERT_TRUE(Deliver(status));
-    EXPECT_FALSE(model->RewriteSettings);
+    EXPECT_EQ(model->Profile(1)->Span<ProfileRecord::Settings>()[20], 21);
+    EXPECT_EQ(model->Profile(1)->SettingsCopy().Get<SettingsBlock::Checksum>(),
+              ProfileRecord::Default(1).SettingsCopy().Get<SettingsBlock::Checksum>());
+    EXPECT_EQ(redraws.count(), 1);
 }
 
 TEST_F(ModelFixture, NotificationsPostKeyMessagesAndStartTheReread) {
-    model->DeviceListIndex = 3;
+    model->SetDeviceListIndex(3);
     std::vector<std::uint8_t> key(kReplySize, 0);
     key[0] = kNotifyKeyEvent;
     key[1] = 0x82;
@@ -135,14 +133,13 @@ TEST_F(ModelFixture, NotificationsPostKeyMessagesAndStartTheReread) {
 
     std::vector<std::uint8_t> changed(kReplySize, 0);
     changed[0] = kNotifySelfChanged;
-    EXPECT_FALSE(model->RereadTimer.isActive());
+    EXPECT_FALSE(model->RereadPending());
     ASSERT_TRUE(Deliver(changed));
-    EXPECT_TRUE(model->RereadTimer.isActive());
-    EXPECT_EQ(model->RereadTimer.interval(), 200);
+    EXPECT_TRUE(model->RereadPending());
 }
 
 TEST_F(ModelFixture, ChecksumsAreRebuiltFromTheKeyActions) {
-    ProfileRecord& p = model->Profiles[2];
+    ProfileRecord& p = *model->Profile(2);
     std::ranges::copy(MenuTemplate(MenuItemId::Copy), p.KeyActionPart(1).begin());
     p.Span<ProfileRecord::Settings>()[2] = 1;
     model->UpdateChecksums();
@@ -171,7 +168,8 @@ TEST_F(ModelFixture, FirmwareFileNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int version = 0, checksum = 0;
-        EXPECT_EQ(model->ParseFirmwareFileName(QString::fromLatin1(c.name), version, checksum), c.ok);
+        EXPECT_EQ(model->ParseFirmwareFileName(QString::fromLatin1(c.name), version, checksum),
+                  c.ok);
         EXPECT_EQ(version, c.version);
         EXPECT_EQ(checksum, c.checksum);
     }

@@ -1,9 +1,11 @@
 // Profile records, their files and the model's small settings file.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
@@ -21,17 +23,23 @@ class ConfigFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureCoreApp();
-        services = std::make_unique<PlainAppServices>(dir.path() + "/skins/", dir.path() + "/config/");
+        services =
+            std::make_unique<PlainAppServices>(dir.path() + "/skins/", dir.path() + "/config/");
         SetServices(services.get());
         QDir().mkpath(Config());
     }
     void TearDown() override { SetServices(nullptr); }
     QString Config() const { return dir.path() + "/config/"; }
-    QString ProfileFile(int i) const { return Config() + QStringLiteral("Default%1.RV57").arg(i + 1); }
+    QString ProfileFile(int i) const {
+        return Config() + QStringLiteral("Default%1.RV57").arg(i + 1);
+    }
     QString Ini() const { return Config() + "config_RV57.ini"; }
-    void WriteBytes(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(WriteFileAtomic(path, bytes)); }
+    void WriteBytes(const QString& path, const QByteArray& bytes) {
+        ASSERT_TRUE(WriteFileAtomic(path, bytes));
+    }
     static QByteArray Bytes(const ProfileRecord& p) {
-        return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
+        return QByteArray(reinterpret_cast<const char*>(p.data()),
+                          static_cast<qsizetype>(p.size()));
     }
     // A valid record that differs from every default.
     static ProfileRecord Custom(int i) {
@@ -56,7 +64,8 @@ TEST(ProfileRecordTest, DefaultRecordHoldsFactoryBlocksAndButtonOffKeys) {
     EXPECT_TRUE(p.LinkText().isEmpty());
 
     const SettingsBlock s = p.SettingsCopy();
-    const std::array<std::uint8_t, 21> factory{0, 0, 5, 0, 1, 8, 2, 0, 5, 0, 0, 7, 1, 8, 2, 4, 1, 0, 0, 0, 1};
+    const std::array<std::uint8_t, 21> factory{0, 0, 5, 0, 1, 8, 2, 0, 5, 0, 0,
+                                               7, 1, 8, 2, 4, 1, 0, 0, 0, 1};
     EXPECT_TRUE(std::equal(factory.begin(), factory.end(), s.bytes.begin()));
     EXPECT_EQ(s.Get<SettingsBlock::Checksum>(), 0x8032 + 45);
 
@@ -70,7 +79,8 @@ TEST(ProfileRecordTest, DefaultRecordHoldsFactoryBlocksAndButtonOffKeys) {
 
     for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t* record = p.KeyAction(k);
-        EXPECT_TRUE(std::all_of(record, record + kKeyHeadSize, [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(record, record + kKeyHeadSize, [](std::uint8_t b) { return b == 0; }));
         EXPECT_EQ(record[46], 7);
         EXPECT_EQ(record[47], 77);
         EXPECT_EQ(record[48], 1);
@@ -130,10 +140,10 @@ TEST_F(ConfigFixture, DamagedProfileFilesAreReplacedByDefaults) {
     TClassDeviceRV57 model;
     model.LoadProfiles(-1);
 
-    EXPECT_EQ(model.Profiles[1], custom);
+    EXPECT_EQ(*model.Profile(1), custom);
     for (int i : {0, 2, 3, 4}) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(model.Profiles[static_cast<std::size_t>(i)], ProfileRecord::Default(i));
+        EXPECT_EQ(*model.Profile(i), ProfileRecord::Default(i));
         const auto file = ReadWholeFile(ProfileFile(i));
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(*file, Bytes(ProfileRecord::Default(i)));
@@ -142,10 +152,10 @@ TEST_F(ConfigFixture, DamagedProfileFilesAreReplacedByDefaults) {
     // Loading one index touches only that profile.
     WriteBytes(ProfileFile(4), Bytes(Custom(4)));
     model.LoadProfiles(4);
-    EXPECT_EQ(model.Profiles[4], Custom(4));
-    EXPECT_EQ(model.Profiles[1], custom);
+    EXPECT_EQ(*model.Profile(4), Custom(4));
+    EXPECT_EQ(*model.Profile(1), custom);
     model.LoadProfiles(5);  // out of range: nothing
-    EXPECT_EQ(model.Profiles[4], Custom(4));
+    EXPECT_EQ(*model.Profile(4), Custom(4));
 }
 
 TEST_F(ConfigFixture, SettingsFileValuesAndDefaults) {
@@ -201,28 +211,28 @@ TEST_F(ConfigFixture, SetActiveProfileWritesBothKeys) {
 TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
     TClassDeviceRV57 model;
     model.LoadProfiles(-1);
-    int refreshes = 0;
-    model.Shell.RefreshPages = [&](int which) { refreshes += which == -1; };
+    QSignalSpy refreshes(&model, &TClassDeviceRV57::PagesRefreshRequested);
     const QString external = dir.path() + "/racing.RV57";
     WriteBytes(external, Bytes(Custom(0)));
 
     // Import into profile 2 while profile 0 is shown.
     ASSERT_TRUE(model.TransferProfileFile(true, 2, external));
-    EXPECT_EQ(model.Profiles[2], Custom(0));
-    EXPECT_EQ(model.Profiles[0], ProfileRecord::Default(0));
+    EXPECT_EQ(*model.Profile(2), Custom(0));
+    EXPECT_EQ(*model.Profile(0), ProfileRecord::Default(0));
     EXPECT_EQ(model.ProfileLink(2), QStringLiteral("/usr/games/racer"));
-    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(refreshes.count(), 1);
+    EXPECT_EQ(refreshes.front().front().toInt(), -1);
 
     // A damaged file changes nothing.
     QByteArray bad = Bytes(Custom(1));
     bad[7] = 'x';
     WriteBytes(external, bad);
     EXPECT_FALSE(model.TransferProfileFile(true, -1, external));
-    EXPECT_EQ(model.Profiles[0], ProfileRecord::Default(0));
+    EXPECT_EQ(*model.Profile(0), ProfileRecord::Default(0));
     EXPECT_FALSE(model.TransferProfileFile(true, 5, external));
 
     // Export fixes the sum of the edited record and writes it whole.
-    model.Profiles[2].Span<ProfileRecord::Settings>()[2] = 1;
+    model.Profile(2)->Span<ProfileRecord::Settings>()[2] = 1;
     ASSERT_TRUE(model.TransferProfileFile(false, 2, external));
     const ProfileParse back = ReadProfileFile(external);
     ASSERT_TRUE(back.record.has_value());
@@ -238,8 +248,8 @@ TEST_F(ConfigFixture, KeyBuffersFollowTheRangeRules) {
     TClassDeviceRV57 model;
     model.LoadProfiles(-1);
     model.ShownProfile = 3;
-    EXPECT_EQ(model.GetKeyAction(0, -1), model.Profiles[3].KeyAction(0));
-    EXPECT_EQ(model.GetKeyAction(2, 4), model.Profiles[4].KeyAction(2));
+    EXPECT_EQ(model.GetKeyAction(0, -1), model.Profile(3)->KeyAction(0));
+    EXPECT_EQ(model.GetKeyAction(2, 4), model.Profile(4)->KeyAction(2));
     EXPECT_EQ(model.GetKeyAction(3, 0), nullptr);
     EXPECT_EQ(model.GetKeyAction(0, 5), nullptr);
     EXPECT_EQ(model.GetKeyAction(-1, 0), nullptr);
@@ -249,7 +259,7 @@ TEST_F(ConfigFixture, KeyBuffersFollowTheRangeRules) {
     EXPECT_EQ(slot, 2);
     path[0] = u'/';
     path[1] = u'x';
-    EXPECT_EQ(ReadUtf16Buffer(model.Profiles[1].ProgramPath(2)), QStringLiteral("/x"));
+    EXPECT_EQ(ReadUtf16Buffer(model.Profile(1)->ProgramPath(2)), QStringLiteral("/x"));
     EXPECT_EQ(model.GetKeyString(1, slot, 7), nullptr);
     char16_t* link = reinterpret_cast<char16_t*>(1);
     EXPECT_EQ(model.GetProfileInfo(6, link), nullptr);
