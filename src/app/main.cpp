@@ -1,9 +1,12 @@
 // rv57: the RV57 keyboard utility.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
 
+#include "app/mainwindow.h"
+#include "app/screenshots.h"
 #include "app/shell.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
@@ -13,6 +16,13 @@
 using namespace rv57;
 
 int main(int argc, char** argv) {
+    // Without a display Qt would abort with a list of its platform plugins.
+    if (!HasGraphicalSession(argc, argv)) {
+        std::fprintf(stderr,
+                     "rv57 needs a graphical session (X11 or Wayland): neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList parameters = app.arguments().mid(1);
@@ -20,11 +30,21 @@ int main(int argc, char** argv) {
 
     // "Emulate" plugs the emulated keyboard into an in-process bus instead of looking for
     // real ones.
+    const QString emulatorState = qEnvironmentVariable("RV57_EMULATOR_STATE");
     std::unique_ptr<HidBackend> backend;
     std::shared_ptr<EmulatedRv57> emulated;
     if (options.emulate) {
         auto bus = std::make_unique<EmulatedBus>();
         emulated = std::make_shared<EmulatedRv57>();
+        // The emulated keyboard keeps its state across runs when given a state file.
+        if (!emulatorState.isEmpty() && QFileInfo::exists(emulatorState)) {
+            QString why;
+            if (!emulated->LoadState(emulatorState, &why)) {
+                std::fprintf(stderr, "rv57: cannot load the emulated keyboard from %s: %s\n",
+                             qPrintable(emulatorState), qPrintable(why));
+                return 1;
+            }
+        }
         bus->Plug(emulated);
         backend = std::move(bus);
     } else {
@@ -36,7 +56,9 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = [](const QString& text) { QMessageBox::critical(nullptr, QString(), text); };
+    shell.OnFatalMessage = [](const QString& text) {
+        QMessageBox::critical(nullptr, QString(), text);
+    };
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         shell.OnMessageAccepted = [](unsigned message) {
@@ -48,11 +70,19 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         };
     }
-    if (!shell.Start()) return 0;
-    shell.PostInit();
+    TForm1 form(shell);
+    if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
+    form.PostInit();
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");
         std::fflush(stdout);
     }
-    return app.exec();
+    // Pictures of the window on each page instead of a session (scripts/run without a display).
+    const QString pictures = qEnvironmentVariable("RV57_SCREENSHOTS");
+    const int result =
+        pictures.isEmpty() ? app.exec() : (SaveWindowPictures(form, pictures) ? 0 : 1);
+    if (emulated && !emulatorState.isEmpty() && !emulated->SaveState(emulatorState))
+        std::fprintf(stderr, "rv57: cannot save the emulated keyboard to %s\n",
+                     qPrintable(emulatorState));
+    return result;
 }

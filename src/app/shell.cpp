@@ -13,12 +13,18 @@ namespace rv57 {
 StartOptions ParseStartOptions(const QStringList& parameters) {
     StartOptions o;
     for (const QString& p : parameters) {
-        if (p == QLatin1String("Destroy")) o.destroy = true;
-        else if (p == QLatin1String("DestroyDelete")) o.destroyDelete = true;
-        else if (p == QLatin1String("Hide")) o.hide = true;
-        else if (p == QLatin1String("Demo")) o.demo = true;
-        else if (p == QLatin1String("Beta")) o.beta = true;
-        else if (p == QLatin1String("Emulate")) o.emulate = true;
+        if (p == QLatin1String("Destroy"))
+            o.destroy = true;
+        else if (p == QLatin1String("DestroyDelete"))
+            o.destroyDelete = true;
+        else if (p == QLatin1String("Hide"))
+            o.hide = true;
+        else if (p == QLatin1String("Demo"))
+            o.demo = true;
+        else if (p == QLatin1String("Beta"))
+            o.beta = true;
+        else if (p == QLatin1String("Emulate"))
+            o.emulate = true;
     }
     return o;
 }
@@ -28,33 +34,39 @@ QEvent::Type PrivateMessageEvent::EventType() {
     return type;
 }
 
-AppShell::AppShell(QString executablePath, QStringList parameters, std::unique_ptr<HidBackend> backend,
-                   DeviceFactory createDevices)
+AppShell::AppShell(QString executablePath, QStringList parameters,
+                   std::unique_ptr<HidBackend> backend, DeviceFactory createDevices)
     : executablePath_(std::move(executablePath)),
       parameters_(std::move(parameters)),
       hidCtrl_(std::make_unique<TJvHidDeviceController>(std::move(backend))),
       createDevices_(std::move(createDevices)),
       // Stands for the hidden application window's handle: only this process knows it, so a
       // message that carries it came from the program itself.
-      applicationHandle_(static_cast<std::intptr_t>(QRandomGenerator::global()->generate64() >> 2) | 1) {
+      applicationHandle_(static_cast<std::intptr_t>(QRandomGenerator::global()->generate64() >> 2) |
+                         1) {
     hidCtrl_->DevThreadSleepTime = 0;
     hidCtrl_->OnDeviceChange = [this] { HidCtrlDeviceChange(); };
-    hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data, std::uint16_t size) {
-        DispatchData(d, id, data, size);
-    };
+    hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                    std::uint16_t size) { DispatchData(d, id, data, size); };
     state_.ResolveFolders(executablePath_);
 }
 
-AppShell::~AppShell() { Finish(); }
+AppShell::~AppShell() {
+    Finish();
+}
 
 QString AppShell::LockPath() {
     const QString dir = UserRuntimeFolder();
-    return dir.isEmpty() ? QString() : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".lock");
+    return dir.isEmpty()
+               ? QString()
+               : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".lock");
 }
 
 QString AppShell::SocketPath() {
     const QString dir = UserRuntimeFolder();
-    return dir.isEmpty() ? QString() : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".sock");
+    return dir.isEmpty()
+               ? QString()
+               : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QStringLiteral(".sock");
 }
 
 bool AppShell::Start() {
@@ -78,7 +90,8 @@ bool AppShell::InitApplication() {
         second = true;
         if (options_.destroy) {
             const std::uint16_t code = state_.deleteUserFilesOnExit ? kDeleteCode : kKeepCode;
-            if (auto pid = SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, code, kInstanceGuard}))
+            if (auto pid =
+                    SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, code, kInstanceGuard}))
                 WaitForProcessEnd(*pid, 5000);
         } else {
             if (SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, kKeepCode, kInstanceGuard}))
@@ -102,7 +115,8 @@ bool AppShell::InitApplication() {
     server_->OnMessage = [this](const InstanceMessage& m) {
         // Only the two requests a second instance may send are taken from the channel.
         if (m.message == UM_CLOSE_INSTANCE || m.message == UM_SHOW_CONFIG)
-            PostPrivateMessage(m.message, static_cast<std::uintptr_t>(m.wParam), static_cast<std::intptr_t>(m.lParam));
+            PostPrivateMessage(m.message, static_cast<std::uintptr_t>(m.wParam),
+                               static_cast<std::intptr_t>(m.lParam));
     };
     server_->Listen();
     return true;
@@ -136,15 +150,36 @@ void AppShell::PostInit() {
     hidCtrl_->StartMonitor();
 }
 
-void AppShell::HidCtrlDeviceChange() {
-    if (!state_.started || ending_) return;
+bool AppShell::IsAnyRealDevicePresent() const {
     for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i)) d->Rescan();
+        if (TClassDevice* d = state_.GetDevice(i); d && d->IsConnected()) return true;
+    return false;
 }
 
-void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
+void AppShell::HidCtrlDeviceChange() {
+    if (!state_.started || ending_) return;
+    DeviceChangeResult r;
+    r.realBefore = IsAnyRealDevicePresent();
+    for (int i = 0; i < state_.deviceCount; ++i) {
+        TClassDevice* d = state_.GetDevice(i);
+        if (!d) continue;
+        const int change = d->Rescan();
+        if (change > 0) {
+            r.arrived = true;
+            if (r.firstRealArrived < 0 && d->IsConnected()) r.firstRealArrived = i;
+        } else if (change < 0) {
+            r.removed = true;
+        }
+    }
+    if (OnDevicesChanged && !ending_) OnDevicesChanged(r);
+}
+
+void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
+                            std::uint16_t size) {
     for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i); d && d->DispatchInputReport(device, reportId, data, size)) break;
+        if (TClassDevice* d = state_.GetDevice(i);
+            d && d->DispatchInputReport(device, reportId, data, size))
+            break;
 }
 
 void AppShell::PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -175,10 +210,15 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
         case UM_SELECT_PROFILE: {
             const int profile = static_cast<int>(wParam & 0xFF);
             const int device = static_cast<int>((wParam >> 8) & 0xFF);
-            if (device >= state_.deviceCount || profile >= kProfileCount || lParam != applicationHandle_) return;
+            if (device >= state_.deviceCount || profile >= kProfileCount ||
+                lParam != applicationHandle_)
+                return;
             accepted();
             if (TClassDevice* d = state_.GetDevice(device)) {
-                d->ShowProfile(profile);
+                if (OnSelectProfile)
+                    OnSelectProfile(profile, device);
+                else
+                    d->ShowProfile(profile);
                 d->ApplyChanges(false);
                 d->SendTick();
             }
@@ -200,7 +240,9 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
     }
 }
 
-void AppShell::Exit() { Close(true); }
+void AppShell::Exit() {
+    Close(true);
+}
 
 void AppShell::Close(bool realExit) {
     for (int i = 0; i < state_.deviceCount; ++i)
@@ -213,7 +255,8 @@ void AppShell::Close(bool realExit) {
 
 void AppShell::DeleteUserFiles() {
     const QString cfg = state_.configFolder;
-    for (const char* name : {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
+    for (const char* name :
+         {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
         QFile::remove(cfg + QLatin1String(name));
     // A process that ends before creating its device objects still removes their files.
     std::vector<std::unique_ptr<TClassDevice>> temporary;
@@ -234,7 +277,8 @@ void AppShell::Finish() {
     if (state_.deleteUserFilesOnExit) DeleteUserFiles();
     // Return claimed devices before the controller goes.
     for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i); d && d->HidDevice) hidCtrl_->CheckIn(d->HidDevice);
+        if (TClassDevice* d = state_.GetDevice(i); d && d->HidDevice)
+            hidCtrl_->CheckIn(d->HidDevice);
     state_.ClearDevices();
     if (lock_) lock_->Release();
     state_.instanceSemaphore = false;
