@@ -312,6 +312,33 @@ TEST(MainWindow, MissingOrDamagedSkinEndsStartUp) {
     }
 }
 
+TEST(MainWindow, MouseMoveThatChangesNothingPaintsNothing) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    QWidget& image = *rig.form->Image();
+    auto move = [&](QPoint p) {
+        rig.input.cursor = image.mapToGlobal(p), rig.input.button = false;
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(rig.input.cursor), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&image, &e);
+        QCoreApplication::processEvents();
+    };
+    const TSkinButton* apply = rig.Skin().FindButton("Apply");
+    const QPoint over((apply->HitArea.Left + apply->HitArea.Right) / 2,
+                      (apply->HitArea.Top + apply->HitArea.Bottom) / 2);
+    move({300, 400});  // an empty part of the page area
+    move(over);        // hover: one change
+    const auto painted = rig.Skin().PaintCount, shown = rig.Skin().ShowCount,
+               paints = rig.form->PaintCount();
+    move(over + QPoint(1, 0));
+    move(over + QPoint(2, 1));
+    EXPECT_EQ(rig.Skin().PaintCount, painted);
+    EXPECT_EQ(rig.Skin().ShowCount, shown);
+    EXPECT_EQ(rig.form->PaintCount(), paints);
+    move({300, 400});  // leaving the button repaints it
+    EXPECT_GT(rig.Skin().PaintCount, painted);
+}
+
 TEST(MainWindow, MenuCaptionsAreEscaped) {
     const std::pair<const char*, const char*> cases[] = {
         {"A&B", "A&&B"}, {"&&", "&&&&"}, {"-", "-&"}, {"--", "--"}, {"PROFILE1", "PROFILE1"}};
