@@ -80,9 +80,12 @@ private:
 class MainWindowRig {
 public:
     // `plugged`: the emulated keyboard is on the bus from the start.
+    // `prepare` may change the program folder before the start; `folder` names a program folder
+    // to start in again (its configuration from an earlier start), instead of a fresh one.
     explicit MainWindowRig(QStringList parameters = {QStringLiteral("Emulate")},
                            bool plugged = true,
-                           const std::function<void(const QString& programFolder)>& prepare = {}) {
+                           const std::function<void(const QString& programFolder)>& prepare = {},
+                           const QString& folder = {}) {
         EnsureWindowApp();
         SetApplicationEnding(false);
         SetSkinInput(&input);
@@ -90,7 +93,7 @@ public:
         QFile::setPermissions(dir.filePath("run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
-        programFolder = dir.filePath("prog") + "/";
+        programFolder = folder.isEmpty() ? dir.filePath("prog") + "/" : folder;
         QDir().mkpath(programFolder);
         QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), programFolder + "skins");
         if (prepare) prepare(programFolder);
