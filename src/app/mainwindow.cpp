@@ -131,8 +131,8 @@ void TForm1::PostInit() {
 void TForm1::BuildLanguageMenu() {
     languageMenu_.clear();
     for (int i = 0; i < kStringTableCount; ++i) {
-        QAction* a =
-            languageMenu_.addAction(EscapeMenuCaption(rv57::GetText(BuiltInTable(i), kRowLanguageName)));
+        QAction* a = languageMenu_.addAction(
+            EscapeMenuCaption(rv57::GetText(BuiltInTable(i), kRowLanguageName)));
         a->setData(i);
     }
 }
