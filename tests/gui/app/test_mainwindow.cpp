@@ -80,6 +80,21 @@ TEST(MainWindow, StartsShapedAndShowsTheKeyboard) {
     EXPECT_EQ(Caption(s, "Page Caption"), rig.form->GetText(88));
 }
 
+TEST(MainWindow, KeepsTheUsersProfilesAtConnection) {
+    // Profiles from an earlier run: the third differs from the defaults.
+    ProfileRecord mine = ProfileRecord::Default(2);
+    auto settings = mine.Span<ProfileRecord::Settings>();
+    settings[8] = static_cast<std::uint8_t>(settings[8] == 5 ? 6 : 5);
+    mine.UpdateSum();
+    MainWindowRig rig({QStringLiteral("Emulate")}, true, [&](const QString& prog) {
+        QDir().mkpath(prog + "config");
+        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default3.RV57", mine.span()));
+    });
+    ASSERT_TRUE(rig.WaitShown());
+    EXPECT_EQ(Settings(rig.Model()->Profiles[2]), Settings(mine));
+    EXPECT_EQ(Settings(FileRecord(*rig.Model(), 2)), Settings(mine));
+}
+
 TEST(MainWindow, ApplyWritesTheShownProfileAndMakesItActive) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
