@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <cstdio>
 
 #include "app/mainwindow.h"
@@ -56,9 +55,7 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = [](const QString& text) {
-        QMessageBox::critical(nullptr, QString(), text);
-    };
+    shell.OnFatalMessage = ShowPlainMessage;
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         shell.OnMessageAccepted = [](unsigned message) {

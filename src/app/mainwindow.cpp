@@ -31,24 +31,14 @@ constexpr std::array<const char*, 4> kTabNames{"Page1", "Page2", "Page3", "Page4
 
 // Texts of the main window (language ids).
 enum : int {
-    kTextOkButton = 80,
-    kTextSave = 83,
-    kTextCancelButton = 82,
-    kTextResetButton = 84,
     kTextProfile = 86,
     kTextDefault = 90,
     kTextResetQuestion = 138,
     kTextResetAdvice = 139,
-    kTextImport = 166,
-    kTextExport = 167,
-    kTextLightSync = 182,
-    kTextProfileManagement = 198,
-    kTextUpdate = 209,
-    kTextNotSupported = 265,
 };
 
-// A plain message at start-up: a message box on a display, stderr without one (the offscreen
-// and minimal platforms have nobody to read a box).
+}  // namespace
+
 void ShowPlainMessage(const QString& text) {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
@@ -58,8 +48,6 @@ void ShowPlainMessage(const QString& text) {
     }
     QMessageBox::critical(nullptr, QString(), text);
 }
-
-}  // namespace
 
 QString EscapeMenuCaption(const QString& text) {
     if (text == QLatin1String("-")) return QStringLiteral("-&");

@@ -27,6 +27,10 @@ namespace rv57 {
 // for a separator.
 QString EscapeMenuCaption(const QString& text);
 
+// A plain message of the start-up ("Application Init Fail!!"): a message box on a display,
+// stderr on the offscreen and minimal platforms, where nobody could answer a box.
+void ShowPlainMessage(const QString& text);
+
 // The web addresses the "Help" and "Web" buttons open: one for Chinese-language users, one for
 // all others.
 inline constexpr char kWebAddressChinese[] = "https://www.example.com/cn/";
