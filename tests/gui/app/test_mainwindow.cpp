@@ -245,6 +245,22 @@ TEST(MainWindow, SecondInstanceMessageShowsTheWindow) {
     EXPECT_TRUE(rig.WaitShown());
 }
 
+TEST(MainWindow, ProfileSwitchByProgramUpdatesTheMenu) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57& m = *rig.Model();
+    const std::uintptr_t wParam = 3 | (0 << 8);  // profile 4 on device 0
+    rig.shell->PostPrivateMessage(UM_SELECT_PROFILE, wParam,
+                                  rig.shell->ApplicationHandle() + 1);  // not ours
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.ShownProfile, 0);
+    rig.shell->PostPrivateMessage(UM_SELECT_PROFILE, wParam, rig.shell->ApplicationHandle());
+    ASSERT_TRUE(WaitUntil([&] { return m.ShownProfile == 3; }, 2000) == WaitResult::Done);
+    EXPECT_EQ(Caption(rig.Skin(), "Profile Select"), "PROFILE4");
+    EXPECT_TRUE(rig.form->ProfileMenu()->actions()[3]->isChecked());
+    EXPECT_EQ(KeyboardSettings(*rig.kbd), Settings(m.Profiles[3]));  // the keyboard follows
+}
+
 TEST(MainWindow, HideKeepsTheWindowClosedAtPlug) {
     MainWindowRig rig({QStringLiteral("Emulate"), QStringLiteral("Hide")});
     ASSERT_TRUE(rig.form->Constructed());
