@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-
 namespace rv57 {
 
 void AppState::ResolveFolders(const QString& executablePath) {
@@ -20,11 +19,17 @@ TClassDevice* AppState::GetDevice(int index) const {
     return devices[static_cast<std::size_t>(index)].get();
 }
 
-QString AppState::GetLanguageCode(bool forceEnglish) const { return rv57::GetLanguageCode(activeTable, forceEnglish); }
+QString AppState::GetLanguageCode(bool forceEnglish) const {
+    return rv57::GetLanguageCode(activeTable, forceEnglish);
+}
 
-void AppState::LoadLanguageSetting() { languageSetting = rv57::LoadLanguageSetting(configFolder); }
+void AppState::LoadLanguageSetting() {
+    languageSetting = rv57::LoadLanguageSetting(configFolder);
+}
 
-bool AppState::SaveLanguageSetting() const { return rv57::SaveLanguageSetting(configFolder, languageSetting); }
+bool AppState::SaveLanguageSetting() const {
+    return rv57::SaveLanguageSetting(configFolder, languageSetting);
+}
 
 bool AppState::AddDevice(std::unique_ptr<TClassDevice> device) {
     if (!device || deviceCount >= DEVICE_MAX_COUNT) return false;

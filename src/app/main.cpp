@@ -1,9 +1,10 @@
 // rv57: the RV57 keyboard utility.
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 
+#include "app/mainwindow.h"
+#include "app/screenshots.h"
 #include "app/shell.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
@@ -12,6 +13,13 @@
 using namespace rv57;
 
 int main(int argc, char** argv) {
+    // Without a display Qt would abort with a list of its platform plugins.
+    if (!HasGraphicalSession(argc, argv)) {
+        std::fprintf(stderr,
+                     "rv57 needs a graphical session (X11 or Wayland): neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList parameters = app.arguments().mid(1);
@@ -19,11 +27,17 @@ int main(int argc, char** argv) {
 
     // "Emulate" plugs the emulated keyboard into an in-process bus instead of looking for
     // real ones.
+    const QString emulatorState = qEnvironmentVariable("RV57_EMULATOR_STATE");
     std::unique_ptr<HidBackend> backend;
     std::shared_ptr<EmulatedRv57> emulated;
     if (options.emulate) {
-        auto made = MakeEmulatedKeyboardBus({});  // a new keyboard: nothing to load
-        if (!made) return 1;
+        // The emulated keyboard keeps its state across runs when given a state file.
+        QString why;
+        auto made = MakeEmulatedKeyboardBus({emulatorState, {}}, &why);
+        if (!made) {
+            std::fprintf(stderr, "rv57: cannot set up the emulated keyboard: %s\n", qPrintable(why));
+            return 1;
+        }
         emulated = std::move(made->keyboard);
         backend = std::move(made->bus);
     } else {
@@ -35,9 +49,7 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = [](const QString& text) {
-        QMessageBox::critical(nullptr, QString(), text);
-    };
+    shell.OnFatalMessage = ShowPlainMessage;
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         shell.OnMessageAccepted = [](unsigned message) {
@@ -49,11 +61,19 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         };
     }
-    if (!shell.Start()) return 0;
-    shell.PostInit();
+    TForm1 form(shell);
+    if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
+    form.PostInit();
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");
         std::fflush(stdout);
     }
-    return app.exec();
+    // Pictures of the window on each page instead of a session (scripts/run without a display).
+    const QString pictures = qEnvironmentVariable("RV57_SCREENSHOTS");
+    const int result =
+        pictures.isEmpty() ? app.exec() : (SaveWindowPictures(form, pictures) ? 0 : 1);
+    if (emulated && !emulatorState.isEmpty() && !emulated->SaveState(emulatorState))
+        std::fprintf(stderr, "rv57: cannot save the emulated keyboard to %s\n",
+                     qPrintable(emulatorState));
+    return result;
 }

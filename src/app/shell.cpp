@@ -145,10 +145,28 @@ void AppShell::PostInit() {
     hidCtrl_->StartMonitor();
 }
 
+bool AppShell::IsAnyRealDevicePresent() const {
+    for (int i = 0; i < state_.deviceCount; ++i)
+        if (TClassDevice* d = state_.GetDevice(i); d && d->IsConnected()) return true;
+    return false;
+}
+
 void AppShell::HidCtrlDeviceChange() {
     if (!state_.started || ending_) return;
-    for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i)) d->Rescan();
+    DeviceChangeResult r;
+    r.realBefore = IsAnyRealDevicePresent();
+    for (int i = 0; i < state_.deviceCount; ++i) {
+        TClassDevice* d = state_.GetDevice(i);
+        if (!d) continue;
+        const int change = d->Rescan();
+        if (change > 0) {
+            r.arrived = true;
+            if (r.firstRealArrived < 0 && d->IsConnected()) r.firstRealArrived = i;
+        } else if (change < 0) {
+            r.removed = true;
+        }
+    }
+    if (OnDevicesChanged && !ending_) OnDevicesChanged(r);
 }
 
 void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
@@ -199,7 +217,10 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
             if (device >= state_.deviceCount || profile >= kProfileCount || lParam != applicationHandle_) return;
             accepted();
             if (TClassDevice* d = state_.GetDevice(device)) {
-                d->ShowProfile(profile);
+                if (OnSelectProfile)
+                    OnSelectProfile(profile, device);
+                else
+                    d->ShowProfile(profile);
                 d->ApplyChanges(false);
                 d->SendTick();
             }

@@ -32,6 +32,15 @@ struct StartOptions {
 // Each parameter is compared with each option name exactly; anything else is ignored.
 StartOptions ParseStartOptions(const QStringList& parameters);
 
+// What one device-change event did: whether a real device was connected before, whether
+// devices arrived or went, and the first arrived device with a real connection (-1: none).
+struct DeviceChangeResult {
+    bool realBefore = false;
+    bool arrived = false;
+    bool removed = false;
+    int firstRealArrived = -1;
+};
+
 class AppShell : public QObject, public AppServices {
     Q_OBJECT
 public:
@@ -71,6 +80,11 @@ public:
     std::function<void()> OnShowConfig;
     // Runs whenever a private message passed its checks (test instrumentation).
     std::function<void(unsigned message)> OnMessageAccepted;
+    // Runs after every device-change scan with what it found (the main window follows it).
+    std::function<void(const DeviceChangeResult&)> OnDevicesChanged;
+    // Selects a profile for UM_SELECT_PROFILE (the main window refreshes its menu too);
+    // without it the device is told directly.
+    std::function<void(int profile, int device)> OnSelectProfile;
     // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
     std::function<void(const QString&)> OnFatalMessage;
 
@@ -80,6 +94,8 @@ public:
 
     // Runs `Rescan` on every device object (the device-change handler).
     void HidCtrlDeviceChange();
+    // Some device has a real USB connection.
+    bool IsAnyRealDevicePresent() const;
 
     // AppServices
     QString SkinsFolder() const override { return state_.skinsFolder; }
@@ -104,7 +120,8 @@ private:
     void HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void Close(bool realExit);
     void Finish();
-    void DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    void DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
+                      std::uint16_t size);
 
     AppState state_;
     StartOptions options_;

@@ -29,6 +29,8 @@ protected:
         QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         program = root.filePath("prog/rv57");
         ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), program));
+        // The main window is built from the skins beside the program.
+        ASSERT_TRUE(QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
         config = root.filePath("prog/config/");
         runtime = root.filePath("run/");
     }

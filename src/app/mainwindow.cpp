@@ -1,0 +1,573 @@
+#include "app/mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/filedialogs.h"
+#include "common/wait.h"
+#include "keyboard/keyfunc/keyrecord.h"
+#include "keyboard/keyfunc/macrostore.h"
+#include "keyboard/rv57device.h"
+#include "skin/skinmessage.h"
+#include "skin/skinruntime.h"
+
+namespace rv57 {
+
+namespace {
+
+constexpr std::uint8_t kBold = kFontBold;
+constexpr int kMenuItemHeight = 19;
+constexpr int kMaxRememberedControls = 8192;
+constexpr std::array<const char*, 4> kTabNames{"Page1", "Page2", "Page3", "Page4"};
+
+// Texts of the main window (language ids).
+enum : int {
+    kTextProfile = 86,
+    kTextDefault = 90,
+    kTextResetQuestion = 138,
+    kTextResetAdvice = 139,
+};
+
+}  // namespace
+
+void ShowPlainMessage(const QString& text) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox::critical(nullptr, QString(), text);
+}
+
+QString EscapeMenuCaption(const QString& text) {
+    if (text == QLatin1String("-")) return QStringLiteral("-&");
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and end
+
+TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      shell_(shell),
+      dialogs_(std::move(dialogs)) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Image1 = new TSkinImage(this);
+    Image1->installEventFilter(this);
+    rv57::HideEditControls(this);
+    BuildLanguageMenu();
+
+    shell_.OnDevicesChanged = [this](const DeviceChangeResult& r) { HidCtrlDeviceChange(r); };
+    shell_.OnSelectProfile = [this](int profile, int device) { SelectProfile(profile, device); };
+    shell_.OnShowConfig = [this, previous = shell_.OnShowConfig] {
+        if (previous) previous();
+        ShowConfigWindow(true, false);
+    };
+
+    if (ApplicationEnding() || !shell_.Start()) return;
+    // Private messages (a dragged main window among them) arrive at this window.
+    shell_.SetMessageWindow(this);
+    SetServices(this);
+    if (!dialogs_) {
+        auto qt = std::make_unique<QtFileDialogs>(this);
+        qt->SetInitialFolder(ConfigFolder());
+        dialogs_ = std::move(qt);
+    }
+    UpdateTray(false);
+    if (!BuildMainWindow()) {
+        initFailed_ = true;
+        St().constructed = false;
+        ShowPlainMessage(QStringLiteral("Application Init Fail!!"));
+        shell_.Exit();
+        return;
+    }
+    // From now on a second instance finds this one by its caption.
+    setWindowTitle(QLatin1String(kInstanceName));
+    constructed_ = true;
+}
+
+TForm1::~TForm1() {
+    privateFont_.Remove();
+    // The pages live in this window: they go before it does.
+    ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
+    mainSkin_.reset();
+    St().mainSkin = nullptr;
+    St().pageTabs.fill(nullptr);
+    shell_.OnDevicesChanged = nullptr;
+    shell_.OnSelectProfile = nullptr;
+    shell_.OnShowConfig = nullptr;
+    shell_.SetMessageWindow(nullptr);
+    if (Services() == this) SetServices(&shell_);
+}
+
+void TForm1::PostInit() {
+    if (ApplicationEnding() || !constructed_) return;
+    ApplyLanguageTexts();
+    ApplyFont();
+    shell_.PostInit();
+}
+
+void TForm1::BuildLanguageMenu() {
+    languageMenu_.clear();
+    for (int i = 0; i < kStringTableCount; ++i) {
+        QAction* a = languageMenu_.addAction(
+            EscapeMenuCaption(rv57::GetText(BuiltInTable(i), kRowLanguageName)));
+        a->setData(i);
+    }
+}
+
+void TForm1::CloseMain(bool realExit) {
+    if (realExit) realExit_ = true;
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    CloseSkinMessage();
+    if (!realExit_) {
+        // Closing hides the window; the program goes on in the background.
+        hide();
+        e->ignore();
+        ForEachDevice([](TClassDevice& d) { d.Deactivate(false); });
+        return;
+    }
+    e->accept();
+    shell_.Exit();
+}
+
+bool TForm1::event(QEvent* e) {
+    return QWidget::event(e);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Image1 && e->type() == QEvent::Paint) ++paintCount_;
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+bool TForm1::BuildMainWindow() {
+    AppState& st = St();
+    ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
+    mainSkin_.reset();
+    st.mainSkin = nullptr;
+    st.pageTabs.fill(nullptr);
+    shownDeviceImage_.clear();
+
+    mainSkin_ = TSkin::CreateSkin(
+        SkinsFolder(), QStringLiteral("skin_main.ini"), this, Image1,
+        [this](TSkin* s, TSkinButton* b) { SkinEvent(s, b); }, 0, 0);
+    if (!mainSkin_) return false;
+    st.mainSkin = mainSkin_.get();
+
+    QRect desktop(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen()) desktop = s->availableGeometry();
+    // A skin that names a Mask it cannot read is damaged: the window would have no shape.
+    if (!mainSkin_->PlaceSkinWindow(desktop, true, 0xFFFFFF) && !mainSkin_->MaskFile.isEmpty())
+        return false;
+
+    if (TSkinButton* pos = mainSkin_->FindButton("Page Pos")) {
+        pageOrigin_ = QPoint(pos->HitArea.Left, pos->HitArea.Top);
+        mainSkin_->SetButtonVisible("Page Pos", false);
+    }
+
+    for (int i = 0; i < st.deviceCount; ++i) {
+        TClassDevice* d = st.GetDevice(i);
+        if (!d) return false;
+        QCoreApplication::processEvents();
+        if (d->CreatePages(SkinsFolder(), this, pageOrigin_.x(), pageOrigin_.y()) == 0)
+            return false;
+        PreparePages(*d, i);
+    }
+
+    GiveTextStyles();
+    mainSkin_->MakeToggleButtons({"Page1", "Page2", "Page3", "Page4"}, 0);
+    for (std::size_t p = 0; p < kTabNames.size(); ++p) {
+        st.pageTabs[p] = mainSkin_->FindButton(kTabNames[p]);
+        mainSkin_->SetButtonVisible(kTabNames[p], false);
+    }
+    mainSkin_->MakePictureArea("Device Image", {});
+
+    profileMenu_.clear();
+    for (int j = 0; j < kProfileCount; ++j) {
+        QAction* a = profileMenu_.addAction(EscapeMenuCaption(GetProfileCaption(j)));
+        a->setData(j);
+        a->setCheckable(true);
+    }
+    st.deviceSelectMenu = &deviceMenu_;
+    st.currentDevice = 0;
+    return true;
+}
+
+void TForm1::PreparePages(TClassDevice& device, int index) {
+    if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&device)) {
+        keyboard->SetDeviceListIndex(index);
+        keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
+    }
+}
+
+void TForm1::GiveTextStyles() {
+    TSkin& s = *mainSkin_;
+    struct Style {
+        std::array<const char*, 7> names;
+        int align, size;
+        std::uint8_t style;
+        std::uint32_t n, o, d, x;
+        bool label;
+    };
+    const Style styles[] = {
+        {{"Language", "Web"}, 0, 10, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x808080, false},
+        {{"Device Select Popup"}, 0, 14, kBold, 0xFFFFFF, 0xC0C0C0, 0xFF0000, 0xFFFFFF, false},
+        {{"Page1", "Page2", "Page3", "Page4", "Profile Select"},
+         0,
+         14,
+         kBold,
+         0x808080,
+         0xC0C0C0,
+         0xFFFFFF,
+         0x4B4B4B,
+         false},
+        {{"Profile Management"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false},
+        {{"Light Sync"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
+        {{"Ok", "Apply", "Cancel", "Reset", "Import", "Export", "RESET DEFAULT"},
+         0,
+         12,
+         kBold,
+         0x808080,
+         0xC0C0C0,
+         0xFFFFFF,
+         0x4B4B4B,
+         false},
+        {{"Update Button"}, 0, 12, kBold, 0xFFFF00, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
+        {{"Device Caption1"}, 0, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
+        {{"Device Caption"}, 1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
+        {{"Page Caption"}, -1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
+        {{"SW/FW Version"}, -1, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
+        {{"SW Version", "HW Version"}, 0, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
+        {{"Not Support Caption"}, 0, 14, kBold, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0xFFFF00, true},
+        {{"Update Tool"}, 0, 7, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
+    };
+    for (const Style& st : styles)
+        for (const char* name : st.names) {
+            if (name == nullptr) break;
+            const TSkinButton* b = s.FindButton(name);
+            if (!b) continue;
+            s.SetButtonLabelColors(name, b->Caption, st.align, st.size, st.style, st.n, st.o, st.d,
+                                   st.x, st.label, st.label, false);
+        }
+    s.SetButtonEnabled("Update Button", false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks
+
+void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
+    if (!control || !skin) return;
+    const std::string name = control->Name;
+    const int index = IndexOfName({"Min",
+                                   "Exit",
+                                   "Ok",
+                                   "Apply",
+                                   "Cancel",
+                                   "Help",
+                                   "Web",
+                                   "Page Pos",
+                                   "Language",
+                                   "Prev Device Page",
+                                   "Next Device Page",
+                                   "Profile Select",
+                                   "Profile Management",
+                                   "Update Tool",
+                                   "Device Select Popup",
+                                   "RESET DEFAULT",
+                                   "Reset",
+                                   "Import",
+                                   "Export",
+                                   "Light Sync",
+                                   "Update Button"},
+                                  name);
+    TClassDevice* device = St().GetCurrentDevice();
+    switch (index) {
+        case 0:
+            showMinimized();
+            return;
+        case 1:
+        case 4:
+            CloseMain(false);
+            return;
+        case 2:
+            ApplyAll(true);
+            return;
+        case 3:
+            ApplyAll(false);
+            return;
+        case 5:
+        case 6:
+            if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
+            return;
+        case 8:
+            PopupAtElement(&languageMenu_, skin, "Language", false,
+                           [this](int tag) { ChangeLanguage(tag); });
+            ResetAllSkinMice();
+            return;
+        case 9:
+            SelectPrevDevice();
+            return;
+        case 10:
+            SelectNextDevice();
+            return;
+        case 11:
+            PopupAtElement(&profileMenu_, skin, "Profile Select", false,
+                           [this](int tag) { SelectProfile(tag, St().currentDevice); });
+            return;
+        case 12: {
+            QRect r = geometry();
+            r.translate(control->HitArea.Right, 0);
+            OpenProfileManager(0, r);
+            return;
+        }
+        case 14:
+            OpenDeviceMenu();
+            return;
+        case 15:
+            if (ShowSkinMessage(QStringLiteral("skin_message.ini"), GetText(kTextResetQuestion),
+                                GetText(kTextDefault), GetText(kTextResetAdvice)) == kModalOk) {
+                if (device) device->ResetProfile();
+                RefreshProfileMenu();
+            }
+            return;
+        case 16:
+            ForEachDevice([](TClassDevice& d) { d.Deactivate(false); });
+            SelectDevice(St().currentDevice, true);
+            return;
+        case 17:
+            if (device) ImportProfile(device->ShownProfile);
+            return;
+        case 18:
+            if (device) ExportProfile(device->ShownProfile);
+            return;
+        default:
+            break;  // the update and light-sync windows come with their own windows
+    }
+    if (index >= 0) return;
+    for (int p = 0; p < 4; ++p)
+        if (name == kTabNames[static_cast<std::size_t>(p)]) ShowPage(p);
+}
+
+void TForm1::ApplyAll(bool thenClose) {
+    ForEachDevice([](TClassDevice& d) { d.ApplyChanges(true); });
+    ForEachDevice([](TClassDevice& d) { d.SendTick(); });
+    if (thenClose) CloseMain(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages and profiles
+
+void TForm1::ShowPage(int index) {
+    rv57::HideEditControls(this);
+    TClassDevice* d = St().GetCurrentDevice();
+    if (index < 0 && d) index = d->RequestedPage >= 0 ? d->RequestedPage : d->CurrentPage;
+    if (!mainSkin_ || index < 0 || index > 3) return;
+    if (d) d->SwitchPage(index);
+    const char* tab = kTabNames[static_cast<std::size_t>(index)];
+    if (!mainSkin_->IsButtonChecked(tab)) mainSkin_->SetButtonChecked(tab, true);
+    mainSkin_->SetButtonCaption("Page Caption", GetText(d ? d->PageTitleId(index) : -1));
+}
+
+void TForm1::SetupPageTabs() {
+    if (!mainSkin_) return;
+    AppState& st = St();
+    TClassDevice* d = st.GetCurrentDevice();
+    for (void* t : st.pageTabs)
+        if (auto* b = static_cast<TSkinButton*>(t)) b->Visible = false;
+    int count = 0;
+    if (d) {
+        const PageTableEntry* table = nullptr;
+        count = d->GetPageTable(table) + (d->SupportsLightSync() ? 1 : 0);
+    }
+    count = std::min(count, 4);
+    for (int p = 0; p < 4; ++p) {
+        auto* b = static_cast<TSkinButton*>(st.pageTabs[static_cast<std::size_t>(p)]);
+        if (!b) continue;
+        if (p < count) {
+            b->Name = kTabNames[static_cast<std::size_t>(p)];
+            b->Visible = true;
+        } else {
+            // Renamed, a tab is out of reach of every lookup by name.
+            b->Name = QStringLiteral("[Kov-Remove-Page-%1]").arg(p).toStdString();
+            b->Visible = false;
+        }
+    }
+    for (int p = 0; p < 4; ++p)
+        mainSkin_->SetButtonCaption(kTabNames[static_cast<std::size_t>(p)],
+                                    GetText(d ? d->PageTabCaptionId(p) : -1));
+    mainSkin_->RedrawButton({}, false);
+}
+
+QString TForm1::GetProfileCaption(int profile) const {
+    if (profile < 0 || profile >= kProfileCount) return {};
+    return GetText(kTextProfile) + QString::number(profile + 1);
+}
+
+void TForm1::SelectProfile(int profile, int device) {
+    AppState& st = St();
+    TClassDevice* d = st.GetDevice(device);
+    if (!d) d = st.GetCurrentDevice();
+    if (!d) return;
+    d->ShowProfile(profile < 0 ? d->ShownProfile : profile);
+    RefreshProfileMenu();
+}
+
+void TForm1::RefreshProfileMenu() {
+    TClassDevice* d = St().GetCurrentDevice();
+    const int shown = d ? d->ShownProfile : -1;
+    const QList<QAction*> items = profileMenu_.actions();
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        QAction* a = items[j];
+        a->setText(EscapeMenuCaption(GetProfileCaption(static_cast<int>(j))));
+        QFont f = a->font();
+        f.setBold(j == shown);
+        a->setFont(f);
+        a->setChecked(j == shown);
+    }
+    if (mainSkin_) mainSkin_->SetButtonCaption("Profile Select", GetProfileCaption(shown));
+}
+
+int TForm1::OpenProfileManager(int /*mode*/, const QRect& /*rect*/) {
+    return -1;
+}
+
+void TForm1::AfterFileDialog() {
+    // The click that closed the dialog must not reach the skin below it.
+    while (isVisible() && !ApplicationEnding() && CurrentSkinInput().PrimaryButtonDown())
+        SleepInEventLoop(10);
+}
+
+namespace {
+
+QString ProfileFilter(const TClassDevice& d) {
+    return QStringLiteral("%1|*%2").arg(d.ProfileFileDescription(), d.ProfileFileExtension());
+}
+
+}  // namespace
+
+void TForm1::ExportProfile(int profile) {
+    TClassDevice* d = St().GetCurrentDevice();
+    if (!d || !dialogs_) return;
+    char16_t* link = nullptr;
+    const char16_t* name = d->GetProfileInfo(profile, link);
+    QString fileName;
+    if (name) {
+        int n = 0;
+        while (n < 21 && name[n] != 0) ++n;
+        fileName = QString::fromUtf16(name, n);
+    }
+    const QString path =
+        dialogs_->GetSaveFileName(ProfileFilter(*d), d->ProfileFileExtension(), fileName);
+    AfterFileDialog();
+    if (path.isEmpty()) return;
+    for (int i = 0; i < St().deviceCount; ++i)
+        if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
+            return;
+    d->TransferProfileFile(false, profile, path);
+}
+
+void TForm1::ImportProfile(int profile) {
+    TClassDevice* d = St().GetCurrentDevice();
+    if (!d || !dialogs_) return;
+    const QString path = dialogs_->GetOpenFileName(ProfileFilter(*d), d->ProfileFileExtension());
+    AfterFileDialog();
+    if (path.isEmpty()) return;
+    for (int i = 0; i < St().deviceCount; ++i)
+        if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
+            return;
+    if (!d->TransferProfileFile(true, profile, path)) return;
+    // Macros carried in the imported keys join the macro store.
+    MacroStore store(ConfigFolder());
+    for (int key = 0;; ++key) {
+        std::uint8_t* bytes = d->GetKeyAction(key, profile);
+        if (!bytes) break;
+        if ((bytes[0] & kActionTypeMask) != kActionMacro) continue;
+        auto record = KeyRecord::FromBytes(std::span<const std::uint8_t>(bytes, kKeyRecordSize));
+        if (!record) continue;
+        store.MergeProfileMacro(*record);
+        std::memcpy(bytes, record->data(), kKeyRecordSize);
+    }
+    SelectProfile(-1, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and the busy state
+
+void TForm1::PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, bool toTheRight,
+                            const std::function<void(int)>& handler) {
+    if (!menu || !skin || !skin->ImageControl) return;
+    const TSkinButton* b = skin->FindButton(element);
+    if (!b) return;
+    AppState& st = St();
+    st.popupCallback = handler;
+    const SkinRect& r = b->HitArea;
+    const QPoint local = toTheRight ? QPoint(r.Right + 1, r.Top) : QPoint(r.Left + 1, r.Bottom);
+    const QPoint global = skin->ImageControl->mapToGlobal(local);
+    menu->setMinimumWidth(std::max(0, r.Width() - kMenuItemHeight));
+    skin->ResetSkinMouse();
+    st.menuOpen = true;
+    QPointer<QAction> picked = menu->exec(global);
+    st.menuOpen = false;
+    if (picked && picked->isEnabled() && st.popupCallback) {
+        const auto callback = st.popupCallback;
+        callback(picked->data().toInt());
+    }
+}
+
+void TForm1::ResetAllSkinMice() {
+    if (mainSkin_) mainSkin_->ResetSkinMouse();
+    ForEachDevice([](TClassDevice& d) {
+        for (auto& page : d.Pages)
+            if (auto* s = dynamic_cast<TSkin*>(page.get())) s->ResetSkinMouse();
+    });
+}
+
+void TForm1::SetBusy(bool busy) {
+    std::int32_t& depth = St().busyDepth;
+    if (busy) {
+        if (depth++ > 0) return;
+        controlsEnabled_ = false;
+        setCursor(Qt::WaitCursor);
+        busyEnabled_.clear();
+        int n = 0;
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (n++ < kMaxRememberedControls) busyEnabled_.emplace_back(w, w->isEnabled());
+            w->setEnabled(false);
+        }
+    } else {
+        if (depth <= 0) return;
+        if (--depth > 0) return;
+        controlsEnabled_ = true;
+        unsetCursor();
+        for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(true);
+        for (auto& [w, enabled] : busyEnabled_)
+            if (w) w->setEnabled(enabled);
+        busyEnabled_.clear();
+    }
+    ResetAllSkinMice();
+}
+
+void TForm1::ForEachDevice(const std::function<void(TClassDevice&)>& f) {
+    for (int i = 0; i < St().deviceCount; ++i)
+        if (TClassDevice* d = St().GetDevice(i)) f(*d);
+}
+
+}  // namespace rv57

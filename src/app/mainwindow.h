@@ -1,0 +1,153 @@
+#pragma once
+// TForm1, the main window: a borderless skinned window built from "skin_main.ini" over the
+// headless shell. Below its header (device, versions, language, profile and update controls)
+// it hosts the current device's pages, chosen by up to four page tabs. It follows the device
+// table through plug and unplug, switches profiles and languages, applies, cancels and resets
+// edits, imports and exports profiles, and is the application services the core and the
+// skins reach the shell through.
+
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lang/languagefont.h"
+#include "app/shell.h"
+#include "keyboard/keyfunc/macrostore.h"
+#include "skin/skin.h"
+
+namespace rv57 {
+
+// A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
+// for a separator.
+QString EscapeMenuCaption(const QString& text);
+
+// A plain message of the start-up ("Application Init Fail!!"): a message box on a display,
+// stderr on the offscreen and minimal platforms, where nobody could answer a box.
+void ShowPlainMessage(const QString& text);
+
+// The web addresses the "Help" and "Web" buttons open: one for Chinese-language users, one for
+// all others.
+inline constexpr char kWebAddressChinese[] = "https://www.example.com/cn/";
+inline constexpr char kWebAddressInternational[] = "https://www.example.com/";
+
+class TForm1 : public QWidget, public AppServices {
+    Q_OBJECT
+public:
+    // Runs the shell's start-up (single instance, configuration, device objects) and builds
+    // the window. `dialogs` are the open and save dialogs (Qt's when null).
+    explicit TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs = nullptr);
+    ~TForm1() override;
+
+    // The start-up went through: this is the first instance and the window was built. When
+    // false the program is to end (InitFailed tells whether that is a failure).
+    bool Constructed() const { return constructed_; }
+    bool InitFailed() const { return initFailed_; }
+    // The step after all windows exist: texts and font, the first device scan.
+    void PostInit();
+
+    // --- window and navigation ---
+    bool BuildMainWindow();
+    void ShowPage(int index);
+    void SetupPageTabs();
+    void SelectProfile(int profile, int device);
+    void RefreshProfileMenu();
+    // The profile manager dialog comes with the editor; until then it opens nothing (-1).
+    int OpenProfileManager(int mode, const QRect& rect);
+    void ImportProfile(int profile);
+    void ExportProfile(int profile);
+    // Opens `menu` at a skin element; a picked item's tag goes to `handler`.
+    void PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, bool toTheRight,
+                        const std::function<void(int)>& handler);
+    void SetBusy(bool busy);
+    QString GetProfileCaption(int profile) const;
+    // Closes the window: a real exit ends the program, any other close hides it.
+    void CloseMain(bool realExit);
+
+    // --- devices (the device list and hot-plug) ---
+    bool SelectDevice(int index, bool force);
+    void SelectNextDevice();
+    void SelectPrevDevice();
+    bool IsAnyDeviceAvailable(bool strict) const;
+    void UpdateDeviceHeader();
+    void ShowConfigWindow(bool show, bool force);
+    void HidCtrlDeviceChange(const DeviceChangeResult& result);
+
+    // --- languages ---
+    void ChangeLanguage(int index);
+    void ApplyLanguageTexts();
+    void ApplyFont();
+
+    // --- for tests and tools ---
+    TSkin* MainSkin() const { return mainSkin_.get(); }
+    TSkinImage* Image() const { return Image1; }
+    QMenu* LanguageMenu() { return &languageMenu_; }
+    QMenu* ProfileMenu() { return &profileMenu_; }
+    QMenu* DeviceMenu() { return &deviceMenu_; }
+    AppShell& Shell() { return shell_; }
+    bool ControlsEnabled() const { return controlsEnabled_; }
+    QPoint PageOrigin() const { return pageOrigin_; }
+    // Paints of the window itself (a mouse move that changes nothing paints nothing).
+    std::uint64_t PaintCount() const { return paintCount_; }
+
+    // --- AppServices ---
+    QString SkinsFolder() const override { return shell_.SkinsFolder(); }
+    QString ConfigFolder() const override { return shell_.ConfigFolder(); }
+    QString GetText(int id) const override { return shell_.GetText(id); }
+    void PostPrivateMessage(unsigned message, std::uintptr_t wParam,
+                            std::intptr_t lParam) override {
+        shell_.PostPrivateMessage(message, wParam, lParam);
+    }
+    std::intptr_t ApplicationHandle() const override { return shell_.ApplicationHandle(); }
+    void BeginBusy() override { SetBusy(true); }
+    void EndBusy() override { SetBusy(false); }
+    QRect MainWindowBounds() const override { return geometry(); }
+    QString MainFontFace() const override { return fontFace_; }
+    int FontCharset() const override { return fontCharset_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    AppState& St() { return shell_.State(); }
+    const AppState& St() const { return shell_.State(); }
+    void SkinEvent(TSkin* skin, TSkinButton* control);
+    void ApplyAll(bool thenClose);
+    void GiveTextStyles();
+    void PreparePages(TClassDevice& device, int index);
+    void ResetAllSkinMice();
+    void ForEachDevice(const std::function<void(TClassDevice&)>& f);
+    void UpdateTray(bool present);
+    void OpenDeviceMenu();
+    void AfterFileDialog();
+    void BuildLanguageMenu();
+
+    AppShell& shell_;
+    std::unique_ptr<FileDialogs> dialogs_;
+    TSkinImage* Image1 = nullptr;
+    std::unique_ptr<TSkin> mainSkin_;
+    QMenu languageMenu_;
+    QMenu profileMenu_;
+    QMenu deviceMenu_;
+    PrivateFont privateFont_;
+    QString fontFace_;
+    int fontCharset_ = kDefaultCharset;
+    QPoint pageOrigin_;
+    QString shownDeviceImage_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> busyEnabled_;
+    bool controlsEnabled_ = true;
+    bool constructed_ = false;
+    bool initFailed_ = false;
+    bool realExit_ = false;       // the close under way ends the program
+    bool configEnabled_ = false;  // the configuration window may be shown (a device is present)
+    std::uint64_t paintCount_ = 0;
+};
+
+}  // namespace rv57

@@ -1,0 +1,106 @@
+// The real window on a real X server (Xvfb, started here): its shape as the server holds it
+// and its place on the screen. The offscreen platform ignores both.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "../../support/mainwindowkit.h"
+
+// Xlib defines macros that clash with Qt and gtest names: include it last.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace rv57 {
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+namespace {
+
+struct ShapeRects {
+    std::vector<XRectangle> rects;
+    bool Contains(int x, int y) const {
+        for (const XRectangle& r : rects)
+            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
+        return false;
+    }
+};
+
+TEST(MainWindowOnX, ShapedAndCentredOnTheScreen) {
+    test::MainWindowRig rig;
+    ASSERT_TRUE(rig.form->Constructed());
+    ASSERT_TRUE(rig.WaitShown());
+    WaitUntil([] { return false; }, 200);  // let the server take the window's shape
+
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window w = static_cast<Window>(rig.form->winId());
+    XSync(dpy, False);
+
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy, w, ShapeBounding, &count, &ordering);
+    ShapeRects shape;
+    shape.rects.assign(rects, rects + count);
+    if (rects) XFree(rects);
+
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(dpy, w, &attributes);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &rootX, &rootY, &child);
+    XCloseDisplay(dpy);
+
+    EXPECT_EQ(attributes.width, 1000);
+    EXPECT_EQ(attributes.height, 740);
+    EXPECT_EQ(rootX, (kScreenW - 1000) / 2);
+    EXPECT_EQ(rootY, (kScreenH - 740) / 2);
+    // Rounded corners are cut from the window; the body is whole.
+    ASSERT_GT(count, 1);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{999, 0}, std::pair{0, 739}, std::pair{999, 739}})
+        EXPECT_FALSE(shape.Contains(x, y)) << x << "," << y;
+    for (auto [x, y] :
+         {std::pair{500, 370}, std::pair{14, 0}, std::pair{0, 370}, std::pair{985, 739}})
+        EXPECT_TRUE(shape.Contains(x, y)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace rv57
+
+// Starts an X server of its own, then runs the tests on Qt's X11 platform.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::fprintf(stderr, "Xvfb is not installed\n");
+        return 1;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // -displayfd: the server picks a free display and writes its number to the pipe.
+    server.setChildProcessModifier([fds] { close(fds[0]); });
+    server.start(xvfb,
+                 QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                             QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("%1x%2x24").arg(rv57::kScreenW).arg(rv57::kScreenH),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    close(fds[1]);
+    if (!server.waitForStarted(10000)) return 1;
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const int result = RUN_ALL_TESTS();
+    server.terminate();
+    server.waitForFinished(5000);
+    return result;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The main window started as the program starts it: a program folder of its own (the built
+// skins beside it, the configuration folder created at start), a runtime folder of its own for
+// the single-instance lock, the emulated keyboard on an in-process bus, the shell and TForm1.
+// Tests drive the real window by skin control names with synthetic mouse events, answer its
+// message boxes and menus, and script its file dialogs.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "app/shell.h"
+#include "common/wait.h"
+#include "device/emulatedbus.h"
+#include "emulator/emulatedrv57.h"
+#include "keyboard/rv57device.h"
+#include "skin/skinmessage.h"
+#include "skin/skinruntime.h"
+
+namespace rv57::test {
+
+inline QApplication* EnsureWindowApp() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+    static int argc = 1;
+    static char name[] = "rv57-gui-test";
+    static char* argv[] = {name, nullptr};
+    auto* app = new QApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    return app;
+}
+
+// The mouse and window state the skins read, as the test sets it.
+class RigInput : public SkinInput {
+public:
+    bool button = false;
+    QPoint cursor{-1000, -1000};
+    bool PrimaryButtonDown() const override { return button; }
+    bool ControlKeyDown() const override { return false; }
+    QPoint CursorPos() const override { return cursor; }
+    bool IsForeground(const QWidget*) const override { return true; }
+    QWidget* WindowAt(const QPoint&) const override { return nullptr; }
+};
+
+// File dialogs that answer from a queue (an empty answer is a cancel) and remember what they
+// were asked.
+class ScriptedDialogs : public FileDialogs {
+public:
+    std::deque<QString> answers;
+    QString lastFilter, lastExtension, lastFileName;
+    int opened = 0;
+    QString GetOpenFileName(const QString& filter, const QString& ext) override {
+        return Next(filter, ext, {});
+    }
+    QString GetSaveFileName(const QString& filter, const QString& ext,
+                            const QString& name) override {
+        return Next(filter, ext, name);
+    }
+
+private:
+    QString Next(const QString& filter, const QString& ext, const QString& name) {
+        ++opened;
+        lastFilter = filter, lastExtension = ext, lastFileName = name;
+        if (answers.empty()) return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class MainWindowRig {
+public:
+    // `plugged`: the emulated keyboard is on the bus from the start.
+    // `prepare` may change the program folder before the start; `folder` names a program folder
+    // to start in again (its configuration from an earlier start), instead of a fresh one.
+    explicit MainWindowRig(QStringList parameters = {QStringLiteral("Emulate")},
+                           bool plugged = true,
+                           const std::function<void(const QString& programFolder)>& prepare = {},
+                           const QString& folder = {}) {
+        EnsureWindowApp();
+        SetApplicationEnding(false);
+        SetSkinInput(&input);
+        QDir(dir.path()).mkdir("run");
+        QFile::setPermissions(dir.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
+        programFolder = folder.isEmpty() ? dir.filePath("prog") + "/" : folder;
+        QDir().mkpath(programFolder);
+        QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), programFolder + "skins");
+        if (prepare) prepare(programFolder);
+        configFolder = programFolder + "config/";
+
+        auto owned = std::make_unique<EmulatedBus>();
+        bus = owned.get();
+        kbd = std::make_shared<EmulatedRv57>();
+        if (plugged) slot = bus->Plug(kbd);
+        shell =
+            std::make_unique<AppShell>(programFolder + "rv57", parameters, std::move(owned), [] {
+                std::vector<std::unique_ptr<TClassDevice>> devices;
+                devices.push_back(std::make_unique<TClassDeviceRV57>());
+                return devices;
+            });
+        auto d = std::make_unique<ScriptedDialogs>();
+        dialogs = d.get();
+        form = std::make_unique<TForm1>(*shell, std::move(d));
+        if (form->Constructed()) form->PostInit();
+    }
+    ~MainWindowRig() {
+        form.reset();
+        shell.reset();
+        DestroyFormHint();
+        SetSkinInput(nullptr);
+        SetApplicationEnding(false);
+    }
+
+    TSkin& Skin() const { return *form->MainSkin(); }
+    TClassDeviceRV57* Model() const {
+        return dynamic_cast<TClassDeviceRV57*>(shell->State().GetDevice(0));
+    }
+    bool WaitShown(bool shown = true, int ms = 5000) {
+        return WaitUntil([&] { return form->isVisible() == shown; }, ms) == WaitResult::Done;
+    }
+
+    // A click on the skin control `name` of the main window, as the mouse gives it.
+    bool Click(const std::string& name) { return ClickIn(Skin(), *form->Image(), name); }
+
+    static bool ClickIn(TSkin& skin, QWidget& image, const std::string& name,
+                        RigInput* input = nullptr) {
+        const TSkinButton* b = skin.FindButton(name);
+        if (!b || !b->Visible) return false;
+        const QPoint p((b->HitArea.Left + b->HitArea.Right) / 2,
+                       (b->HitArea.Top + b->HitArea.Bottom) / 2);
+        const QPoint global = image.mapToGlobal(p);
+        for (auto [type, down] :
+             {std::pair{QEvent::MouseMove, false}, std::pair{QEvent::MouseButtonPress, true},
+              std::pair{QEvent::MouseButtonRelease, false}}) {
+            if (input) input->cursor = global, input->button = down;
+            QMouseEvent e(type, QPointF(p), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&image, &e);
+        }
+        return true;
+    }
+
+    // Answers the next message box with its "Ok" or "Cancel" once it is open; `seen` gets the
+    // box's main message.
+    void AnswerMessage(const std::string& button, QString* seen = nullptr) {
+        Whenever([] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                 [this, button, seen] {
+                     TFormHint& f = FormHint();
+                     if (seen) *seen = f.MessageSkin->FindButton("Caption Message")->Caption;
+                     ClickIn(*f.MessageSkin, *f.Image1, button, &input);
+                 });
+    }
+
+    // Picks the item with tag `tag` of the next popup menu once it is open; `captions` gets
+    // its item texts.
+    void PickMenuItem(int tag, QStringList* captions = nullptr) {
+        Whenever([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                 [tag, captions] {
+                     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                     QAction* pick = nullptr;
+                     for (QAction* a : menu->actions()) {
+                         if (captions) captions->push_back(a->text());
+                         if (a->data().toInt() == tag) pick = a;
+                     }
+                     if (!pick) {
+                         menu->close();
+                         return;
+                     }
+                     menu->setActiveAction(pick);
+                     QTest::keyClick(menu, Qt::Key_Return);
+                 });
+    }
+
+    // Runs `act` once `ready` holds (checked every 10 ms inside whatever loop runs then).
+    static void Whenever(std::function<bool()> ready, std::function<void()> act) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, ready, act] {
+            if (!ready()) return;
+            timer->stop();
+            timer->deleteLater();
+            act();
+        });
+        timer->start();
+    }
+
+    QTemporaryDir dir;
+    QString programFolder, configFolder;
+    RigInput input;
+    EmulatedBus* bus = nullptr;
+    std::shared_ptr<EmulatedRv57> kbd;
+    int slot = -1;
+    std::unique_ptr<AppShell> shell;
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace rv57::test
