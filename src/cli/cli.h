@@ -57,5 +57,7 @@ int CmdDevices(CliContext& ctx, const QStringList& args);
 
 // Commands contributed by the keyboard model (read, apply, profile, macro).
 std::vector<CliCommand> KeyboardCommands();
+// Firmware files and updates (check, info, flash).
+std::vector<CliCommand> FirmwareCommands();
 
 }  // namespace rv57

@@ -12,7 +12,9 @@ using namespace rv57;
 namespace {
 
 void Usage(const std::vector<CliCommand>& commands) {
-    QString text = QStringLiteral("usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND [ARGS]\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND "
+        "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
     std::fputs(text.toLocal8Bit().constData(), stderr);
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<CliCommand> commands{{"devices", "", CmdDevices}};
     for (auto& c : KeyboardCommands()) commands.push_back(std::move(c));
+    for (auto& c : FirmwareCommands()) commands.push_back(std::move(c));
 
     CliContext ctx;
     ctx.configDir = QCoreApplication::applicationDirPath() + QStringLiteral("/config/");
@@ -60,8 +63,8 @@ int main(int argc, char** argv) {
         PrintError(QStringLiteral("--emulator-state needs --emulate"));
         return kExitUsage;
     }
-    ctx.services = std::make_unique<PlainAppServices>(QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"),
-                                                      ctx.configDir);
+    ctx.services = std::make_unique<PlainAppServices>(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"), ctx.configDir);
     SetServices(ctx.services.get());
 
     const QString name = args.takeFirst();
