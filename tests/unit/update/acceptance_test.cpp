@@ -58,8 +58,9 @@ TEST_F(Acceptance, EachRuleRefusesWithItsReason) {
         ImageRule rule;
         const char* reasonPart;
     };
-    std::string badLine = builtInText;
-    badLine.insert(badLine.find('\n', 1000) + 1, "\r\n");  // a blank line
+    const std::size_t cut = builtInText.find('\n', 1000) + 1;
+    const std::string badLine =
+        builtInText.substr(0, cut) + "\r\n" + builtInText.substr(cut);  // a blank line
     const Case cases[] = {
         {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.Hex", builtInText, ImageRule::Extension, "\"hex\""},
         {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.txt", builtInText, ImageRule::Extension, "\"hex\""},

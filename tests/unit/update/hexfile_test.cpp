@@ -127,8 +127,7 @@ TEST(HexLoader, RefusesBadLinesNamingTheLine) {
         return WriteHexText(image.Data(), 0, 121, {.recordSize = 122});
     }();
     ASSERT_EQ(maxRecord.find('\n'), 255u);
-    std::string tooLong = maxRecord.substr(0, 255);
-    tooLong.insert(1, "0");  // one character over
+    const std::string tooLong = ":0" + maxRecord.substr(1, 254);  // one character over
     const BadCase cases[] = {
         {"blank line", good + "\n" + good, HexError::NoColon, 2},
         {"blank CR-only line", good + "\r\n:00000001FF\n", HexError::NoColon, 2},
