@@ -12,6 +12,7 @@
 #include "update/acceptance.h"
 #include "update/builtinimage.h"
 #include "update/download.h"
+#include "update/sleepinhibitor.h"
 
 namespace rv57 {
 namespace {
@@ -172,9 +173,13 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
                       .arg(FormatVersion(static_cast<std::uint16_t>(model.FirmwareVersion)),
                            FormatVersion(wanted), QFileInfo(source.path).fileName()));
         fw::FirmwareDownload download(model, image, *unlock, window);
+        // A suspend in the middle would leave the keyboard without firmware.
+        fw::SleepInhibitor inhibitor;
+        inhibitor.Acquire(QStringLiteral("Updating the RV57 keyboard's firmware"));
         window.updating = &model;
         download.DownloadFirmware();
         window.updating = nullptr;
+        inhibitor.Release();
         window.EndBar();
         if (!download.Succeeded()) return kExitFailed;
         if (!model.IsConnected() || model.FirmwareVersion != wanted) {
