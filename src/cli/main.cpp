@@ -12,9 +12,7 @@ using namespace rv57;
 namespace {
 
 void Usage(const std::vector<CliCommand>& commands) {
-    QString text = QStringLiteral(
-        "usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND "
-        "[ARGS]\ncommands:\n");
+    QString text = QStringLiteral("usage: rv57ctl [--emulate] [--emulator-state FILE] [--config DIR] COMMAND [ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
     std::fputs(text.toLocal8Bit().constData(), stderr);
@@ -63,8 +61,8 @@ int main(int argc, char** argv) {
         PrintError(QStringLiteral("--emulator-state needs --emulate"));
         return kExitUsage;
     }
-    ctx.services = std::make_unique<PlainAppServices>(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"), ctx.configDir);
+    ctx.services = std::make_unique<PlainAppServices>(QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"),
+                                                      ctx.configDir);
     SetServices(ctx.services.get());
 
     const QString name = args.takeFirst();

@@ -37,8 +37,7 @@ constexpr std::array<int, 4> kSideAlpha{60, 80, 100, 120};
 constexpr std::uint32_t kStateLedOn = 0xA6CAF0;
 constexpr int kStateLedAlpha = 120;
 constexpr std::array<const char*, kStateLedCount> kStateLedNames{
-    "STATE_LED_NUM_LOCK", "STATE_LED_CAPS_LOCK", "STATE_LED_SCROLL_LOCK", "STATE_LED_WIN_LOCK",
-    "STATE_LED_BTL"};
+    "STATE_LED_NUM_LOCK", "STATE_LED_CAPS_LOCK", "STATE_LED_SCROLL_LOCK", "STATE_LED_WIN_LOCK", "STATE_LED_BTL"};
 
 QString ConfigFolder() {
     const AppServices* s = Services();
@@ -52,17 +51,13 @@ QString InConfig(const QString& name) {
 
 // A profile's wide buffers as the device interface hands them out: the record keeps them as
 // little-endian UTF-16 at even offsets of 2-aligned storage, which is the machine's own form.
-char16_t* WideBuffer(std::uint8_t* p) {
-    return reinterpret_cast<char16_t*>(p);
-}
+char16_t* WideBuffer(std::uint8_t* p) { return reinterpret_cast<char16_t*>(p); }
 
 TClassDeviceRV57* g_model = nullptr;
 
 }  // namespace
 
-TClassDeviceRV57* TClassDeviceRV57::Instance() {
-    return g_model;
-}
+TClassDeviceRV57* TClassDeviceRV57::Instance() { return g_model; }
 
 TClassDeviceRV57::TClassDeviceRV57() : TClassDevice(kRv57VendorId, kRv57ProductId) {
     LiveRetryTimer.setInterval(kLiveRetryMs);
@@ -96,20 +91,17 @@ TClassDeviceRV57::~TClassDeviceRV57() {
 bool TClassDeviceRV57::MatchesHidDevice(TJvHidDevice* device) const {
     if (device == nullptr || !device->IsPluggedIn()) return false;
     const HidAttributes a = device->Attributes();
-    if (a.VendorID != static_cast<std::uint16_t>(VendorId) ||
-        a.ProductID != static_cast<std::uint16_t>(ProductId))
+    if (a.VendorID != static_cast<std::uint16_t>(VendorId) || a.ProductID != static_cast<std::uint16_t>(ProductId))
         return false;
     const HidCaps caps = device->Caps();
     if (caps.UsagePage != kRv57UsagePage || caps.Usage != kRv57Usage) return false;
-    if (caps.InputReportByteLength != kRv57ReportLength ||
-        caps.OutputReportByteLength != kRv57ReportLength)
+    if (caps.InputReportByteLength != kRv57ReportLength || caps.OutputReportByteLength != kRv57ReportLength)
         return false;
     return device->HasValueCapWithReportId(HidReportType::Input, kCommandReportId) &&
            device->HasValueCapWithReportId(HidReportType::Output, kCommandReportId);
 }
 
-bool TClassDeviceRV57::ParseFirmwareFileName(const QString& name, int& version,
-                                             int& checksum) const {
+bool TClassDeviceRV57::ParseFirmwareFileName(const QString& name, int& version, int& checksum) const {
     version = -1;
     checksum = -1;
     if (name.size() < 4 || !name.right(4).startsWith(QLatin1Char('.')) ||
@@ -178,9 +170,7 @@ void TClassDeviceRV57::InitFirmwareInfo() {
 // ---------------------------------------------------------------------------------------------
 // Settings file
 
-QString TClassDeviceRV57::SettingsIniPath() const {
-    return InConfig(QString::fromLatin1(kIniName));
-}
+QString TClassDeviceRV57::SettingsIniPath() const { return InConfig(QString::fromLatin1(kIniName)); }
 
 void TClassDeviceRV57::ReadSettingsIni() {
     const QString path = SettingsIniPath();
@@ -218,9 +208,7 @@ void TClassDeviceRV57::SetActiveProfile(int index) {
 // ---------------------------------------------------------------------------------------------
 // Profiles and files
 
-QString TClassDeviceRV57::ProfilePath(int index) const {
-    return InConfig(ProfileFileName(index));
-}
+QString TClassDeviceRV57::ProfilePath(int index) const { return InConfig(ProfileFileName(index)); }
 
 ProfileRecord* TClassDeviceRV57::Profile(int index) {
     if (index == -1) index = ShownProfile;
@@ -243,8 +231,7 @@ void TClassDeviceRV57::LoadProfiles(int index) {
         }
     }
     SyncLinks();
-    const ProfileRecord& active =
-        Profiles[static_cast<std::size_t>(std::clamp(ActiveProfile, 0, kProfileCount - 1))];
+    const ProfileRecord& active = Profiles[static_cast<std::size_t>(std::clamp(ActiveProfile, 0, kProfileCount - 1))];
     std::ranges::copy(active.Span<ProfileRecord::DeviceKeys>(), KeyboardKeys().begin());
     std::ranges::copy(active.Span<ProfileRecord::Settings>(), KeyboardSettings().begin());
     std::ranges::copy(active.Span<ProfileRecord::Lighting>(), KeyboardLighting().begin());
@@ -283,8 +270,7 @@ void TClassDeviceRV57::SyncLinks() {
         for (std::size_t u = 0; u + 1 < link.size(); ++u)
             if (link[u] != LoadLE<std::uint16_t>(bytes.data() + 2 * u)) differs = true;
         if (differs)
-            for (std::size_t u = 0; u + 1 < link.size(); ++u)
-                link[u] = LoadLE<std::uint16_t>(bytes.data() + 2 * u);
+            for (std::size_t u = 0; u + 1 < link.size(); ++u) link[u] = LoadLE<std::uint16_t>(bytes.data() + 2 * u);
         link[link.size() - 1] = 0;
     }
     if (Shell.PauseShellHook && wasRunning) Shell.PauseShellHook(false);
@@ -328,8 +314,7 @@ bool TClassDeviceRV57::IsExternalProfilePath(const QString& path) const {
     const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     for (int i = 0; i < kProfileCount; ++i) {
         const QString own = ProfilePath(i);
-        if (!own.isEmpty() && QDir::cleanPath(QFileInfo(own).absoluteFilePath()) == wanted)
-            return false;
+        if (!own.isEmpty() && QDir::cleanPath(QFileInfo(own).absoluteFilePath()) == wanted) return false;
     }
     return true;
 }
@@ -371,17 +356,15 @@ void TClassDeviceRV57::DeleteSettingsFiles() {
 // ---------------------------------------------------------------------------------------------
 // Protocol
 
-bool TClassDeviceRV57::KeyboardCommand(std::uint8_t command, std::uint16_t parameter,
-                                       const std::uint8_t* data, std::size_t length) {
+bool TClassDeviceRV57::KeyboardCommand(std::uint8_t command, std::uint16_t parameter, const std::uint8_t* data,
+                                       std::size_t length) {
     std::array<std::uint8_t, 2> endLive{};
     if (command == kCmdEndLive && data == nullptr) {
-        endLive = {StateLedChanges,
-                   static_cast<std::uint8_t>(ShownProfile != ActiveProfile ? 1 : 0)};
+        endLive = {StateLedChanges, static_cast<std::uint8_t>(ShownProfile != ActiveProfile ? 1 : 0)};
         data = endLive.data();
         length = endLive.size();
     }
-    if (command == kCmdEndWrite || command == kCmdBeginSync || command == kCmdFactoryReset)
-        StateLedChanges = 0;
+    if (command == kCmdEndWrite || command == kCmdBeginSync || command == kCmdFactoryReset) StateLedChanges = 0;
     return SendCommand(command, parameter, data, length);
 }
 
@@ -396,8 +379,8 @@ bool TClassDeviceRV57::ReadMemory(std::uint16_t address, std::size_t count) {
     return true;
 }
 
-bool TClassDeviceRV57::WriteMemory(std::uint16_t address, std::size_t count,
-                                   const std::uint8_t* data, bool settingsCommand) {
+bool TClassDeviceRV57::WriteMemory(std::uint16_t address, std::size_t count, const std::uint8_t* data,
+                                   bool settingsCommand) {
     if (!FirmwareSupported || data == nullptr) return false;
     const std::uint8_t command = settingsCommand ? kCmdWriteMemory : kCmdWriteKeys;
     while (count > 0) {
@@ -423,28 +406,21 @@ bool TClassDeviceRV57::ReadLedGeometry() {
         ClearLedBuffers();
         return false;
     };
-    if (!ReadFeature(kFeatureGeometry, LedGeometry.data(),
-                     static_cast<std::uint16_t>(LedGeometry.size())))
+    if (!ReadFeature(kFeatureGeometry, LedGeometry.data(), static_cast<std::uint16_t>(LedGeometry.size())))
         return fail();
     using G = LedGeometryReport;
     LedGeometry.Set<G::AuxRows>(std::min<std::uint8_t>(LedGeometry.Get<G::AuxRows>(), kMaxLedRows));
     LedGeometry.Set<G::Rows>(std::min<std::uint8_t>(LedGeometry.Get<G::Rows>(), kMaxLedRows));
-    LedGeometry.Set<G::AuxColumns>(
-        std::min<std::uint8_t>(LedGeometry.Get<G::AuxColumns>(), kMaxLedColumns));
-    LedGeometry.Set<G::Columns>(
-        std::min<std::uint8_t>(LedGeometry.Get<G::Columns>(), kMaxLedColumns));
+    LedGeometry.Set<G::AuxColumns>(std::min<std::uint8_t>(LedGeometry.Get<G::AuxColumns>(), kMaxLedColumns));
+    LedGeometry.Set<G::Columns>(std::min<std::uint8_t>(LedGeometry.Get<G::Columns>(), kMaxLedColumns));
     const std::size_t rows = LedGeometry.Get<G::Rows>(), columns = LedGeometry.Get<G::Columns>();
-    const std::size_t auxRows = LedGeometry.Get<G::AuxRows>(),
-                      auxColumns = LedGeometry.Get<G::AuxColumns>();
+    const std::size_t auxRows = LedGeometry.Get<G::AuxRows>(), auxColumns = LedGeometry.Get<G::AuxColumns>();
     if (rows == 0 || columns == 0 || auxRows == 0 || auxColumns == 0) return fail();
-    if (!ReadFeature(kFeatureKeyLedMap, KeyLedMap.data(),
-                     static_cast<std::uint16_t>(KeyLedMap.size())))
+    if (!ReadFeature(kFeatureKeyLedMap, KeyLedMap.data(), static_cast<std::uint16_t>(KeyLedMap.size())))
         return fail();
-    if (!ReadFeature(kFeatureLedFrame, LedFrame.data(),
-                     static_cast<std::uint16_t>(LedFrameLength(rows, columns))))
+    if (!ReadFeature(kFeatureLedFrame, LedFrame.data(), static_cast<std::uint16_t>(LedFrameLength(rows, columns))))
         return fail();
-    if (!ReadFeature(kFeatureLedAux, LedAux.data(),
-                     static_cast<std::uint16_t>(auxRows * auxColumns)))
+    if (!ReadFeature(kFeatureLedAux, LedAux.data(), static_cast<std::uint16_t>(auxRows * auxColumns)))
         return fail();
     return true;
 }
@@ -452,8 +428,7 @@ bool TClassDeviceRV57::ReadLedGeometry() {
 bool TClassDeviceRV57::SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matrix) {
     WaitUntil([this] { return !FeatureLock; }, -1);
     FeatureLock = true;
-    bool ok =
-        WriteFeature(kFeatureLiveMatrix, matrix.data(), static_cast<std::uint16_t>(matrix.size()));
+    bool ok = WriteFeature(kFeatureLiveMatrix, matrix.data(), static_cast<std::uint16_t>(matrix.size()));
     if (ok) {
         ok = false;
         for (int i = 0; i < kMatrixAckPolls; ++i) {
@@ -480,14 +455,12 @@ std::optional<std::uint8_t> TClassDeviceRV57::KeyLedAddress(int key) const {
     const std::uint8_t address = static_cast<std::uint8_t>(entry - 1);
     if (address == 0xFE || address == 0xFF) return std::nullopt;
     const std::size_t column = address >> 3, row = address & 7;
-    if (column >= LedGeometry.Get<LedGeometryReport::Columns>() ||
-        row >= LedGeometry.Get<LedGeometryReport::Rows>())
+    if (column >= LedGeometry.Get<LedGeometryReport::Columns>() || row >= LedGeometry.Get<LedGeometryReport::Rows>())
         return std::nullopt;
     return address;
 }
 
-bool TClassDeviceRV57::HandleInputReport(std::uint8_t reportId, const std::uint8_t* data,
-                                         std::uint16_t size) {
+bool TClassDeviceRV57::HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
     if (reportId != kCommandReportId || size != kReplySize || data == nullptr) return false;
     ReplyReport r;
     r.Assign(std::span<const std::uint8_t>(data, size));
@@ -495,8 +468,7 @@ bool TClassDeviceRV57::HandleInputReport(std::uint8_t reportId, const std::uint8
         case kCmdStatus: {
             const auto reported = r.Span<ReplyReport::StatusSettings>();
             ProfileRecord& shown = *Profile(std::clamp(ShownProfile, 0, kProfileCount - 1));
-            auto settings =
-                shown.Span<ProfileRecord::Settings>().first<SettingsBlock::Body::size>();
+            auto settings = shown.Span<ProfileRecord::Settings>().first<SettingsBlock::Body::size>();
             if ((ShownProfile == ActiveProfile || MainWindowVisible()) && WriteNesting == 0) {
                 std::ranges::copy(reported, settings.begin());
                 if (Shell.StatusChanged) Shell.StatusChanged();
@@ -510,16 +482,11 @@ bool TClassDeviceRV57::HandleInputReport(std::uint8_t reportId, const std::uint8
             const std::size_t address = r.Get<ReplyReport::Address>();
             const auto bytes = r.Span<ReplyReport::ReadData>().first(count);
             if (address + count <= kSettingsSize)
-                std::ranges::copy(
-                    bytes, KeyboardSettings().begin() + static_cast<std::ptrdiff_t>(address));
-            else if (address >= kLightingAddress &&
-                     address + count <= kLightingAddress + kLightingSize)
-                std::ranges::copy(bytes,
-                                  KeyboardLighting().begin() +
-                                      static_cast<std::ptrdiff_t>(address - kLightingAddress));
+                std::ranges::copy(bytes, KeyboardSettings().begin() + static_cast<std::ptrdiff_t>(address));
+            else if (address >= kLightingAddress && address + count <= kLightingAddress + kLightingSize)
+                std::ranges::copy(bytes, KeyboardLighting().begin() + static_cast<std::ptrdiff_t>(address - kLightingAddress));
             else if (address >= kKeysAddress && address + count <= kKeysAddress + kKeysSize)
-                std::ranges::copy(bytes, KeyboardKeys().begin() +
-                                             static_cast<std::ptrdiff_t>(address - kKeysAddress));
+                std::ranges::copy(bytes, KeyboardKeys().begin() + static_cast<std::ptrdiff_t>(address - kKeysAddress));
             break;
         }
         case kNotifyKeyEvent:
@@ -560,9 +527,7 @@ bool TClassDeviceRV57::UpdateRunning() const {
     return s != nullptr && s->DeviceBeingUpdated() != nullptr;
 }
 
-bool TClassDeviceRV57::MainWindowVisible() const {
-    return Shell.MainWindowVisible && Shell.MainWindowVisible();
-}
+bool TClassDeviceRV57::MainWindowVisible() const { return Shell.MainWindowVisible && Shell.MainWindowVisible(); }
 
 void TClassDeviceRV57::DeselectPictureKeys() {
     if (Picture) Picture->DeselectAllKeys();
@@ -595,12 +560,10 @@ void TClassDeviceRV57::DeviceAttached() {
 bool TClassDeviceRV57::ReadKeyboardData() {
     LoadProfiles(ActiveProfile);
     if (!FirmwareSupported || !KeyboardCommand(kCmdStatus)) return false;
-    if (!ReadFeature(kFeatureSettings, KeyboardSettings().data(),
-                     static_cast<std::uint16_t>(kSettingsSize)) &&
+    if (!ReadFeature(kFeatureSettings, KeyboardSettings().data(), static_cast<std::uint16_t>(kSettingsSize)) &&
         !ReadMemory(kSettingsAddress, kSettingsSize))
         return false;
-    if (!ReadFeature(kFeatureLighting, KeyboardLighting().data(),
-                     static_cast<std::uint16_t>(kLightingSize)) &&
+    if (!ReadFeature(kFeatureLighting, KeyboardLighting().data(), static_cast<std::uint16_t>(kLightingSize)) &&
         !ReadMemory(kLightingAddress, kLightingSize))
         return false;
     return ReadMemory(kKeysAddress, kKeysSize);
@@ -653,9 +616,7 @@ TClassDeviceRV57::Merge TClassDeviceRV57::MergeBlocks() {
     return completed ? Merge::Completed : Merge::Agree;
 }
 
-bool TClassDeviceRV57::MergeKeyboardData() {
-    return MergeBlocks() == Merge::Agree;
-}
+bool TClassDeviceRV57::MergeKeyboardData() { return MergeBlocks() == Merge::Agree; }
 
 void TClassDeviceRV57::ReadMergeWriteBack() {
     if (!ReadKeyboardData()) return;
@@ -713,12 +674,10 @@ void TClassDeviceRV57::WriteProfile(int index, bool makeActive, bool force) {
                 ok = WriteMemory(kLightingAddress, kLightingSize, lighting.data(), true);
             for (std::size_t k = 0; ok && k < kDeviceKeyCount; ++k) {
                 const auto record = shown.DeviceKey(k);
-                const auto known =
-                    KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
+                const auto known = KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
                 if (!force && std::ranges::equal(record, known)) continue;
-                ok =
-                    WriteMemory(static_cast<std::uint16_t>(kKeysAddress + k * kDeviceKeyRecordSize),
-                                kDeviceKeyRecordSize, record.data(), false);
+                ok = WriteMemory(static_cast<std::uint16_t>(kKeysAddress + k * kDeviceKeyRecordSize),
+                                 kDeviceKeyRecordSize, record.data(), false);
             }
             while (RewriteSettings) {
                 RewriteSettings = false;
@@ -774,13 +733,11 @@ void TClassDeviceRV57::LiveUpdate(int block, bool full, bool quiet) {
             PendingBlocks &= ~1;
             // The keyboard checks the block's sum: edits on the pages do not keep it.
             UpdateChecksums();
-            WriteMemory(kSettingsAddress, kSettingsSize,
-                        shown.Span<ProfileRecord::Settings>().data(), true);
+            WriteMemory(kSettingsAddress, kSettingsSize, shown.Span<ProfileRecord::Settings>().data(), true);
         }
         if (PendingBlocks & 2) {
             PendingBlocks &= ~2;
-            const std::uint8_t mode =
-                shown.Span<ProfileRecord::Settings>()[SettingsBlock::UserModeIndex::offset];
+            const std::uint8_t mode = shown.Span<ProfileRecord::Settings>()[SettingsBlock::UserModeIndex::offset];
             const LightingBlock lighting = shown.LightingCopy();
             SendLedMatrix(lighting.Matrix(mode < kMatrixCount ? mode : 0));
         }
@@ -817,16 +774,13 @@ void TClassDeviceRV57::RefreshLedPreview(bool read) {
     const std::size_t rows = LedGeometry.Get<G::Rows>(), columns = LedGeometry.Get<G::Columns>();
     const std::size_t plane = rows * columns;
     const bool haveFrame =
-        !read || ReadFeature(kFeatureLedFrame, LedFrame.data(),
-                             static_cast<std::uint16_t>(LedFrameLength(rows, columns)));
+        !read || ReadFeature(kFeatureLedFrame, LedFrame.data(), static_cast<std::uint16_t>(LedFrameLength(rows, columns)));
     if (haveFrame) {
         const ProfileRecord& shown = *Profile(std::clamp(ShownProfile, 0, kProfileCount - 1));
         const auto settings = shown.Span<ProfileRecord::Settings>();
-        const int keyAlpha =
-            kKeyAlpha[std::min<std::size_t>(settings[SettingsBlock::Brightness::offset], 4)];
+        const int keyAlpha = kKeyAlpha[std::min<std::size_t>(settings[SettingsBlock::Brightness::offset], 4)];
         auto colourAt = [&](std::size_t index) {
-            return (std::uint32_t(LedFrame[index]) << 16) |
-                   (std::uint32_t(LedFrame[plane + index]) << 8) |
+            return (std::uint32_t(LedFrame[index]) << 16) | (std::uint32_t(LedFrame[plane + index]) << 8) |
                    std::uint32_t(LedFrame[2 * plane + index]);
         };
         for (int k = 0; k < static_cast<int>(kPictureKeyCount); ++k) {
@@ -837,10 +791,9 @@ void TClassDeviceRV57::RefreshLedPreview(bool read) {
         }
         const std::size_t tail = 3 * plane;
         for (std::size_t j = 0; j < kStateLedCount; ++j)
-            Picture->PaintControl(QString::fromLatin1(kStateLedNames[j]),
-                                  LedFrame[tail + j] ? kStateLedOn : 0, kStateLedAlpha);
-        const int sideAlpha =
-            kSideAlpha[std::min<std::size_t>(settings[SettingsBlock::SideBrightness::offset], 3)];
+            Picture->PaintControl(QString::fromLatin1(kStateLedNames[j]), LedFrame[tail + j] ? kStateLedOn : 0,
+                                  kStateLedAlpha);
+        const int sideAlpha = kSideAlpha[std::min<std::size_t>(settings[SettingsBlock::SideBrightness::offset], 3)];
         const std::size_t side = tail + kStateLedCount;
         for (std::size_t j = 0; j < kSideLedCount; ++j) {
             const std::uint32_t rgb = (std::uint32_t(LedFrame[side + j]) << 16) |

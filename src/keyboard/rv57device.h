@@ -75,8 +75,7 @@ public:
     // ---- TClassDevice answers ----
     void DeviceDetached() override;
     void DeviceAttached() override;
-    bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data,
-                           std::uint16_t size) override;
+    bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) override;
     std::uint8_t UnlockReportId() const override { return kUnlockReportId; }
     std::uint8_t DownloadReportId() const override { return kDownloadReportId; }
     std::uint8_t CommandReportId() const override { return kCommandReportId; }
@@ -106,20 +105,17 @@ public:
     QString ProfileFileDescription() const override { return QStringLiteral("RV57 Profile"); }
     bool SupportsFirmwareUpdate() const override { return true; }
     int FirmwareUpdateMethod() const override { return 3; }
-    QString FirmwareFileMask() const override {
-        return QStringLiteral("Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?");
-    }
+    QString FirmwareFileMask() const override { return QStringLiteral("Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?"); }
     QString FirmwareNamePrefix() const override { return QStringLiteral("Vamu-KB-QP4412C"); }
     bool ParseFirmwareFileName(const QString& name, int& version, int& checksum) const override;
     // Offers the built-in firmware image when its name parses to a supported version.
     void InitFirmwareInfo() override;
 
     // ---- protocol ----
-    bool KeyboardCommand(std::uint8_t command, std::uint16_t parameter = 0,
-                         const std::uint8_t* data = nullptr, std::size_t length = 0);
+    bool KeyboardCommand(std::uint8_t command, std::uint16_t parameter = 0, const std::uint8_t* data = nullptr,
+                         std::size_t length = 0);
     bool ReadMemory(std::uint16_t address, std::size_t count);
-    bool WriteMemory(std::uint16_t address, std::size_t count, const std::uint8_t* data,
-                     bool settingsCommand);
+    bool WriteMemory(std::uint16_t address, std::size_t count, const std::uint8_t* data, bool settingsCommand);
     bool ReadLedGeometry();
     bool SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matrix);
 
@@ -147,15 +143,9 @@ public:
     void ApplyRepeatSpeed(int value, bool persist);
 
     // The keyboard's blocks as last known.
-    std::span<std::uint8_t, kSettingsSize> KeyboardSettings() {
-        return Keyboard.Span<KeyboardImage::Settings>();
-    }
-    std::span<std::uint8_t, kLightingSize> KeyboardLighting() {
-        return Keyboard.Span<KeyboardImage::Lighting>();
-    }
-    std::span<std::uint8_t, kKeysSize> KeyboardKeys() {
-        return Keyboard.Span<KeyboardImage::Keys>();
-    }
+    std::span<std::uint8_t, kSettingsSize> KeyboardSettings() { return Keyboard.Span<KeyboardImage::Settings>(); }
+    std::span<std::uint8_t, kLightingSize> KeyboardLighting() { return Keyboard.Span<KeyboardImage::Lighting>(); }
+    std::span<std::uint8_t, kKeysSize> KeyboardKeys() { return Keyboard.Span<KeyboardImage::Keys>(); }
 
     // ---- module state ----
     // Aligned so that the wide buffers handed out as char16_t* are aligned too.
