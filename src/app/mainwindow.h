@@ -107,6 +107,7 @@ public:
     void BeginBusy() override { SetBusy(true); }
     void EndBusy() override { SetBusy(false); }
     QRect MainWindowBounds() const override { return geometry(); }
+    void ShowPlainMessage(const QString& text) override { ::rv57::ShowPlainMessage(text); }
     QString MainFontFace() const override { return fontFace_; }
     int FontCharset() const override { return fontCharset_; }
 

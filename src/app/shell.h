@@ -103,6 +103,9 @@ public:
     void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     QString GetText(int id) const override { return state_.GetText(id); }
     std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
+    void ShowPlainMessage(const QString& text) override {
+        if (OnFatalMessage) OnFatalMessage(text);
+    }
     void BeginBusy() override { ++state_.busyDepth; }
     void EndBusy() override {
         if (state_.busyDepth > 0) --state_.busyDepth;

@@ -92,5 +92,6 @@ void PrintLine(const QString& text);
 std::vector<CliCommand> DeviceCommands();    // devices
 std::vector<CliCommand> KeyboardCommands();  // read, sync, apply, profile, macro
 std::vector<CliCommand> EmulatorCommands();  // emulator poke
+std::vector<CliCommand> FirmwareCommands();  // firmware check, info, flash
 
 }  // namespace rv57

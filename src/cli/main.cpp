@@ -26,7 +26,7 @@ void Usage(const std::vector<CliCommand>& commands) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<CliCommand> commands;
-    for (auto group : {DeviceCommands, KeyboardCommands, EmulatorCommands})
+    for (auto group : {DeviceCommands, KeyboardCommands, EmulatorCommands, FirmwareCommands})
         for (auto& c : group()) commands.push_back(std::move(c));
 
     CliContext ctx;

@@ -61,6 +61,9 @@ public:
     virtual void BeginBusy() {}
     virtual void EndBusy() {}
 
+    // A plain (unskinned) message box, for faults in the program's own definitions.
+    virtual void ShowPlainMessage(const QString& text) { (void)text; }
+
     // The device object whose firmware is being replaced now, or null.
     virtual const TClassDevice* DeviceBeingUpdated() const { return nullptr; }
 

@@ -1,20 +1,45 @@
 #include "emulator/bootloader.h"
 
+#include <QFile>
+#include <QList>
 #include <algorithm>
 
 #include "common/checksum.h"
 
 namespace rv57::emu {
 
+std::optional<UnlockSequence> ParseUnlockSequence(const QByteArray& text) {
+    UnlockSequence sequence{};
+    std::size_t count = 0;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.simplified();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (count == kUnlockRecordCount ||
+            fields.size() < static_cast<qsizetype>(1 + kUnlockDataSize))
+            return std::nullopt;
+        // Byte 0 is the report id's place; the boot loader compares the seven after it.
+        for (std::size_t i = 0; i <= kUnlockDataSize; ++i) {
+            bool ok = false;
+            const QByteArray& field = fields[static_cast<qsizetype>(i)];
+            const uint value = field.toUInt(&ok, 16);
+            if (!ok || field.size() != 2) return std::nullopt;
+            if (i > 0) sequence[count][i - 1] = static_cast<std::uint8_t>(value);
+        }
+        ++count;
+    }
+    if (count != kUnlockRecordCount) return std::nullopt;
+    return sequence;
+}
+
 const UnlockSequence& DefaultUnlockSequence() {
+    // The keyboard's own copy of the model data. Damaged data leaves a sequence of zeros,
+    // which no host sends, so the boot loader then stays locked.
     static const UnlockSequence sequence = [] {
-        UnlockSequence s{};
-        s[0] = {0xA5, 0x5A, 0x57, 0x00, 0xC3, 0x3C, 0x01};
-        s[1] = {0x06, 0x2A, 0x85, 0x30, 0xFF, 0x19, 0x02};
-        const char* texts[] = {"RV57BLD", "UPDATE1", "QP4412C", "ERASEOK", "WRITEOK", "VERIFY1", "BOOTRUN"};
-        for (std::size_t i = 0; i < 7; ++i)
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(texts[i]), kUnlockDataSize, s[2 + i].begin());
-        return s;
+        QFile file(QStringLiteral(":/emulator/unlock.txt"));
+        std::optional<UnlockSequence> parsed;
+        if (file.open(QIODevice::ReadOnly)) parsed = ParseUnlockSequence(file.readAll());
+        return parsed.value_or(UnlockSequence{});
     }();
     return sequence;
 }
@@ -43,7 +68,9 @@ std::optional<std::uint16_t> ApplicationVersion(std::span<const std::uint8_t, kF
     return version;
 }
 
-BootLoader::BootLoader() : sequence_(DefaultUnlockSequence()) { flash_.fill(0xFF); }
+BootLoader::BootLoader() : sequence_(DefaultUnlockSequence()) {
+    flash_.fill(0xFF);
+}
 
 void BootLoader::Reset() {
     unlockProgress_ = 0;
@@ -55,7 +82,9 @@ bool BootLoader::TakeUnlockRecord(std::span<const std::uint8_t> report) {
     if (report.size() != 1 + kUnlockDataSize) return false;
     const auto data = report.subspan(1);
     if (Unlocked()) return true;
-    auto matches = [&](std::size_t i) { return std::equal(data.begin(), data.end(), sequence_[i].begin()); };
+    auto matches = [&](std::size_t i) {
+        return std::equal(data.begin(), data.end(), sequence_[i].begin());
+    };
     // Out of order starts the sequence again.
     if (matches(unlockProgress_))
         ++unlockProgress_;
@@ -77,7 +106,8 @@ bool BootLoader::TakeFrame(std::span<const std::uint8_t> report) {
     }
     FirmwareFrame reply = request;
     BootStatus status = BootStatus::BadFrame;
-    if (request.Get<fwframe::Sum>() == AddSum8(request.Span<fwframe::Summed>(), 0)) status = Carry(request, reply);
+    if (request.Get<fwframe::Sum>() == AddSum8(request.Span<fwframe::Summed>(), 0))
+        status = Carry(request, reply);
     reply.Set<fwframe::Status>(static_cast<std::uint8_t>(status));
     reply.Set<fwframe::Sum>(AddSum8(reply.Span<fwframe::Summed>(), 0));
     reply_ = reply;
@@ -116,6 +146,11 @@ BootStatus BootLoader::Carry(const FirmwareFrame& request, FirmwareFrame& reply)
             if (length > fwframe::kMaxData || !inArea(address, length)) return BootStatus::BadRange;
             if (!erased_) return BootStatus::NotErased;
             std::copy_n(request.Span<fwframe::Data>().begin(), length, flash_.begin() + address);
+            if (corruptCount_ > 0 && corruptAddress_ >= address &&
+                corruptAddress_ < address + length) {
+                --corruptCount_;
+                flash_[corruptAddress_] ^= 0x01;
+            }
             return BootStatus::Ok;
         }
         case FirmwareCommand::Verify: {
@@ -126,7 +161,8 @@ BootStatus BootLoader::Carry(const FirmwareFrame& request, FirmwareFrame& reply)
             std::copy_n(flash_.begin() + address, length, data.begin());
             return BootStatus::Ok;
         }
-        case FirmwareCommand::Restart: break;
+        case FirmwareCommand::Restart:
+            break;
     }
     return BootStatus::UnknownCommand;
 }
@@ -152,6 +188,11 @@ void BootLoader::FailFrames(FirmwareCommand command, std::uint8_t status, int co
     failCommand_ = static_cast<std::uint8_t>(command);
     failStatus_ = status;
     failCount_ = count < 0 ? 0 : count;
+}
+
+void BootLoader::CorruptWrites(std::uint32_t address, int count) {
+    corruptAddress_ = address;
+    corruptCount_ = count < 0 ? 0 : count;
 }
 
 void BootLoader::LoadFlash(std::span<const std::uint8_t> image, std::uint32_t address) {

@@ -4,6 +4,7 @@
 // and restarts the keyboard. On restart the application header decides the firmware version
 // the keyboard comes back with.
 
+#include <QByteArray>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,16 +31,22 @@ static_assert(Sum::end == kSize);
 }  // namespace fwframe
 using FirmwareFrame = Record<fwframe::kSize>;
 
-enum class FirmwareCommand : std::uint8_t { Enter = 0x80, Erase = 0x81, Write = 0x82, Verify = 0x83, Restart = 0x84 };
+enum class FirmwareCommand : std::uint8_t {
+    Enter = 0x80,
+    Erase = 0x81,
+    Write = 0x82,
+    Verify = 0x83,
+    Restart = 0x84
+};
 inline constexpr std::uint8_t kRestartRequest = 0x32;
 
 // Reply statuses.
 enum class BootStatus : std::uint8_t {
     Ok = 0,
-    Locked = 1,       // entered without the unlock sequence, or a frame before entering
-    BadRange = 2,     // address or length outside the application area
-    NotErased = 3,    // a write before the erase
-    BadFrame = 4,     // frame sum wrong
+    Locked = 1,     // entered without the unlock sequence, or a frame before entering
+    BadRange = 2,   // address or length outside the application area
+    NotErased = 3,  // a write before the erase
+    BadFrame = 4,   // frame sum wrong
     UnknownCommand = 5,
 };
 
@@ -48,8 +55,12 @@ inline constexpr std::size_t kUnlockRecordCount = 9;
 inline constexpr std::size_t kUnlockDataSize = 7;
 using UnlockRecord = std::array<std::uint8_t, kUnlockDataSize>;
 using UnlockSequence = std::array<UnlockRecord, kUnlockRecordCount>;
-// The sequence this boot loader waits for: two binary records, then seven 7-letter texts.
+// The sequence this boot loader waits for: two binary records, then seven 7-letter texts, read
+// from the model data compiled into the emulator.
 const UnlockSequence& DefaultUnlockSequence();
+// The text form: one record a line as eight hexadecimal bytes (the first is the report id's
+// place), text after them ignored; blank lines and "#" lines skipped; exactly nine records.
+std::optional<UnlockSequence> ParseUnlockSequence(const QByteArray& text);
 
 // Application area and its header.
 inline constexpr std::uint32_t kApplicationStart = 0x8000;
@@ -94,6 +105,9 @@ public:
 
     // Faults: the next `count` frames of `command` answer `status` and change nothing.
     void FailFrames(FirmwareCommand command, std::uint8_t status, int count = 1);
+    // A weak flash cell: the next `count` writes that cover `address` store its byte with the
+    // low bit flipped, and still answer success (a verify finds it).
+    void CorruptWrites(std::uint32_t address, int count = 1);
     // Reads of the reply that find it not ready yet, after each frame.
     void SetReplyDelay(int reads) { replyDelay_ = reads < 0 ? 0 : reads; }
     int FramesTaken() const { return framesTaken_; }
@@ -117,6 +131,8 @@ private:
     std::uint8_t failStatus_ = 0;
     int failCount_ = 0;
     int framesTaken_ = 0;
+    std::uint32_t corruptAddress_ = 0;
+    int corruptCount_ = 0;
     std::array<std::uint8_t, kFlashSize> flash_;
 };
 

@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/savefile.h"
 #include "keyboard/identity.h"
+#include "update/builtinimage.h"
 
 namespace rv57 {
 
@@ -60,6 +61,24 @@ bool TClassDeviceRV57::MatchesHidDevice(TJvHidDevice* device) const {
 bool TClassDeviceRV57::ParseFirmwareFileName(const QString& name, int& version,
                                              int& checksum) const {
     return ParseRv57FirmwareFileName(name, FirmwareNamePrefix(), version, checksum);
+}
+
+void TClassDeviceRV57::InitFirmwareInfo() {
+    const QString name = QString::fromLatin1(fw::kBuiltInFirmwareName);
+    int version = -1, checksum = -1;
+    if (ParseFirmwareFileName(name, version, checksum) && version >= MinFirmwareVersion() &&
+        version <= MaxFirmwareVersion()) {
+        AvailableFirmwareVersion = version;
+        FirmwareFileName = name;
+        BuiltInImage = fw::BuiltInFirmwareImage().data();
+        BuiltInImageSize = fw::kBuiltInImageSize;
+        return;
+    }
+    TClassDevice::InitFirmwareInfo();
+    QString model;
+    GetModelName(model);
+    if (AppServices* s = Services())
+        s->ShowPlainMessage(QStringLiteral("%1, \"%2\" define Error!").arg(model, name));
 }
 
 // ---- settings file ----

@@ -107,6 +107,8 @@ public:
     }
     QString FirmwareNamePrefix() const override { return QStringLiteral("Vamu-KB-QP4412C"); }
     bool ParseFirmwareFileName(const QString& name, int& version, int& checksum) const override;
+    // Offers the built-in firmware image when its name parses to a supported version.
+    void InitFirmwareInfo() override;
 
     // Light-sync device class bit and firmware update method of this keyboard.
     static constexpr int kLightSyncKeyboard = 1 << 0;

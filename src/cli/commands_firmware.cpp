@@ -1,0 +1,217 @@
+// rv57ctl firmware: check firmware files, describe the built-in image, and update the keyboard
+// the way the update window does, with the state texts and a progress bar on the terminal.
+
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/lang/stringtable.h"
+#include "cli/cli.h"
+#include "keyboard/rv57device.h"
+#include "update/acceptance.h"
+#include "update/builtinimage.h"
+#include "update/download.h"
+#include "update/sleepinhibitor.h"
+
+namespace rv57 {
+namespace {
+
+constexpr int kFirmwareFileErrorText = 220;
+
+QString Hex4(unsigned v) {
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString EnglishText(int id) {
+    return GetText(BuiltInTable(kEnglishTable), id);
+}
+
+int CmdCheck(const QStringList& args) {
+    if (args.size() != 1) {
+        PrintError(QStringLiteral("usage: rv57ctl firmware check FILE"));
+        return kExitUsage;
+    }
+    TClassDeviceRV57 model;
+    fw::FirmwareImage image;
+    const fw::ImageCheck c = fw::CheckFirmwareImage(model, image, {args[0]});
+    if (!c.ok()) {
+        PrintError(QStringLiteral("%1: not acceptable: %2").arg(args[0], c.reason));
+        return kExitFailed;
+    }
+    PrintLine(QStringLiteral("%1: acceptable, version %2, image sum %3, end address %4")
+                  .arg(args[0], FormatVersion(static_cast<std::uint16_t>(c.version)),
+                       Hex4(image.ImageSum()), Hex4(image.EndAddress())));
+    return kExitOk;
+}
+
+int CmdInfo(const QStringList& args) {
+    if (!args.isEmpty()) {
+        PrintError(QStringLiteral("usage: rv57ctl firmware info"));
+        return kExitUsage;
+    }
+    TClassDeviceRV57 model;
+    model.SetVirtualMode(true);  // registers the built-in image
+    fw::FirmwareImage image;
+    const fw::ImageCheck c = fw::CheckFirmwareImage(model, image, fw::DeviceImageSource(model));
+    PrintLine(QStringLiteral("file %1").arg(QString::fromLatin1(fw::kBuiltInFirmwareName)));
+    if (!c.ok()) {
+        PrintError(QStringLiteral("the built-in image is not acceptable: %1").arg(c.reason));
+        return kExitFailed;
+    }
+    PrintLine(
+        QStringLiteral("version %1").arg(FormatVersion(static_cast<std::uint16_t>(c.version))));
+    PrintLine(QStringLiteral("image sum %1").arg(Hex4(image.ImageSum())));
+    PrintLine(QStringLiteral("end address %1").arg(Hex4(image.EndAddress())));
+    return kExitOk;
+}
+
+// The update window's side of a download on a terminal: state texts on their own lines and a
+// bar that is redrawn in place (only when standard output is a terminal). The device being
+// updated is refused the device class's own transfers until the restart frame is out.
+class TerminalUpdate : public PlainAppServices, public fw::DownloadObserver {
+public:
+    explicit TerminalUpdate(const PlainAppServices& base)
+        : PlainAppServices(base.SkinsFolder(), base.ConfigFolder()),
+          tty_(isatty(STDOUT_FILENO) == 1) {}
+
+    QString GetText(int id) const override { return EnglishText(id); }
+    const void* DeviceBeingUpdated() const override { return updating; }
+
+    void SetProgressRange(int minimum, int maximum, int value) override {
+        minimum_ = minimum;
+        maximum_ = maximum;
+        SetProgressPosition(value);
+    }
+    void SetProgressPosition(int value) override {
+        value_ = value;
+        Draw();
+    }
+    void RefreshProgress() override { Draw(); }
+    void SetStateTextId(int id) override {
+        EndBar();
+        PrintLine(GetText(id));
+    }
+    void DownloadEnded() override { updating = nullptr; }
+    void EndBar() {
+        if (barShown_) std::fputc('\n', stdout);
+        barShown_ = false;
+        std::fflush(stdout);
+    }
+
+    const void* updating = nullptr;
+
+private:
+    void Draw() {
+        if (!tty_) return;
+        constexpr int kWidth = 40;
+        const int span = maximum_ > minimum_ ? maximum_ - minimum_ : 1;
+        const int done = std::clamp(value_ - minimum_, 0, span);
+        const int filled = done * kWidth / span;
+        const QString bar =
+            QString(filled, QLatin1Char('#')) + QString(kWidth - filled, QLatin1Char('.'));
+        std::fprintf(stdout, "\r[%s] %3d%%", bar.toLatin1().constData(), done * 100 / span);
+        std::fflush(stdout);
+        barShown_ = true;
+    }
+
+    bool tty_;
+    bool barShown_ = false;
+    int minimum_ = 0, maximum_ = 0, value_ = 0;
+};
+
+int CmdFlash(CliContext& ctx, const QStringList& args) {
+    if (args.size() > 1) {
+        PrintError(QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [FILE]"));
+        return kExitUsage;
+    }
+    TJvHidDeviceController* controller = ctx.Controller();
+    if (controller == nullptr) return kExitFailed;
+    TerminalUpdate window(*ctx.services);
+    SetServices(&window);
+    TClassDeviceRV57 model;
+    model.SetController(controller);
+    controller->OnDeviceData = [&model](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                        std::uint16_t size) {
+        model.DispatchInputReport(d, id, data, size);
+    };
+    controller->OnDeviceChange = [&model] { model.Rescan(); };
+    controller->StartMonitor();
+    model.LoadProfiles(-1);
+    model.Rescan();
+
+    const int rc = [&] {
+        if (!model.IsConnected()) {
+            PrintError(QStringLiteral("no RV57 keyboard found"));
+            return kExitFailed;
+        }
+        fw::ImageSource source;
+        if (args.isEmpty()) {
+            if (model.FirmwareFileName.isEmpty()) {
+                PrintError(QStringLiteral("this build carries no firmware image for the RV57"));
+                return kExitFailed;
+            }
+            source = fw::DeviceImageSource(model);
+        } else {
+            source.path = args[0];
+        }
+        fw::FirmwareImage image;
+        const fw::ImageCheck check = fw::CheckFirmwareImage(model, image, source);
+        if (!check.ok()) {
+            PrintError(QStringLiteral("%1 %2: %3")
+                           .arg(EnglishText(kFirmwareFileErrorText),
+                                QFileInfo(source.path).fileName(), check.reason));
+            return kExitFailed;
+        }
+        const auto& unlock = fw::Rv57UnlockRecords();
+        if (!unlock) {
+            PrintError(QStringLiteral("the boot loader's unlock records are damaged"));
+            return kExitFailed;
+        }
+        const auto wanted = static_cast<std::uint16_t>(check.version);
+        PrintLine(QStringLiteral("updating the RV57 from firmware %1 to %2 with %3")
+                      .arg(FormatVersion(static_cast<std::uint16_t>(model.FirmwareVersion)),
+                           FormatVersion(wanted), QFileInfo(source.path).fileName()));
+        fw::FirmwareDownload download(model, image, *unlock, window);
+        // A suspend in the middle would leave the keyboard without firmware.
+        fw::SleepInhibitor inhibitor;
+        inhibitor.Acquire(QStringLiteral("Updating the RV57 keyboard's firmware"));
+        window.updating = &model;
+        download.DownloadFirmware();
+        window.updating = nullptr;
+        inhibitor.Release();
+        window.EndBar();
+        if (!download.Succeeded()) return kExitFailed;
+        if (!model.IsConnected() || model.FirmwareVersion != wanted) {
+            PrintError(QStringLiteral("the keyboard came back with firmware %1 instead of %2")
+                           .arg(model.IsConnected() ? FormatVersion(static_cast<std::uint16_t>(
+                                                          model.FirmwareVersion))
+                                                    : QStringLiteral("none"),
+                                FormatVersion(wanted)));
+            return kExitFailed;
+        }
+        return kExitOk;
+    }();
+    controller->OnDeviceChange = nullptr;
+    controller->OnDeviceData = nullptr;
+    SetServices(ctx.services.get());
+    return rc;
+}
+
+int CmdFirmware(CliContext& ctx, const QStringList& args) {
+    const QString sub = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (sub == QLatin1String("check")) return CmdCheck(rest);
+    if (sub == QLatin1String("info")) return CmdInfo(rest);
+    if (sub == QLatin1String("flash")) return CmdFlash(ctx, rest);
+    PrintError(QStringLiteral("usage: rv57ctl firmware check FILE | info | flash [FILE]"));
+    return kExitUsage;
+}
+
+}  // namespace
+
+std::vector<CliCommand> FirmwareCommands() {
+    return {{"firmware", "check FILE | info | flash [FILE]", CmdFirmware}};
+}
+
+}  // namespace rv57

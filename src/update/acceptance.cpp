@@ -1,0 +1,101 @@
+#include "update/acceptance.h"
+
+#include <QFileInfo>
+
+#include "common/savefile.h"
+#include "device/classdevice.h"
+#include "update/hexfile.h"
+
+namespace rv57::fw {
+
+namespace {
+// Larger than any HEX file of a 64 KB image could honestly be.
+constexpr qint64 kMaxHexFileSize = 4 * 1024 * 1024;
+constexpr int kBootLoaderDownload = 3;
+
+QString Hex4(int v) {
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool Fail(ImageCheck* why, ImageRule rule, QString reason) {
+    if (why) {
+        why->rule = rule;
+        why->reason = std::move(reason);
+    }
+    return false;
+}
+}  // namespace
+
+bool LoadFirmwareImage(FirmwareImage& image, const ImageSource& source, ImageCheck* why) {
+    const QString tail = source.path.right(3);
+    if (source.path.isEmpty() || (tail != QLatin1String("hex") && tail != QLatin1String("HEX")))
+        return Fail(why, ImageRule::Extension,
+                    QStringLiteral("the file name does not end in \"hex\" or \"HEX\""));
+    if (source.lines == nullptr) {
+        const auto text = ReadWholeFile(source.path, kMaxHexFileSize);
+        if (!text)
+            return Fail(why, ImageRule::Read, QStringLiteral("cannot read %1").arg(source.path));
+        const HexLoadResult r = LoadHexText(
+            std::string_view(text->constData(), static_cast<std::size_t>(text->size())), image);
+        if (!r.ok()) return Fail(why, ImageRule::Hex, QString::fromStdString(r.Describe()));
+        return true;
+    }
+    if (source.bytes != nullptr) {
+        image.Fill();
+        if (source.size == 0 || source.size >= kImageSize)
+            return Fail(why, ImageRule::Size,
+                        QStringLiteral("the image of %1 bytes does not fit").arg(source.size));
+        std::copy_n(source.bytes, source.size, image.Data().begin());
+        image.Seal();
+        return true;
+    }
+    const HexLoadResult r = LoadHexLines(*source.lines, image);
+    if (!r.ok()) return Fail(why, ImageRule::Hex, QString::fromStdString(r.Describe()));
+    return true;
+}
+
+ImageCheck CheckFirmwareImage(const TClassDevice& device, FirmwareImage& image,
+                              const ImageSource& source) {
+    ImageCheck check;
+    if (!LoadFirmwareImage(image, source, &check)) return check;
+    const QString name = QFileInfo(source.path).fileName();
+    if (!device.ParseFirmwareFileName(name, check.version, check.checksum)) {
+        check.rule = ImageRule::Name;
+        check.reason = QStringLiteral("the file name \"%1\" does not follow %2")
+                           .arg(name, device.FirmwareFileMask());
+        return check;
+    }
+    if (check.checksum != image.ImageSum()) {
+        check.rule = ImageRule::Sum;
+        check.reason =
+            check.checksum < 0
+                ? QStringLiteral("the file name carries no image sum; the image sums to %1")
+                      .arg(Hex4(image.ImageSum()))
+                : QStringLiteral("the file name gives the image sum %1 but the image sums to %2")
+                      .arg(Hex4(check.checksum), Hex4(image.ImageSum()));
+        return check;
+    }
+    if (device.FirmwareUpdateMethod() == kBootLoaderDownload) {
+        const ContentError e = CheckImageContent(image, device.FirmwareNamePrefix().toStdString(),
+                                                 static_cast<std::uint16_t>(check.version));
+        if (e != ContentError::None) {
+            check.rule = ImageRule::Content;
+            check.reason = QString::fromLatin1(ContentErrorText(e));
+            return check;
+        }
+    }
+    return check;
+}
+
+ImageSource DeviceImageSource(const TClassDevice& device) {
+    ImageSource s;
+    s.path = device.FirmwareFileName;
+    s.lines = &device.FirmwareLines;
+    if (!device.UseDownloadedImage) {
+        s.bytes = device.BuiltInImage;
+        s.size = device.BuiltInImageSize;
+    }
+    return s;
+}
+
+}  // namespace rv57::fw

@@ -1,0 +1,203 @@
+#include "update/download.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "common/checksum.h"
+#include "common/wait.h"
+#include "device/classdevice.h"
+#include "device/hid.h"
+
+namespace rv57::fw {
+
+namespace {
+constexpr int kRetryWaitMs = 1;
+constexpr std::uint32_t kProgressStep = 1024;
+
+void LetQueueRun() {
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+FirmwareFrame MakeFrame(std::uint8_t command, std::uint16_t address,
+                        std::span<const std::uint8_t> data) {
+    FirmwareFrame f;
+    f.Set<frame::Command>(command);
+    f.Set<frame::Address>(address);
+    const std::size_t n = std::min(data.size(), frame::kMaxData);
+    f.Set<frame::Length>(static_cast<std::uint8_t>(n));
+    std::copy_n(data.begin(), n, f.Span<frame::Data>().begin());
+    return f;
+}
+
+FirmwareDownload::FirmwareDownload(TClassDevice& device, const FirmwareImage& image,
+                                   const UnlockRecords& unlock, DownloadObserver& observer)
+    : device_(device), image_(image), unlock_(unlock), observer_(observer) {}
+
+bool FirmwareDownload::Usable() const {
+    return IsUsable(device_.HidDevice);
+}
+
+void FirmwareDownload::State(int id) {
+    lastText_ = id;
+    observer_.SetStateTextId(id);
+}
+
+int FirmwareDownload::SendFirmwareFrame(FirmwareFrame& request) {
+    if (!Usable()) return kFrameNoAnswer;
+    const std::uint8_t command = request.Get<frame::Command>();
+    if (command == kFrameRestart) request.Set<frame::Status>(kRestartRequest);
+    const std::uint8_t reportId = device_.DownloadReportId();
+    request.Set<frame::ReportId>(reportId);
+    request.Set<frame::Sum>(AddSum8(request.Span<frame::Summed>(), 0));
+
+    // Each try first checks that there is still someone to talk to.
+    auto gone = [&] { return ApplicationEnding() || !Usable(); };
+    bool sent = false;
+    for (int t = 0; t < kFrameTries && !sent; ++t) {
+        if (gone()) return kFrameNoAnswer;
+        LetQueueRun();
+        if (!Usable()) return kFrameNoAnswer;
+        FirmwareFrame copy = request;  // the transfer may not change the request
+        sent = device_.HidDevice->SetFeature(copy.data(), copy.size());
+        if (!sent) SleepInEventLoop(kRetryWaitMs);
+    }
+    if (!sent) return kFrameNoAnswer;
+    if (command == kFrameRestart) {
+        // The keyboard restarts at once and sends no reply.
+        observer_.DownloadEnded();
+        return 0;
+    }
+
+    FirmwareFrame reply;
+    bool answered = false;
+    for (int t = 0; t < kFrameTries && !answered; ++t) {
+        if (gone()) return kFrameNoAnswer;
+        reply.Clear();
+        reply.Set<frame::ReportId>(reportId);
+        // A buffer the keyboard has not filled keeps this byte and is not taken for a reply.
+        reply.Set<frame::Command>(static_cast<std::uint8_t>(command ^ 0xFF));
+        answered = device_.HidDevice->GetFeature(reply.data(), reply.size()) &&
+                   reply.Get<frame::ReportId>() == reportId &&
+                   reply.Get<frame::Command>() == command;
+        if (!answered) SleepInEventLoop(kRetryWaitMs);
+    }
+    if (!answered) return kFrameNoAnswer;
+    if (reply.Get<frame::Sum>() != AddSum8(reply.Span<frame::Summed>(), 0) ||
+        reply.Get<frame::Address>() != request.Get<frame::Address>() ||
+        reply.Get<frame::Length>() != request.Get<frame::Length>())
+        return kFrameNoAnswer;
+    if (command == kFrameVerify) {
+        const std::uint32_t address = reply.Get<frame::Address>();
+        const std::uint32_t length = reply.Get<frame::Length>();
+        if (length <= frame::kMaxData && address + length <= kImageSize) {
+            const auto data = reply.Span<frame::Data>();
+            if (!std::equal(data.begin(), data.begin() + length, image_.Data().begin() + address))
+                return kFrameVerifyMismatch;
+        }
+    }
+    return reply.Get<frame::Status>();
+}
+
+int FirmwareDownload::UnlockBootLoader() {
+    if (Usable()) {
+        const std::uint8_t id = device_.UnlockReportId();
+        auto send = [&](const UnlockRecord& record) {
+            UnlockRecord report = record;
+            report[0] = id;
+            return Usable() && device_.HidDevice->SetFeature(report.data(), report.size());
+        };
+        if (send(unlock_[0])) {
+            for (std::size_t i = 1; i < unlock_.size(); ++i)
+                if (!send(unlock_[i])) return kUnlockReportFailed;
+        }
+    }
+    FirmwareFrame enter = MakeFrame(kFrameEnter);
+    return SendFirmwareFrame(enter);
+}
+
+bool FirmwareDownload::EraseFirmware() {
+    // Whole 128-byte blocks; a partial last block is not counted.
+    const std::uint8_t blocks[1] = {
+        static_cast<std::uint8_t>((image_.ApplicationByteCount() >> 7) & 0xFF)};
+    FirmwareFrame erase =
+        MakeFrame(kFrameErase, static_cast<std::uint16_t>(kApplicationStart), blocks);
+    return SendFirmwareFrame(erase) == 0;
+}
+
+bool FirmwareDownload::Transfer(std::uint8_t command) {
+    const std::uint32_t count = image_.ApplicationByteCount();
+    observer_.SetProgressRange(0, static_cast<int>(count), 0);
+    std::uint32_t offset = 0;
+    std::uint32_t nextMark = kProgressStep;
+    while (offset < count) {
+        const std::uint32_t address = kApplicationStart + offset;
+        const std::uint32_t length = std::min<std::uint32_t>(count - offset, frame::kMaxData);
+        FirmwareFrame f = MakeFrame(command, static_cast<std::uint16_t>(address),
+                                    image_.Data().subspan(address, length));
+        if (SendFirmwareFrame(f) != 0) {
+            observer_.RefreshProgress();
+            return false;
+        }
+        offset += length;
+        if (offset >= nextMark) {
+            observer_.SetProgressPosition(static_cast<int>(offset));
+            nextMark += kProgressStep;
+        }
+    }
+    observer_.RefreshProgress();
+    return true;
+}
+
+bool FirmwareDownload::RestartAfterUpdate() {
+    bool sent = false;
+    for (int t = 0; t < kRestartTries && !sent; ++t) {
+        if (ApplicationEnding() || !Usable()) return false;
+        FirmwareFrame restart = MakeFrame(kFrameRestart);
+        LetQueueRun();
+        SleepInEventLoop(kRestartSleepMs);
+        sent = SendFirmwareFrame(restart) >= 0;
+    }
+    if (!sent) return false;
+
+    // The keyboard leaves the bus (or is already back under a new bus number) ...
+    const QString bus = device_.HidDevice != nullptr ? device_.HidDevice->BusNumber() : QString();
+    auto left = [&] { return !Usable() || device_.HidDevice->BusNumber() != bus; };
+    if (WaitUntil(left, leaveTimeoutMs_) == WaitResult::TimedOut) return false;
+    // ... and the hot-plug rescan gives the device object the keyboard that came back.
+    auto back = [&] { return Usable() && device_.HidDevice->BusNumber() != bus; };
+    return WaitUntil(back, returnTimeoutMs_) != WaitResult::TimedOut;
+}
+
+void FirmwareDownload::DownloadFirmware() {
+    lastText_ = 0;
+    if (!Usable() || device_.HidDevice->Caps().FeatureReportByteLength < frame::kSize) {
+        State(kTextDeviceInitialFailed);
+        return;
+    }
+    bool entered = false;
+    bool ok = false;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        ok = false;
+        if (!entered) State(kTextDeviceInitial);
+        if (entered || UnlockBootLoader() == 0) {
+            entered = true;
+            State(kTextWriting);
+            ok = EraseFirmware() && WriteFirmware();
+            if (!ok) State(kTextWriteFailed);
+        } else {
+            State(kTextDeviceInitialFailed);
+        }
+        if (ok) {
+            State(kTextVerifying);
+            ok = VerifyFirmware();
+            if (!ok) State(kTextVerifyFailed);
+        }
+        if (ok || ApplicationEnding() || !Usable()) break;
+    }
+    if (!ok) return;
+    State(kTextRebooting);
+    State(RestartAfterUpdate() ? kTextUpdated : kTextRestartFailed);
+}
+
+}  // namespace rv57::fw
