@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/lang/stringtable.h"
+#include "lang/stringtable.h"
 #include "cli/cli.h"
 #include "keyboard/rv57device.h"
 #include "update/acceptance.h"
