@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the exported-macro check, and any record that passes to the key
-// function matching and the event word decoder. A 302-byte input is tried once more with its
-// checksum set right.
+// function matching and the event word decoder. Every input is tried once more fitted to the
+// file's size with its checksum set right.
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "common/checksum.h"
+#include "fitted.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/keyfunc/macrostore.h"
 
@@ -19,7 +20,8 @@ void Exercise(std::span<const std::uint8_t> bytes) {
     if (!strict.ok && strict.reason.isEmpty()) std::abort();
     if (!loose.ok) return;
     rv57::KeyRecord r = loose.record;
-    if (strict.ok && (r.ActionType() != rv57::kActionMacro || r.EventCount() > rv57::kMaxEventWords))
+    if (strict.ok &&
+        (r.ActionType() != rv57::kActionMacro || r.EventCount() > rv57::kMaxEventWords))
         std::abort();
     for (std::size_t i = 0; i < rv57::ValidEventCount(r.Action()); ++i)
         (void)rv57::DecodeEventWord(r.EventWord(i));
@@ -37,13 +39,12 @@ void Exercise(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, size);
     Exercise(in);
-    if (size == rv57::MacroFileLayout::kSize) {
-        std::vector<std::uint8_t> fixed(in.begin(), in.end());
-        const std::uint16_t sum =
-            rv57::AddSum16(std::span<const std::uint8_t>(fixed).first(300), rv57::kMacroFileSumStart);
-        fixed[300] = static_cast<std::uint8_t>(sum);
-        fixed[301] = static_cast<std::uint8_t>(sum >> 8);
-        Exercise(fixed);
-    }
+    // The same bytes fitted to the file's size and sealed with a matching sum, so that damaged
+    // contents reach past the size and the checksum.
+    auto fixed = rv57::fuzz::Fitted<rv57::MacroFileImage>(in);
+    fixed.Set<rv57::MacroFileLayout::Sum>(
+        rv57::AddSum16(fixed.Span<rv57::Bytes<0, rv57::MacroFileLayout::Sum::offset>>(),
+                       rv57::kMacroFileSumStart));
+    Exercise(fixed.span());
     return 0;
 }

@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the "macro.kov" loader, and the store's lookups, naming and template
-// matching to whatever a store that loads holds. A 30004-byte input is tried once more with its
-// checksum set right, so that damaged contents reach past the checksum.
+// matching to whatever a store that loads holds. Every input is tried once more fitted to the
+// store's size with its checksum set right.
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "common/checksum.h"
+#include "fitted.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/keyfunc/macrostore.h"
 
@@ -34,7 +35,8 @@ void Exercise(std::span<const std::uint8_t> bytes) {
     }
     store.NameUnnamedMacros(true);
     for (int i = 0; i < store.Count(); ++i)
-        if (store.MacroName(i).isEmpty() && store.FindFreeName(QStringLiteral("New-"), 1, 100).size() != 0)
+        if (store.MacroName(i).isEmpty() &&
+            store.FindFreeName(QStringLiteral("New-"), 1, 100).size() != 0)
             std::abort();  // every unnamed macro got a name while names were free
 }
 
@@ -43,13 +45,12 @@ void Exercise(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, size);
     Exercise(in);
-    if (size == rv57::MacroStoreLayout::kSize) {
-        std::vector<std::uint8_t> fixed(in.begin(), in.end());
-        const std::uint16_t sum = rv57::AddSum16(std::span<const std::uint8_t>(fixed).first(30002),
-                                                 rv57::kMacroStoreSumStart);
-        fixed[30002] = static_cast<std::uint8_t>(sum);
-        fixed[30003] = static_cast<std::uint8_t>(sum >> 8);
-        Exercise(fixed);
-    }
+    // The same bytes fitted to the store's size and sealed with a matching sum, so that damaged
+    // contents reach past the size and the checksum.
+    auto fixed = rv57::fuzz::Fitted<rv57::MacroStoreImage>(in);
+    fixed.Set<rv57::MacroStoreLayout::Sum>(
+        rv57::AddSum16(fixed.Span<rv57::Bytes<0, rv57::MacroStoreLayout::Sum::offset>>(),
+                       rv57::kMacroStoreSumStart));
+    Exercise(fixed.span());
     return 0;
 }
