@@ -91,7 +91,26 @@ void Exercise(const emu::EmulatorState& state) {
             kb.OnGetFeature(report);
         }
     }
-    for (int key = 0; key < 3; ++key) kb.PressKey(key);
+    // A key tells the host exactly when it says it did; with its sum made right as well, so that
+    // any record content reaches the key's function.
+    for (bool sealed : {false, true}) {
+        if (sealed) {
+            emu::EmulatorState resealed = kb.State();
+            for (std::size_t k = 0; k < emu::keys::kCount; ++k)
+                emu::SealBlock(resealed.memory.Key(k));
+            kb.SetState(resealed);
+        }
+        for (int key = 0; key < static_cast<int>(emu::keys::kCount); ++key) {
+            host.reports.clear();
+            const bool told = kb.PressKey(key);
+            Require(host.reports.size() == (told ? 1u : 0u));
+            if (!told) continue;
+            emu::ReplyReport r;
+            Require(r.Assign(host.reports.front()));
+            Require(r.Get<emu::reply::Code>() ==
+                    static_cast<std::uint8_t>(emu::Notification::KeyEvent));
+        }
+    }
     kb.StepBrightnessOnKeyboard(1);
     kb.StepBrightnessOnKeyboard(-1);
     kb.SetLockLeds(true, true, true);
