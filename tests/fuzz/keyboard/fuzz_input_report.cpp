@@ -1,7 +1,7 @@
 // Input reports as they reach the keyboard model's reply handler: whatever a keyboard (or a
 // device that claims to be one) sends, in any order, with any id and length, the model takes or
-// drops it without harm. A read reply lands in the keyboard's image exactly where its address
-// says; a status reply only touches the settings of the shown profile; nothing touches another
+// drops it without harm. The keyboard's image changes only where a read reply's address puts its
+// bytes; a status reply only touches the settings of the shown profile; nothing touches another
 // profile; a key event becomes one key-action message and nothing else.
 //
 // Input: one byte choosing the shown and active profiles, then reports as an id byte, a length
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,15 +53,25 @@ CountingServices& Environment() {
     return services;
 }
 
-// Where a read reply's bytes belong in the keyboard's image, when they lie inside one block.
-std::span<const std::uint8_t> ReadTarget(TClassDeviceRV57& model, std::size_t address,
-                                         std::size_t count) {
-    if (address + count <= kSettingsSize) return model.KeyboardSettings().subspan(address, count);
+// Where in Image() a read reply's bytes belong, when they lie inside one block.
+std::optional<std::size_t> ImagePlace(std::size_t address, std::size_t count) {
+    if (address + count <= kSettingsSize) return address;
     if (address >= kLightingAddress && address + count <= kLightingAddress + kLightingSize)
-        return model.KeyboardLighting().subspan(address - kLightingAddress, count);
+        return kSettingsSize + (address - kLightingAddress);
     if (address >= kKeysAddress && address + count <= kKeysAddress + kKeysSize)
-        return model.KeyboardKeys().subspan(address - kKeysAddress, count);
-    return {};
+        return kSettingsSize + kLightingSize + (address - kKeysAddress);
+    return std::nullopt;
+}
+
+// The keyboard's three blocks as the model knows them, one after the other.
+std::vector<std::uint8_t> Image(TClassDeviceRV57& model) {
+    std::vector<std::uint8_t> out;
+    for (std::span<const std::uint8_t> block :
+         {std::span<const std::uint8_t>(model.KeyboardSettings()),
+          std::span<const std::uint8_t>(model.KeyboardLighting()),
+          std::span<const std::uint8_t>(model.KeyboardKeys())})
+        out.insert(out.end(), block.begin(), block.end());
+    return out;
 }
 
 }  // namespace
@@ -94,25 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* report = data + at;
         at += length;
         const bool reply = id == kCommandReportId && length == kReplySize;
-        Require(model.HandleInputReport(id, report, static_cast<std::uint16_t>(length)) == reply);
-        if (!reply) continue;
+        // What the keyboard's image must be afterwards: unchanged, but for the bytes of a read
+        // reply where its address puts them.
+        std::vector<std::uint8_t> expected = Image(model);
         ReplyReport r;
-        Require(r.Assign(std::span<const std::uint8_t>(report, length)));
-        switch (r.Get<ReplyReport::Code>()) {
-            case kCmdReadMemory: {
+        if (reply) {
+            Require(r.Assign(std::span<const std::uint8_t>(report, length)));
+            if (r.Get<ReplyReport::Code>() == kCmdReadMemory) {
                 const std::size_t count =
                     std::min<std::size_t>(r.Get<ReplyReport::Count>(), kMaxChunk);
-                const auto target = ReadTarget(model, r.Get<ReplyReport::Address>(), count);
-                Require(std::ranges::equal(target,
-                                           r.Span<ReplyReport::ReadData>().first(target.size())));
-                break;
+                if (const auto place = ImagePlace(r.Get<ReplyReport::Address>(), count))
+                    std::ranges::copy(r.Span<ReplyReport::ReadData>().first(count),
+                                      expected.begin() + static_cast<std::ptrdiff_t>(*place));
             }
-            case kNotifyKeyEvent:
-                ++keyEvents;
-                break;
-            default:
-                break;
+            keyEvents += r.Get<ReplyReport::Code>() == kNotifyKeyEvent;
         }
+        Require(model.HandleInputReport(id, report, static_cast<std::uint16_t>(length)) == reply);
+        Require(Image(model) == expected);
     }
     Require(services.posted == keyEvents);
 
