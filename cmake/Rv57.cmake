@@ -7,6 +7,23 @@ if(RV57_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz tree (clang): every library and program is coverage-instrumented for libFuzzer and runs
+# under AddressSanitizer and UndefinedBehaviorSanitizer, so that the fuzzer can steer into the
+# parsers the targets call and a fault anywhere below a target stops it. Qt itself is not
+# instrumented.
+if(RV57_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "RV57_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    # `cmake --build ... --target fuzz_targets` builds them all; fuzz/targets.txt lists their names.
+    add_custom_target(fuzz_targets)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/targets.txt
+         CONTENT "$<JOIN:$<TARGET_PROPERTY:fuzz_targets,RV57_FUZZ_NAMES>,\n>\n")
+endif()
+
 # rv57_target_defaults(TARGET): warnings everywhere, errors in Debug.
 function(rv57_target_defaults target)
     target_compile_options(${target} PRIVATE ${RV57_WARNINGS} $<$<CONFIG:Debug>:-Werror>)
@@ -40,21 +57,32 @@ function(rv57_test name)
         LABELS "${ARG_LABELS}")
 endfunction()
 
-# rv57_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target with RV57_FUZZ=ON (clang); otherwise
-# the same entry point is linked with a small driver that replays its seed folder and a fixed
-# number of deterministic mutations, and runs as a test.
+# rv57_fuzz(NAME SOURCES ... DEPS ...): a fuzz target named fuzz_<subject> whose seeds live in
+# tests/fuzz/seeds/NAME. With RV57_FUZZ=ON (clang) it is a libFuzzer program; otherwise the same
+# entry point is linked with a small driver that replays the seeds and a fixed number of
+# deterministic mutations of them, and runs as a test.
 function(rv57_fuzz name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT name MATCHES "^fuzz_[a-z0-9_]+$")
+        message(FATAL_ERROR "fuzz target ${name}: fuzz targets are named fuzz_<subject>")
+    endif()
+    set(seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+    if(NOT IS_DIRECTORY ${seeds})
+        message(FATAL_ERROR "fuzz target ${name}: no seed folder ${seeds}")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    rv57_target_defaults(${name})
     if(RV57_FUZZ)
-        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzz_targets ${name})
+        set_property(TARGET fuzz_targets APPEND PROPERTY RV57_FUZZ_NAMES ${name})
     else()
         target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
-        add_test(NAME ${name} COMMAND ${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300
+        add_test(NAME ${name} COMMAND ${name} ${seeds})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
 endfunction()

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
             std::ifstream in(f, std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            seeds.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     }
     if (seeds.empty()) seeds.emplace_back();
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
         for (int e = 0; e < edits; ++e) {
             switch (rng() % 5) {
                 case 0:
-                    if (!d.empty()) d[rng() % d.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+                    if (!d.empty())
+                        d[rng() % d.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
                     break;
                 case 1:
                     if (!d.empty()) d[rng() % d.size()] = static_cast<std::uint8_t>(rng());
@@ -52,15 +54,19 @@ int main(int argc, char** argv) {
                     if (!d.empty()) d.resize(rng() % d.size());
                     break;
                 case 3:
-                    d.insert(d.begin() + static_cast<std::ptrdiff_t>(d.empty() ? 0 : rng() % d.size()),
-                             static_cast<std::uint8_t>(rng()));
+                    d.insert(
+                        d.begin() + static_cast<std::ptrdiff_t>(d.empty() ? 0 : rng() % d.size()),
+                        static_cast<std::uint8_t>(rng()));
                     break;
                 default:
                     if (!d.empty() && d.size() < 1 << 20) {
-                        const std::size_t a = rng() % d.size(), n = 1 + rng() % std::min<std::size_t>(64, d.size() - a);
-                        std::vector<std::uint8_t> chunk(d.begin() + static_cast<std::ptrdiff_t>(a),
-                                                        d.begin() + static_cast<std::ptrdiff_t>(a + n));
-                        d.insert(d.begin() + static_cast<std::ptrdiff_t>(rng() % d.size()), chunk.begin(), chunk.end());
+                        const std::size_t a = rng() % d.size(),
+                                          n = 1 + rng() % std::min<std::size_t>(64, d.size() - a);
+                        std::vector<std::uint8_t> chunk(
+                            d.begin() + static_cast<std::ptrdiff_t>(a),
+                            d.begin() + static_cast<std::ptrdiff_t>(a + n));
+                        d.insert(d.begin() + static_cast<std::ptrdiff_t>(rng() % d.size()),
+                                 chunk.begin(), chunk.end());
                     }
             }
         }

@@ -39,8 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 report[0] = 0x08;
                 kb.OnOutputReport(report);
                 break;
-            case 1: kb.OnOutputReport(report); break;
-            case 2: kb.OnSetFeature(report); break;
+            case 1:
+                kb.OnOutputReport(report);
+                break;
+            case 2:
+                kb.OnSetFeature(report);
+                break;
             default:
                 if (!report.empty()) kb.OnGetFeature(report);
                 break;

@@ -1,6 +1,7 @@
 // Profile files from outside: the loader must refuse anything but one whole record with its
 // sum, and a record it accepts must be safe to read in every field, whatever it holds.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -23,7 +24,8 @@ void Inspect(const ProfileRecord& p) {
     for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
         KeyRecord record;
         Require(record.Assign(std::span<const std::uint8_t>(p.KeyAction(k), kKeyRecordSize)));
-        (void)KeyFunctionName(record, ReadUtf16Buffer(p.ProgramPath(k)), ReadUtf16Buffer(p.SendString(k)));
+        (void)KeyFunctionName(record, ReadUtf16Buffer(p.ProgramPath(k)),
+                              ReadUtf16Buffer(p.SendString(k)));
         std::array<std::uint8_t, kKeyActionSize> action{};
         std::ranges::copy(p.KeyActionPart(k), action.begin());
         CompleteActionName(action);
@@ -31,7 +33,8 @@ void Inspect(const ProfileRecord& p) {
     ProfileRecord copy = p;
     copy.UpdateChecksums();
     Require(copy.SumOk() && copy.SettingsCopy().ChecksumOk() && copy.LightingCopy().ChecksumOk());
-    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) Require(DeviceKeyRecordValid(copy.DeviceKey(k)));
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k)
+        Require(DeviceKeyRecordValid(copy.DeviceKey(k)));
 }
 
 }  // namespace
@@ -46,15 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(size != kProfileSize || parsed.error == ProfileFileError::BadSum);
     }
-    // The same bytes with a matching sum reach every field.
-    if (size == kProfileSize) {
-        std::vector<std::uint8_t> sealed(input.begin(), input.end());
-        ProfileRecord p;
-        Require(p.Assign(sealed));
-        p.UpdateSum();
-        const ProfileParse again = ParseProfileBytes(p.span());
-        Require(again.record.has_value());
-        Inspect(*again.record);
-    }
+    // The same bytes fitted to a record's size and sealed with a matching sum, so that the
+    // fuzzer reaches every field instead of stopping at the size and the sum.
+    std::vector<std::uint8_t> sealed(input.begin(), input.begin() + std::min(size, kProfileSize));
+    sealed.resize(kProfileSize, 0);
+    ProfileRecord p;
+    Require(p.Assign(sealed));
+    p.UpdateSum();
+    const ProfileParse again = ParseProfileBytes(p.span());
+    Require(again.record.has_value());
+    Inspect(*again.record);
     return 0;
 }
