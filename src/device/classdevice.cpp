@@ -93,7 +93,7 @@ bool TClassDevice::IsConnected() const {
 
 bool TClassDevice::DownloadRunning() const {
     const AppServices* s = Services();
-    return s != nullptr && s->DeviceBeingUpdated() == static_cast<const void*>(this);
+    return s != nullptr && s->DeviceBeingUpdated() == this;
 }
 
 bool TClassDevice::IsAvailable(bool requireInitialised) const {
