@@ -13,6 +13,8 @@
 namespace rv57 {
 namespace {
 
+constexpr const char* kTabNames[] = {"Page1", "Page2", "Page3", "Page4"};
+
 using test::MainWindowRig;
 
 QString Caption(const TSkin& s, const char* name) {
@@ -60,7 +62,10 @@ TEST(MainWindow, StartsShapedAndShowsTheKeyboard) {
     EXPECT_FALSE(s.FindButton("Page Pos")->Visible);
     for (const char* tab : {"Page1", "Page2", "Page3", "Page4"})
         EXPECT_TRUE(s.FindButton(tab)->Visible) << tab;
-    EXPECT_TRUE(s.IsButtonChecked("Page1"));
+    // The page shown at start is the one the settings file names (page 3 when it names none).
+    const int page = rig.Model()->CurrentPage;
+    EXPECT_EQ(page, 2);
+    EXPECT_TRUE(s.IsButtonChecked(kTabNames[page]));
     EXPECT_EQ(Caption(s, "Device Caption"), "RV57");
     EXPECT_EQ(Caption(s, "Device Select Popup"), "RV57");
     const QString fw = FormatVersion(rig.kbd->FirmwareVersion());
@@ -286,9 +291,9 @@ TEST(MainWindow, LanguageMenuRelabelsEveryText) {
         {"RESET DEFAULT", 90}, {"Profile Management", 198},
         {"Page1", 87},         {"Page2", 88},
         {"Page3", 89},         {"Update Button", 209},
-        {"Page Caption", 87},
     };
     for (auto [name, id] : texts) EXPECT_EQ(Caption(rig.Skin(), name), GetText(zh, id)) << name;
+    EXPECT_EQ(Caption(rig.Skin(), "Page Caption"), GetText(zh, 87 + rig.Model()->CurrentPage));
     EXPECT_EQ(Caption(rig.Skin(), "Profile Select"), GetText(zh, 86) + "1");
     EXPECT_EQ(rig.form->ProfileMenu()->actions()[0]->text(),
               EscapeMenuCaption(GetText(zh, 86) + "1"));
