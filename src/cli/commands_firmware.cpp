@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "lang/stringtable.h"
 #include "cli/cli.h"
 #include "keyboard/rv57device.h"
+#include "lang/stringtable.h"
 #include "update/acceptance.h"
 #include "update/builtinimage.h"
 #include "update/download.h"
@@ -76,7 +76,7 @@ public:
           tty_(isatty(STDOUT_FILENO) == 1) {}
 
     QString GetText(int id) const override { return EnglishText(id); }
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
 
     void SetProgressRange(int minimum, int maximum, int value) override {
         minimum_ = minimum;
@@ -99,7 +99,7 @@ public:
         std::fflush(stdout);
     }
 
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
 
 private:
     void Draw() {
