@@ -24,7 +24,7 @@ QString AccessRuleScript() {
     // The rule file comes as an argument, so that no path is ever part of the script's text.
     return QStringLiteral(
                "install -D -m 0644 \"$1\" %1 && udevadm control --reload && "
-               "udevadm trigger --action=change --subsystem-match=hidraw")
+               "udevadm trigger --action=change --subsystem-match=hidraw && udevadm settle")
         .arg(QLatin1String(kAccessRulePath));
 }
 

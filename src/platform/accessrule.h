@@ -16,7 +16,7 @@ inline constexpr char kAccessRulePath[] = "/etc/udev/rules.d/70-rv57.rules";
 QByteArray AccessRuleText();
 
 // The shell script, run as root with the rule file as $1, that installs the rule and has udev
-// apply it to the nodes present now.
+// apply it to the nodes present now (settled, so that a rescan right after finds them open).
 QString AccessRuleScript();
 
 // What a terminal user runs to get access: the commands for root, with the rule.

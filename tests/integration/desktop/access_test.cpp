@@ -156,11 +156,12 @@ TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
     QFile calls(log);
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("install -D -m 0644 "));
     EXPECT_TRUE(lines[0].endsWith(QByteArray(" ") + kAccessRulePath));
     EXPECT_EQ(lines[1], "udevadm control --reload");
     EXPECT_EQ(lines[2], "udevadm trigger --action=change --subsystem-match=hidraw");
+    EXPECT_EQ(lines[3], "udevadm settle");
     EXPECT_EQ(ReadWholeFile(log + ".rule").value_or(QByteArray()), AccessRuleText());
 
     // The user dismissed the password dialog; a program that is not there.
