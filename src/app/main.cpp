@@ -10,6 +10,7 @@
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "platform/session.h"
 #include "skin/skinmessage.h"
 
 using namespace rv57;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
                      "WAYLAND_DISPLAY is set\n");
         return 1;
     }
+    PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList parameters = app.arguments().mid(1);

@@ -17,6 +17,7 @@
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "keyboard/rv57device.h"
+#include "platform/session.h"
 #include "platform/userfolders.h"
 
 using namespace rv57;
@@ -160,6 +161,22 @@ TEST(ConfigFolder, InstalledProgramKeepsAndDeletesTheXdgFolder) {
     SetApplicationEnding(false);
     EXPECT_FALSE(QFile::exists(config + "config_main.ini"));
     EXPECT_FALSE(QFileInfo::exists(config));
+}
+
+// On a Wayland session with XWayland the program asks for X11, unless the user chose a platform.
+TEST(Session, QtPlatform) {
+    struct Case {
+        const char *qpa, *display, *wayland, *expected;
+    } cases[] = {
+        {"", ":0", "wayland-0", "xcb"},      // Wayland with XWayland
+        {"wayland", ":0", "wayland-0", ""},  // the user's choice holds
+        {"", "", "wayland-0", ""},           // no XWayland: Qt's own choice
+        {"", ":0", "", ""},                  // X11 session
+        {"offscreen", "", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreferredQtPlatform(c.qpa, c.display, c.wayland), QByteArray(c.expected))
+            << c.qpa << "|" << c.display << "|" << c.wayland;
 }
 
 }  // namespace
