@@ -41,6 +41,14 @@ void AccessPrompt::Check(bool keyboardConnected) {
     asking_ = false;
 }
 
+void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt) {
+    auto before = shell.OnDevicesChanged;
+    shell.OnDevicesChanged = [before, &prompt, &shell](const DeviceChangeResult& r) {
+        if (before) before(r);
+        prompt.Check(shell.IsAnyRealDevicePresent());
+    };
+}
+
 AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw) {
     AccessPrompt::Hooks hooks;
     hooks.deniedNodes = [&hidraw] {

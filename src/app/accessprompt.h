@@ -44,6 +44,10 @@ private:
     bool asking_ = false;
 };
 
+// Makes `prompt` look after every device scan of `shell`, after what was there before (the main
+// window's handler). `prompt` must outlive the handler (the main window clears it when it goes).
+void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt);
+
 // The hooks that reach the real system: nodes from `hidraw`, the rule through pkexec, the
 // rescan through `shell`. The question and the notice are the caller's (they are windows).
 AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw);

@@ -85,13 +85,7 @@ int main(int argc, char** argv) {
     }
     TForm1 form(shell);
     if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
-    if (access) {
-        auto formScan = shell.OnDevicesChanged;
-        shell.OnDevicesChanged = [formScan, &access, &shell](const DeviceChangeResult& r) {
-            if (formScan) formScan(r);
-            access->Check(shell.IsAnyRealDevicePresent());
-        };
-    }
+    if (access) AttachAccessPrompt(shell, *access);
     form.PostInit();
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");

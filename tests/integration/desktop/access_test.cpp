@@ -10,9 +10,13 @@
 #include <cerrno>
 
 #include "../../support/qtapp.h"
+#include "app/accessprompt.h"
+#include "app/shell.h"
 #include "cli/cli.h"
 #include "common/savefile.h"
+#include "common/wait.h"
 #include "device/hidraw.h"
+#include "keyboard/rv57device.h"
 #include "platform/accessrule.h"
 
 namespace rv57 {
@@ -169,6 +173,54 @@ TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
     EXPECT_TRUE(why.contains("authorisation")) << why.toStdString();
     EXPECT_FALSE(InstallAccessRule(&why, dir.filePath("missing")));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// The program's start as main() makes it, on hidraw over the fake tree: the first scan finds no
+// keyboard it can open and the prompt, asked by that scan, offers the rule for the refused node.
+TEST(AccessDiagnosis, TheProgramsFirstScanOffersTheRule) {
+    test::EnsureCoreApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    QFile::setPermissions(dir.filePath("run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EnvScope runtime("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("prog"));
+    FakeNodes nodes;
+    nodes.Add("hidraw0", kRv57Ids, true);
+
+    auto backend = nodes.Backend({"hidraw0"});
+    HidrawBackend& hidraw = *backend;
+    AppShell shell(dir.filePath("prog/rv57"), {}, std::move(backend), [] {
+        std::vector<std::unique_ptr<TClassDevice>> devices;
+        devices.push_back(std::make_unique<TClassDeviceRV57>());
+        return devices;
+    });
+    QStringList asked;
+    int rescans = 0;
+    AccessPrompt::Hooks hooks = SystemAccessHooks(shell, hidraw);
+    hooks.ask = [&](const QString& message, const QString&) {
+        asked.push_back(message);
+        return true;
+    };
+    hooks.install = [](QString*) { return true; };  // as if pkexec had installed it
+    auto rescan = hooks.rescan;
+    hooks.rescan = [&] {
+        ++rescans;
+        rescan();
+    };
+    AccessPrompt prompt(std::move(hooks));
+    ASSERT_TRUE(shell.Start());
+    int formScans = 0;
+    shell.OnDevicesChanged = [&](const DeviceChangeResult&) { ++formScans; };  // the main window's
+    AttachAccessPrompt(shell, prompt);
+    shell.PostInit();
+
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("may not open")) << asked[0].toStdString();
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(formScans, 2);  // the first scan and the rescan, both still the window's too
+    SetApplicationEnding(false);
 }
 
 }  // namespace
