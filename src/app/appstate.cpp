@@ -3,14 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/userfolders.h"
+
 namespace rv57 {
 
 void AppState::ResolveFolders(const QString& executablePath) {
-    const QString path = QDir::fromNativeSeparators(executablePath);
-    const auto cut = path.lastIndexOf('/');
-    programFolder = cut >= 0 ? path.left(cut + 1) : QStringLiteral("./");
+    programFolder = ProgramFolderOf(executablePath);
     skinsFolder = programFolder + QStringLiteral("skins/");
-    configFolder = programFolder + QStringLiteral("config/");
+    configFolder = UserConfigFolder(programFolder);
     fontFolder = programFolder + QStringLiteral("font/");
 }
 

@@ -59,8 +59,9 @@ struct AppState {
     QString configFolder;
     QString fontFolder;
 
-    // Resolves the folders from the executable's path: its folder, then "skins/", "config/"
-    // and "font/" inside it.
+    // Resolves the folders from the executable's real path: its folder with "skins/" and
+    // "font/" inside it, and the user's configuration folder: "config/" inside it when the
+    // user can write there, else the XDG one (see platform/userfolders.h).
     void ResolveFolders(const QString& executablePath);
 
     QString GetSkinsFolder() const { return skinsFolder; }

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/accessprompt.h"
 #include "app/mainwindow.h"
 #include "app/screenshots.h"
 #include "app/shell.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "platform/session.h"
+#include "skin/skinmessage.h"
 
 using namespace rv57;
 
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
                      "WAYLAND_DISPLAY is set\n");
         return 1;
     }
+    PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList parameters = app.arguments().mid(1);
@@ -29,19 +33,23 @@ int main(int argc, char** argv) {
     // real ones.
     const QString emulatorState = qEnvironmentVariable("RV57_EMULATOR_STATE");
     std::unique_ptr<HidBackend> backend;
+    HidrawBackend* hidraw = nullptr;  // owned by the shell's controller
     std::shared_ptr<EmulatedRv57> emulated;
     if (options.emulate) {
         // The emulated keyboard keeps its state across runs when given a state file.
         QString why;
         auto made = MakeEmulatedKeyboardBus({emulatorState, {}}, &why);
         if (!made) {
-            std::fprintf(stderr, "rv57: cannot set up the emulated keyboard: %s\n", qPrintable(why));
+            std::fprintf(stderr, "rv57: cannot set up the emulated keyboard: %s\n",
+                         qPrintable(why));
             return 1;
         }
         emulated = std::move(made->keyboard);
         backend = std::move(made->bus);
     } else {
-        backend = std::make_unique<HidrawBackend>();
+        auto real = std::make_unique<HidrawBackend>();
+        hidraw = real.get();
+        backend = std::move(real);
     }
 
     AppShell shell(QCoreApplication::applicationFilePath(), parameters, std::move(backend), [] {
@@ -61,8 +69,23 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         };
     }
+    // A keyboard this user may not open: say why and offer the access rule (outlives the form,
+    // whose scans ask it).
+    std::unique_ptr<AccessPrompt> access;
+    if (hidraw) {
+        AccessPrompt::Hooks hooks = SystemAccessHooks(shell, *hidraw);
+        hooks.ask = [](const QString& message, const QString& detail) {
+            return ShowSkinMessage(QStringLiteral("skin_message.ini"), message, QString(),
+                                   detail) == 1;
+        };
+        hooks.notify = [](const QString& message) {
+            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), message, QString(), QString());
+        };
+        access = std::make_unique<AccessPrompt>(std::move(hooks));
+    }
     TForm1 form(shell);
     if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
+    if (access) AttachAccessPrompt(shell, *access);
     form.PostInit();
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");

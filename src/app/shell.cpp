@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "common/wait.h"
+#include "platform/userfolders.h"
 
 namespace rv57 {
 
@@ -108,7 +109,7 @@ bool AppShell::InitApplication() {
 }
 
 bool AppShell::PrepareConfig() {
-    QDir().mkdir(state_.configFolder);
+    MakeConfigFolder(state_.configFolder);
     state_.LoadLanguageSetting();
     ChooseActiveTable(state_);
     std::vector<std::unique_ptr<TClassDevice>> devices;

@@ -17,6 +17,8 @@
 
 namespace rv57 {
 
+class HidrawBackend;
+
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct CliContext {
@@ -24,6 +26,11 @@ struct CliContext {
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
+
+    // Makes the backend for real keyboards; hidraw under /sys and /dev when not set (tests
+    // give a fake sysfs).
+    std::function<std::unique_ptr<HidrawBackend>()> makeHidraw;
+    std::unique_ptr<HidrawBackend> MakeHidraw() const;
 
     // Shell services for the keyboard model (folders; no windows).
     std::unique_ptr<PlainAppServices> services;

@@ -27,6 +27,10 @@ NoConfigScope::~NoConfigScope() {
 
 CliContext::CliContext() = default;
 
+std::unique_ptr<HidrawBackend> CliContext::MakeHidraw() const {
+    return makeHidraw ? makeHidraw() : std::make_unique<HidrawBackend>();
+}
+
 CliContext::~CliContext() {
     // Devices are returned before the bus they live on goes; the lock goes last.
     controller_.reset();
@@ -73,7 +77,7 @@ TJvHidDeviceController* CliContext::Controller() {
                 return nullptr;
             }
         }
-        controller_ = std::make_unique<TJvHidDeviceController>(std::make_unique<HidrawBackend>());
+        controller_ = std::make_unique<TJvHidDeviceController>(MakeHidraw());
     }
     controller_->DeviceChange();
     return controller_.get();

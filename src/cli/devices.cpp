@@ -1,8 +1,14 @@
-// rv57ctl devices: the keyboards the model would claim, with their identity and report lengths.
+// rv57ctl devices: the keyboards the model would claim, with their identity and report lengths,
+// and keyboards this user may not open, with the fix.
+
+#include <set>
 
 #include "cli/cli.h"
 #include "device/classdevice.h"
+#include "device/hidraw.h"
+#include "keyboard/protocol.h"
 #include "keyboard/rv57device.h"
+#include "platform/accessrule.h"
 
 namespace rv57 {
 namespace {
@@ -17,12 +23,19 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     }
     TJvHidDeviceController* ctrl = ctx.Controller();
     if (ctrl == nullptr) return kExitFailed;
+    // A keyboard whose node this user may not open is present all the same: listed as such,
+    // with the fix, rather than as a keyboard that does not answer.
+    std::vector<HidrawDeviceInfo> denied;
+    if (!ctx.emulate) denied = ctx.MakeHidraw()->NodesWithoutAccess(kRv57VendorId, kRv57ProductId);
+    std::set<QString> deniedPaths;
+    for (const auto& node : denied) deniedPaths.insert(node.node);
     // Listing writes nothing; the model is only asked which devices it would claim.
     const NoConfigScope noFiles;
     TClassDeviceRV57 model;
     int found = 0;
     for (const auto& dev : ctrl->Devices()) {
         if (!dev->IsPluggedIn() || !model.MatchesHidDevice(dev.get())) continue;
+        if (deniedPaths.count(dev->DevicePath())) continue;
         ++found;
         const HidAttributes a = dev->Attributes();
         const HidCaps c = dev->Caps();
@@ -39,6 +52,16 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
                       .arg(c.OutputReportByteLength)
                       .arg(c.FeatureReportByteLength));
     }
+    for (const auto& node : denied) {
+        ++found;
+        PrintLine(QStringLiteral("%1  %2:%3  present without access  \"%4\"")
+                      .arg(node.node, Hex4(node.attributes.VendorID),
+                           Hex4(node.attributes.ProductID), node.productName));
+    }
+    if (!denied.empty())
+        PrintLine(QStringLiteral("this user may not open the keyboard: no access rule gives it to "
+                                 "them; ") +
+                  AccessRuleFixText());
     if (found == 0) PrintLine(QStringLiteral("no RV57 keyboard found"));
     return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "platform/userfolders.h"
 
 using namespace rv57;
 
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
         for (auto& c : group()) commands.push_back(std::move(c));
 
     CliContext ctx;
-    ctx.configDir = QCoreApplication::applicationDirPath() + QStringLiteral("/config/");
+    // The same folders as the program's: beside it in a writable program folder, else the
+    // user's XDG configuration folder.
+    const QString programFolder = ProgramFolderOf(QCoreApplication::applicationFilePath());
+    ctx.configDir = UserConfigFolder(programFolder);
     QStringList args = app.arguments().mid(1);
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
@@ -68,8 +72,13 @@ int main(int argc, char** argv) {
         PrintError(QStringLiteral("--emulator-state and --emulator-descriptor need --emulate"));
         return kExitUsage;
     }
-    ctx.services = std::make_unique<PlainAppServices>(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/skins/"), ctx.configDir);
+    // The keyboard model creates a missing folder with the usual rights; the user's XDG folder
+    // is made first, readable by the user only.
+    if (ctx.configDir == UserConfigFolder(programFolder) &&
+        ctx.configDir != programFolder + QStringLiteral("config/"))
+        MakeConfigFolder(ctx.configDir);
+    ctx.services =
+        std::make_unique<PlainAppServices>(programFolder + QStringLiteral("skins/"), ctx.configDir);
     SetServices(ctx.services.get());
 
     const QString name = args.takeFirst();

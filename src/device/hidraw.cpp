@@ -221,7 +221,7 @@ HidrawBackend::~HidrawBackend() {
     StopMonitor();
 }
 
-std::vector<std::shared_ptr<HidBackendDevice>> HidrawBackend::Enumerate() {
+QStringList HidrawBackend::NodeNames() const {
     static const QRegularExpression kName(QStringLiteral("^hidraw[0-9]+$"));
     QDir dir(sysRoot_ + QStringLiteral("/class/hidraw"));
     QStringList names;
@@ -230,9 +230,12 @@ std::vector<std::shared_ptr<HidBackendDevice>> HidrawBackend::Enumerate() {
         if (kName.match(name).hasMatch()) names.push_back(name);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return HidrawNumber(a) < HidrawNumber(b); });
+    return names;
+}
 
+std::vector<std::shared_ptr<HidBackendDevice>> HidrawBackend::Enumerate() {
     std::vector<std::shared_ptr<HidBackendDevice>> devices;
-    for (const QString& name : names) {
+    for (const QString& name : NodeNames()) {
         if (auto info = ReadDevice(name))
             devices.push_back(std::make_shared<HidrawDevice>(std::move(*info)));
     }
@@ -271,6 +274,15 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
     info.reportDescriptor.assign(descriptor->begin(), descriptor->end());
     info.productName = hidName;
     info.busNumber = QFileInfo(hidDir).fileName();
+    if (QFileInfo::exists(info.node)) {
+        int error = 0;
+        if (NodeAccess) {
+            error = NodeAccess(info.node);
+        } else if (::access(QFile::encodeName(info.node).constData(), R_OK | W_OK) != 0) {
+            error = errno;
+        }
+        info.accessDenied = error == EACCES || error == EPERM;
+    }
 
     // The USB device is the nearest folder above that has a bus and device number (the
     // interface between it and the HID device has neither).
@@ -295,6 +307,18 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
         break;
     }
     return info;
+}
+
+std::vector<HidrawDeviceInfo> HidrawBackend::NodesWithoutAccess(std::uint16_t vendor,
+                                                                std::uint16_t product) const {
+    std::vector<HidrawDeviceInfo> denied;
+    for (const QString& name : NodeNames()) {
+        auto info = ReadDevice(name);
+        if (info && info->accessDenied && info->attributes.VendorID == vendor &&
+            info->attributes.ProductID == product)
+            denied.push_back(std::move(*info));
+    }
+    return denied;
 }
 
 void HidrawBackend::StartMonitor(std::function<void()> changed) {

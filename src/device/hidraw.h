@@ -4,6 +4,7 @@
 // reports arrive through a QSocketNotifier on the non-blocking node.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ struct HidrawDeviceInfo {
     // change when the device enumerates again.
     QString busNumber;
     std::vector<std::uint8_t> reportDescriptor;
+    // The node exists but this user may not open it (no access rule gives it to them).
+    bool accessDenied = false;
 };
 
 class HidrawDevice : public HidBackendDevice {
@@ -56,6 +59,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
     bool UsesReportIds() const { return usesReportIds_; }
+    // The node exists but this user may not open it.
+    bool AccessDenied() const { return info_.accessDenied; }
 
 private:
     void ReadReady();
@@ -96,10 +101,19 @@ public:
     // Whether hot-plug events are being received.
     bool Monitoring() const { return monitor_ != nullptr; }
 
+    // The nodes with these ids that exist but that this user may not open.
+    std::vector<HidrawDeviceInfo> NodesWithoutAccess(std::uint16_t vendor,
+                                                     std::uint16_t product) const;
+    // Checks that a node may be opened for reading and writing: 0, or the error number. The
+    // kernel's answer by default; tests give the answer of a node they cannot really deny.
+    std::function<int(const QString& node)> NodeAccess;
+
     static constexpr int kNodeRetries = 5;
     static constexpr int kNodeRetryMs = 200;
 
 private:
+    // The hidrawN entries in sysfs, in number order.
+    QStringList NodeNames() const;
     void ReceiveEvents();
     void AwaitNode(const QString& sysName, int triesLeft);
     void StopMonitor();

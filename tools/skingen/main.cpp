@@ -1,9 +1,10 @@
 // rv57-skingen: writes the default skin folder from the window descriptions in data/skins.
 //
-//   rv57-skingen DESCRIPTIONS SKINS PROGRAMDIR
+//   rv57-skingen DESCRIPTIONS SKINS PROGRAMDIR [ICONTHEME]
 //
 // DESCRIPTIONS holds one *.skin file per window; SKINS receives every description file and
-// picture (with the model's subfolder); PROGRAMDIR receives the two tray icons.
+// picture (with the model's subfolder); PROGRAMDIR receives the two tray icons; ICONTHEME, when
+// given, receives the program's icon for the desktop's icon theme (SIZExSIZE/apps/rv57.png).
 
 #include <QBuffer>
 #include <QDir>
@@ -195,9 +196,23 @@ bool WriteExtras(Writer& w, const std::vector<WindowDesc>& windows) {
     return ok;
 }
 
+// The sizes desktops look for in the hicolor theme.
+bool WriteThemeIcons(const QString& theme) {
+    bool ok = true;
+    for (int s : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral("%1/%2x%2/apps/rv57.png").arg(theme).arg(s);
+        ok = QDir().mkpath(QFileInfo(file).path()) &&
+             WriteFileAtomic(file, Encode(PaintAppIcon(s, false), "PNG")) && ok;
+    }
+    if (!ok)
+        std::fprintf(stderr, "rv57-skingen: cannot write the theme icons under %s\n",
+                     qPrintable(theme));
+    return ok;
+}
+
 int Run(const QStringList& args) {
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: rv57-skingen DESCRIPTIONS SKINS PROGRAMDIR\n");
+    if (args.size() != 4 && args.size() != 5) {
+        std::fprintf(stderr, "usage: rv57-skingen DESCRIPTIONS SKINS PROGRAMDIR [ICONTHEME]\n");
         return 2;
     }
     const QDir descriptions(args[1]);
@@ -228,6 +243,7 @@ int Run(const QStringList& args) {
     bool ok = true;
     for (const WindowDesc& d : windows) ok = WriteWindow(w, d) && ok;
     ok = WriteExtras(w, windows) && ok;
+    if (args.size() == 5) ok = WriteThemeIcons(QDir(args[4]).absolutePath()) && ok;
     return ok ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 # Installs BUILD_DIR with prefix /usr under DEST and checks what a user gets: every program in
 # the program folder PROGRAM_DIR with the skins and icons beside them, rv57 and rv57ctl linked
-# onto the path, and rv57ctl working when started through its link.
+# onto the path, and rv57ctl working when started through its link; the access rule, the menu
+# and login entries, the theme icons and the manual pages where the desktop looks for them.
 
 function(fail)
     message(FATAL_ERROR ${ARGN})
@@ -25,10 +26,26 @@ foreach(file skins/skin_main.ini skins/RV57/Device_Image.bmp Icon.ico IconUnplug
         fail("${programs}/${file} is not installed")
     endif()
 endforeach()
+foreach(file lib/udev/rules.d/70-rv57.rules share/applications/rv57.desktop
+             share/icons/hicolor/16x16/apps/rv57.png share/icons/hicolor/48x48/apps/rv57.png
+             share/icons/hicolor/256x256/apps/rv57.png share/man/man1/rv57.1.gz
+             share/man/man1/rv57ctl.1.gz)
+    if(NOT EXISTS ${root}/${file})
+        fail("${root}/${file} is not installed")
+    endif()
+endforeach()
+if(NOT EXISTS ${DEST}/etc/xdg/autostart/rv57.desktop)
+    fail("the login entry ${DEST}/etc/xdg/autostart/rv57.desktop is not installed")
+endif()
 file(GLOB strays LIST_DIRECTORIES true ${root}/*)
-list(REMOVE_ITEM strays ${root}/bin ${root}/lib)
+list(REMOVE_ITEM strays ${root}/bin ${root}/lib ${root}/share)
 if(strays)
-    fail("installed outside bin/ and lib/: ${strays}")
+    fail("installed outside bin/, lib/ and share/: ${strays}")
+endif()
+file(GLOB strays LIST_DIRECTORIES true ${DEST}/*)
+list(REMOVE_ITEM strays ${root} ${DEST}/etc)
+if(strays)
+    fail("installed outside /usr and /etc: ${strays}")
 endif()
 
 foreach(program rv57 rv57ctl)

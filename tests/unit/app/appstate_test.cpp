@@ -39,7 +39,8 @@ TEST(AppState, FoldersFromTheExecutable) {
     s.ResolveFolders(QStringLiteral("/opt/rv57/bin/rv57"));
     EXPECT_EQ(s.programFolder, QStringLiteral("/opt/rv57/bin/"));
     EXPECT_EQ(s.GetSkinsFolder(), QStringLiteral("/opt/rv57/bin/skins/"));
-    EXPECT_EQ(s.GetConfigFolder(), QStringLiteral("/opt/rv57/bin/config/"));
+    // A folder the user cannot write (here: one that does not exist) keeps no user files.
+    EXPECT_FALSE(s.GetConfigFolder().startsWith(QStringLiteral("/opt/")));
     EXPECT_EQ(s.fontFolder, QStringLiteral("/opt/rv57/bin/font/"));
 }
 
@@ -72,7 +73,7 @@ TEST(AppState, LanguageSettingFile) {
     EXPECT_EQ(s.languageSetting, 2);
     // A folder that cannot take the file keeps the choice in memory, silently.
     AppState t;
-    t.ResolveFolders(dir.filePath("missing/rv57"));
+    t.configFolder = dir.filePath("missing/config/");
     t.languageSetting = 1;
     EXPECT_FALSE(t.SaveLanguageSetting());
     EXPECT_EQ(t.languageSetting, 1);

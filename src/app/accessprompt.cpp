@@ -1,0 +1,68 @@
+#include "app/accessprompt.h"
+
+#include "app/shell.h"
+#include "device/hidraw.h"
+#include "keyboard/protocol.h"
+#include "platform/accessrule.h"
+
+namespace rv57 {
+
+QString AccessQuestionText() {
+    return QStringLiteral(
+        "The RV57 keyboard is plugged in, but this user may not open it: no access rule gives "
+        "it to the user at the seat.");
+}
+
+QString AccessQuestionDetail() {
+    return QStringLiteral(
+        "Install the access rule now? The administrator's password is asked for.");
+}
+
+QString AccessInstallFailedText(const QString& why) {
+    return QStringLiteral("The access rule was not installed: %1.").arg(why);
+}
+
+void AccessPrompt::Check(bool keyboardConnected) {
+    // The question is modal: scans that run while it is open wait for its answer.
+    if (keyboardConnected || asking_ || !hooks_.deniedNodes) return;
+    bool fresh = false;
+    for (const QString& node : hooks_.deniedNodes()) fresh = asked_.insert(node).second || fresh;
+    if (!fresh) return;
+    asking_ = true;
+    const bool agreed = hooks_.ask && hooks_.ask(AccessQuestionText(), AccessQuestionDetail());
+    if (agreed) {
+        QString why;
+        if (hooks_.install && hooks_.install(&why)) {
+            if (hooks_.rescan) hooks_.rescan();
+        } else if (hooks_.notify) {
+            hooks_.notify(AccessInstallFailedText(why));
+        }
+    }
+    asking_ = false;
+}
+
+void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt) {
+    auto before = shell.OnDevicesChanged;
+    shell.OnDevicesChanged = [before, &prompt, &shell](const DeviceChangeResult& r) {
+        if (before) before(r);
+        prompt.Check(shell.IsAnyRealDevicePresent());
+    };
+}
+
+AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw) {
+    AccessPrompt::Hooks hooks;
+    hooks.deniedNodes = [&hidraw] {
+        QStringList nodes;
+        for (const auto& info : hidraw.NodesWithoutAccess(kRv57VendorId, kRv57ProductId))
+            nodes.push_back(info.node);
+        return nodes;
+    };
+    hooks.install = [](QString* why) { return InstallAccessRule(why); };
+    hooks.rescan = [&shell] {
+        shell.HidCtrl().DeviceChange();
+        shell.HidCtrlDeviceChange();
+    };
+    return hooks;
+}
+
+}  // namespace rv57

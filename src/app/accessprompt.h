@@ -1,0 +1,55 @@
+#pragma once
+// When the keyboard is plugged in but this user may not open its node, the program says why
+// instead of only showing no keyboard, and offers to install the access rule, then rescans.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <set>
+
+namespace rv57 {
+
+class AppShell;
+class HidrawBackend;
+
+// The texts of the question and of a failed installation.
+QString AccessQuestionText();
+QString AccessQuestionDetail();
+QString AccessInstallFailedText(const QString& why);
+
+class AccessPrompt {
+public:
+    struct Hooks {
+        // The keyboard's nodes that exist but may not be opened.
+        std::function<QStringList()> deniedNodes;
+        // Asks the question; true when the user agreed.
+        std::function<bool(const QString& message, const QString& detail)> ask;
+        // Installs the rule; false with the reason when that failed.
+        std::function<bool(QString* why)> install;
+        // Tells the user something went wrong.
+        std::function<void(const QString& message)> notify;
+        // Looks for keyboards again.
+        std::function<void()> rescan;
+    };
+
+    explicit AccessPrompt(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    // After every device scan: asks once for each set of refused nodes, and only while no
+    // keyboard is connected.
+    void Check(bool keyboardConnected);
+
+private:
+    Hooks hooks_;
+    std::set<QString> asked_;
+    bool asking_ = false;
+};
+
+// Makes `prompt` look after every device scan of `shell`, after what was there before (the main
+// window's handler). `prompt` must outlive the handler (the main window clears it when it goes).
+void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt);
+
+// The hooks that reach the real system: nodes from `hidraw`, the rule through pkexec, the
+// rescan through `shell`. The question and the notice are the caller's (they are windows).
+AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw);
+
+}  // namespace rv57

@@ -1,0 +1,58 @@
+# Makes the Debian package of BUILD_DIR into WORK and checks it: its file list, lintian without
+# errors, and rv57ctl working from a temporary root the package was unpacked into.
+
+function(fail)
+    message(FATAL_ERROR ${ARGN})
+endfunction()
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        fail("${ARGN} failed (${rc}):\n${out}\n${err}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK})
+file(GLOB debs ${WORK}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+    fail("expected one package in ${WORK}, found: ${debs}")
+endif()
+
+# What it holds: the program folder, the links on the path, and the desktop's files.
+run(dpkg-deb -c ${debs})
+set(listing "${out}")
+foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/skin_main.ini
+             ./usr/bin/rv57 ./usr/bin/rv57ctl ./usr/lib/udev/rules.d/70-rv57.rules
+             ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
+             ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
+             ./etc/xdg/autostart/rv57.desktop)
+    string(REPLACE "." "\\." pattern "${path}")
+    if(NOT listing MATCHES " ${pattern}( |\n)")
+        fail("the package lacks ${path}:\n${listing}")
+    endif()
+endforeach()
+run(dpkg-deb -f ${debs} Depends)
+if(NOT out MATCHES "libqt6")
+    fail("the package's dependencies do not name Qt: ${out}")
+endif()
+
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+    fail("lintian is missing (scripts/setup installs it)")
+endif()
+execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${debs} OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(out MATCHES "(^|\n)E: ")
+    fail("lintian reports errors:\n${out}${err}")
+endif()
+
+# Unpacked into a temporary root, the linked rv57ctl finds its program folder and works.
+run(dpkg-deb -x ${debs} ${WORK}/root)
+run(${WORK}/root/usr/bin/rv57ctl --emulate devices)
+if(NOT out MATCHES "062A:8530")
+    fail("rv57ctl --emulate devices from the unpacked package: ${out}")
+endif()
+message(STATUS "package ${debs} checks out")
