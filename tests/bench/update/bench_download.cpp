@@ -21,13 +21,13 @@ constexpr int kRestartDelayMs = 300;  // the emulated keyboard's time off the bu
 class Window : public test::RecordingServices, public fw::DownloadObserver {
 public:
     using RecordingServices::RecordingServices;
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
     void SetProgressRange(int, int, int) override {}
     void SetProgressPosition(int) override {}
     void RefreshProgress() override {}
     void SetStateTextId(int) override {}
     void DownloadEnded() override { updating = nullptr; }
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
 };
 
 // Time of one verify frame's set and get on the bus, without the download around it.

@@ -20,7 +20,7 @@ using emu::FirmwareCommand;
 class Window : public test::RecordingServices, public DownloadObserver {
 public:
     using RecordingServices::RecordingServices;
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
     void SetProgressRange(int minimum, int maximum, int value) override {
         ranges.push_back({minimum, maximum, value});
     }
@@ -38,7 +38,7 @@ public:
         refreshes = ended = 0;
     }
 
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
     std::vector<int> texts;
     std::vector<int> positions;
     std::vector<std::array<int, 3>> ranges;
