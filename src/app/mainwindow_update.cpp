@@ -17,11 +17,12 @@ void TForm1::SetUpdateCount(int count) {
     St().updateCount = count;
     if (mainSkin_) {
         TSkin& s = *mainSkin_;
+        // The pictures are the size of the control.
         const QString base = count <= 0 ? QStringLiteral("Main_UpdateToolButton")
                                         : QStringLiteral("Main_UpdateToolButton-1");
         s.SetButtonImages("Update Tool", SkinsFolder(), base + QStringLiteral("_normal.bmp"),
                           base + QStringLiteral("_over.bmp"), base + QStringLiteral("_down.bmp"),
-                          base + QStringLiteral("_normal.bmp"), true);
+                          base + QStringLiteral("_normal.bmp"), false);
         if (count <= 0) {
             s.SetButtonCaption("Update Tool", QString());
         } else {
