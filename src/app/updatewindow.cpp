@@ -46,6 +46,26 @@ bool BrowseEnabled(const TSkin& s) {
     return b != nullptr && b->Enabled;
 }
 
+// Keeps the window open while firmware is written: a close request from the window manager is
+// dropped before it reaches the window (or ends its modal loop).
+class CloseBlocker : public QObject {
+public:
+    explicit CloseBlocker(QWidget* form) : form_(form) { form->installEventFilter(this); }
+    ~CloseBlocker() override { form_->removeEventFilter(this); }
+    CloseBlocker(const CloseBlocker&) = delete;
+    CloseBlocker& operator=(const CloseBlocker&) = delete;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == form_ && e->type() == QEvent::Close) {
+            e->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* form_;
+};
+
 QString Version(int v) {
     return FormatVersion(static_cast<std::uint16_t>(v));
 }
@@ -325,6 +345,7 @@ void TFormUpdate::RunUpdate() {
             any = true;
     if (!any || !progressSkin_) return;
     FirmwareUpdateDriver& driver = main_.UpdateDriver();
+    CloseBlocker blocker(this);
     SwitchView(progressSkin_.get(), false);
     driver.SetProgressTarget(progressSkin_.get(), "Caption State", "ProgressBar");
     CheckForUpdates();
@@ -352,6 +373,7 @@ void TFormUpdate::Browse() {
     TSkin& s = *progressSkin_;
     const bool browse = BrowseEnabled(s);
     s.SetButtonsEnabled({"Close", "Exit", "Borwse"}, false);
+    CloseBlocker blocker(this);
     main_.UpdateDriver().UpdateDeviceFirmware(d, EditLocalFirmwareName, false, false, "ProgressBar",
                                               "Caption State", &s);
     if (!progressSkin_) return;
@@ -375,6 +397,7 @@ void TFormUpdate::TimerInternalFwUpdateStartTimer() {
             "Caption Download FileName",
             model + QStringLiteral("(V: %1)").arg(Version(d->AvailableFirmwareVersion)));
     }
+    CloseBlocker blocker(this);
     const int r = main_.UpdateDriver().UpdateDeviceFirmware(d, EditLocalFirmwareName, true, true,
                                                             "ProgressBar", "Caption State", &s);
     if (!progressSkin_) return;

@@ -70,9 +70,10 @@ bool WaitForState(MainWindowRig& rig, TFormUpdate& w, int id) {
 }
 
 // Watches a download: whether the main window and the close buttons were ever enabled while it
-// ran.
+// ran, and whether the window stayed open when asked to close at its start.
 struct RunWatch {
     bool sawDownload = false;
+    bool keptOpen = false;
     bool mainEnabled = false;
     bool closeEnabled = false;
     QTimer timer;
@@ -80,6 +81,11 @@ struct RunWatch {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this, &rig, &w] {
             if (!rig.form->UpdateDriver().DownloadRunning() || !w.ProgressSkin()) return;
+            if (!sawDownload) {
+                // A close request from the window manager must not end the window mid-run.
+                w.close();
+                keptOpen = w.isVisible() && IsInModalLoop(&w);
+            }
             sawDownload = true;
             mainEnabled |= rig.form->isEnabled();
             const TSkin& s = *w.ProgressSkin();
@@ -141,6 +147,7 @@ TEST(UpdateWindow, UpdatesTheTickedKeyboardFromTheList) {
         ASSERT_TRUE(WaitForState(rig, w, 230));  // "Firmware update is successful."
         EXPECT_TRUE(w.ProgressViewActive());
         EXPECT_TRUE(watch.sawDownload);
+        EXPECT_TRUE(watch.keptOpen);
         EXPECT_FALSE(watch.mainEnabled);
         EXPECT_FALSE(watch.closeEnabled);
         EXPECT_TRUE(rig.form->isEnabled());
