@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/filedialogs.h"
+#include "app/updatewindow.h"
 #include "common/wait.h"
 #include "keyboard/keyfunc/keyrecord.h"
 #include "keyboard/keyfunc/macrostore.h"
@@ -85,6 +86,13 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         qt->SetInitialFolder(ConfigFolder());
         dialogs_ = std::move(qt);
     }
+    updateDriver_.SetFileDialogs(dialogs_.get());
+    updateDriver_.DisableMainWindow = [this] {
+        if (!isEnabled()) return false;
+        setEnabled(false);
+        return true;
+    };
+    updateDriver_.EnableMainWindow = [this] { setEnabled(true); };
     UpdateTray(false);
     if (!BuildMainWindow()) {
         initFailed_ = true;
@@ -93,12 +101,14 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         shell_.Exit();
         return;
     }
+    updateForm_ = std::make_unique<TFormUpdate>(*this);
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
 }
 
 TForm1::~TForm1() {
+    updateForm_.reset();
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
     ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
@@ -117,6 +127,7 @@ void TForm1::PostInit() {
     ApplyLanguageTexts();
     ApplyFont();
     shell_.PostInit();
+    if (updateForm_) updateForm_->CheckForUpdates();
 }
 
 void TForm1::BuildLanguageMenu() {
@@ -338,6 +349,9 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             OpenProfileManager(0, r);
             return;
         }
+        case 13:
+            OpenUpdateWindow(false);
+            return;
         case 14:
             OpenDeviceMenu();
             return;
@@ -358,8 +372,11 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
         case 18:
             if (device) ExportProfile(device->ShownProfile);
             return;
+        case 20:
+            OpenUpdateWindow(true);
+            return;
         default:
-            break;  // the update and light-sync windows come with their own windows
+            break;  // the light-sync window comes with its own window
     }
     if (index >= 0) return;
     for (int p = 0; p < 4; ++p)

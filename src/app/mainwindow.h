@@ -16,12 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "lang/languagefont.h"
 #include "app/shell.h"
+#include "app/updatedriver.h"
 #include "keyboard/keyfunc/macrostore.h"
+#include "lang/languagefont.h"
 #include "skin/skin.h"
 
 namespace rv57 {
+
+class TFormUpdate;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
 // for a separator.
@@ -78,6 +81,20 @@ public:
     void ShowConfigWindow(bool show, bool force);
     void HidCtrlDeviceChange(const DeviceChangeResult& result);
 
+    // --- firmware updates ---
+    int UpdateDeviceFirmware(TClassDevice* device, QLineEdit* edit, bool showVersion,
+                             bool useDeviceImage, std::string progressElement,
+                             std::string stateElement, TSkin* skin) {
+        return updateDriver_.UpdateDeviceFirmware(device, edit, showVersion, useDeviceImage,
+                                                  std::move(progressElement),
+                                                  std::move(stateElement), skin);
+    }
+    FirmwareUpdateDriver& UpdateDriver() { return updateDriver_; }
+    TFormUpdate* UpdateWindow() const { return updateForm_.get(); }
+    // The number of available updates on "Update Tool", then the update buttons.
+    void SetUpdateCount(int count);
+    void UpdateUpdateButtons();
+
     // --- languages ---
     void ChangeLanguage(int index);
     void ApplyLanguageTexts();
@@ -110,6 +127,9 @@ public:
     void ShowPlainMessage(const QString& text) override { ::rv57::ShowPlainMessage(text); }
     QString MainFontFace() const override { return fontFace_; }
     int FontCharset() const override { return fontCharset_; }
+    const TClassDevice* DeviceBeingUpdated() const override {
+        return updateDriver_.DeviceBeingUpdated();
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -129,9 +149,12 @@ private:
     void OpenDeviceMenu();
     void AfterFileDialog();
     void BuildLanguageMenu();
+    void OpenUpdateWindow(bool firmwareSide);
 
     AppShell& shell_;
     std::unique_ptr<FileDialogs> dialogs_;
+    FirmwareUpdateDriver updateDriver_;
+    std::unique_ptr<TFormUpdate> updateForm_;
     TSkinImage* Image1 = nullptr;
     std::unique_ptr<TSkin> mainSkin_;
     QMenu languageMenu_;

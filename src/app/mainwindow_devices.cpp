@@ -3,6 +3,7 @@
 // unplugging do to the window.
 
 #include "app/mainwindow.h"
+#include "app/updatewindow.h"
 #include "common/wait.h"
 #include "skin/skinruntime.h"
 
@@ -67,7 +68,7 @@ void TForm1::UpdateDeviceHeader() {
     if (d) {
         if (d->FirmwareVersion >= 0)
             firmware = FormatVersion(static_cast<std::uint16_t>(d->FirmwareVersion));
-        if (!d->IsConnected() && DeviceBeingUpdated() == nullptr)
+        if (!d->IsConnected() && !updateDriver_.UpdateBusy())
             firmware = QStringLiteral("(Virtual Device)");
         s.SetButtonCaption("Page Caption", GetText(d->PageTitleId(d->CurrentPage)));
         QString model;
@@ -174,7 +175,7 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
             if (r.realBefore) {
                 const bool otherArrived =
                     r.firstRealArrived >= 0 && r.firstRealArrived != st.currentDevice;
-                if (DeviceBeingUpdated() != nullptr || otherArrived)
+                if (updateDriver_.UpdateBusy() || otherArrived)
                     if (TClassDevice* d =
                             st.GetDevice(otherArrived ? r.firstRealArrived : st.currentDevice))
                         d->Activate();
@@ -192,6 +193,9 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
         UpdateTray(false);
         CloseMain(false);
     }
+    // Firmware versions are known once a keyboard is claimed; a keyboard that left takes its
+    // offer with it.
+    if (updateForm_) updateForm_->CheckForUpdates();
 }
 
 }  // namespace rv57

@@ -37,6 +37,7 @@ void TForm1::ApplyLanguageTexts() {
         s.SetButtonCaption("Import", GetText(166));
         s.SetButtonCaption("Export", GetText(167));
         s.SetButtonCaption("Light Sync", GetText(182));
+        UpdateUpdateButtons();
         const int table = StringTableIndex(st.activeTable);
         const bool chinese = table == kSimplifiedChineseTable || table == kTraditionalChineseTable;
         st.webAddress = QLatin1String(chinese ? kWebAddressChinese : kWebAddressInternational);

@@ -1,0 +1,65 @@
+// The main window's side of firmware updates: the update count on "Update Tool", the states of
+// "Update Tool" and "Update Button", and opening the update window from them.
+
+#include "app/mainwindow.h"
+#include "app/updatewindow.h"
+
+namespace rv57 {
+
+namespace {
+enum : int {
+    kTextUpdateTitle = 209,
+    kTextVersionUpdate = 253,
+};
+}  // namespace
+
+void TForm1::SetUpdateCount(int count) {
+    St().updateCount = count;
+    if (mainSkin_) {
+        TSkin& s = *mainSkin_;
+        // The pictures are the size of the control.
+        const QString base = count <= 0 ? QStringLiteral("Main_UpdateToolButton")
+                                        : QStringLiteral("Main_UpdateToolButton-1");
+        s.SetButtonImages("Update Tool", SkinsFolder(), base + QStringLiteral("_normal.bmp"),
+                          base + QStringLiteral("_over.bmp"), base + QStringLiteral("_down.bmp"),
+                          base + QStringLiteral("_normal.bmp"), false);
+        if (count <= 0) {
+            s.SetButtonCaption("Update Tool", QString());
+        } else {
+            s.SetButtonCaption("Update Tool", QString::number(count));
+            s.SetButtonEnabled("Update Tool", true);
+        }
+    }
+    UpdateUpdateButtons();
+}
+
+void TForm1::UpdateUpdateButtons() {
+    if (!mainSkin_) return;
+    TSkin& s = *mainSkin_;
+    const AppState& st = St();
+    QString hint = GetText(kTextVersionUpdate);
+    if (st.updateCount > 0 && updateForm_) {
+        const QString list = updateForm_->GetUpdateList();
+        if (!list.isEmpty()) hint += QLatin1Char('\n') + list;
+    }
+    s.SetButtonHint("Update Tool", hint, true, false);
+    s.SetButtonCaption("Update Button", GetText(kTextUpdateTitle));
+    const TClassDevice* d = st.GetCurrentDevice();
+    const bool connected = d != nullptr && d->IsConnected();
+    s.SetButtonEnabled("Update Tool", st.updateCount > 0 || connected);
+    s.SetButtonEnabled("Update Button", d != nullptr && d->UpdateAvailable && connected);
+}
+
+void TForm1::OpenUpdateWindow(bool firmwareSide) {
+    AppState& st = St();
+    st.updateNoticePending = false;
+    if (!updateForm_) return;
+    // "Update Tool" is enabled for a connected keyboard without an offer too: it opens the
+    // window on its local-file view, the only way to write a chosen file.
+    const TClassDevice* d = st.GetCurrentDevice();
+    const bool connected = d != nullptr && d->IsConnected();
+    if (st.updateCount > 0 || (!firmwareSide && connected))
+        updateForm_->ShowUpdateWindow(false, firmwareSide);
+}
+
+}  // namespace rv57
