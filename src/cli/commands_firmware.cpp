@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "lang/stringtable.h"
 #include "cli/cli.h"
 #include "keyboard/rv57device.h"
+#include "lang/stringtable.h"
 #include "update/acceptance.h"
 #include "update/builtinimage.h"
 #include "update/download.h"

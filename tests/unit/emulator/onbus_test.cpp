@@ -35,7 +35,8 @@ TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {
     EXPECT_EQ(dev->ReportDescriptor(), kb->ReportDescriptor());
     std::vector<std::vector<std::uint8_t>> input;
     bool gone = false;
-    ASSERT_TRUE(dev->Open([&](std::vector<std::uint8_t> r) { input.push_back(std::move(r)); }, [&] { gone = true; }));
+    ASSERT_TRUE(dev->Open([&](std::vector<std::uint8_t> r) { input.push_back(std::move(r)); },
+                          [&] { gone = true; }));
 
     ASSERT_EQ(dev->Write(test::CommandBytes(0x01)), 64);
     EXPECT_TRUE(input.empty()) << "not before the event loop runs";
