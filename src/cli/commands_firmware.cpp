@@ -76,7 +76,7 @@ public:
           tty_(isatty(STDOUT_FILENO) == 1) {}
 
     QString GetText(int id) const override { return EnglishText(id); }
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
 
     void SetProgressRange(int minimum, int maximum, int value) override {
         minimum_ = minimum;
@@ -99,7 +99,7 @@ public:
         std::fflush(stdout);
     }
 
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
 
 private:
     void Draw() {

@@ -71,7 +71,7 @@ int TClassDevice::MatchLinkedProfile(int profile, const QString& path) const {
     return std::max(0, BaseProfile);
 }
 
-int TClassDevice::CreatePages(const QString&, void*, int, int) {
+int TClassDevice::CreatePages(const QString&, QWidget*, int, int) {
     DestroyPages();
     CurrentPage = 0;
     return 1;
@@ -93,7 +93,7 @@ bool TClassDevice::IsConnected() const {
 
 bool TClassDevice::DownloadRunning() const {
     const AppServices* s = Services();
-    return s != nullptr && s->DeviceBeingUpdated() == static_cast<const void*>(this);
+    return s != nullptr && s->DeviceBeingUpdated() == this;
 }
 
 bool TClassDevice::IsAvailable(bool requireInitialised) const {

@@ -20,7 +20,7 @@ using emu::FirmwareCommand;
 class Window : public test::RecordingServices, public DownloadObserver {
 public:
     using RecordingServices::RecordingServices;
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
     void SetProgressRange(int minimum, int maximum, int value) override {
         ranges.push_back({minimum, maximum, value});
     }
@@ -38,7 +38,7 @@ public:
         refreshes = ended = 0;
     }
 
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
     std::vector<int> texts;
     std::vector<int> positions;
     std::vector<std::array<int, 3>> ranges;
@@ -64,7 +64,6 @@ protected:
         window = std::make_unique<Window>(rig.dir.path() + QStringLiteral("/skins/"),
                                           rig.dir.path() + QStringLiteral("/config/"));
         SetServices(window.get());
-        rig.controller->OnDeviceChange = [this] { rig.model->Rescan(); };
         ASSERT_TRUE(rig.Plug());
         ASSERT_TRUE(Rv57UnlockRecords().has_value());
     }

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
+#include "../../support/qtapp.h"
 #include "emulator/emulatedrv57.h"
 #include "emulatortestsupport.h"
 
@@ -41,14 +40,7 @@ Bytes MakeImage(std::uint16_t version, std::uint32_t end) {
 
 class BootLoaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "bootloader_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApp(); }
     void SetUp() override { kb.SetHost(&host); }
 
     bool Unlock(const emu::UnlockSequence& seq = emu::DefaultUnlockSequence()) {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
+#include "../../support/qtapp.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
@@ -14,14 +13,7 @@ namespace {
 
 class OnBusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "onbus_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApp(); }
 };
 
 TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {

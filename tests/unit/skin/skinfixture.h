@@ -12,17 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "../../support/qtapp.h"
 #include "common/bytes.h"
 
 namespace rv57::test {
-
-inline QApplication* EnsureGuiApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    static int argc = 1;
-    static char name[] = "rv57-skin-test";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 inline QImage Solid(int w, int h, std::uint32_t rgb) {
     QImage img(w, h, QImage::Format_RGB888);

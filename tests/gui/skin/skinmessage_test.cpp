@@ -1,11 +1,12 @@
 // The skinned message box and rv57-skinview.
 
+#include "skin/skinmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTimer>
 
-#include "skin/skinmessage.h"
 #include "skintestkit.h"
 
 namespace rv57 {

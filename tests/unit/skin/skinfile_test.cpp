@@ -1,10 +1,11 @@
 // Skin description files: the control-line scanner, the control list with its three layouts and
 // edge rules, the loader of a whole description, and the Mask reader.
 
+#include "skin/skinfile.h"
+
 #include <gtest/gtest.h>
 
 #include "skin/bmpmask.h"
-#include "skin/skinfile.h"
 #include "skinfixture.h"
 
 namespace rv57 {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
@@ -12,20 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../../support/qtapp.h"
 #include "skin/bmpmask.h"
 #include "skin/skinfile.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-QApplication* App() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    static int argc = 1;
-    static char name[] = "skinset-test";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 QString SkinsFolder() {
     return QStringLiteral(RV57_PROGRAM_DIR "/skins/");
@@ -412,7 +404,7 @@ const std::vector<Window>& Windows() {
 
 class SkinSet : public ::testing::TestWithParam<Window> {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { rv57::test::EnsureGuiApp(); }
 };
 
 TEST_P(SkinSet, LoadsWithEveryNamedControlInsideItsPicture) {
@@ -485,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(DefaultSkins, SkinSet, ::testing::ValuesIn(Windows()),
                          });
 
 TEST(SkinSetFiles, TintedKeysHaveMarksAndPicturesOutsideWindowsExist) {
-    App();
+    rv57::test::EnsureGuiApp();
     const auto kb =
         rv57::LoadSkinDescription(SkinsFolder(), QStringLiteral("RV57\\skin_keyboard.ini"));
     ASSERT_TRUE(kb);

@@ -21,13 +21,13 @@ constexpr int kRestartDelayMs = 300;  // the emulated keyboard's time off the bu
 class Window : public test::RecordingServices, public fw::DownloadObserver {
 public:
     using RecordingServices::RecordingServices;
-    const void* DeviceBeingUpdated() const override { return updating; }
+    const TClassDevice* DeviceBeingUpdated() const override { return updating; }
     void SetProgressRange(int, int, int) override {}
     void SetProgressPosition(int) override {}
     void RefreshProgress() override {}
     void SetStateTextId(int) override {}
     void DownloadEnded() override { updating = nullptr; }
-    const void* updating = nullptr;
+    const TClassDevice* updating = nullptr;
 };
 
 // Time of one verify frame's set and get on the bus, without the download around it.
@@ -57,7 +57,6 @@ void BM_FirmwareDownload(benchmark::State& state) {
     Window window(rig.dir.path() + QStringLiteral("/skins/"),
                   rig.dir.path() + QStringLiteral("/config/"));
     SetServices(&window);
-    rig.controller->OnDeviceChange = [&rig] { rig.model->Rescan(); };
     rig.kbd->SetRestartDelay(kRestartDelayMs);
     if (!rig.Plug() || !fw::Rv57UnlockRecords()) {
         state.SkipWithError("no keyboard");
