@@ -17,6 +17,7 @@ class QMenu;
 namespace rv57 {
 
 class TSkin;
+struct TSkinButton;
 
 inline constexpr int DEVICE_MAX_COUNT = 32;
 
@@ -42,7 +43,7 @@ struct AppState {
     bool updateNoticePending = true;
     std::array<std::unique_ptr<TClassDevice>, DEVICE_MAX_COUNT> devices;
     TSkin* mainSkin = nullptr;
-    std::array<void*, 4> pageTabs{};  // the "Page1".."Page4" tab controls of the main skin
+    std::array<TSkinButton*, 4> pageTabs{};  // the "Page1".."Page4" tab controls of the main skin
     QMenu* deviceSelectMenu = nullptr;
     std::function<void(int)> popupCallback;
     QString fontResource;

@@ -407,8 +407,8 @@ void TForm1::SetupPageTabs() {
     if (!mainSkin_) return;
     AppState& st = St();
     TClassDevice* d = st.GetCurrentDevice();
-    for (void* t : st.pageTabs)
-        if (auto* b = static_cast<TSkinButton*>(t)) b->Visible = false;
+    for (TSkinButton* b : st.pageTabs)
+        if (b) b->Visible = false;
     int count = 0;
     if (d) {
         const PageTableEntry* table = nullptr;
@@ -416,7 +416,7 @@ void TForm1::SetupPageTabs() {
     }
     count = std::min(count, 4);
     for (int p = 0; p < 4; ++p) {
-        auto* b = static_cast<TSkinButton*>(st.pageTabs[static_cast<std::size_t>(p)]);
+        TSkinButton* b = st.pageTabs[static_cast<std::size_t>(p)];
         if (!b) continue;
         if (p < count) {
             b->Name = kTabNames[static_cast<std::size_t>(p)];

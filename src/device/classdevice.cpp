@@ -71,7 +71,7 @@ int TClassDevice::MatchLinkedProfile(int profile, const QString& path) const {
     return std::max(0, BaseProfile);
 }
 
-int TClassDevice::CreatePages(const QString&, void*, int, int) {
+int TClassDevice::CreatePages(const QString&, QWidget*, int, int) {
     DestroyPages();
     CurrentPage = 0;
     return 1;

@@ -13,6 +13,8 @@
 #include "common/status.h"
 #include "device/hid.h"
 
+class QWidget;
+
 namespace rv57 {
 
 inline constexpr int kProfileCount = 5;
@@ -104,7 +106,7 @@ public:
     virtual int GetPageTable(const PageTableEntry*& table) const;
     virtual int MatchLinkedProfile(int profile, const QString& path) const;
     // Bit mask of created pages, 0 on failure. `parent` is the window the pages live in.
-    virtual int CreatePages(const QString& skinFolder, void* parent, int x, int y);
+    virtual int CreatePages(const QString& skinFolder, QWidget* parent, int x, int y);
     virtual void SetPagesFont(const QString& fontName, int charset);
     virtual void UpdateCaptions() {}
     virtual void RestartPreviewTimer() {}

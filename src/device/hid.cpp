@@ -55,7 +55,7 @@ bool TJvHidDevice::HasValueCapWithReportId(HidReportType type, std::uint8_t repo
                        [&](const HidValueCap& c) { return c.reportId == reportId; });
 }
 
-Status TJvHidDevice::CanTransfer(const void* data, std::size_t size) const {
+Status TJvHidDevice::CanTransfer(const std::uint8_t* data, std::size_t size) const {
     if (!pluggedIn_)
         return {StatusCode::Unplugged, QStringLiteral("the device is no longer plugged in")};
     if (!open_) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};

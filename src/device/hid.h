@@ -117,7 +117,7 @@ private:
     bool Acquire();
     void Release();
     void Unplugged();
-    Status CanTransfer(const void* data, std::size_t size) const;
+    Status CanTransfer(const std::uint8_t* data, std::size_t size) const;
 
     TJvHidDeviceController* owner_;
     std::shared_ptr<HidNode> node_;

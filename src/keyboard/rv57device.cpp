@@ -200,7 +200,7 @@ void TClassDeviceRV57::ResetProfile() {
     RefreshPages(-1);
 }
 
-int TClassDeviceRV57::CreatePages(const QString& /*skinFolder*/, void* /*parent*/, int /*x*/,
+int TClassDeviceRV57::CreatePages(const QString& /*skinFolder*/, QWidget* /*parent*/, int /*x*/,
                                   int /*y*/) {
     // Every profile is in memory before a keyboard can connect: a connection that writes the
     // active profile back saves all five files.

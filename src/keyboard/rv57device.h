@@ -88,7 +88,7 @@ public:
     char16_t* GetProfileInfo(int profile, char16_t*& link) override;
     // Loads all five profiles, as every creation of the pages does (before the first device
     // scan), and frees existing pages.
-    int CreatePages(const QString& skinFolder, void* parent, int x, int y) override;
+    int CreatePages(const QString& skinFolder, QWidget* parent, int x, int y) override;
     void RestartPreviewTimer() override;
     bool SupportsMouseFunctions() const override { return false; }
     QString FirmwareFileDescription() const override { return QStringLiteral("RV57 F/W file"); }

@@ -24,20 +24,11 @@
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
 #include "keyboard/rv57device.h"
+#include "qtapp.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
 namespace rv57::test {
-
-inline QApplication* EnsureWindowApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    static int argc = 1;
-    static char name[] = "rv57-gui-test";
-    static char* argv[] = {name, nullptr};
-    auto* app = new QApplication(argc, argv);
-    app->setQuitOnLastWindowClosed(false);
-    return app;
-}
 
 // The mouse and window state the skins read, as the test sets it.
 class RigInput : public SkinInput {
@@ -86,7 +77,7 @@ public:
                            bool plugged = true,
                            const std::function<void(const QString& programFolder)>& prepare = {},
                            const QString& folder = {}) {
-        EnsureWindowApp();
+        EnsureGuiApp();
         SetApplicationEnding(false);
         SetSkinInput(&input);
         QDir(dir.path()).mkdir("run");

@@ -17,6 +17,7 @@
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
+#include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 
 using namespace rv57;
@@ -61,15 +62,15 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
                               "ActiveProfile", std::to_string(kActive)));
 
     // The keyboard's settings fail their check: the connection writes the active profile back.
-    auto bus = std::make_unique<EmulatedBus>();
-    auto keyboard = std::make_shared<EmulatedRv57>();
+    auto emulated = MakeEmulatedKeyboardBus({});
+    ASSERT_TRUE(emulated.has_value());
+    const std::shared_ptr<EmulatedRv57> keyboard = emulated->keyboard;
     keyboard->CorruptChecksum(emu::MemoryBlock::Settings);
-    bus->Plug(keyboard);
 
     TClassDeviceRV57* model = nullptr;
     {
         AppShell shell(root.filePath(QStringLiteral("prog/rv57")), {QStringLiteral("Emulate")},
-                       std::move(bus), [&model] {
+                       std::move(emulated->bus), [&model] {
                            std::vector<std::unique_ptr<TClassDevice>> devices;
                            auto device = std::make_unique<TClassDeviceRV57>();
                            model = device.get();

@@ -1,9 +1,11 @@
 #pragma once
-// The keyboard model wired to an emulated RV57 on the emulated bus, as the main window wires
-// it: plug events run Rescan, input reports go to DispatchInputReport. The configuration
-// folder is a fresh temporary folder.
+// The keyboard model wired to an emulated RV57 on the emulated bus, as the program wires it:
+// the bus comes from the emulated set-up the "Emulate" option uses, and the controller's events
+// reach the model through the one routing the shell uses (plug events run Rescan, input reports
+// go to DispatchInputReport). The configuration folder is a fresh temporary folder.
 
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,9 +13,11 @@
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
 #include "common/wait.h"
+#include "device/deviceevents.h"
 #include "device/emulatedbus.h"
 #include "device/hid.h"
 #include "emulator/emulatedrv57.h"
+#include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 
 namespace rv57::test {
@@ -52,26 +56,28 @@ struct SentCommand {
 
 class Rig {
 public:
-    explicit Rig(std::shared_ptr<EmulatedRv57> keyboard = std::make_shared<EmulatedRv57>())
-        : kbd(std::move(keyboard)) {
+    // Without `keyboard`, the emulated set-up's own keyboard.
+    explicit Rig(std::shared_ptr<EmulatedRv57> keyboard = nullptr) {
         EnsureCoreApp();
         services = std::make_unique<RecordingServices>(dir.path() + QStringLiteral("/skins/"),
                                                        dir.path() + QStringLiteral("/config/"));
         SetServices(services.get());
-        auto backend = std::make_unique<EmulatedBus>();
-        bus = backend.get();
-        controller = std::make_unique<TJvHidDeviceController>(std::move(backend));
-        controller->OnDeviceChange = [this] {
-            if (model) model->Rescan();
-        };
-        controller->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id,
-                                          const std::uint8_t* data, std::uint16_t size) {
-            if (model) model->DispatchInputReport(d, id, data, size);
-        };
+        auto emulated = MakeEmulatedKeyboardBus({});
+        if (!emulated) std::abort();  // no files asked for: it cannot fail
+        kbd = keyboard ? std::move(keyboard) : emulated->keyboard;
+        bus = emulated->bus.get();
+        // Tests prepare the keyboard before it arrives, and its arrival is what they watch: it
+        // leaves the bus until Plug, before anything monitors the bus.
+        bus->UnplugAll();
+        controller = std::make_unique<TJvHidDeviceController>(std::move(emulated->bus));
+        RouteDeviceEvents(*controller, [this] {
+            return model ? std::vector<TClassDevice*>{model.get()} : std::vector<TClassDevice*>{};
+        });
         controller->StartMonitor();
         NewModel();
     }
     ~Rig() {
+        StopDeviceEvents(*controller);
         model.reset();
         controller.reset();
         SetServices(nullptr);

@@ -64,7 +64,6 @@ protected:
         window = std::make_unique<Window>(rig.dir.path() + QStringLiteral("/skins/"),
                                           rig.dir.path() + QStringLiteral("/config/"));
         SetServices(window.get());
-        rig.controller->OnDeviceChange = [this] { rig.model->Rescan(); };
         ASSERT_TRUE(rig.Plug());
         ASSERT_TRUE(Rv57UnlockRecords().has_value());
     }

@@ -1,5 +1,6 @@
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "common/bytes.h"
 #include "common/checksum.h"
@@ -21,14 +22,11 @@ TEST(Records, LittleEndianFields) {
     Sample s;
     s.Set<Sample::A>(0x1234);
     s.Set<Sample::B>(-2);
-    EXPECT_EQ(s[0], 0x34);
-    EXPECT_EQ(s[1], 0x12);
-    EXPECT_EQ(s[2], 0xFE);
-    EXPECT_EQ(s[5], 0xFF);
+    EXPECT_EQ(s.bytes, (std::array<std::uint8_t, 8>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0}));
     EXPECT_EQ(s.Get<Sample::A>(), 0x1234);
     EXPECT_EQ(s.Get<Sample::B>(), -2);
     s.Span<Sample::Tail>()[1] = 9;
-    EXPECT_EQ(s[7], 9);
+    EXPECT_EQ(s.bytes, (std::array<std::uint8_t, 8>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 9}));
     const std::uint8_t wrong[7]{};
     EXPECT_FALSE(s.Assign(wrong));
 }
@@ -46,9 +44,8 @@ TEST(Records, Utf16Buffers) {
     std::array<std::uint8_t, 10> buf;
     buf.fill(0xAA);
     EXPECT_TRUE(WriteUtf16Buffer(buf, QStringLiteral("ab")));
-    EXPECT_EQ(buf[0], 'a');
-    EXPECT_EQ(buf[4], 0);  // terminator
-    EXPECT_EQ(buf[9], 0);  // rest zeroed
+    // Terminator, and the rest zeroed.
+    EXPECT_EQ(buf, (std::array<std::uint8_t, 10>{'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ReadUtf16Buffer(buf), QStringLiteral("ab"));
     EXPECT_FALSE(WriteUtf16Buffer(buf, QStringLiteral("abcdefgh")));  // cut to 4 + terminator
     EXPECT_EQ(ReadUtf16Buffer(buf), QStringLiteral("abcd"));

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "../../support/qtapp.h"
-#include "../hid/sample_descriptors.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
+#include "sample_descriptors.h"
 
 using namespace rv57;
 

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
+#include "../../support/qtapp.h"
 #include "emulator/emulatedrv57.h"
 #include "emulatortestsupport.h"
 
@@ -34,20 +33,14 @@ Bytes MakeImage(std::uint16_t version, std::uint32_t end) {
     flash[at++] = 0;
     std::uint32_t sum = 0;
     for (std::uint32_t a = 0x8004; a <= end; ++a) sum += flash[a];
-    for (int i = 0; i < 4; ++i) flash[0x8000 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        flash[0x8000 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum >> (8 * i));
     return flash;
 }
 
 class BootLoaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "bootloader_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApp(); }
     void SetUp() override { kb.SetHost(&host); }
 
     bool Unlock(const emu::UnlockSequence& seq = emu::DefaultUnlockSequence()) {
@@ -87,7 +80,8 @@ protected:
     // Erase, write and verify an image's application area, as the download does.
     void Download(const Bytes& image, std::uint32_t end) {
         const std::uint32_t count = end - 0x8000 + 1;
-        ASSERT_EQ(Status(FirmwareCommand::Erase, 0x8000, {static_cast<std::uint8_t>(count >> 7)}), 0);
+        ASSERT_EQ(Status(FirmwareCommand::Erase, 0x8000, {static_cast<std::uint8_t>(count >> 7)}),
+                  0);
         for (FirmwareCommand cmd : {FirmwareCommand::Write, FirmwareCommand::Verify}) {
             for (std::uint32_t off = 0; off < count; off += 128) {
                 const std::uint32_t n = std::min<std::uint32_t>(128, count - off);
@@ -98,7 +92,8 @@ protected:
                 ASSERT_EQ((*r)[2], 0) << "frame at " << off;
                 ASSERT_EQ((*r)[5], n);
                 std::uint8_t sum = 0;
-                for (std::size_t i = 0; i < 134; ++i) sum = static_cast<std::uint8_t>(sum + (*r)[i]);
+                for (std::size_t i = 0; i < 134; ++i)
+                    sum = static_cast<std::uint8_t>(sum + (*r)[i]);
                 ASSERT_EQ((*r)[134], sum);
                 if (cmd == FirmwareCommand::Verify) {
                     ASSERT_TRUE(std::equal(chunk.begin(), chunk.end(), r->bytes.begin() + 6));
@@ -121,7 +116,8 @@ TEST_F(BootLoaderTest, DownloadAndRestartComeBackWithTheNewVersion) {
     ASSERT_FALSE(kb.Refusals().empty());
     EXPECT_EQ(kb.Refusals().back().reason, EmulatedRv57::Refusal::InBootLoader);
     Download(image, end);
-    EXPECT_TRUE(std::equal(image.begin() + 0x8000, image.begin() + end + 1, kb.Loader().Flash().begin() + 0x8000));
+    EXPECT_TRUE(std::equal(image.begin() + 0x8000, image.begin() + end + 1,
+                           kb.Loader().Flash().begin() + 0x8000));
 
     kb.SetRestartDelay(250);
     EXPECT_FALSE(Frame(FirmwareCommand::Restart, 0, {})) << "no reply after a restart";

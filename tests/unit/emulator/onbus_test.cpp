@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
+#include "../../support/qtapp.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
@@ -14,14 +13,7 @@ namespace {
 
 class OnBusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "onbus_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApp(); }
 };
 
 TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {
@@ -35,7 +27,8 @@ TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {
     EXPECT_EQ(dev->ReportDescriptor(), kb->ReportDescriptor());
     std::vector<std::vector<std::uint8_t>> input;
     bool gone = false;
-    ASSERT_TRUE(dev->Open([&](std::vector<std::uint8_t> r) { input.push_back(std::move(r)); }, [&] { gone = true; }));
+    ASSERT_TRUE(dev->Open([&](std::vector<std::uint8_t> r) { input.push_back(std::move(r)); },
+                          [&] { gone = true; }));
 
     ASSERT_EQ(dev->Write(test::CommandBytes(0x01)), 64);
     EXPECT_TRUE(input.empty()) << "not before the event loop runs";

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
@@ -64,16 +65,20 @@ protected:
 }  // namespace
 
 TEST_F(ModelFixture, ReadRepliesLandInTheirBlockOrAreDropped) {
-    const KeyboardImage before = model->Keyboard();
+    // The whole image is compared, so a reply that spills into its neighbours shows. The
+    // blocks start at 0x0000 (settings), 0x0100 (lighting) and 0x0380 (keys).
+    KeyboardImage expected = model->Keyboard();
     // A count above 59 stores 59 bytes.
     ASSERT_TRUE(Deliver(ReadReply(0x0380, 200, 0xAA)));
-    EXPECT_EQ(model->KeyboardKeys()[58], 0xAA);
-    EXPECT_EQ(model->KeyboardKeys()[59], before.Span<KeyboardImage::Keys>()[59]);
+    std::fill_n(expected.Span<KeyboardImage::Keys>().begin(), 59, 0xAA);
+    EXPECT_EQ(model->Keyboard(), expected);
 
-    ASSERT_TRUE(Deliver(ReadReply(0x0004, 19, 0x11)));
-    EXPECT_EQ(model->KeyboardSettings()[22], 0x11);
+    ASSERT_TRUE(Deliver(ReadReply(0x0004, 19, 0x11)));  // ends at the settings' last byte
+    std::fill_n(expected.Span<KeyboardImage::Settings>().begin() + 0x0004, 19, 0x11);
+    EXPECT_EQ(model->Keyboard(), expected);
     ASSERT_TRUE(Deliver(ReadReply(0x02D1, 57, 0x22)));  // ends exactly at 0x30A
-    EXPECT_EQ(model->KeyboardLighting()[521], 0x22);
+    std::fill_n(expected.Span<KeyboardImage::Lighting>().begin() + (0x02D1 - 0x0100), 57, 0x22);
+    EXPECT_EQ(model->Keyboard(), expected);
 
     // Replies that reach past a block, or start outside every block, change nothing.
     const KeyboardImage known = model->Keyboard();

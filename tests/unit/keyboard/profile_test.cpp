@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
@@ -77,14 +79,14 @@ TEST(ProfileRecordTest, DefaultRecordHoldsFactoryBlocksAndButtonOffKeys) {
     EXPECT_EQ(l[4 * 13 + 7], 8);
     EXPECT_EQ(l.Get<LightingBlock::Checksum>(), 0x8032 + 16 * 8);
 
+    // "Button off": all zero but the action type, function code and play count.
+    std::array<std::uint8_t, kKeyRecordSize> buttonOff{};
+    buttonOff[46] = 7;
+    buttonOff[47] = 77;
+    buttonOff[48] = 1;
     for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t* record = p.KeyAction(k);
-        EXPECT_TRUE(
-            std::all_of(record, record + kKeyHeadSize, [](std::uint8_t b) { return b == 0; }));
-        EXPECT_EQ(record[46], 7);
-        EXPECT_EQ(record[47], 77);
-        EXPECT_EQ(record[48], 1);
-        EXPECT_EQ(record[49], 0);
+        EXPECT_TRUE(std::equal(buttonOff.begin(), buttonOff.end(), record)) << k;
         const auto device = p.DeviceKey(k);
         EXPECT_TRUE(std::equal(device.begin(), device.begin() + 254, record + 46));
         EXPECT_EQ(LoadLE<std::uint16_t>(device.data() + 254), 0x8032 + 7 + 77 + 1);

@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "../../support/qtapp.h"
 
 namespace rv57 {
 namespace {
@@ -15,17 +16,7 @@ namespace {
 // Application fonts need a GUI application.
 class GuiApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        if (QGuiApplication::instance() == nullptr)
-            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "rv57_lang_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
+    void SetUp() override { test::EnsureGuiApp(); }
 };
 [[maybe_unused]] ::testing::Environment* const guiEnvironment =
     ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);

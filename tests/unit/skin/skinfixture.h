@@ -12,17 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "../../support/qtapp.h"
 #include "common/bytes.h"
 
 namespace rv57::test {
-
-inline QApplication* EnsureGuiApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    static int argc = 1;
-    static char name[] = "rv57-skin-test";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 inline QImage Solid(int w, int h, std::uint32_t rgb) {
     QImage img(w, h, QImage::Format_RGB888);
@@ -30,7 +23,9 @@ inline QImage Solid(int w, int h, std::uint32_t rgb) {
     return img;
 }
 
-inline std::uint32_t Px(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
+inline std::uint32_t Px(const QImage& img, int x, int y) {
+    return img.pixel(x, y) & 0xFFFFFFu;
+}
 
 class SkinFolder {
 public:
@@ -46,7 +41,8 @@ public:
     void Image(const QString& name, const QImage& img) const {
         const QString full = Path() + name;
         QDir().mkpath(QFileInfo(full).path());
-        img.convertToFormat(QImage::Format_RGB888).save(full, name.endsWith(QLatin1String(".jpg")) ? "JPEG" : "BMP");
+        img.convertToFormat(QImage::Format_RGB888)
+            .save(full, name.endsWith(QLatin1String(".jpg")) ? "JPEG" : "BMP");
     }
     void Ini(const QString& name, const QByteArray& text) const { Write(name, text); }
 
@@ -74,17 +70,27 @@ inline QByteArray MakeBmp(int w, int h, int bpp, const std::function<std::uint32
     StoreLE<std::uint32_t>(p + 46, bpp == 8 ? std::uint32_t(palette.size()) : 0);
     for (std::size_t i = 0; bpp == 8 && i < palette.size(); ++i) {
         std::uint8_t* e = p + 54 + 4 * i;
-        e[0] = std::uint8_t(palette[i]), e[1] = std::uint8_t(palette[i] >> 8), e[2] = std::uint8_t(palette[i] >> 16);
+        e[0] = std::uint8_t(palette[i]), e[1] = std::uint8_t(palette[i] >> 8),
+        e[2] = std::uint8_t(palette[i] >> 16);
     }
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = p + offset + std::size_t(topDown ? y : h - 1 - y) * std::size_t(stride);
         for (int x = 0; x < w; ++x) {
             const std::uint32_t v = raw(x, y);
             switch (bpp) {
-                case 8: row[x] = std::uint8_t(v); break;
-                case 16: StoreLE<std::uint16_t>(row + 2 * x, std::uint16_t(v)); break;
-                case 24: row[3 * x] = std::uint8_t(v), row[3 * x + 1] = std::uint8_t(v >> 8), row[3 * x + 2] = std::uint8_t(v >> 16); break;
-                default: StoreLE<std::uint32_t>(row + 4 * x, v); break;
+                case 8:
+                    row[x] = std::uint8_t(v);
+                    break;
+                case 16:
+                    StoreLE<std::uint16_t>(row + 2 * x, std::uint16_t(v));
+                    break;
+                case 24:
+                    row[3 * x] = std::uint8_t(v), row[3 * x + 1] = std::uint8_t(v >> 8),
+                            row[3 * x + 2] = std::uint8_t(v >> 16);
+                    break;
+                default:
+                    StoreLE<std::uint32_t>(row + 4 * x, v);
+                    break;
             }
         }
     }

@@ -1,11 +1,12 @@
 // The skinned message box and rv57-skinview.
 
+#include "skin/skinmessage.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTimer>
 
-#include "skin/skinmessage.h"
 #include "skintestkit.h"
 
 namespace rv57 {
@@ -28,7 +29,8 @@ protected:
         folder.Image("m.bmp", Solid(200, 100, kNormal));
         folder.Ini("skin_message.ini",
                    "[SCREEN]\nNormal=m.bmp\n[BUTTONPOS]\n"
-                   "1=Caption Title,,0,0,200,20\n2=Caption Message,,0,20,200,30\n3=Caption Message1,,0,50,200,20\n"
+                   "1=Caption Title,,0,0,200,20\n2=Caption Message,,0,20,200,30\n3=Caption "
+                   "Message1,,0,50,200,20\n"
                    "4=Ok,,10,75,50,20\n5=Cancel,,70,75,50,20\n6=Exit,,180,0,20,20\n");
         services = std::make_unique<TextServices>(folder.Path(), folder.Path());
         SetServices(services.get());
@@ -46,8 +48,9 @@ protected:
             const TSkinButton* b = f.MessageSkin->FindButton(name);
             ASSERT_NE(b, nullptr);
             const QPoint p(b->HitArea.Left + 2, b->HitArea.Top + 2);
-            for (auto [type, down] : {std::pair{QEvent::MouseMove, false}, std::pair{QEvent::MouseButtonPress, true},
-                                      std::pair{QEvent::MouseButtonRelease, false}}) {
+            for (auto [type, down] :
+                 {std::pair{QEvent::MouseMove, false}, std::pair{QEvent::MouseButtonPress, true},
+                  std::pair{QEvent::MouseButtonRelease, false}}) {
                 QMouseEvent e(type, QPointF(p), QPointF(f.Image1->mapToGlobal(p)),
                               type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                               down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -114,10 +117,14 @@ int RunSkinview(const QStringList& args, QString* err = nullptr) {
 }
 
 TEST(Skinview, RendersStatesAndOutline) {
-    SkinWindow w("b=Btn,,10,10,30,20\nc=Chk,,50,10,30,20\nd=Dis,,90,10,30,20\n", 200, 120, "Mask=mask.bmp\n");
-    w.folder.Write("mask.bmp", MakeBmp(200, 120, 8, [](int x, int) { return x < 150 ? 0u : 1u; }, {0x000000, 0xFFFFFF}));
+    SkinWindow w("b=Btn,,10,10,30,20\nc=Chk,,50,10,30,20\nd=Dis,,90,10,30,20\n", 200, 120,
+                 "Mask=mask.bmp\n");
+    w.folder.Write("mask.bmp", MakeBmp(200, 120, 8, [](int x, int) { return x < 150 ? 0u : 1u; },
+                                       {0x000000, 0xFFFFFF}));
     const QString out = w.folder.Path() + "out.png";
-    EXPECT_EQ(RunSkinview({w.folder.Path(), "s.ini", out, "--hover", "Btn", "--check", "Chk", "--disable", "Dis"}), 0);
+    EXPECT_EQ(RunSkinview({w.folder.Path(), "s.ini", out, "--hover", "Btn", "--check", "Chk",
+                           "--disable", "Dis"}),
+              0);
     const QImage png(out);
     ASSERT_EQ(png.size(), QSize(200, 120));
     EXPECT_EQ(Px(png, 15, 15), kOver);

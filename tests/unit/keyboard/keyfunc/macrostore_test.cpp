@@ -31,7 +31,9 @@ public:
         rows.push_back(name);
         return true;
     }
-    void SetRowText(int row, const QString& name) override { rows.at(static_cast<std::size_t>(row)) = name; }
+    void SetRowText(int row, const QString& name) override {
+        rows.at(static_cast<std::size_t>(row)) = name;
+    }
     void RemoveRow(int row) override { rows.erase(rows.begin() + row); }
     int SelectedRow() const override { return selected; }
     void SelectRow(int row) override { selected = row; }
@@ -50,7 +52,8 @@ public:
         lastExtension = ext;
         return answer;
     }
-    QString GetSaveFileName(const QString& filter, const QString& ext, const QString& fileName) override {
+    QString GetSaveFileName(const QString& filter, const QString& ext,
+                            const QString& fileName) override {
         lastFilter = filter;
         lastExtension = ext;
         lastFileName = fileName;
@@ -58,7 +61,8 @@ public:
     }
 };
 
-KeyRecord MacroWith(const QString& name, std::initializer_list<std::uint16_t> codes, std::uint8_t plays = 1) {
+KeyRecord MacroWith(const QString& name, std::initializer_list<std::uint16_t> codes,
+                    std::uint8_t plays = 1) {
     KeyRecord r;
     r.SetAction(GetMacroTemplate());
     SetMacroName(r, name);
@@ -72,7 +76,9 @@ QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool WriteBytes(const QString& path, std::span<const std::uint8_t> b) { return WriteFileAtomic(path, b); }
+bool WriteBytes(const QString& path, std::span<const std::uint8_t> b) {
+    return WriteFileAtomic(path, b);
+}
 
 class MacroStoreTest : public ::testing::Test {
 protected:
@@ -119,7 +125,8 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
     auto withCount101 = [&] {
         MacroStoreImage img;
         img.Set<MacroStoreLayout::Count>(101);
-        img.Set<MacroStoreLayout::Sum>(AddSum16(std::span<const std::uint8_t>(img.bytes).first(30002), 0xDBDB));
+        img.Set<MacroStoreLayout::Sum>(
+            AddSum16(std::span<const std::uint8_t>(img.bytes).first(30002), 0xDBDB));
         return QByteArray(reinterpret_cast<const char*>(img.data()), 30004);
     };
     QByteArray badSum = good;
@@ -157,7 +164,8 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
 
 TEST_F(MacroStoreTest, LoadingIntoTheListCutsNamesToFifteenUnits) {
     KeyRecord r = MacroWith("", {0x0004});
-    for (int u = 0; u < 16; ++u) StoreLE<std::uint16_t>(r.data() + 2 * u, 'a' + u);  // no terminator
+    for (int u = 0; u < 16; ++u)
+        StoreLE<std::uint16_t>(r.data() + 2 * u, 'a' + u);  // no terminator
     Fill({r});
     EXPECT_EQ(list.rows.at(0), QStringLiteral("abcdefghijklmno"));
     EXPECT_EQ(store.Macro(0)[30], 0);
@@ -248,7 +256,8 @@ TEST_F(MacroStoreTest, BadMacroFilesAreIgnored) {
     badSum[301] ^= 1;
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
         {"short", std::vector<std::uint8_t>(good.bytes.begin(), good.bytes.end() - 1)},
-        {"long", [&] {
+        {"long",
+         [&] {
              std::vector<std::uint8_t> v(good.bytes.begin(), good.bytes.end());
              v.push_back(0);
              return v;
@@ -281,7 +290,8 @@ TEST(MacroFile, ChecksAndItsReasons) {
     many[49] = 126;
     img = MakeMacroFile(many);
     EXPECT_TRUE(CheckMacroFile(img.span()).reason.contains("126"));
-    EXPECT_TRUE(CheckMacroFile(std::span<const std::uint8_t>(img.bytes).first(10)).reason.contains("10 bytes"));
+    EXPECT_TRUE(CheckMacroFile(std::span<const std::uint8_t>(img.bytes).first(10))
+                    .reason.contains("10 bytes"));
     img[0] ^= 1;
     EXPECT_TRUE(CheckMacroFile(img.span()).reason.contains("checksum"));
 }

@@ -105,9 +105,9 @@ TEST(KeyFunctions, KeyboardMenuShowsNoMouseItems) {
             extraOnMouse.insert(item.name);
         }
     }
-    EXPECT_EQ(shownOnKeyboard,
-              (std::set<std::string_view>{"MacroManagement", "AssignLaunch", "AssignString", "MultiMedia",
-                                          "Window", "Editor", "KeyboardRepeat", "HotKey", "KeyDisabled"}));
+    EXPECT_EQ(shownOnKeyboard, (std::set<std::string_view>{
+                                   "MacroManagement", "AssignLaunch", "AssignString", "MultiMedia",
+                                   "Window", "Editor", "KeyboardRepeat", "HotKey", "KeyDisabled"}));
     EXPECT_EQ(extraOnMouse.size(), 11u);  // eight mouse items, Dpi, ReportRate, Shift
     EXPECT_FALSE(IsMenuItemShown(GetMenuItem(MenuItemId::Dpi), {true, false, true, true}));
 }

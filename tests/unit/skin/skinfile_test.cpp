@@ -1,10 +1,11 @@
 // Skin description files: the control-line scanner, the control list with its three layouts and
 // edge rules, the loader of a whole description, and the Mask reader.
 
+#include "skin/skinfile.h"
+
 #include <gtest/gtest.h>
 
 #include "skin/bmpmask.h"
-#include "skin/skinfile.h"
 #include "skinfixture.h"
 
 namespace rv57 {
@@ -38,7 +39,11 @@ TEST(SkinScan, FollowsTheScanningPattern) {
         {"K,a1,2,3,4,-", 6, "K", "a", {1, 2, 3, 4, A, A, -1, -1}},
         // A number beyond 32 bits ends the scan there.
         {"K,a99999999999,2,3,4", 2, "K", "a", {0, 0, 0, 0, A, A, -1, -1}},
-        {"K,a2147483647,-2147483648,3,4", 6, "K", "a", {2147483647, -2147483648, 3, 4, A, A, -1, -1}},
+        {"K,a2147483647,-2147483648,3,4",
+         6,
+         "K",
+         "a",
+         {2147483647, -2147483648, 3, 4, A, A, -1, -1}},
         {",a1,2,3,4", 0, "", "", {0, 0, 0, 0, A, A, -1, -1}},
         {"NoComma", 1, "NoComma", "", {0, 0, 0, 0, A, A, -1, -1}},
     };
@@ -59,9 +64,11 @@ TEST(SkinScan, RejectsNamesAndKindsOverTheLimit) {
     EXPECT_TRUE(ScanSkinLine("n," + std::string(260, 'k') + "1,2,3,4").tooLong);
 }
 
-std::vector<SkinControlEntry> Controls(const char* buttonpos, int w = 100, int h = 50, int ox = 0, int oy = 0) {
-    return ReadSkinControls(IniDocument::Parse(QByteArray("[SCREEN]\nNormal=n.bmp\n[BUTTONPOS]\n") + buttonpos), w, h,
-                            ox, oy);
+std::vector<SkinControlEntry> Controls(const char* buttonpos, int w = 100, int h = 50, int ox = 0,
+                                       int oy = 0) {
+    return ReadSkinControls(
+        IniDocument::Parse(QByteArray("[SCREEN]\nNormal=n.bmp\n[BUTTONPOS]\n") + buttonpos), w, h,
+        ox, oy);
 }
 
 TEST(SkinControls, LayoutsEdgesAndSkippedLines) {
@@ -117,7 +124,8 @@ TEST(SkinControls, OffsetsAndHostileNumbers) {
     EXPECT_EQ(c[0].captionRect, (SkinRect{13, 15, 33, 19}));
     EXPECT_TRUE(c[1].rect.IsEmpty());
     EXPECT_EQ(Controls("").size(), 0u);
-    EXPECT_EQ(ReadSkinControls(IniDocument::Parse("[SCREEN]\nNormal=n.bmp\n"), 10, 10, 0, 0).size(), 0u);
+    EXPECT_EQ(ReadSkinControls(IniDocument::Parse("[SCREEN]\nNormal=n.bmp\n"), 10, 10, 0, 0).size(),
+              0u);
 }
 
 TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
@@ -139,13 +147,14 @@ TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
     right.setPixel(4, 5, qRgb(9, 8, 7));
     f.Image("scroll_arrow_right.bmp", right);
     f.Ini("RV57/skin_keyboard.ini",
-          "[screen]\r\nNORMAL = pics\\normal.bmp \r\nOver=over.jpg\r\nDown=down.png.bmp\r\nMask=pics\\mask.bmp\r\n"
+          "[screen]\r\nNORMAL = pics\\normal.bmp "
+          "\r\nOver=over.jpg\r\nDown=down.png.bmp\r\nMask=pics\\mask.bmp\r\n"
           "Disable=none.bmp\r\nOffsetX=5\r\n[ButtonPos]\r\nk=Key,,10,5,30,20\r\n");
     auto d = LoadSkinDescription(f.Path(), "RV57\\skin_keyboard.ini", 50, 0);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->normal.size(), QSize(50, 40));  // cropped width, height kept
     EXPECT_EQ(d->normal.format(), QImage::Format_RGB888);
-    ASSERT_FALSE(d->over.isNull());               // JPEG by extension
+    ASSERT_FALSE(d->over.isNull());  // JPEG by extension
     EXPECT_GT(qRed(d->over.pixel(5, 5)), 200);
     EXPECT_FALSE(d->down.isNull());
     EXPECT_TRUE(d->disabled.isNull());
@@ -171,7 +180,8 @@ TEST(SkinDescriptionLoad, PngContentNamedAsAnythingButJpegIsReadAsBmp) {
 // Mask reader
 
 std::span<const std::uint8_t> Bytes(const QByteArray& b) {
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
+    return {reinterpret_cast<const std::uint8_t*>(b.constData()),
+            static_cast<std::size_t>(b.size())};
 }
 
 TEST(MaskReader, EachDepthInItsOwnForm) {
@@ -192,8 +202,9 @@ TEST(MaskReader, EachDepthInItsOwnForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpp);
-        const QByteArray bmp = MakeBmp(6, 3, c.bpp, [&](int x, int y) { return inside(x, y) ? c.black : c.white; },
-                                       c.palette, c.topDown);
+        const QByteArray bmp = MakeBmp(
+            6, 3, c.bpp, [&](int x, int y) { return inside(x, y) ? c.black : c.white; }, c.palette,
+            c.topDown);
         const MaskReadResult r = ReadMaskBmp(Bytes(bmp));
         ASSERT_TRUE(r.bitmap);
         EXPECT_EQ(MaskRuns(*r.bitmap, 0xFFFFFF), expected);
@@ -202,15 +213,18 @@ TEST(MaskReader, EachDepthInItsOwnForm) {
 
 TEST(MaskReader, ComparesInTheBitmapsOwnForm) {
     // 16 bits are 5-6-5: a 5-5-5 white (0x7FFF) is not the transparent colour.
-    auto r16 = ReadMaskBmp(Bytes(MakeBmp(2, 1, 16, [](int x, int) { return x ? 0xFFFF : 0x7FFF; })));
+    auto r16 =
+        ReadMaskBmp(Bytes(MakeBmp(2, 1, 16, [](int x, int) { return x ? 0xFFFF : 0x7FFF; })));
     ASSERT_TRUE(r16.bitmap);
     EXPECT_EQ(MaskRuns(*r16.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 32 bits compare the whole word: white with alpha set is a window pixel.
-    auto r32 = ReadMaskBmp(Bytes(MakeBmp(2, 1, 32, [](int x, int) { return x ? 0x00FFFFFFu : 0xFFFFFFFFu; })));
+    auto r32 = ReadMaskBmp(
+        Bytes(MakeBmp(2, 1, 32, [](int x, int) { return x ? 0x00FFFFFFu : 0xFFFFFFFFu; })));
     ASSERT_TRUE(r32.bitmap);
     EXPECT_EQ(MaskRuns(*r32.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 8 bits through the palette; an index past it reads as black.
-    auto r8 = ReadMaskBmp(Bytes(MakeBmp(3, 1, 8, [](int x, int) { return std::uint32_t(x); }, {0xFFFFFF, 0xFFFFFF})));
+    auto r8 = ReadMaskBmp(
+        Bytes(MakeBmp(3, 1, 8, [](int x, int) { return std::uint32_t(x); }, {0xFFFFFF, 0xFFFFFF})));
     ASSERT_TRUE(r8.bitmap);
     EXPECT_EQ(MaskRuns(*r8.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{2, 0, 3, 1}}));
 }
@@ -227,7 +241,7 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_EQ(with(28, std::uint16_t(4)), MaskReadError::UnsupportedDepth);
     EXPECT_EQ(with(28, std::uint16_t(1)), MaskReadError::UnsupportedDepth);
     EXPECT_EQ(with(30, std::uint32_t(1)), MaskReadError::UnsupportedCompression);  // RLE
-    EXPECT_EQ(with(26, std::uint16_t(2)), MaskReadError::BadHeader);              // planes
+    EXPECT_EQ(with(26, std::uint16_t(2)), MaskReadError::BadHeader);               // planes
     EXPECT_EQ(with(18, std::int32_t(0)), MaskReadError::BadHeader);
     EXPECT_EQ(with(18, std::int32_t(-4)), MaskReadError::BadHeader);
     // Lying sizes and offsets.

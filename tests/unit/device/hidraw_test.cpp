@@ -1,3 +1,5 @@
+#include "device/hidraw.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -12,22 +14,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../../support/qtapp.h"
 #include "common/wait.h"
 #include "device/hid.h"
-#include "device/hidraw.h"
 #include "sample_descriptors.h"
 
 namespace rv57 {
 namespace {
 
 using test::Bytes;
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "hid_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 // A sysfs tree shaped like the kernel's: class/hidraw/hidrawN links to the hidraw folder below
 // the HID device, whose `device` link leads back up to it; above the HID device sit the USB
@@ -152,7 +147,7 @@ HidrawDeviceInfo InfoFor(const QString& node, const Bytes& descriptor) {
 }
 
 TEST(HidrawDevice, MissingNodeFailsCleanly) {
-    EnsureApp();
+    test::EnsureCoreApp();
     HidrawDevice dev(InfoFor("/nonexistent-dev/hidraw99", test::kRv57));
     bool called = false;
     EXPECT_FALSE(
@@ -172,7 +167,7 @@ TEST(HidrawDevice, MissingNodeFailsCleanly) {
 class HidrawFifo : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApp();
+        test::EnsureCoreApp();
         node_ = dir_.path() + "/hidraw0";
         ASSERT_EQ(::mkfifo(node_.toLocal8Bit().constData(), 0600), 0);
     }
@@ -274,7 +269,7 @@ TEST_F(HidrawFifo, HandlerMayDestroyTheDevice) {
 }
 
 TEST(HidrawDevice, HangUpCallsGoneOnce) {
-    EnsureApp();
+    test::EnsureCoreApp();
     // A terminal pair: closing the master hangs up the other end, as an unplug does a node.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
@@ -294,7 +289,7 @@ TEST(HidrawDevice, HangUpCallsGoneOnce) {
 // interface does: the controller offers each collection as a device of its own, with that
 // collection's lengths, and gives each only the input reports whose ids it declares.
 TEST(HidrawController, EachCollectionOfANodeIsADeviceWithItsOwnReports) {
-    EnsureApp();
+    test::EnsureCoreApp();
     FakeSysfs sys;
     const QString usb = "pci0000:00/usb3/3-2";
     sys.Write("devices/" + usb + "/busnum", "3\n");
@@ -386,7 +381,7 @@ TEST(HidrawController, EachCollectionOfANodeIsADeviceWithItsOwnReports) {
 }
 
 TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
-    EnsureApp();
+    test::EnsureCoreApp();
     ManualClock clock;  // the retries are timed on it
     QTemporaryDir dev;
     HidrawBackend backend("/nonexistent-sys-root", dev.path());

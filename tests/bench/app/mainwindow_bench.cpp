@@ -31,7 +31,7 @@ private:
 };
 
 void BM_BareFramelessPicture(benchmark::State& state) {
-    rv57::test::EnsureWindowApp();
+    rv57::test::EnsureGuiApp();
     const QString file = QStringLiteral(RV57_PROGRAM_DIR "/skins/skin_main_normal.bmp");
     for (auto _ : state) {
         PictureWindow w(file);
@@ -58,7 +58,7 @@ double ResidentMegabytes() {
 // start, as on a user's machine: the first start, which writes the default profiles, is left
 // out.
 void BM_MainWindowStartUp(benchmark::State& state) {
-    rv57::test::EnsureWindowApp();
+    rv57::test::EnsureGuiApp();
     QTemporaryDir dir;
     const QString folder = dir.filePath("prog") + "/";
     { MainWindowRig first({QStringLiteral("Emulate")}, true, {}, folder); }

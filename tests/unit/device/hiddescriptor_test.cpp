@@ -1,8 +1,9 @@
+#include "device/hiddescriptor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "device/hiddescriptor.h"
 #include "sample_descriptors.h"
 
 namespace rv57 {

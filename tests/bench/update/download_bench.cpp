@@ -57,7 +57,6 @@ void BM_FirmwareDownload(benchmark::State& state) {
     Window window(rig.dir.path() + QStringLiteral("/skins/"),
                   rig.dir.path() + QStringLiteral("/config/"));
     SetServices(&window);
-    rig.controller->OnDeviceChange = [&rig] { rig.model->Rescan(); };
     rig.kbd->SetRestartDelay(kRestartDelayMs);
     if (!rig.Plug() || !fw::Rv57UnlockRecords()) {
         state.SkipWithError("no keyboard");

@@ -15,15 +15,16 @@ QByteArray Grid() {
     int n = 0;
     for (int row = 0; row < 10; ++row)
         for (int col = 0; col < 15; ++col, ++n)
-            lines += QByteArray("k") + QByteArray::number(n) + "=Key" + QByteArray::number(n) + ",," +
-                     QByteArray::number(10 + col * 65) + "," + QByteArray::number(10 + row * 66) + ",60,56\n";
+            lines += QByteArray("k") + QByteArray::number(n) + "=Key" + QByteArray::number(n) +
+                     ",," + QByteArray::number(10 + col * 65) + "," +
+                     QByteArray::number(10 + row * 66) + ",60,56\n";
     return lines;
 }
 
 void Label(TSkin& s) {
     for (int n = 0; n < 150; ++n)
-        s.SetButtonLabel("Key" + std::to_string(n), QStringLiteral("Key %1").arg(n), 0, 9, 0xFFFFFF, kFontBold, false,
-                         false, false);
+        s.SetButtonLabel("Key" + std::to_string(n), QStringLiteral("Key %1").arg(n), 0, 9, 0xFFFFFF,
+                         kFontBold, false, false, false);
 }
 
 void BM_BuildAndCompose(benchmark::State& state) {
@@ -48,7 +49,8 @@ void BM_MouseMoveNoChange(benchmark::State& state) {
     for (auto _ : state) w.Move({20 + (i++ & 7), 20});
     state.counters["paints_per_move"] =
         benchmark::Counter(double(w.skin->PaintCount - paints) / double(state.iterations()));
-    state.counters["shows_per_move"] = benchmark::Counter(double(w.skin->ShowCount - shows) / double(state.iterations()));
+    state.counters["shows_per_move"] =
+        benchmark::Counter(double(w.skin->ShowCount - shows) / double(state.iterations()));
 }
 BENCHMARK(BM_MouseMoveNoChange)->Unit(benchmark::kMicrosecond);
 

@@ -2,25 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace rv57 {
 namespace {
 
+// N zero bytes but for the given (offset, value) pairs.
+template <std::size_t N>
+std::array<std::uint8_t, N> ZerosWith(
+    std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
+    std::array<std::uint8_t, N> out{};
+    for (const auto& [at, value] : bytes) out.at(at) = value;
+    return out;
+}
+
 TEST(KeyRecord, DefaultIsButtonOffAndItsDeviceFormCarriesSum16) {
     const KeyRecord r = KeyRecord::Default();
-    for (std::size_t i = 0; i < kKeyHeadSize; ++i) EXPECT_EQ(r[i], 0) << i;
-    EXPECT_EQ(r[46], 7);
-    EXPECT_EQ(r[47], 77);
-    EXPECT_EQ(r[48], 1);
-    EXPECT_EQ(r[49], 0);
-    for (std::size_t i = 50; i < kKeyRecordSize; ++i) ASSERT_EQ(r[i], 0) << i;
+    EXPECT_EQ(r.bytes, (ZerosWith<kKeyRecordSize>({{46, 7}, {47, 77}, {48, 1}})));
 
+    // The 254 action bytes, then 0x8032 + 7 + 77 + 1 = 0x8087 little-endian.
     const auto dev = r.DeviceForm();
-    // 0x8032 + 7 + 77 + 1 = 0x8087, little-endian after the 254 action bytes.
-    EXPECT_EQ(dev[254], 0x87);
-    EXPECT_EQ(dev[255], 0x80);
-    EXPECT_TRUE(std::equal(dev.bytes.begin(), dev.bytes.begin() + 254, r.bytes.begin() + 46));
+    EXPECT_EQ(
+        dev.bytes,
+        (ZerosWith<kDeviceKeyRecordSize>({{0, 7}, {1, 77}, {2, 1}, {254, 0x87}, {255, 0x80}})));
     EXPECT_TRUE(DeviceKeyRecordValid(dev.span()));
 
     auto bad = dev;
@@ -36,18 +43,18 @@ TEST(KeyRecord, FieldsSitAtTheirBytes) {
     r.SetPlayCount(3);
     r.SetEvents({0x0004, 0x4004});
     r.Set<KeyRecordLayout::FixedDelay>(1000);
-    EXPECT_EQ(r[46], 0x88);
     EXPECT_EQ(r.ActionType(), kActionMacro);
     EXPECT_TRUE(r.RepeatUntilPressed());
-    EXPECT_EQ(r[47], 7);
-    EXPECT_EQ(r[48], 3);
-    EXPECT_EQ(r[49], 2);
-    EXPECT_EQ(r[50], 0x04);
-    EXPECT_EQ(r[51], 0x00);
-    EXPECT_EQ(r[52], 0x04);
-    EXPECT_EQ(r[53], 0x40);
-    EXPECT_EQ(r[34], 0xE8);
-    EXPECT_EQ(r[35], 0x03);
+    // Nothing else in the record is touched.
+    EXPECT_EQ(r.bytes, (ZerosWith<kKeyRecordSize>({{34, 0xE8},
+                                                   {35, 0x03},
+                                                   {46, 0x88},
+                                                   {47, 7},
+                                                   {48, 3},
+                                                   {49, 2},
+                                                   {50, 0x04},
+                                                   {52, 0x04},
+                                                   {53, 0x40}})));
     r.SetActionType(kActionSystem);  // keeps bit 7
     EXPECT_EQ(r[46], 0x87);
     r.SetRepeatUntilPressed(false);

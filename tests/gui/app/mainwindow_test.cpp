@@ -6,9 +6,9 @@
 #include <QSettings>
 
 #include "../../support/mainwindowkit.h"
-#include "lang/stringtable.h"
 #include "common/savefile.h"
 #include "keyboard/profile.h"
+#include "lang/stringtable.h"
 
 namespace rv57 {
 namespace {

@@ -13,6 +13,7 @@
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
+#include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 #include "skintestkit.h"
 
@@ -34,10 +35,10 @@ protected:
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", root.filePath("run").toLocal8Bit());
 
-        auto bus = std::make_unique<EmulatedBus>();
-        bus->Plug(std::make_shared<EmulatedRv57>());
+        auto emulated = MakeEmulatedKeyboardBus({});
+        ASSERT_TRUE(emulated.has_value());
         shell = std::make_unique<AppShell>(
-            root.filePath("prog/rv57"), QStringList{"Emulate"}, std::move(bus), [] {
+            root.filePath("prog/rv57"), QStringList{"Emulate"}, std::move(emulated->bus), [] {
                 std::vector<std::unique_ptr<TClassDevice>> devices;
                 devices.push_back(std::make_unique<TClassDeviceRV57>());
                 return devices;

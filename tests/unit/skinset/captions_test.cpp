@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QWidget>
 #include <set>
 
+#include "../../support/qtapp.h"
 #include "common/appservices.h"
 #include "skin/captionlist.h"
 #include "skin/skin.h"
@@ -19,14 +19,6 @@
 namespace {
 
 namespace cap = rv57::captions;
-
-QApplication* App() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    static int argc = 1;
-    static char name[] = "skinset-captions-test";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 QString SkinsFolder() {
     return QStringLiteral(RV57_PROGRAM_DIR "/skins/");
@@ -102,7 +94,7 @@ TEST(SkinCaptions, ListRejectsMalformedLines) {
 }
 
 TEST(SkinCaptions, EveryCaptionFitsItsControlInEveryLanguage) {
-    App();
+    rv57::test::EnsureGuiApp();
     const cap::Parse list = CaptionList();
     ASSERT_TRUE(list.ok()) << list.error.toStdString();
     rv57::PlainAppServices services(SkinsFolder(), QString());
