@@ -14,34 +14,42 @@ namespace rv57 {
 StartOptions ParseStartOptions(const QStringList& parameters) {
     StartOptions o;
     for (const QString& p : parameters) {
-        if (p == QLatin1String("Destroy")) o.destroy = true;
-        else if (p == QLatin1String("DestroyDelete")) o.destroyDelete = true;
-        else if (p == QLatin1String("Hide")) o.hide = true;
-        else if (p == QLatin1String("Demo")) o.demo = true;
-        else if (p == QLatin1String("Beta")) o.beta = true;
-        else if (p == QLatin1String("Emulate")) o.emulate = true;
+        if (p == QLatin1String("Destroy"))
+            o.destroy = true;
+        else if (p == QLatin1String("DestroyDelete"))
+            o.destroyDelete = true;
+        else if (p == QLatin1String("Hide"))
+            o.hide = true;
+        else if (p == QLatin1String("Demo"))
+            o.demo = true;
+        else if (p == QLatin1String("Beta"))
+            o.beta = true;
+        else if (p == QLatin1String("Emulate"))
+            o.emulate = true;
     }
     return o;
 }
 
-AppShell::AppShell(QString executablePath, QStringList parameters, std::unique_ptr<HidBackend> backend,
-                   DeviceFactory createDevices)
+AppShell::AppShell(QString executablePath, QStringList parameters,
+                   std::unique_ptr<HidBackend> backend, DeviceFactory createDevices)
     : executablePath_(std::move(executablePath)),
       parameters_(std::move(parameters)),
       hidCtrl_(std::make_unique<TJvHidDeviceController>(std::move(backend))),
       createDevices_(std::move(createDevices)),
       // Stands for the hidden application window's handle: only this process knows it, so a
       // message that carries it came from the program itself.
-      applicationHandle_(static_cast<std::intptr_t>(QRandomGenerator::global()->generate64() >> 2) | 1) {
+      applicationHandle_(static_cast<std::intptr_t>(QRandomGenerator::global()->generate64() >> 2) |
+                         1) {
     hidCtrl_->DevThreadSleepTime = 0;
     hidCtrl_->OnDeviceChange = [this] { HidCtrlDeviceChange(); };
-    hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data, std::uint16_t size) {
-        DispatchData(d, id, data, size);
-    };
+    hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
+                                    std::uint16_t size) { DispatchData(d, id, data, size); };
     state_.ResolveFolders(executablePath_);
 }
 
-AppShell::~AppShell() { Finish(); }
+AppShell::~AppShell() {
+    Finish();
+}
 
 QString AppShell::LockPath() {
     return InstanceLockPath();
@@ -72,7 +80,8 @@ bool AppShell::InitApplication() {
         second = true;
         if (options_.destroy) {
             const std::uint16_t code = state_.deleteUserFilesOnExit ? kDeleteCode : kKeepCode;
-            if (auto pid = SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, code, kInstanceGuard}))
+            if (auto pid =
+                    SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, code, kInstanceGuard}))
                 WaitForProcessEnd(*pid, 5000);
         } else {
             if (SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, kKeepCode, kInstanceGuard}))
@@ -102,7 +111,8 @@ bool AppShell::InitApplication() {
     server_->OnMessage = [this](const InstanceMessage& m) {
         // Only the two requests a second instance may send are taken from the channel.
         if (m.message == UM_CLOSE_INSTANCE || m.message == UM_SHOW_CONFIG)
-            PostPrivateMessage(m.message, static_cast<std::uintptr_t>(m.wParam), static_cast<std::intptr_t>(m.lParam));
+            PostPrivateMessage(m.message, static_cast<std::uintptr_t>(m.wParam),
+                               static_cast<std::intptr_t>(m.lParam));
     };
     server_->Listen();
     return true;
@@ -170,9 +180,12 @@ void AppShell::HidCtrlDeviceChange() {
     if (OnDevicesChanged && !ending_) OnDevicesChanged(r);
 }
 
-void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
+void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
+                            std::uint16_t size) {
     for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i); d && d->DispatchInputReport(device, reportId, data, size)) break;
+        if (TClassDevice* d = state_.GetDevice(i);
+            d && d->DispatchInputReport(device, reportId, data, size))
+            break;
 }
 
 void AppShell::PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -215,7 +228,9 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
         case UM_SELECT_PROFILE: {
             const int profile = static_cast<int>(wParam & 0xFF);
             const int device = static_cast<int>((wParam >> 8) & 0xFF);
-            if (device >= state_.deviceCount || profile >= kProfileCount || lParam != applicationHandle_) return;
+            if (device >= state_.deviceCount || profile >= kProfileCount ||
+                lParam != applicationHandle_)
+                return;
             accepted();
             if (TClassDevice* d = state_.GetDevice(device)) {
                 if (OnSelectProfile)
@@ -243,7 +258,9 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
     }
 }
 
-void AppShell::Exit() { Close(true); }
+void AppShell::Exit() {
+    Close(true);
+}
 
 void AppShell::Close(bool realExit) {
     for (int i = 0; i < state_.deviceCount; ++i)
@@ -256,7 +273,8 @@ void AppShell::Close(bool realExit) {
 
 void AppShell::DeleteUserFiles() {
     const QString cfg = state_.configFolder;
-    for (const char* name : {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
+    for (const char* name :
+         {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
         QFile::remove(cfg + QLatin1String(name));
     // A process that ends before creating its device objects still removes their files.
     std::vector<std::unique_ptr<TClassDevice>> temporary;
@@ -277,7 +295,8 @@ void AppShell::Finish() {
     if (state_.deleteUserFilesOnExit) DeleteUserFiles();
     // Return claimed devices before the controller goes.
     for (int i = 0; i < state_.deviceCount; ++i)
-        if (TClassDevice* d = state_.GetDevice(i); d && d->HidDevice) hidCtrl_->CheckIn(d->HidDevice);
+        if (TClassDevice* d = state_.GetDevice(i); d && d->HidDevice)
+            hidCtrl_->CheckIn(d->HidDevice);
     state_.ClearDevices();
     if (lock_) lock_->Release();
     state_.instanceSemaphore = false;

@@ -10,6 +10,10 @@ QEvent::Type PrivateMessageEvent::EventType() {
     return type;
 }
 
-AppServices* Services() { return g_services; }
-void SetServices(AppServices* services) { g_services = services; }
+AppServices* Services() {
+    return g_services;
+}
+void SetServices(AppServices* services) {
+    g_services = services;
+}
 }  // namespace rv57

@@ -10,7 +10,9 @@ namespace rv57 {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
@@ -20,7 +22,8 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto lo = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); };
-        if (lo(static_cast<unsigned char>(a[i])) != lo(static_cast<unsigned char>(b[i]))) return false;
+        if (lo(static_cast<unsigned char>(a[i])) != lo(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -68,7 +71,8 @@ std::optional<int> ParseIniInteger(std::string_view text) {
     if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
     if (negative) v = -v;
     // Hexadecimal texts may spell a negative 32-bit value ($FFFFFFFF is -1).
-    if (base == 16 && !negative && v > INT_MAX && v <= 0xFFFFFFFFLL) v = static_cast<int>(static_cast<unsigned>(v));
+    if (base == 16 && !negative && v > INT_MAX && v <= 0xFFFFFFFFLL)
+        v = static_cast<int>(static_cast<unsigned>(v));
     if (v < INT_MIN || v > INT_MAX) return std::nullopt;
     return static_cast<int>(v);
 }
@@ -76,13 +80,17 @@ std::optional<int> ParseIniInteger(std::string_view text) {
 IniDocument IniDocument::Parse(const QByteArray& text) {
     IniDocument doc;
     std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
-    doc.eol_ = all.find("\r\n") != std::string_view::npos || all.find('\n') == std::string_view::npos ? "\r\n" : "\n";
+    doc.eol_ =
+        all.find("\r\n") != std::string_view::npos || all.find('\n') == std::string_view::npos
+            ? "\r\n"
+            : "\n";
     doc.finalEol_ = all.empty() || all.back() == '\n';
     int current = -1;
     std::size_t pos = 0;
     while (pos < all.size()) {
         auto nl = all.find('\n', pos);
-        std::string_view line = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view line =
+            all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? all.size() : nl + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Line l;
@@ -99,21 +107,26 @@ IniDocument IniDocument::Parse(const QByteArray& text) {
 
 int IniDocument::FindHeader(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].header && EqualNoCase(*HeaderName(lines_[i].text), Trim(section))) return static_cast<int>(i);
+        if (lines_[i].header && EqualNoCase(*HeaderName(lines_[i].text), Trim(section)))
+            return static_cast<int>(i);
     return -1;
 }
 
 int IniDocument::FindKeyLine(int header, std::string_view key) const {
-    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < lines_.size() && lines_[i].section == header; ++i) {
+    for (std::size_t i = static_cast<std::size_t>(header) + 1;
+         i < lines_.size() && lines_[i].section == header; ++i) {
         auto kv = KeyValue(lines_[i].text);
         if (kv && EqualNoCase(kv->first, Trim(key))) return static_cast<int>(i);
     }
     return -1;
 }
 
-bool IniDocument::HasSection(std::string_view section) const { return FindHeader(section) >= 0; }
+bool IniDocument::HasSection(std::string_view section) const {
+    return FindHeader(section) >= 0;
+}
 
-std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniDocument::Value(std::string_view section,
+                                              std::string_view key) const {
     const int h = FindHeader(section);
     if (h < 0) return std::nullopt;
     const int k = FindKeyLine(h, key);
@@ -123,7 +136,8 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
     return std::string(v);
 }
 
-std::string IniDocument::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string IniDocument::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
     auto v = Value(section, key);
     return v ? *v : std::string(def);
 }
@@ -138,8 +152,10 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     const int h = FindHeader(section);
     if (h < 0) return keys;
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < lines_.size() && lines_[i].section == h; ++i)
-        if (auto kv = KeyValue(lines_[i].text); kv && !kv->first.empty()) keys.emplace_back(kv->first);
+    for (std::size_t i = static_cast<std::size_t>(h) + 1;
+         i < lines_.size() && lines_[i].section == h; ++i)
+        if (auto kv = KeyValue(lines_[i].text); kv && !kv->first.empty())
+            keys.emplace_back(kv->first);
     return keys;
 }
 
@@ -185,7 +201,8 @@ QByteArray IniDocument::Serialize() const {
     QByteArray out;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         out.append(lines_[i].text.data(), static_cast<qsizetype>(lines_[i].text.size()));
-        if (i + 1 < lines_.size() || finalEol_) out.append(eol_.data(), static_cast<qsizetype>(eol_.size()));
+        if (i + 1 < lines_.size() || finalEol_)
+            out.append(eol_.data(), static_cast<qsizetype>(eol_.size()));
     }
     return out;
 }
@@ -195,7 +212,8 @@ IniDocument ReadIniFile(const QString& path) {
     return data ? IniDocument::Parse(*data) : IniDocument();
 }
 
-bool WriteIniValue(const QString& path, std::string_view section, std::string_view key, std::string_view value) {
+bool WriteIniValue(const QString& path, std::string_view section, std::string_view key,
+                   std::string_view value) {
     IniDocument doc;
     if (QFile::exists(path)) {
         auto data = ReadWholeFile(path, 16 * 1024 * 1024);

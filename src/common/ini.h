@@ -38,8 +38,8 @@ public:
 
 private:
     struct Line {
-        std::string text;         // the line as stored, without its end of line
-        int section = -1;         // index of the section header it belongs to (-1: before any)
+        std::string text;  // the line as stored, without its end of line
+        int section = -1;  // index of the section header it belongs to (-1: before any)
         bool header = false;
     };
     // Index of the first header line of `section`, or -1.

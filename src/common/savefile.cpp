@@ -8,7 +8,8 @@ namespace rv57 {
 bool WriteFileAtomic(const QString& path, std::span<const std::uint8_t> data) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    const auto n = f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+    const auto n =
+        f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
     if (n != static_cast<qint64>(data.size())) {
         f.cancelWriting();
         return false;
@@ -17,9 +18,9 @@ bool WriteFileAtomic(const QString& path, std::span<const std::uint8_t> data) {
 }
 
 bool WriteFileAtomic(const QString& path, const QByteArray& data) {
-    return WriteFileAtomic(path, std::span<const std::uint8_t>(
-                                     reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                     static_cast<std::size_t>(data.size())));
+    return WriteFileAtomic(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            static_cast<std::size_t>(data.size())));
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maxSize) {

@@ -41,7 +41,9 @@ struct HidCollectionInfo {
     // Report ids used by this collection (0 when the device uses none).
     std::vector<std::uint8_t> reportIds;
 
-    const std::vector<HidValueCap>& Values(HidReportType t) const { return values[static_cast<int>(t)]; }
+    const std::vector<HidValueCap>& Values(HidReportType t) const {
+        return values[static_cast<int>(t)];
+    }
 };
 
 struct HidDescriptorInfo {

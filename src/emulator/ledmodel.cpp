@@ -4,25 +4,132 @@
 
 namespace rv57::emu {
 
-const std::array<std::string_view, kKeyCount> kKeyNames = {
-    "KEY_ESC", "KEY_F1", "KEY_F2", "KEY_F3", "KEY_F4", "KEY_F5", "KEY_F6", "KEY_F7", "KEY_F8",
-    "KEY_F9", "KEY_F10", "KEY_F11", "KEY_F12", "KEY_PRINTSCREEN", "KEY_SCROLLLOCK",
-    "KEY_PAUSEBREAK", "KEY_GRAVE_ACCENT", "KEY_1", "KEY_2", "KEY_3", "KEY_4", "KEY_5", "KEY_6",
-    "KEY_7", "KEY_8", "KEY_9", "KEY_0", "KEY_DASH", "KEY_EQU", "KEY_BACKSPACE", "KEY_INSERT",
-    "KEY_HOME", "KEY_PAGEUP", "KEY_NUMLOCK", "KEY_NDIV", "KEY_NMUL", "KEY_NSUB", "KEY_TAB",
-    "KEY_Q", "KEY_W", "KEY_E", "KEY_R", "KEY_T", "KEY_Y", "KEY_U", "KEY_I", "KEY_O", "KEY_P",
-    "KEY_LBRACKETS", "KEY_RBRACKETS", "KEY_BACK_OBLIQUELINE", "KEY_DELETE", "KEY_END",
-    "KEY_PAGEDOWN", "KEY_N7", "KEY_N8", "KEY_N9", "KEY_NADD", "KEY_CAPSLOCK", "KEY_A", "KEY_S",
-    "KEY_D", "KEY_F", "KEY_G", "KEY_H", "KEY_J", "KEY_K", "KEY_L", "KEY_SEMICOLON",
-    "KEY_QUOTATION_MARK", "KEY_ENTER", "KEY_N4", "KEY_N5", "KEY_N6", "KEY_LSHIFT", "KEY_Z",
-    "KEY_X", "KEY_C", "KEY_V", "KEY_B", "KEY_N", "KEY_M", "KEY_COMMA", "KEY_DOT",
-    "KEY_OBLIQUELINE", "KEY_RSHIFT", "KEY_UP", "KEY_N1", "KEY_N2", "KEY_N3", "KEY_NENTER",
-    "KEY_LCTRL", "KEY_LWIN", "KEY_LALT", "KEY_SPACE", "KEY_RALT", "KEY_FN", "KEY_APP",
-    "KEY_RWIN", "KEY_RCTRL", "KEY_LEFT", "KEY_DOWN", "KEY_RIGHT", "KEY_N0", "KEY_NDOT",
-    "KEY_NONUS_BACK_OBLIQUELINE", "KEY_BACK_OBLIQUELINE1", "KEY_WIN_LOCK", "KEY_KEY_LOCK",
-    "KEY_MUTE", "KEY_BACK_NONUS_PRIME", "KEY_K56", "KEY_G1", "KEY_G2", "KEY_G3", "KEY_G4",
-    "KEY_G5", "KEY_G6", "KEY_G7", "KEY_G8", "KEY_G9", "KEY_G10", "KEY_SCROLL_FUNC",
-    "KEY_PREV_TRACK", "KEY_PLAY_PAUSE", "KEY_NEXT_TRACK"};
+const std::array<std::string_view, kKeyCount> kKeyNames = {"KEY_ESC",
+                                                           "KEY_F1",
+                                                           "KEY_F2",
+                                                           "KEY_F3",
+                                                           "KEY_F4",
+                                                           "KEY_F5",
+                                                           "KEY_F6",
+                                                           "KEY_F7",
+                                                           "KEY_F8",
+                                                           "KEY_F9",
+                                                           "KEY_F10",
+                                                           "KEY_F11",
+                                                           "KEY_F12",
+                                                           "KEY_PRINTSCREEN",
+                                                           "KEY_SCROLLLOCK",
+                                                           "KEY_PAUSEBREAK",
+                                                           "KEY_GRAVE_ACCENT",
+                                                           "KEY_1",
+                                                           "KEY_2",
+                                                           "KEY_3",
+                                                           "KEY_4",
+                                                           "KEY_5",
+                                                           "KEY_6",
+                                                           "KEY_7",
+                                                           "KEY_8",
+                                                           "KEY_9",
+                                                           "KEY_0",
+                                                           "KEY_DASH",
+                                                           "KEY_EQU",
+                                                           "KEY_BACKSPACE",
+                                                           "KEY_INSERT",
+                                                           "KEY_HOME",
+                                                           "KEY_PAGEUP",
+                                                           "KEY_NUMLOCK",
+                                                           "KEY_NDIV",
+                                                           "KEY_NMUL",
+                                                           "KEY_NSUB",
+                                                           "KEY_TAB",
+                                                           "KEY_Q",
+                                                           "KEY_W",
+                                                           "KEY_E",
+                                                           "KEY_R",
+                                                           "KEY_T",
+                                                           "KEY_Y",
+                                                           "KEY_U",
+                                                           "KEY_I",
+                                                           "KEY_O",
+                                                           "KEY_P",
+                                                           "KEY_LBRACKETS",
+                                                           "KEY_RBRACKETS",
+                                                           "KEY_BACK_OBLIQUELINE",
+                                                           "KEY_DELETE",
+                                                           "KEY_END",
+                                                           "KEY_PAGEDOWN",
+                                                           "KEY_N7",
+                                                           "KEY_N8",
+                                                           "KEY_N9",
+                                                           "KEY_NADD",
+                                                           "KEY_CAPSLOCK",
+                                                           "KEY_A",
+                                                           "KEY_S",
+                                                           "KEY_D",
+                                                           "KEY_F",
+                                                           "KEY_G",
+                                                           "KEY_H",
+                                                           "KEY_J",
+                                                           "KEY_K",
+                                                           "KEY_L",
+                                                           "KEY_SEMICOLON",
+                                                           "KEY_QUOTATION_MARK",
+                                                           "KEY_ENTER",
+                                                           "KEY_N4",
+                                                           "KEY_N5",
+                                                           "KEY_N6",
+                                                           "KEY_LSHIFT",
+                                                           "KEY_Z",
+                                                           "KEY_X",
+                                                           "KEY_C",
+                                                           "KEY_V",
+                                                           "KEY_B",
+                                                           "KEY_N",
+                                                           "KEY_M",
+                                                           "KEY_COMMA",
+                                                           "KEY_DOT",
+                                                           "KEY_OBLIQUELINE",
+                                                           "KEY_RSHIFT",
+                                                           "KEY_UP",
+                                                           "KEY_N1",
+                                                           "KEY_N2",
+                                                           "KEY_N3",
+                                                           "KEY_NENTER",
+                                                           "KEY_LCTRL",
+                                                           "KEY_LWIN",
+                                                           "KEY_LALT",
+                                                           "KEY_SPACE",
+                                                           "KEY_RALT",
+                                                           "KEY_FN",
+                                                           "KEY_APP",
+                                                           "KEY_RWIN",
+                                                           "KEY_RCTRL",
+                                                           "KEY_LEFT",
+                                                           "KEY_DOWN",
+                                                           "KEY_RIGHT",
+                                                           "KEY_N0",
+                                                           "KEY_NDOT",
+                                                           "KEY_NONUS_BACK_OBLIQUELINE",
+                                                           "KEY_BACK_OBLIQUELINE1",
+                                                           "KEY_WIN_LOCK",
+                                                           "KEY_KEY_LOCK",
+                                                           "KEY_MUTE",
+                                                           "KEY_BACK_NONUS_PRIME",
+                                                           "KEY_K56",
+                                                           "KEY_G1",
+                                                           "KEY_G2",
+                                                           "KEY_G3",
+                                                           "KEY_G4",
+                                                           "KEY_G5",
+                                                           "KEY_G6",
+                                                           "KEY_G7",
+                                                           "KEY_G8",
+                                                           "KEY_G9",
+                                                           "KEY_G10",
+                                                           "KEY_SCROLL_FUNC",
+                                                           "KEY_PREV_TRACK",
+                                                           "KEY_PLAY_PAUSE",
+                                                           "KEY_NEXT_TRACK"};
 
 int KeyIndex(std::string_view name) {
     for (std::size_t i = 0; i < kKeyNames.size(); ++i)
@@ -39,10 +146,8 @@ struct StateKey {
     std::string_view name;
     std::uint8_t led;
 };
-constexpr std::array<StateKey, 4> kStateKeys = {{{"KEY_NUMLOCK", 88},
-                                                 {"KEY_CAPSLOCK", 4},
-                                                 {"KEY_SCROLLLOCK", 86},
-                                                 {"KEY_LWIN", 1}}};
+constexpr std::array<StateKey, 4> kStateKeys = {
+    {{"KEY_NUMLOCK", 88}, {"KEY_CAPSLOCK", 4}, {"KEY_SCROLLLOCK", 86}, {"KEY_LWIN", 1}}};
 
 // The main block, the navigation keys and the number pad (the first 105 keys) are lit, except
 // Fn; the extra keys at the end of the list (ISO keys, locks, media and G keys) have no LED.
@@ -109,7 +214,9 @@ int Triangle(int phase) {
 }
 
 // The moving effects never go fully dark.
-int WaveIntensity(int phase) { return 48 + Triangle(phase) * (255 - 48) / 255; }
+int WaveIntensity(int phase) {
+    return 48 + Triangle(phase) * (255 - 48) / 255;
+}
 
 constexpr std::uint8_t kEffectTrail = 4, kEffectSpeedPassion = 11, kEffectFlowers = 12;
 constexpr std::uint8_t kEffectStatic = 2, kEffectBreathe = 3, kEffectLast = 17;
@@ -173,31 +280,43 @@ std::uint32_t HueColour(int hue) {
     const int fall = 255 - rise;
     int r = 0, g = 0, b = 0;
     switch (sector) {
-        case 0: r = 255, g = rise; break;
-        case 1: r = fall, g = 255; break;
-        case 2: g = 255, b = rise; break;
-        case 3: g = fall, b = 255; break;
-        case 4: r = rise, b = 255; break;
-        default: r = 255, b = fall; break;
+        case 0:
+            r = 255, g = rise;
+            break;
+        case 1:
+            r = fall, g = 255;
+            break;
+        case 2:
+            g = 255, b = rise;
+            break;
+        case 3:
+            g = fall, b = 255;
+            break;
+        case 4:
+            r = rise, b = 255;
+            break;
+        default:
+            r = 255, b = fall;
+            break;
     }
     return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
 }
 
-LedFrame RenderFrame(const SettingsBlock& s, const LightingBlock& lighting,
-                     const LedInputs& in) {
+LedFrame RenderFrame(const SettingsBlock& s, const LightingBlock& lighting, const LedInputs& in) {
     LedFrame f;
     const int brightness = std::min(s.Get<settings::Brightness>(), kMaxBrightness);
     const bool userMode = s.Get<settings::UserMode>() == 1;
     std::size_t matrix = s.Get<settings::UserModeIndex>();
     if (matrix >= lighting::kMatrixCount) matrix = 0;
-    const auto cells =
-        lighting.Span<lighting::Matrices>().subspan(matrix * lighting::kMatrixSize, lighting::kMatrixSize);
+    const auto cells = lighting.Span<lighting::Matrices>().subspan(matrix * lighting::kMatrixSize,
+                                                                   lighting::kMatrixSize);
     std::uint8_t effect = s.Get<settings::Effect>();
     if (effect > kEffectLast) effect = 0;
     const std::uint8_t colour = std::min(s.Get<settings::EffectColour>(), kMulticolour);
     const int speed = std::min(s.Get<settings::EffectSpeed>(), kMaxSpeed);
 
-    const bool locks[4] = {in.numLock, in.capsLock, in.scrollLock, s.Get<settings::GameMode>() != 0};
+    const bool locks[4] = {in.numLock, in.capsLock, in.scrollLock,
+                           s.Get<settings::GameMode>() != 0};
     const auto& map = KeyboardKeyLedMap();
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         if (map[k] == 0) continue;
@@ -214,7 +333,8 @@ LedFrame RenderFrame(const SettingsBlock& s, const LightingBlock& lighting,
         c = Scale(c, 255, brightness, kMaxBrightness);
         // A lock key shows its lock state in white, unless the user painted it in user mode.
         for (std::size_t bit = 0; bit < 4; ++bit) {
-            if (map[k] == kStateKeys[bit].led + 1 && locks[bit] && !(userMode && (in.stateOverrides >> bit & 1)))
+            if (map[k] == kStateKeys[bit].led + 1 && locks[bit] &&
+                !(userMode && (in.stateOverrides >> bit & 1)))
                 c = {255, 255, 255};
         }
         Put(f, index, c);
@@ -249,7 +369,8 @@ LedFrame RenderFrame(const SettingsBlock& s, const LightingBlock& lighting,
         }
         const bool multi = side == kSideCycle || sideColour == kMulticolour;
         const Rgb base = multi ? ToRgb(HueColour(hue)) : ToRgb(kBasicPalette[sideColour]);
-        PutSide(f, static_cast<std::size_t>(j), Scale(base, intensity, sideLevel, kMaxSideLevel + 1));
+        PutSide(f, static_cast<std::size_t>(j),
+                Scale(base, intensity, sideLevel, kMaxSideLevel + 1));
     }
     return f;
 }

@@ -19,8 +19,12 @@ inline constexpr std::size_t kLedCount = kLedRows * kLedColumns;
 inline constexpr std::size_t kSideLedCount = 16;
 inline constexpr std::size_t kStateLedCount = 5;
 
-constexpr std::size_t LedRow(std::uint8_t led) { return led & 7u; }
-constexpr std::size_t LedColumn(std::uint8_t led) { return led >> 3; }
+constexpr std::size_t LedRow(std::uint8_t led) {
+    return led & 7u;
+}
+constexpr std::size_t LedColumn(std::uint8_t led) {
+    return led >> 3;
+}
 
 // Geometry report (feature 0x10).
 namespace geometry {
@@ -52,7 +56,13 @@ static_assert(SideBlue::end == kSize && kSize == 821);
 using LedFrame = Record<frame::kSize>;
 
 // Index of the state LEDs in the frame and of their bits in the host's state-LED change mask.
-enum StateLed : std::size_t { kNumLock = 0, kCapsLock = 1, kScrollLock = 2, kWinLock = 3, kBtl = 4 };
+enum StateLed : std::size_t {
+    kNumLock = 0,
+    kCapsLock = 1,
+    kScrollLock = 2,
+    kWinLock = 3,
+    kBtl = 4
+};
 
 // The 126 keys of the keyboard, in the order of the key-to-LED map.
 inline constexpr std::size_t kKeyCount = 126;

@@ -6,7 +6,9 @@
 
 namespace rv57::emu {
 
-std::uint16_t BlockSum(std::span<const std::uint8_t> body) { return AddSum16(body, kBlockSumStart); }
+std::uint16_t BlockSum(std::span<const std::uint8_t> body) {
+    return AddSum16(body, kBlockSumStart);
+}
 
 bool BlockSumValid(std::span<const std::uint8_t> block) {
     if (block.size() < 2) return false;
@@ -16,7 +18,8 @@ bool BlockSumValid(std::span<const std::uint8_t> block) {
 
 void SealBlock(std::span<std::uint8_t> block) {
     if (block.size() < 2) return;
-    StoreLE<std::uint16_t>(block.data() + block.size() - 2, BlockSum(block.first(block.size() - 2)));
+    StoreLE<std::uint16_t>(block.data() + block.size() - 2,
+                           BlockSum(block.first(block.size() - 2)));
 }
 
 KeyboardMemory KeyboardMemory::Factory() {
@@ -43,12 +46,12 @@ KeyboardMemory KeyboardMemory::Factory() {
 
 std::span<std::uint8_t, keys::kRecordSize> KeyboardMemory::Key(std::size_t k) {
     return std::span<std::uint8_t, keys::kRecordSize>(keys.data() + k * keys::kRecordSize,
-                                                       keys::kRecordSize);
+                                                      keys::kRecordSize);
 }
 
 std::span<const std::uint8_t, keys::kRecordSize> KeyboardMemory::Key(std::size_t k) const {
     return std::span<const std::uint8_t, keys::kRecordSize>(keys.data() + k * keys::kRecordSize,
-                                                             keys::kRecordSize);
+                                                            keys::kRecordSize);
 }
 
 namespace {
@@ -85,11 +88,16 @@ std::optional<std::span<const std::uint8_t>> KeyboardMemory::Locate(std::uint16_
 
 std::span<std::uint8_t> KeyboardMemory::Block(MemoryBlock block) {
     switch (block) {
-        case MemoryBlock::Settings: return settings.span();
-        case MemoryBlock::Lighting: return lighting.span();
-        case MemoryBlock::Key0: return Key(0);
-        case MemoryBlock::Key1: return Key(1);
-        case MemoryBlock::Key2: return Key(2);
+        case MemoryBlock::Settings:
+            return settings.span();
+        case MemoryBlock::Lighting:
+            return lighting.span();
+        case MemoryBlock::Key0:
+            return Key(0);
+        case MemoryBlock::Key1:
+            return Key(1);
+        case MemoryBlock::Key2:
+            return Key(2);
     }
     return {};
 }

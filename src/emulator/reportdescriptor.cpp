@@ -42,7 +42,8 @@ public:
             bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
         } else {
             bytes_.push_back(prefix | 3);
-            for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         }
     }
     // Logical maximum 255 needs two bytes: one byte would read as -1.

@@ -9,7 +9,8 @@ namespace rv57::emu {
 
 std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state) {
     StateFileRecord rec;
-    std::copy(statefile::kMagic.begin(), statefile::kMagic.end(), rec.Span<statefile::Magic>().begin());
+    std::copy(statefile::kMagic.begin(), statefile::kMagic.end(),
+              rec.Span<statefile::Magic>().begin());
     rec.Set<statefile::FormatVersion>(statefile::kFormatVersion);
     rec.Set<statefile::FirmwareVersion>(state.firmwareVersion);
     rec.Set<statefile::SettingsSize>(settings::kSize);
@@ -22,7 +23,8 @@ std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state) {
     return {rec.bytes.begin(), rec.bytes.end()};
 }
 
-std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes, QString* why) {
+std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes,
+                                                 QString* why) {
     auto fail = [why](const char* reason) -> std::optional<EmulatorState> {
         if (why) *why = QString::fromLatin1(reason);
         return std::nullopt;

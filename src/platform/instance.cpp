@@ -1,15 +1,5 @@
 #include "platform/instance.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QThread>
-
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -18,6 +8,16 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
 
 #include "common/bytes.h"
 
@@ -63,7 +63,8 @@ QString UserRuntimeFolder() {
 
 QString InstanceFileStem(const QString& instanceName) {
     QString out;
-    for (QChar c : instanceName) out += (c.isLetterOrNumber() && c.unicode() < 128) ? c.toLower() : QChar('-');
+    for (QChar c : instanceName)
+        out += (c.isLetterOrNumber() && c.unicode() < 128) ? c.toLower() : QChar('-');
     return out;
 }
 
@@ -84,7 +85,9 @@ QString InstanceSocketPath() {
 }
 
 InstanceLock::InstanceLock(QString path) : path_(std::move(path)) {}
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+    Release();
+}
 
 InstanceLock::Result InstanceLock::Acquire() {
     if (fd_ >= 0) return Result::Acquired;
@@ -109,8 +112,11 @@ void InstanceLock::Release() {
     fd_ = -1;
 }
 
-InstanceServer::InstanceServer(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
-InstanceServer::~InstanceServer() { Close(); }
+InstanceServer::InstanceServer(QString socketPath, QObject* parent)
+    : QObject(parent), path_(std::move(socketPath)) {}
+InstanceServer::~InstanceServer() {
+    Close();
+}
 
 bool InstanceServer::Listen() {
     if (server_ && server_->isListening()) return true;
@@ -132,7 +138,9 @@ void InstanceServer::Close() {
     server_.reset();
 }
 
-bool InstanceServer::IsListening() const { return server_ && server_->isListening(); }
+bool InstanceServer::IsListening() const {
+    return server_ && server_->isListening();
+}
 
 void InstanceServer::Accept() {
     while (server_ && server_->hasPendingConnections()) {
@@ -158,7 +166,8 @@ void InstanceServer::Accept() {
             buffer->clear();
             if (w.Get<WireMessage::Magic>() != WireMessage::kMagic) return;
             if (OnMessage)
-                OnMessage(InstanceMessage{w.Get<WireMessage::Message>(), w.Get<WireMessage::WParam>(),
+                OnMessage(InstanceMessage{w.Get<WireMessage::Message>(),
+                                          w.Get<WireMessage::WParam>(),
                                           w.Get<WireMessage::LParam>()});
         };
         connect(sock, &QLocalSocket::readyRead, this, consume);
@@ -167,8 +176,8 @@ void InstanceServer::Accept() {
     }
 }
 
-std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath, const InstanceMessage& msg,
-                                                int connectTimeoutMs) {
+std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath,
+                                                const InstanceMessage& msg, int connectTimeoutMs) {
     QLocalSocket sock;
     sock.connectToServer(socketPath, QIODevice::ReadWrite);
     if (!sock.waitForConnected(connectTimeoutMs)) return std::nullopt;

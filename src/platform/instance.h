@@ -80,7 +80,8 @@ private:
 // Sends one message to the running instance without waiting for it to be handled.
 // Returns the receiver's process id, or nothing when no instance listens (or it is another
 // user's).
-std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath, const InstanceMessage& msg,
+std::optional<std::int64_t> SendInstanceMessage(const QString& socketPath,
+                                                const InstanceMessage& msg,
                                                 int connectTimeoutMs = 1000);
 
 // Waits up to `timeoutMs` for process `pid` to end; then ends it (SIGTERM, and SIGKILL when

@@ -7,9 +7,9 @@
 namespace rv57 {
 namespace {
 
-constexpr int kTip = 10;      // height of the tip
-constexpr int kMargin = 6;    // text margin inside the body
-constexpr int kTipInset = 12; // distance of the tip from the body's left edge
+constexpr int kTip = 10;       // height of the tip
+constexpr int kMargin = 6;     // text margin inside the body
+constexpr int kTipInset = 12;  // distance of the tip from the body's left edge
 
 QPointer<TBalloonHint> g_balloon;
 
@@ -21,7 +21,8 @@ TBalloonHint::TBalloonHint()
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void TBalloonHint::ActivateHint(QWidget* window, QPoint anchor, const QString& text, bool downwards) {
+void TBalloonHint::ActivateHint(QWidget* window, QPoint anchor, const QString& text,
+                                bool downwards) {
     if (!window || text.isEmpty()) return;
     // The balloon belongs to the window it points at, so that it goes away with that window.
     if (parentWidget() != window->window()) setParent(window->window(), windowFlags());
@@ -75,7 +76,8 @@ void TBalloonHint::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(0xFF, 0xFF, 0xE1));
     p.drawPath(path);
     p.setPen(Qt::black);
-    p.drawText(body.toRect().adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::TextWordWrap, text_);
+    p.drawText(body.toRect().adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::TextWordWrap,
+               text_);
 }
 
 TBalloonHint& SkinBalloon() {

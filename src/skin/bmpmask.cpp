@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 
-MaskReadResult Fail(MaskReadError e) { return {std::nullopt, e}; }
+MaskReadResult Fail(MaskReadError e) {
+    return {std::nullopt, e};
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
     }
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return Fail(MaskReadError::UnsupportedDepth);
-    if (!(compression == kBiRgb || (compression == kBiBitfields && (bitCount == 16 || bitCount == 32))))
+    if (!(compression == kBiRgb ||
+          (compression == kBiBitfields && (bitCount == 16 || bitCount == 32))))
         return Fail(MaskReadError::UnsupportedCompression);
     const bool topDown = height < 0;
     if (topDown) height = -height;
@@ -67,7 +70,8 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
     if (bitCount == 8) {
         if (colorsUsed > 256) return Fail(MaskReadError::BadHeader);
         const std::size_t entries = colorsUsed == 0 ? 256 : colorsUsed;
-        if (afterHeader + entries * paletteEntrySize > data.size()) return Fail(MaskReadError::Truncated);
+        if (afterHeader + entries * paletteEntrySize > data.size())
+            return Fail(MaskReadError::Truncated);
         palette.resize(entries);
         for (std::size_t i = 0; i < entries; ++i) {
             const std::uint8_t* p = data.data() + afterHeader + i * paletteEntrySize;
@@ -76,9 +80,11 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
     }
 
     const std::size_t pixelOffset = file.Get<BmpFileHeader::PixelOffset>();
-    const std::size_t stride = ((static_cast<std::size_t>(width) * std::size_t(bitCount) + 31) / 32) * 4;
+    const std::size_t stride =
+        ((static_cast<std::size_t>(width) * std::size_t(bitCount) + 31) / 32) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
-    if (pixelOffset < afterHeader || pixelOffset > data.size() || stride > (data.size() - pixelOffset) / rows)
+    if (pixelOffset < afterHeader || pixelOffset > data.size() ||
+        stride > (data.size() - pixelOffset) / rows)
         return Fail(MaskReadError::Truncated);
 
     MaskBitmap m;
@@ -98,9 +104,16 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
                     out[x] = index < palette.size() ? palette[index] : 0;
                     break;
                 }
-                case 16: out[x] = LoadLE<std::uint16_t>(row + 2 * x); break;
-                case 24: out[x] = (std::uint32_t(row[3 * x + 2]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
-                default: out[x] = LoadLE<std::uint32_t>(row + 4 * x); break;
+                case 16:
+                    out[x] = LoadLE<std::uint16_t>(row + 2 * x);
+                    break;
+                case 24:
+                    out[x] = (std::uint32_t(row[3 * x + 2]) << 16) |
+                             (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+                    break;
+                default:
+                    out[x] = LoadLE<std::uint32_t>(row + 4 * x);
+                    break;
             }
         }
     }
@@ -117,9 +130,12 @@ MaskReadResult ReadMaskBmpFile(const QString& path) {
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour) {
     const std::uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     switch (bitCount) {
-        case 16: return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-        case 32: return colour;
-        default: return colour & 0xFFFFFFu;
+        case 16:
+            return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        case 32:
+            return colour;
+        default:
+            return colour & 0xFFFFFFu;
     }
 }
 
@@ -151,17 +167,20 @@ QRegion MaskRegion(const MaskBitmap& mask, std::uint32_t transparentColour) {
     while (i < runs.size()) {
         std::size_t j = i;
         while (j < runs.size() && runs[j].Top == runs[i].Top) ++j;
-        const bool sameAsBand = j - i == bandEnd - bandStart && bandEnd > bandStart &&
-                                rects[bandStart].bottom() + 1 == runs[i].Top &&
-                                std::equal(runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(j),
-                                           rects.begin() + std::ptrdiff_t(bandStart), [](const SkinRect& r, const QRect& q) {
-                                               return r.Left == q.left() && r.Right == q.right() + 1;
-                                           });
+        const bool sameAsBand =
+            j - i == bandEnd - bandStart && bandEnd > bandStart &&
+            rects[bandStart].bottom() + 1 == runs[i].Top &&
+            std::equal(runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(j),
+                       rects.begin() + std::ptrdiff_t(bandStart),
+                       [](const SkinRect& r, const QRect& q) {
+                           return r.Left == q.left() && r.Right == q.right() + 1;
+                       });
         if (sameAsBand) {
             for (std::size_t k = bandStart; k < bandEnd; ++k) rects[k].setBottom(runs[i].Top);
         } else {
             bandStart = rects.size();
-            for (std::size_t k = i; k < j; ++k) rects.emplace_back(runs[k].Left, runs[k].Top, runs[k].Width(), 1);
+            for (std::size_t k = i; k < j; ++k)
+                rects.emplace_back(runs[k].Left, runs[k].Top, runs[k].Width(), 1);
             bandEnd = rects.size();
         }
         i = j;

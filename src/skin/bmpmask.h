@@ -56,14 +56,24 @@ static_assert(BmpCoreHeader::BitCount::end == BmpCoreHeader::kSize);
 inline constexpr int kMaskMaxSide = 16384;
 inline constexpr long long kMaskMaxPixels = 8LL * 1024 * 1024;
 
-enum class MaskReadError { None, Truncated, NotBmp, BadHeader, UnsupportedDepth, UnsupportedCompression, TooLarge };
+enum class MaskReadError {
+    None,
+    Truncated,
+    NotBmp,
+    BadHeader,
+    UnsupportedDepth,
+    UnsupportedCompression,
+    TooLarge
+};
 
 struct MaskBitmap {
     int width = 0, height = 0;
     int bitCount = 0;
     std::vector<std::uint32_t> pixels;  // rows from the top, each pixel in the file's own form
 
-    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint32_t At(int x, int y) const {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 struct MaskReadResult {

@@ -8,8 +8,12 @@
 namespace rv57 {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // One decimal integer as a "%d" conversion reads it; nothing when no digits follow or the
 // number does not fit in 32 bits.
@@ -82,8 +86,8 @@ SkinLineScan ScanSkinLine(std::string_view s) {
     return r;
 }
 
-std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
-                                              int offsetX, int offsetY) {
+std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth,
+                                               int imageHeight, int offsetX, int offsetY) {
     std::vector<SkinControlEntry> out;
     for (const std::string& key : ini.Keys("BUTTONPOS")) {
         const auto value = ini.Value("BUTTONPOS", key);
@@ -105,9 +109,11 @@ std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int image
             if (scan.c < 0 && scan.d < 0) {
                 c.slantLeft = scan.a;
                 c.slantRight = scan.b == kSkinFieldAbsent ? scan.a : scan.b;
-                if (c.slantLeft > 0) c.captionRect.Left = Clamp32(static_cast<long long>(c.rect.Left) + c.slantLeft);
+                if (c.slantLeft > 0)
+                    c.captionRect.Left = Clamp32(static_cast<long long>(c.rect.Left) + c.slantLeft);
                 if (c.slantRight < 0)
-                    c.captionRect.Right = Clamp32(static_cast<long long>(c.rect.Right) + c.slantRight);
+                    c.captionRect.Right =
+                        Clamp32(static_cast<long long>(c.rect.Right) + c.slantRight);
             } else {
                 const long long a = scan.a, b = scan.b, cw = scan.c, dh = scan.d;
                 if (cw > 0 && a >= c.rect.Left && a + cw <= c.rect.Right) {
@@ -147,7 +153,8 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
     QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
-    if (image.format() != QImage::Format_RGB888) image = image.convertToFormat(QImage::Format_RGB888);
+    if (image.format() != QImage::Format_RGB888)
+        image = image.convertToFormat(QImage::Format_RGB888);
     const int w = cropWidth > 0 && cropWidth < image.width() ? cropWidth : image.width();
     const int h = cropHeight > 0 && cropHeight < image.height() ? cropHeight : image.height();
     if (w != image.width() || h != image.height()) image = image.copy(0, 0, w, h);
@@ -167,15 +174,20 @@ std::uint32_t ArrowKeyColor(const QImage& arrow, int index) {
     if (arrow.isNull()) return 0;
     const int w = arrow.width(), h = arrow.height();
     switch (index / 2) {
-        case 0: return SkinPixel(arrow, 0, h / 2);          // up: left edge, middle row
-        case 1: return SkinPixel(arrow, w - 1, h / 2);      // down: right edge, middle row
-        case 2: return SkinPixel(arrow, w / 2, 0);          // left: top edge, middle column
-        default: return SkinPixel(arrow, w / 2, h - 1);     // right: bottom edge, middle column
+        case 0:
+            return SkinPixel(arrow, 0, h / 2);  // up: left edge, middle row
+        case 1:
+            return SkinPixel(arrow, w - 1, h / 2);  // down: right edge, middle row
+        case 2:
+            return SkinPixel(arrow, w / 2, 0);  // left: top edge, middle column
+        default:
+            return SkinPixel(arrow, w / 2, h - 1);  // right: bottom edge, middle column
     }
 }
 
-std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, const QString& fileName,
-                                                   int cropWidth, int cropHeight) {
+std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
+                                                   const QString& fileName, int cropWidth,
+                                                   int cropHeight) {
     SkinDescription d;
     d.file = JoinSkinPath(skinsFolder, fileName);
     if (!QFileInfo(d.file).isFile()) return std::nullopt;
@@ -184,13 +196,15 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, c
     auto image = [&](const char* key, bool crop) -> QImage {
         const std::string v = ini.ReadString("SCREEN", key, "");
         if (v.empty()) return {};
-        return LoadSkinImage(JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
-                             crop ? cropWidth : 0, crop ? cropHeight : 0);
+        return LoadSkinImage(
+            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
+            crop ? cropWidth : 0, crop ? cropHeight : 0);
     };
     d.normal = image("Normal", true);
     if (d.normal.isNull()) return std::nullopt;
     if (const std::string mask = ini.ReadString("SCREEN", "Mask", ""); !mask.empty())
-        d.maskFile = JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
+        d.maskFile =
+            JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
     d.over = image("Over", true);
     d.down = image("Down", true);
     d.disabled = image("Disable", true);
@@ -199,7 +213,8 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, c
     d.offsetX = ini.ReadInteger("SCREEN", "OffsetX", 0);
     d.offsetY = ini.ReadInteger("SCREEN", "OffsetY", 0);
     for (int i = 0; i < 8; ++i) {
-        d.arrows[std::size_t(i)] = LoadSkinImage(JoinSkinPath(skinsFolder, QString::fromLatin1(kArrowFiles[std::size_t(i)])));
+        d.arrows[std::size_t(i)] = LoadSkinImage(
+            JoinSkinPath(skinsFolder, QString::fromLatin1(kArrowFiles[std::size_t(i)])));
         d.arrowKeyColors[std::size_t(i)] = ArrowKeyColor(d.arrows[std::size_t(i)], i);
     }
     d.controls = ReadSkinControls(ini, d.normal.width(), d.normal.height(), d.offsetX, d.offsetY);

@@ -65,8 +65,8 @@ struct SkinControlEntry {
 
 // Builds the control list of a description from its "BUTTONPOS" section, in file order, for a
 // Normal picture of `imageWidth` x `imageHeight`. Lines that do not give a control are skipped.
-std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth, int imageHeight,
-                                              int offsetX, int offsetY);
+std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int imageWidth,
+                                               int imageHeight, int offsetX, int offsetY);
 
 // Joins a folder and a relative name from a skin file; backslashes in the name are folder
 // separators. The folder is used as given plus a "/" when it lacks one.
@@ -85,17 +85,17 @@ std::uint32_t SkinPixel(const QImage& image, int x, int y);
 // The eight arrow pictures of the skin folder, in the order up, up disabled, down, down
 // disabled, left, left disabled, right, right disabled.
 inline constexpr std::array<const char*, 8> kArrowFiles = {
-    "scroll_arrow_up.bmp",   "scroll_arrow_up_dis.bmp",   "scroll_arrow_down.bmp",
-    "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp", "scroll_arrow_left_dis.bmp",
-    "scroll_arrow_right.bmp", "scroll_arrow_right_dis.bmp"};
+    "scroll_arrow_up.bmp",       "scroll_arrow_up_dis.bmp",   "scroll_arrow_down.bmp",
+    "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp",     "scroll_arrow_left_dis.bmp",
+    "scroll_arrow_right.bmp",    "scroll_arrow_right_dis.bmp"};
 // The key colour of arrow picture `index` (0..7): the pixel on its outer edge; 0 when null.
 std::uint32_t ArrowKeyColor(const QImage& arrow, int index);
 
 // A whole skin description with its pictures.
 struct SkinDescription {
-    QString file;                   // full name of the description file
+    QString file;                                            // full name of the description file
     QImage normal, over, down, disabled, hidden, colorMask;  // null when absent
-    QString maskFile;               // full name of the Mask file, empty when none is named
+    QString maskFile;  // full name of the Mask file, empty when none is named
     int offsetX = 0, offsetY = 0;
     std::array<QImage, 8> arrows;
     std::array<std::uint32_t, 8> arrowKeyColors{};
@@ -104,7 +104,8 @@ struct SkinDescription {
 
 // Loads `fileName` (relative to `skinsFolder`) and everything it names. Nothing when the file
 // or its Normal picture is missing.
-std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder, const QString& fileName,
-                                                   int cropWidth = 0, int cropHeight = 0);
+std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
+                                                   const QString& fileName, int cropWidth = 0,
+                                                   int cropHeight = 0);
 
 }  // namespace rv57

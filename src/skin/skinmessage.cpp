@@ -15,15 +15,22 @@ TFormHint::TFormHint() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
     Image1->setObjectName(QStringLiteral("Image1"));
 }
 
-TFormHint::~TFormHint() { MessageSkin.reset(); }
+TFormHint::~TFormHint() {
+    MessageSkin.reset();
+}
 
 void TFormHint::SkinEventHandler(TSkin*, TSkinButton* control) {
     if (!control) return;
     switch (IndexOfName({"Ok", "Cancel", "Exit"}, control->Name)) {
-        case 0: EndModalLoop(this, kModalOk); break;
+        case 0:
+            EndModalLoop(this, kModalOk);
+            break;
         case 1:
-        case 2: EndModalLoop(this, kModalCancel); break;
-        default: break;
+        case 2:
+            EndModalLoop(this, kModalCancel);
+            break;
+        default:
+            break;
     }
 }
 
@@ -32,9 +39,12 @@ TFormHint& FormHint() {
     return *g_form;
 }
 
-void DestroyFormHint() { delete g_form.data(); }
+void DestroyFormHint() {
+    delete g_form.data();
+}
 
-int ShowSkinMessage(const QString& skinFile, const QString& message, const QString& title, const QString& message1) {
+int ShowSkinMessage(const QString& skinFile, const QString& message, const QString& title,
+                    const QString& message1) {
     SkinDepthGuard depth(SkinDepthGuard::Dialog);
     TFormHint& form = FormHint();
     HideEditControls(&form);
@@ -57,10 +67,10 @@ int ShowSkinMessage(const QString& skinFile, const QString& message, const QStri
     skin.SetButtonLabel("Caption Title", shownTitle, 0, 16, white, kFontBold, true, false, true);
     skin.SetButtonLabel("Caption Message", message, -1, 12, white, kFontBold, true, true, true);
     skin.SetButtonLabel("Caption Message1", message1, 0, 8, white, 0, true, true, true);
-    skin.SetButtonLabelColors("Ok", services->GetText(kTextOk), 0, 10, kFontBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
-                              0x4B4B4B, false, false, false);
-    skin.SetButtonLabelColors("Cancel", services->GetText(kTextCancel), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                              0xFFFFFF, 0x4B4B4B, false, false, false);
+    skin.SetButtonLabelColors("Ok", services->GetText(kTextOk), 0, 10, kFontBold, 0x808080,
+                              0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false, false, false);
+    skin.SetButtonLabelColors("Cancel", services->GetText(kTextCancel), 0, 10, kFontBold, 0x808080,
+                              0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false, false, false);
     skin.RedrawButton({}, false);
 
     const int result = RunModalLoop(&form);

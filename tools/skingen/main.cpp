@@ -58,7 +58,8 @@ QByteArray IconFile(bool unplugged) {
     dir.Set<IconDir::Type>(1);
     dir.Set<IconDir::Count>(static_cast<std::uint16_t>(sizes.size()));
     QByteArray out(reinterpret_cast<const char*>(dir.data()), IconDir::kSize);
-    std::uint32_t offset = static_cast<std::uint32_t>(IconDir::kSize + IconDirEntry::kSize * sizes.size());
+    std::uint32_t offset =
+        static_cast<std::uint32_t>(IconDir::kSize + IconDirEntry::kSize * sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         IconDirEntry e;
         e.Set<IconDirEntry::Width>(static_cast<std::uint8_t>(sizes[i] & 0xFF));
@@ -76,7 +77,8 @@ QByteArray IconFile(bool unplugged) {
 
 class Writer {
 public:
-    Writer(QString skins, QString program) : skins_(std::move(skins)), program_(std::move(program)) {}
+    Writer(QString skins, QString program)
+        : skins_(std::move(skins)), program_(std::move(program)) {}
 
     bool Picture(const QString& relative, const QImage& image) {
         return File(JoinPath(skins_, relative), Encode(image, "BMP"));
@@ -113,12 +115,24 @@ QString KindText(const ControlDesc& c) {
 QString CaptionFields(const ControlDesc& c) {
     const QRect& r = c.rect;
     if (c.look == QLatin1String("check") || c.look == QLatin1String("radio"))
-        return QStringLiteral(",%1,%2,%3,%4").arg(r.left() + 20).arg(r.top()).arg(r.width() - 20).arg(r.height());
+        return QStringLiteral(",%1,%2,%3,%4")
+            .arg(r.left() + 20)
+            .arg(r.top())
+            .arg(r.width() - 20)
+            .arg(r.height());
     // A drop-down keeps its caption clear of the chevron at its right end.
     if (c.look == QLatin1String("drop") && r.width() > 40)
-        return QStringLiteral(",%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.width() - 20).arg(r.height());
+        return QStringLiteral(",%1,%2,%3,%4")
+            .arg(r.left())
+            .arg(r.top())
+            .arg(r.width() - 20)
+            .arg(r.height());
     if (c.look == QLatin1String("swatch"))
-        return QStringLiteral(",%1,%2,%3,%4").arg(r.left() + 3).arg(r.top() + 3).arg(r.width() - 6).arg(r.height() - 6);
+        return QStringLiteral(",%1,%2,%3,%4")
+            .arg(r.left() + 3)
+            .arg(r.top() + 3)
+            .arg(r.width() - 6)
+            .arg(r.height() - 6);
     return {};
 }
 
@@ -126,12 +140,17 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
     const WindowPictures pics = PaintWindow(d);
     QString folder = d.skinFile;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString sub = folder.contains(QLatin1Char('/')) ? folder.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') : QString();
+    const QString sub = folder.contains(QLatin1Char('/'))
+                            ? folder.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/')
+                            : QString();
     const QString base = QFileInfo(folder).completeBaseName();
-    static const std::array<const char*, kLookCount> kKeys = {"Normal", "Over", "Down", "Disable", "Hide"};
-    static const std::array<const char*, kLookCount> kSuffix = {"normal", "over", "down", "disable", "hide"};
+    static const std::array<const char*, kLookCount> kKeys = {"Normal", "Over", "Down", "Disable",
+                                                              "Hide"};
+    static const std::array<const char*, kLookCount> kSuffix = {"normal", "over", "down", "disable",
+                                                                "hide"};
     QByteArray ini;
-    ini += "; Written by rv57-skingen from " + QFileInfo(d.sourceFile).fileName().toUtf8() + "; edit that file instead.\r\n";
+    ini += "; Written by rv57-skingen from " + QFileInfo(d.sourceFile).fileName().toUtf8() +
+           "; edit that file instead.\r\n";
     ini += "[SCREEN]\r\n";
     auto picture = [&](const char* key, const QString& name, const QImage& img) {
         if (!w.Picture(sub + name, img)) return false;
@@ -139,11 +158,13 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
         return true;
     };
     for (int i = 0; i < kLookCount; ++i)
-        if (!picture(kKeys[std::size_t(i)], QStringLiteral("%1_%2.bmp").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
+        if (!picture(kKeys[std::size_t(i)],
+                     QStringLiteral("%1_%2.bmp").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
                      pics.states[std::size_t(i)]))
             return false;
     if (!picture("Mask", base + QStringLiteral("_mask.bmp"), pics.mask)) return false;
-    if (!pics.colorMask.isNull() && !picture("ColorMask", base + QStringLiteral("_colormask.bmp"), pics.colorMask))
+    if (!pics.colorMask.isNull() &&
+        !picture("ColorMask", base + QStringLiteral("_colormask.bmp"), pics.colorMask))
         return false;
     ini += "OffsetX=0\r\nOffsetY=0\r\n\r\n[BUTTONPOS]\r\n";
     int n = 0;
@@ -173,24 +194,36 @@ QSize ControlSize(const std::vector<WindowDesc>& windows, const QString& name, Q
 bool WriteExtras(Writer& w, const std::vector<WindowDesc>& windows) {
     bool ok = true;
     static const std::array<const char*, 8> kArrows = {
-        "scroll_arrow_up.bmp",   "scroll_arrow_up_dis.bmp",   "scroll_arrow_down.bmp",  "scroll_arrow_down_dis.bmp",
-        "scroll_arrow_left.bmp", "scroll_arrow_left_dis.bmp", "scroll_arrow_right.bmp", "scroll_arrow_right_dis.bmp"};
-    for (int i = 0; i < 8; ++i) ok = w.Picture(QLatin1String(kArrows[std::size_t(i)]), PaintArrow(i)) && ok;
+        "scroll_arrow_up.bmp",       "scroll_arrow_up_dis.bmp",   "scroll_arrow_down.bmp",
+        "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp",     "scroll_arrow_left_dis.bmp",
+        "scroll_arrow_right.bmp",    "scroll_arrow_right_dis.bmp"};
+    for (int i = 0; i < 8; ++i)
+        ok = w.Picture(QLatin1String(kArrows[std::size_t(i)]), PaintArrow(i)) && ok;
     ok = w.Picture(QStringLiteral("ScrollBar.bmp"), PaintScrollBar()) && ok;
     const QSize device = ControlSize(windows, QStringLiteral("Device Image"), QSize(170, 64));
-    ok = w.Picture(QStringLiteral("RV57/Device_Image.bmp"), PaintDeviceImage(device.width(), device.height())) && ok;
+    ok = w.Picture(QStringLiteral("RV57/Device_Image.bmp"),
+                   PaintDeviceImage(device.width(), device.height())) &&
+         ok;
     const QSize tool = ControlSize(windows, QStringLiteral("Update Tool"), QSize(40, 30));
     static const std::array<const char*, 3> kStates = {"normal", "over", "down"};
     for (int s = 0; s < 3; ++s) {
-        ok = w.Picture(QStringLiteral("Main_UpdateToolButton_%1.bmp").arg(QLatin1String(kStates[std::size_t(s)])),
-                       PaintUpdateTool(tool.width(), tool.height(), false, s)) && ok;
-        ok = w.Picture(QStringLiteral("Main_UpdateToolButton-1_%1.bmp").arg(QLatin1String(kStates[std::size_t(s)])),
-                       PaintUpdateTool(tool.width(), tool.height(), true, s)) && ok;
+        ok = w.Picture(QStringLiteral("Main_UpdateToolButton_%1.bmp")
+                           .arg(QLatin1String(kStates[std::size_t(s)])),
+                       PaintUpdateTool(tool.width(), tool.height(), false, s)) &&
+             ok;
+        ok = w.Picture(QStringLiteral("Main_UpdateToolButton-1_%1.bmp")
+                           .arg(QLatin1String(kStates[std::size_t(s)])),
+                       PaintUpdateTool(tool.width(), tool.height(), true, s)) &&
+             ok;
     }
     const QSize repeat = ControlSize(windows, QStringLiteral("Edit_Times"), QSize(56, 22));
     const QSize delay = ControlSize(windows, QStringLiteral("Edit_Fixed_Delay"), QSize(56, 22));
-    ok = w.Picture(QStringLiteral("Macro_RepeatEdit.bmp"), PaintNumberField(repeat.width(), repeat.height())) && ok;
-    ok = w.Picture(QStringLiteral("Macro_DelayEdit.bmp"), PaintNumberField(delay.width(), delay.height())) && ok;
+    ok = w.Picture(QStringLiteral("Macro_RepeatEdit.bmp"),
+                   PaintNumberField(repeat.width(), repeat.height())) &&
+         ok;
+    ok = w.Picture(QStringLiteral("Macro_DelayEdit.bmp"),
+                   PaintNumberField(delay.width(), delay.height())) &&
+         ok;
     ok = w.File(w.Program() + QStringLiteral("/Icon.ico"), IconFile(false)) && ok;
     ok = w.File(w.Program() + QStringLiteral("/IconUnplug.ico"), IconFile(true)) && ok;
     return ok;
@@ -216,7 +249,8 @@ int Run(const QStringList& args) {
         return 2;
     }
     const QDir descriptions(args[1]);
-    const QStringList files = descriptions.entryList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        descriptions.entryList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         std::fprintf(stderr, "rv57-skingen: no *.skin files in %s\n", qPrintable(args[1]));
         return 1;
@@ -232,8 +266,8 @@ int Run(const QStringList& args) {
         }
         const QString key = d->skinFile.toLower();
         if (seen.count(key)) {
-            std::fprintf(stderr, "rv57-skingen: %s and %s both describe %s\n", qPrintable(seen[key]), qPrintable(f),
-                         qPrintable(d->skinFile));
+            std::fprintf(stderr, "rv57-skingen: %s and %s both describe %s\n",
+                         qPrintable(seen[key]), qPrintable(f), qPrintable(d->skinFile));
             return 1;
         }
         seen[key] = f;

@@ -1,12 +1,11 @@
 #include "paint.h"
 
-#include <cmath>
-
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <cmath>
 
 namespace rv57::skingen {
 
@@ -14,7 +13,9 @@ namespace {
 
 using namespace colour;
 
-QColor C(QRgb rgb) { return QColor::fromRgb(rgb); }
+QColor C(QRgb rgb) {
+    return QColor::fromRgb(rgb);
+}
 
 QRectF Inset(const QRect& r, double dx, double dy) {
     return QRectF(r).adjusted(dx, dy, -dx, -dy);
@@ -28,10 +29,12 @@ QFont LegendFont(int pixelSize, bool bold = true) {
     return f;
 }
 
-void RoundBox(QPainter& p, const QRectF& r, double radius, QRgb fill, QRgb line, double lineWidth = 1.0) {
+void RoundBox(QPainter& p, const QRectF& r, double radius, QRgb fill, QRgb line,
+              double lineWidth = 1.0) {
     p.setPen(lineWidth > 0 ? QPen(C(line), lineWidth) : Qt::NoPen);
     p.setBrush(C(fill));
-    p.drawRoundedRect(r.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2), radius, radius);
+    p.drawRoundedRect(r.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2),
+                      radius, radius);
 }
 
 void Triangle(QPainter& p, QPointF centre, double size, int direction, QRgb rgb) {
@@ -39,10 +42,26 @@ void Triangle(QPainter& p, QPointF centre, double size, int direction, QRgb rgb)
     const double s = size / 2;
     QPolygonF t;
     switch (direction) {
-        case 0: t << QPointF(centre.x() - s, centre.y() + s / 2) << QPointF(centre.x() + s, centre.y() + s / 2) << QPointF(centre.x(), centre.y() - s / 2); break;
-        case 1: t << QPointF(centre.x() - s, centre.y() - s / 2) << QPointF(centre.x() + s, centre.y() - s / 2) << QPointF(centre.x(), centre.y() + s / 2); break;
-        case 2: t << QPointF(centre.x() + s / 2, centre.y() - s) << QPointF(centre.x() + s / 2, centre.y() + s) << QPointF(centre.x() - s / 2, centre.y()); break;
-        default: t << QPointF(centre.x() - s / 2, centre.y() - s) << QPointF(centre.x() - s / 2, centre.y() + s) << QPointF(centre.x() + s / 2, centre.y()); break;
+        case 0:
+            t << QPointF(centre.x() - s, centre.y() + s / 2)
+              << QPointF(centre.x() + s, centre.y() + s / 2)
+              << QPointF(centre.x(), centre.y() - s / 2);
+            break;
+        case 1:
+            t << QPointF(centre.x() - s, centre.y() - s / 2)
+              << QPointF(centre.x() + s, centre.y() - s / 2)
+              << QPointF(centre.x(), centre.y() + s / 2);
+            break;
+        case 2:
+            t << QPointF(centre.x() + s / 2, centre.y() - s)
+              << QPointF(centre.x() + s / 2, centre.y() + s)
+              << QPointF(centre.x() - s / 2, centre.y());
+            break;
+        default:
+            t << QPointF(centre.x() - s / 2, centre.y() - s)
+              << QPointF(centre.x() - s / 2, centre.y() + s)
+              << QPointF(centre.x() + s / 2, centre.y());
+            break;
     }
     p.setPen(Qt::NoPen);
     p.setBrush(C(rgb));
@@ -54,7 +73,8 @@ void Chevron(QPainter& p, QPointF centre, double size, bool down, QRgb rgb) {
     p.setBrush(Qt::NoBrush);
     const double s = size / 2, d = down ? 1 : -1;
     QPolygonF line;
-    line << QPointF(centre.x() - s, centre.y() - d * s / 2) << QPointF(centre.x(), centre.y() + d * s / 2)
+    line << QPointF(centre.x() - s, centre.y() - d * s / 2)
+         << QPointF(centre.x(), centre.y() + d * s / 2)
          << QPointF(centre.x() + s, centre.y() - d * s / 2);
     p.drawPolyline(line);
 }
@@ -128,7 +148,8 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     if (name == QLatin1String("min")) {
-        p.drawLine(QPointF(c.x() - s / 1.6, c.y() + s / 3), QPointF(c.x() + s / 1.6, c.y() + s / 3));
+        p.drawLine(QPointF(c.x() - s / 1.6, c.y() + s / 3),
+                   QPointF(c.x() + s / 1.6, c.y() + s / 3));
     } else if (name == QLatin1String("close")) {
         const double k = s / 1.7;
         p.drawLine(QPointF(c.x() - k, c.y() - k), QPointF(c.x() + k, c.y() + k));
@@ -160,8 +181,10 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
     } else if (name == QLatin1String("play")) {
         Triangle(p, QPointF(c.x() - s * 0.3, c.y()), s * 1.1, 3, rgb);
         p.setPen(QPen(C(rgb), 2.0));
-        p.drawLine(QPointF(c.x() + s * 0.45, c.y() - s * 0.5), QPointF(c.x() + s * 0.45, c.y() + s * 0.5));
-        p.drawLine(QPointF(c.x() + s * 0.8, c.y() - s * 0.5), QPointF(c.x() + s * 0.8, c.y() + s * 0.5));
+        p.drawLine(QPointF(c.x() + s * 0.45, c.y() - s * 0.5),
+                   QPointF(c.x() + s * 0.45, c.y() + s * 0.5));
+        p.drawLine(QPointF(c.x() + s * 0.8, c.y() - s * 0.5),
+                   QPointF(c.x() + s * 0.8, c.y() + s * 0.5));
     } else if (name == QLatin1String("prevtrack") || name == QLatin1String("nexttrack")) {
         const int dir = name == QLatin1String("prevtrack") ? 2 : 3;
         Triangle(p, QPointF(c.x() - s * 0.3, c.y()), s * 1.1, dir, rgb);
@@ -171,15 +194,20 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         p.setBrush(C(rgb));
         QPolygonF sp;
         sp << QPointF(c.x() - s, c.y() - s * 0.3) << QPointF(c.x() - s * 0.55, c.y() - s * 0.3)
-           << QPointF(c.x() - s * 0.05, c.y() - s * 0.75) << QPointF(c.x() - s * 0.05, c.y() + s * 0.75)
+           << QPointF(c.x() - s * 0.05, c.y() - s * 0.75)
+           << QPointF(c.x() - s * 0.05, c.y() + s * 0.75)
            << QPointF(c.x() - s * 0.55, c.y() + s * 0.3) << QPointF(c.x() - s, c.y() + s * 0.3);
         p.drawPolygon(sp);
         p.setPen(QPen(C(rgb), 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(c.x() + s * 0.25, c.y() - s * 0.35), QPointF(c.x() + s * 0.95, c.y() + s * 0.35));
-        p.drawLine(QPointF(c.x() + s * 0.95, c.y() - s * 0.35), QPointF(c.x() + s * 0.25, c.y() + s * 0.35));
+        p.drawLine(QPointF(c.x() + s * 0.25, c.y() - s * 0.35),
+                   QPointF(c.x() + s * 0.95, c.y() + s * 0.35));
+        p.drawLine(QPointF(c.x() + s * 0.95, c.y() - s * 0.35),
+                   QPointF(c.x() + s * 0.25, c.y() + s * 0.35));
     } else if (name == QLatin1String("wheel")) {
         p.setPen(QPen(C(rgb), 1.2));
-        for (int i = -3; i <= 3; ++i) p.drawLine(QPointF(c.x() + i * s * 0.3, c.y() - s * 0.7), QPointF(c.x() + i * s * 0.3, c.y() + s * 0.7));
+        for (int i = -3; i <= 3; ++i)
+            p.drawLine(QPointF(c.x() + i * s * 0.3, c.y() - s * 0.7),
+                       QPointF(c.x() + i * s * 0.3, c.y() + s * 0.7));
     } else if (name == QLatin1String("record")) {
         p.setPen(Qt::NoPen);
         p.setBrush(C(rgb == colour::kGlyph[2] ? kAccent : rgb));
@@ -192,25 +220,35 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         p.drawRoundedRect(QRectF(c.x() - s * 0.3, c.y() - s * 0.3, s * 1.1, s * 1.1), 2, 2);
     } else if (name == QLatin1String("delete") || name == QLatin1String("clear")) {
         // A bin; the clearing one carries a cross: everything goes.
-        p.drawLine(QPointF(c.x() - s * 0.85, c.y() - s * 0.6), QPointF(c.x() + s * 0.85, c.y() - s * 0.6));
-        p.drawLine(QPointF(c.x() - s * 0.3, c.y() - s * 0.85), QPointF(c.x() + s * 0.3, c.y() - s * 0.85));
+        p.drawLine(QPointF(c.x() - s * 0.85, c.y() - s * 0.6),
+                   QPointF(c.x() + s * 0.85, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.3, c.y() - s * 0.85),
+                   QPointF(c.x() + s * 0.3, c.y() - s * 0.85));
         QPolygonF bin;
-        bin << QPointF(c.x() - s * 0.65, c.y() - s * 0.6) << QPointF(c.x() - s * 0.5, c.y() + s * 0.85)
-            << QPointF(c.x() + s * 0.5, c.y() + s * 0.85) << QPointF(c.x() + s * 0.65, c.y() - s * 0.6);
+        bin << QPointF(c.x() - s * 0.65, c.y() - s * 0.6)
+            << QPointF(c.x() - s * 0.5, c.y() + s * 0.85)
+            << QPointF(c.x() + s * 0.5, c.y() + s * 0.85)
+            << QPointF(c.x() + s * 0.65, c.y() - s * 0.6);
         p.drawPolyline(bin);
         p.setPen(QPen(C(rgb), 1.4, Qt::SolidLine, Qt::RoundCap));
         if (name == QLatin1String("clear")) {
-            p.drawLine(QPointF(c.x() - s * 0.25, c.y() - s * 0.15), QPointF(c.x() + s * 0.25, c.y() + s * 0.5));
-            p.drawLine(QPointF(c.x() + s * 0.25, c.y() - s * 0.15), QPointF(c.x() - s * 0.25, c.y() + s * 0.5));
+            p.drawLine(QPointF(c.x() - s * 0.25, c.y() - s * 0.15),
+                       QPointF(c.x() + s * 0.25, c.y() + s * 0.5));
+            p.drawLine(QPointF(c.x() + s * 0.25, c.y() - s * 0.15),
+                       QPointF(c.x() - s * 0.25, c.y() + s * 0.5));
         } else {
-            p.drawLine(QPointF(c.x() - s * 0.2, c.y() - s * 0.25), QPointF(c.x() - s * 0.2, c.y() + s * 0.55));
-            p.drawLine(QPointF(c.x() + s * 0.2, c.y() - s * 0.25), QPointF(c.x() + s * 0.2, c.y() + s * 0.55));
+            p.drawLine(QPointF(c.x() - s * 0.2, c.y() - s * 0.25),
+                       QPointF(c.x() - s * 0.2, c.y() + s * 0.55));
+            p.drawLine(QPointF(c.x() + s * 0.2, c.y() - s * 0.25),
+                       QPointF(c.x() + s * 0.2, c.y() + s * 0.55));
         }
     } else if (name == QLatin1String("import") || name == QLatin1String("export")) {
         // A tray with an arrow going into it (import) or out of it (export).
         QPolygonF tray;
-        tray << QPointF(c.x() - s * 0.85, c.y() + s * 0.2) << QPointF(c.x() - s * 0.85, c.y() + s * 0.85)
-             << QPointF(c.x() + s * 0.85, c.y() + s * 0.85) << QPointF(c.x() + s * 0.85, c.y() + s * 0.2);
+        tray << QPointF(c.x() - s * 0.85, c.y() + s * 0.2)
+             << QPointF(c.x() - s * 0.85, c.y() + s * 0.85)
+             << QPointF(c.x() + s * 0.85, c.y() + s * 0.85)
+             << QPointF(c.x() + s * 0.85, c.y() + s * 0.2);
         p.drawPolyline(tray);
         const bool in = name == QLatin1String("import");
         const double tip = in ? c.y() + s * 0.45 : c.y() - s * 0.9;
@@ -218,7 +256,8 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         const double back = in ? -s * 0.4 : s * 0.4;
         p.drawLine(QPointF(c.x(), tail), QPointF(c.x(), tip));
         QPolygonF head;
-        head << QPointF(c.x() - s * 0.4, tip + back) << QPointF(c.x(), tip) << QPointF(c.x() + s * 0.4, tip + back);
+        head << QPointF(c.x() - s * 0.4, tip + back) << QPointF(c.x(), tip)
+             << QPointF(c.x() + s * 0.4, tip + back);
         p.drawPolyline(head);
     } else if (name == QLatin1String("delay")) {
         p.drawEllipse(c, s * 0.85, s * 0.85);
@@ -227,8 +266,10 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         p.drawPolyline(hands);
     } else if (name == QLatin1String("insert")) {
         // Rows with an arrow pointing between them.
-        p.drawLine(QPointF(c.x() - s * 0.1, c.y() - s * 0.6), QPointF(c.x() + s * 0.9, c.y() - s * 0.6));
-        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.6), QPointF(c.x() + s * 0.9, c.y() + s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() - s * 0.6),
+                   QPointF(c.x() + s * 0.9, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.6),
+                   QPointF(c.x() + s * 0.9, c.y() + s * 0.6));
         p.drawLine(QPointF(c.x() - s * 0.9, c.y()), QPointF(c.x() + s * 0.5, c.y()));
         QPolygonF head;
         head << QPointF(c.x() + s * 0.15, c.y() - s * 0.35) << QPointF(c.x() + s * 0.5, c.y())
@@ -238,7 +279,8 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         // Three overlapping lights: colours that cycle by themselves.
         for (int i = 0; i < 3; ++i) {
             const double a = (i * 120.0 - 90.0) * 3.14159265358979 / 180.0;
-            p.drawEllipse(QPointF(c.x() + std::cos(a) * s * 0.38, c.y() + std::sin(a) * s * 0.38), s * 0.5, s * 0.5);
+            p.drawEllipse(QPointF(c.x() + std::cos(a) * s * 0.38, c.y() + std::sin(a) * s * 0.38),
+                          s * 0.5, s * 0.5);
         }
     } else if (name == QLatin1String("single")) {
         p.drawEllipse(c, s * 0.75, s * 0.75);
@@ -261,8 +303,10 @@ void DeviceIcon(QPainter& p, const QString& kind, const QRectF& r, QRgb rgb) {
     if (kind == QLatin1String("Keyboard")) {
         const QRectF b(c.x() - s * 1.4, c.y() - s * 0.6, s * 2.8, s * 1.2);
         p.drawRoundedRect(b, 2, 2);
-        for (int i = 0; i < 5; ++i) p.drawPoint(QPointF(b.left() + b.width() * (i + 1) / 6, b.top() + b.height() * 0.35));
-        p.drawLine(QPointF(b.left() + b.width() * 0.25, b.top() + b.height() * 0.7), QPointF(b.right() - b.width() * 0.25, b.top() + b.height() * 0.7));
+        for (int i = 0; i < 5; ++i)
+            p.drawPoint(QPointF(b.left() + b.width() * (i + 1) / 6, b.top() + b.height() * 0.35));
+        p.drawLine(QPointF(b.left() + b.width() * 0.25, b.top() + b.height() * 0.7),
+                   QPointF(b.right() - b.width() * 0.25, b.top() + b.height() * 0.7));
     } else if (kind == QLatin1String("Mouse")) {
         p.drawRoundedRect(QRectF(c.x() - s * 0.6, c.y() - s, s * 1.2, s * 2), s * 0.6, s * 0.6);
         p.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() - s * 0.3));
@@ -279,8 +323,10 @@ void DeviceIcon(QPainter& p, const QString& kind, const QRectF& r, QRgb rgb) {
         p.drawEllipse(QPointF(c.x(), c.y() - s * 0.55), s * 0.15, s * 0.15);
     } else if (kind == QLatin1String("Chassis")) {
         p.drawRoundedRect(QRectF(c.x() - s * 0.7, c.y() - s, s * 1.4, s * 2), 2, 2);
-        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.6), QPointF(c.x() + s * 0.4, c.y() - s * 0.6));
-        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.3), QPointF(c.x() + s * 0.4, c.y() - s * 0.3));
+        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.6),
+                   QPointF(c.x() + s * 0.4, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.3),
+                   QPointF(c.x() + s * 0.4, c.y() - s * 0.3));
     } else if (kind == QLatin1String("Fan")) {
         p.drawEllipse(c, s, s);
         for (int i = 0; i < 3; ++i) {
@@ -292,7 +338,8 @@ void DeviceIcon(QPainter& p, const QString& kind, const QRectF& r, QRgb rgb) {
         }
     } else {  // Hub
         p.drawRoundedRect(QRectF(c.x() - s * 1.2, c.y() - s * 0.5, s * 2.4, s), 3, 3);
-        for (int i = 0; i < 3; ++i) p.drawRect(QRectF(c.x() - s * 0.9 + i * s * 0.7, c.y() - s * 0.15, s * 0.4, s * 0.3));
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(c.x() - s * 0.9 + i * s * 0.7, c.y() - s * 0.15, s * 0.4, s * 0.3));
     }
 }
 
@@ -302,7 +349,8 @@ constexpr std::array<QRgb, 4> kFill = {0x2A2D33, 0x343840, 0x4E1519, 0x1D1F23};
 constexpr std::array<QRgb, 4> kLine = {0x3C4047, 0x6A707A, kAccent, 0x282B30};
 
 bool IsTinted(const QString& look) {
-    return look == QLatin1String("key") || look == QLatin1String("led") || look == QLatin1String("sidelight");
+    return look == QLatin1String("key") || look == QLatin1String("led") ||
+           look == QLatin1String("sidelight");
 }
 
 void PaintKeyCap(QPainter& p, const ControlDesc& c, int state) {
@@ -352,7 +400,8 @@ void MarkTint(QPainter& p, const ControlDesc& c) {
         // Draw the legend several times around its place so its soft edge is left alone too.
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                p.drawText(QRectF(r).adjusted(4 + dx, 3 + dy, -4 + dx, -6 + dy), Qt::AlignCenter, c.legend);
+                p.drawText(QRectF(r).adjusted(4 + dx, 3 + dy, -4 + dx, -6 + dy), Qt::AlignCenter,
+                           c.legend);
     } else {
         p.drawRect(r);
     }
@@ -395,7 +444,8 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
             if (state == kDown) {
                 p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 QPolygonF tick;
-                tick << QPointF(box.left() + 3.5, box.center().y()) << QPointF(box.left() + 6, box.bottom() - 3.5)
+                tick << QPointF(box.left() + 3.5, box.center().y())
+                     << QPointF(box.left() + 6, box.bottom() - 3.5)
                      << QPointF(box.right() - 3, box.top() + 3.5);
                 p.drawPolyline(tick);
             }
@@ -445,22 +495,30 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
         RoundBox(p, r, 3, kWell, kWellLine);
     } else if (look == QLatin1String("link")) {
         if (state == kOver || state == kDown)
-            p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1), C(state == kDown ? kAccent : 0x6A707A));
+            p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1),
+                       C(state == kDown ? kAccent : 0x6A707A));
     } else if (look.startsWith(QLatin1String("button:"))) {
         // A button whose meaning is a picture: the program gives it no caption.
         RoundBox(p, r, 5, kFill[std::size_t(state)], kLine[std::size_t(state)]);
-        Glyph(p, look.mid(7), QRectF(r).adjusted(2, 2, -2, -2).intersected(
-                  QRectF(r.center().x() - 13, r.center().y() - 13, 26, 26)), glyph);
+        Glyph(p, look.mid(7),
+              QRectF(r)
+                  .adjusted(2, 2, -2, -2)
+                  .intersected(QRectF(r.center().x() - 13, r.center().y() - 13, 26, 26)),
+              glyph);
     } else if (look.startsWith(QLatin1String("glyph:"))) {
         if (state == kOver) RoundBox(p, r, 4, 0x2A2D33, 0x2A2D33, 0);
-        if (state == kDown) RoundBox(p, r, 4, look == QLatin1String("glyph:close") ? kAccent : kAccentDeep, kAccent, 0);
+        if (state == kDown)
+            RoundBox(p, r, 4, look == QLatin1String("glyph:close") ? kAccent : kAccentDeep, kAccent,
+                     0);
         Glyph(p, look.mid(6), r, glyph);
     } else if (look.startsWith(QLatin1String("device:"))) {
         const std::array<QRgb, 4> ring = {0x3C4047, 0x6A707A, kAccent, 0x26292D};
         RoundBox(p, r, 6, state == kDown ? kAccentDeep : kCard, ring[std::size_t(state)]);
-        DeviceIcon(p, look.mid(7), r, state == kDisable ? 0x4B4B4B : (state == kDown ? 0xFFFFFF : 0xA0A0A0));
+        DeviceIcon(p, look.mid(7), r,
+                   state == kDisable ? 0x4B4B4B : (state == kDown ? 0xFFFFFF : 0xA0A0A0));
     } else if (look == QLatin1String("updatetool")) {
-        p.drawImage(r.topLeft(), PaintUpdateTool(r.width(), r.height(), false, state == kDisable ? 0 : qMin(state, 2)));
+        p.drawImage(r.topLeft(), PaintUpdateTool(r.width(), r.height(), false,
+                                                 state == kDisable ? 0 : qMin(state, 2)));
     } else if (look == QLatin1String("key")) {
         PaintKeyCap(p, c, state);
     } else if (look == QLatin1String("led") || look == QLatin1String("sidelight")) {
@@ -571,12 +629,16 @@ QImage PaintScrollBar() {
                     p.fillRect(t, C(track[0]));
                     p.setPen(Qt::NoPen);
                     p.setBrush(C(thumb[std::size_t(state)]));
-                    p.drawRoundedRect(vertical ? QRectF(t).adjusted(4, 1, -4, -1) : QRectF(t).adjusted(1, 4, -1, -4), 3, 3);
+                    p.drawRoundedRect(vertical ? QRectF(t).adjusted(4, 1, -4, -1)
+                                               : QRectF(t).adjusted(1, 4, -1, -4),
+                                      3, 3);
                     break;
                 default:
                     p.fillRect(t, C(track[std::size_t(state)]));
-                    if (vertical) p.fillRect(QRect(t.left() + 8, t.top(), 2, kTile), C(0x202328));
-                    else p.fillRect(QRect(t.left(), t.top() + 8, kTile, 2), C(0x202328));
+                    if (vertical)
+                        p.fillRect(QRect(t.left() + 8, t.top(), 2, kTile), C(0x202328));
+                    else
+                        p.fillRect(QRect(t.left(), t.top() + 8, kTile, 2), C(0x202328));
                     break;
             }
         }
@@ -681,7 +743,8 @@ QImage PaintAppIcon(int size, bool unplugged) {
         for (int col = 0; col < 4; ++col) {
             if (row == 2 && col > 0) break;
             const double w = row == 2 ? kw * 4 + gap * 3 : kw;
-            p.drawRoundedRect(QRectF(left + col * (kw + gap), top + row * (kw + gap), w, kw), s * 0.02, s * 0.02);
+            p.drawRoundedRect(QRectF(left + col * (kw + gap), top + row * (kw + gap), w, kw),
+                              s * 0.02, s * 0.02);
         }
     if (unplugged) {
         p.setPen(QPen(C(kAccent), qMax(1.5, s / 10), Qt::SolidLine, Qt::RoundCap));

@@ -23,8 +23,9 @@ struct WindowPictures {
 // The shared palette (0xRRGGBB).
 namespace colour {
 inline constexpr QRgb kWindow = 0x1A1C20, kWindowHigh = 0x23262B, kHeader = 0x131517,
-                      kCard = 0x202328, kCardLine = 0x2D3137, kWell = 0x0F1113, kWellLine = 0x34383E,
-                      kAccent = 0xD8232A, kAccentDeep = 0x4E1519, kKeyColour = 0xFF00FF;
+                      kCard = 0x202328, kCardLine = 0x2D3137, kWell = 0x0F1113,
+                      kWellLine = 0x34383E, kAccent = 0xD8232A, kAccentDeep = 0x4E1519,
+                      kKeyColour = 0xFF00FF;
 // Caption colours of the four states, also used for glyphs: normal, over, down, disabled.
 inline constexpr std::array<QRgb, 4> kGlyph = {0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B};
 }  // namespace colour
@@ -35,7 +36,8 @@ WindowPictures PaintWindow(const WindowDesc& desc);
 QImage PaintArrow(int index);  // index as in the arrow file table
 QImage PaintScrollBar();
 QImage PaintDeviceImage(int width, int height);
-QImage PaintUpdateTool(int width, int height, bool badge, int state);  // state 0 normal, 1 over, 2 down
+QImage PaintUpdateTool(int width, int height, bool badge,
+                       int state);  // state 0 normal, 1 over, 2 down
 QImage PaintNumberField(int width, int height);
 QImage PaintAppIcon(int size, bool unplugged);
 

@@ -52,32 +52,37 @@ struct Reader {
 
     void AddKey(const QString& name, const QString& legendToken, QRect rect) {
         ControlDesc c;
-        c.look = legendToken == QLatin1String("~") ? QStringLiteral("ghost") : QStringLiteral("key");
+        c.look =
+            legendToken == QLatin1String("~") ? QStringLiteral("ghost") : QStringLiteral("key");
         c.name = name;
         // A legend beginning with "!" belongs to a key without a light of its own.
         c.lit = !legendToken.startsWith(QLatin1Char('!'));
-        c.legend = c.look == QLatin1String("key") ? Legend(c.lit ? legendToken : legendToken.mid(1)) : QString();
+        c.legend = c.look == QLatin1String("key") ? Legend(c.lit ? legendToken : legendToken.mid(1))
+                                                  : QString();
         c.rect = rect;
         c.line = line;
         desc.controls.push_back(c);
     }
 
     bool Directive(const QString& text) {
-        const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList parts =
+            text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         const QString& word = parts[0];
         std::vector<double> n;
         if (word == QLatin1String("file")) {
             if (parts.size() != 2) return Fail(QStringLiteral("file takes one name"));
             desc.skinFile = parts[1];
         } else if (word == QLatin1String("size")) {
-            if (!Numbers(parts, 1, 2, n) || n[0] < 16 || n[1] < 16) return Fail(QStringLiteral("size W H"));
+            if (!Numbers(parts, 1, 2, n) || n[0] < 16 || n[1] < 16)
+                return Fail(QStringLiteral("size W H"));
             desc.width = static_cast<int>(n[0]);
             desc.height = static_cast<int>(n[1]);
         } else if (word == QLatin1String("corners")) {
             if (!Numbers(parts, 1, 1, n) || n[0] < 0) return Fail(QStringLiteral("corners R"));
             desc.corners = static_cast<int>(n[0]);
         } else if (word == QLatin1String("surface")) {
-            if (parts.size() != 6 || !Numbers(parts, 2, 4, n)) return Fail(QStringLiteral("surface STYLE X Y W H"));
+            if (parts.size() != 6 || !Numbers(parts, 2, 4, n))
+                return Fail(QStringLiteral("surface STYLE X Y W H"));
             desc.surfaces.push_back({QRect(int(n[0]), int(n[1]), int(n[2]), int(n[3])), parts[1]});
         } else if (word == QLatin1String("keyunit")) {
             if (!Numbers(parts, 1, 1, n) || n[0] < 8) return Fail(QStringLiteral("keyunit U"));
@@ -88,7 +93,8 @@ struct Reader {
             keyOriginY = n[1];
         } else if (word == QLatin1String("key")) {
             if (keyUnit <= 0) return Fail(QStringLiteral("key before keyunit"));
-            if (parts.size() != 7 || !Numbers(parts, 3, 4, n)) return Fail(QStringLiteral("key NAME LEGEND X Y W H"));
+            if (parts.size() != 7 || !Numbers(parts, 3, 4, n))
+                return Fail(QStringLiteral("key NAME LEGEND X Y W H"));
             AddKey(parts[1], parts[2], KeyRect(n[0], n[1], n[2], n[3]));
         } else if (word == QLatin1String("sidelights")) {
             // sidelights FIRST COUNT X Y W H: COUNT lights stacked top to bottom, each made of four
@@ -121,18 +127,22 @@ struct Reader {
     bool KeyRow(const QStringList& cells) {
         if (keyUnit <= 0) return Fail(QStringLiteral("keys before keyunit"));
         std::vector<double> n;
-        const QStringList head = cells[0].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (head.size() != 3 || !Numbers(head, 1, 2, n)) return Fail(QStringLiteral("keys X Y | ..."));
+        const QStringList head =
+            cells[0].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (head.size() != 3 || !Numbers(head, 1, 2, n))
+            return Fail(QStringLiteral("keys X Y | ..."));
         double x = n[0];
         const double y = n[1];
         for (int i = 1; i < cells.size(); ++i) {
-            const QStringList k = cells[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            const QStringList k =
+                cells[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
             if (k.size() == 2 && k[0] == QLatin1String("gap")) {
                 if (!Numbers(k, 1, 1, n)) return Fail(QStringLiteral("gap W"));
                 x += n[0];
                 continue;
             }
-            if (k.size() != 3 || !Numbers(k, 2, 1, n)) return Fail(QStringLiteral("key cell NAME LEGEND W"));
+            if (k.size() != 3 || !Numbers(k, 2, 1, n))
+                return Fail(QStringLiteral("key cell NAME LEGEND W"));
             AddKey(k[0], k[1], KeyRect(x, y, n[0], 1));
             x += n[0];
         }
@@ -147,16 +157,20 @@ struct Reader {
         c.name = cells[1].trimmed();
         c.line = line;
         std::vector<double> n;
-        const QStringList r = cells[2].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList r =
+            cells[2].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (r.size() != 4 || !Numbers(r, 0, 4, n) || n[2] <= 0 || n[3] <= 0 || n[0] < 0 || n[1] < 0)
             return Fail(QStringLiteral("control rectangle X Y W H"));
         c.rect = QRect(int(n[0]), int(n[1]), int(n[2]), int(n[3]));
         for (int i = 3; i < cells.size(); ++i) {
             const QString opt = cells[i].trimmed();
-            if (opt == QLatin1String("once")) c.once = true;
-            else return Fail(QStringLiteral("unknown option \"%1\"").arg(opt));
+            if (opt == QLatin1String("once"))
+                c.once = true;
+            else
+                return Fail(QStringLiteral("unknown option \"%1\"").arg(opt));
         }
-        if (c.name.isEmpty() || c.name.contains(QLatin1Char(','))) return Fail(QStringLiteral("bad control name"));
+        if (c.name.isEmpty() || c.name.contains(QLatin1Char(',')))
+            return Fail(QStringLiteral("bad control name"));
         desc.controls.push_back(c);
         return true;
     }
@@ -183,7 +197,8 @@ std::optional<WindowDesc> ReadWindowDesc(const QString& path, QString* error) {
         if (text.isEmpty()) continue;
         if (text.contains(QLatin1Char('|'))) {
             const QStringList cells = text.split(QLatin1Char('|'));
-            ok = cells[0].trimmed().startsWith(QLatin1String("keys ")) ? r.KeyRow(cells) : r.Control(cells);
+            ok = cells[0].trimmed().startsWith(QLatin1String("keys ")) ? r.KeyRow(cells)
+                                                                       : r.Control(cells);
         } else {
             ok = r.Directive(text);
         }

@@ -22,9 +22,9 @@ struct ControlDesc {
     QString name;
     QRect rect;
     bool once = false;
-    QString legend;  // keys: the legend drawn on the cap ("\n" splits lines, "@name" a symbol)
+    QString legend;   // keys: the legend drawn on the cap ("\n" splits lines, "@name" a symbol)
     bool lit = true;  // keys: the cap shows its LED colour
-    int line = 0;    // line in the description, for messages
+    int line = 0;     // line in the description, for messages
 };
 
 struct WindowDesc {

@@ -154,7 +154,8 @@ constexpr bool TableInOrder() {
         }
         if (it.hasTemplate != kMenu[i].tmpl.present) return false;
         // Function codes are the captions' ids, except for the macro items (code 7).
-        if (it.hasTemplate && kMenu[i].tmpl.type != kActionMacro && kMenu[i].tmpl.code != it.caption)
+        if (it.hasTemplate && kMenu[i].tmpl.type != kActionMacro &&
+            kMenu[i].tmpl.code != it.caption)
             return false;
     }
     return true;
@@ -179,8 +180,10 @@ constexpr std::array<Action, kMenuItemCount> BuildTemplates() {
         a[ActionLayout::PlayCount::offset] = s.play;
         a[ActionLayout::EventCount::offset] = s.count;
         for (std::size_t w = 0; w < s.stored; ++w) {
-            a[ActionLayout::EventWords::offset + 2 * w] = static_cast<std::uint8_t>(s.words[w] & 0xFF);
-            a[ActionLayout::EventWords::offset + 2 * w + 1] = static_cast<std::uint8_t>(s.words[w] >> 8);
+            a[ActionLayout::EventWords::offset + 2 * w] =
+                static_cast<std::uint8_t>(s.words[w] & 0xFF);
+            a[ActionLayout::EventWords::offset + 2 * w + 1] =
+                static_cast<std::uint8_t>(s.words[w] >> 8);
         }
     }
     return out;
@@ -194,9 +197,13 @@ constexpr std::array<MenuItem, kMenuItemCount> BuildItems() {
 }
 constexpr std::array<MenuItem, kMenuItemCount> kItems = BuildItems();
 
-std::size_t Index(Id id) { return static_cast<std::size_t>(id); }
+std::size_t Index(Id id) {
+    return static_cast<std::size_t>(id);
+}
 
-bool ValidId(Id id) { return id > Id::None && id < Id::Count; }
+bool ValidId(Id id) {
+    return id > Id::None && id < Id::Count;
+}
 
 bool TemplateMatches(ConstActionSpan tmpl, ConstActionSpan action) {
     if (ActionTypeOf(tmpl) != ActionTypeOf(action)) return false;
@@ -204,25 +211,88 @@ bool TemplateMatches(ConstActionSpan tmpl, ConstActionSpan action) {
     return PlayCountOf(tmpl) == PlayCountOf(action) && SameEvents(tmpl, action);
 }
 
-void CopyAction(ConstActionSpan from, ActionSpan to) { std::copy(from.begin(), from.end(), to.begin()); }
+void CopyAction(ConstActionSpan from, ActionSpan to) {
+    std::copy(from.begin(), from.end(), to.begin());
+}
 
 // English captions of the function names (string ids 7 to 77 and 101).
-constexpr std::array<std::string_view, 71> kCaptions7to77 = {
-    "Assign Macro", "Multimedia", "DPI switch", "Report rate", "Basic commands", "Windows",
-    "Left Click", "Right Click", "Middle Click", "Double Click", "Keyboard keys", "Mouse click",
-    "Combo Key", "Browser backward", "Browser forward", "Open player", "Pre Track", "Next Track",
-    "Play / pause", "Stop", "Mute", "Volume +", "Volume -", "DPI cycle", "DPI up", "DPI down",
-    "Report rate cycle", "Report rate +", "Report rate -", "Copy", "Cut", "New", "Open", "Paste",
-    "Print", "Redo", "Save", "Select All", "Undo", "My computer", "www Home", "Close windows",
-    "Find", "Maximized", "Minimized", "Show Desktop", "Run", "Macro manager", "Select a macro",
-    "SHIFT", "Tilt wheel Left click", "Tilt wheel Right click", "Scroll up", "Scroll down",
-    "Fire button", "Windows key", "Calculator", "E-Mail", "www Favorites", "www Forward",
-    "www Back", "www Stop", "www Refresh", "www Search", "Open Driver", "Profile",
-    "Profile cycle", "Profile up", "Profile down", "Launch Program", "Button off"};
+constexpr std::array<std::string_view, 71> kCaptions7to77 = {"Assign Macro",
+                                                             "Multimedia",
+                                                             "DPI switch",
+                                                             "Report rate",
+                                                             "Basic commands",
+                                                             "Windows",
+                                                             "Left Click",
+                                                             "Right Click",
+                                                             "Middle Click",
+                                                             "Double Click",
+                                                             "Keyboard keys",
+                                                             "Mouse click",
+                                                             "Combo Key",
+                                                             "Browser backward",
+                                                             "Browser forward",
+                                                             "Open player",
+                                                             "Pre Track",
+                                                             "Next Track",
+                                                             "Play / pause",
+                                                             "Stop",
+                                                             "Mute",
+                                                             "Volume +",
+                                                             "Volume -",
+                                                             "DPI cycle",
+                                                             "DPI up",
+                                                             "DPI down",
+                                                             "Report rate cycle",
+                                                             "Report rate +",
+                                                             "Report rate -",
+                                                             "Copy",
+                                                             "Cut",
+                                                             "New",
+                                                             "Open",
+                                                             "Paste",
+                                                             "Print",
+                                                             "Redo",
+                                                             "Save",
+                                                             "Select All",
+                                                             "Undo",
+                                                             "My computer",
+                                                             "www Home",
+                                                             "Close windows",
+                                                             "Find",
+                                                             "Maximized",
+                                                             "Minimized",
+                                                             "Show Desktop",
+                                                             "Run",
+                                                             "Macro manager",
+                                                             "Select a macro",
+                                                             "SHIFT",
+                                                             "Tilt wheel Left click",
+                                                             "Tilt wheel Right click",
+                                                             "Scroll up",
+                                                             "Scroll down",
+                                                             "Fire button",
+                                                             "Windows key",
+                                                             "Calculator",
+                                                             "E-Mail",
+                                                             "www Favorites",
+                                                             "www Forward",
+                                                             "www Back",
+                                                             "www Stop",
+                                                             "www Refresh",
+                                                             "www Search",
+                                                             "Open Driver",
+                                                             "Profile",
+                                                             "Profile cycle",
+                                                             "Profile up",
+                                                             "Profile down",
+                                                             "Launch Program",
+                                                             "Button off"};
 
 }  // namespace
 
-std::span<const MenuItem, kMenuItemCount> KeyFunctionMenu() { return kItems; }
+std::span<const MenuItem, kMenuItemCount> KeyFunctionMenu() {
+    return kItems;
+}
 
 const MenuItem& GetMenuItem(MenuItemId id) {
     return ValidId(id) ? kItems[Index(id)] : kItems[Index(Id::KeyDisabled)];
@@ -240,12 +310,18 @@ ConstActionSpan MenuTemplate(MenuItemId id) {
 
 bool IsMenuItemShown(const MenuItem& item, const MenuDeviceFunctions& device) {
     switch (item.visibility) {
-        case Vis::Shown: return true;
-        case Vis::Hidden: return false;
-        case Vis::MouseOnly: return device.mouse;
-        case Vis::MouseDpi: return device.mouse && device.dpi;
-        case Vis::MouseReportRate: return device.mouse && device.reportRate;
-        case Vis::MouseShift: return device.mouse && device.shift;
+        case Vis::Shown:
+            return true;
+        case Vis::Hidden:
+            return false;
+        case Vis::MouseOnly:
+            return device.mouse;
+        case Vis::MouseDpi:
+            return device.mouse && device.dpi;
+        case Vis::MouseReportRate:
+            return device.mouse && device.reportRate;
+        case Vis::MouseShift:
+            return device.mouse && device.shift;
     }
     return false;
 }
@@ -255,7 +331,8 @@ const MenuItem* FindMenuTemplate(MenuItemId parent, ConstActionSpan action) {
         if (child.parent != parent) continue;
         if (child.kind == Kind::Submenu)
             if (const MenuItem* inner = FindMenuTemplate(child.id, action)) return inner;
-        if (child.hasTemplate && TemplateMatches(kTemplates[Index(child.id)], action)) return &child;
+        if (child.hasTemplate && TemplateMatches(kTemplates[Index(child.id)], action))
+            return &child;
     }
     return nullptr;
 }
@@ -269,7 +346,9 @@ bool CompleteActionName(ActionSpan action) {
     return true;
 }
 
-ConstActionSpan GetMacroTemplate() { return MenuTemplate(Id::MacroManagement); }
+ConstActionSpan GetMacroTemplate() {
+    return MenuTemplate(Id::MacroManagement);
+}
 
 bool AssignKeyFunction(MenuItemId item, ActionSpan action) {
     if (!ValidId(item) || GetMenuItem(item).kind != Kind::Plain) return false;
@@ -317,7 +396,8 @@ QString EnglishFunctionCaption(int id) {
     return QStringLiteral("[%1]").arg(id);
 }
 
-QString KeyFunctionName(const KeyRecord& record, const QString& programPath, const QString& sendString) {
+QString KeyFunctionName(const KeyRecord& record, const QString& programPath,
+                        const QString& sendString) {
     int code = record.FunctionCode();
     if (code == 0) {
         const MenuItem* m = FindMenuTemplate(Id::None, record.Action());
@@ -325,10 +405,12 @@ QString KeyFunctionName(const KeyRecord& record, const QString& programPath, con
     }
     QString caption = EnglishFunctionCaption(code);
     if (record.IsMacro()) {
-        const QString name = ReadUtf16Buffer(record.Span<KeyRecordLayout::Name>().first<2 * kMacroNameUnits>());
+        const QString name =
+            ReadUtf16Buffer(record.Span<KeyRecordLayout::Name>().first<2 * kMacroNameUnits>());
         if (!name.isEmpty()) caption += QStringLiteral(": ") + name;
     } else if (code == kFunctionLaunch && !programPath.isEmpty()) {
-        caption = QFileInfo(QString(programPath).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        caption =
+            QFileInfo(QString(programPath).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     } else if (code == kFunctionString && !sendString.isEmpty()) {
         caption = sendString;
     }

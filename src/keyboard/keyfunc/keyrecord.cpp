@@ -30,12 +30,15 @@ bool SetEventWords(ActionSpan a, std::span<const std::uint16_t> words) {
 bool SameEvents(ConstActionSpan a, ConstActionSpan b) {
     if (EventCountOf(a) != EventCountOf(b)) return false;
     const std::size_t bytes = 2 * ValidEventCount(a);
-    return std::equal(a.begin() + ActionLayout::EventWords::offset,
-                      a.begin() + static_cast<std::ptrdiff_t>(ActionLayout::EventWords::offset + bytes),
-                      b.begin() + ActionLayout::EventWords::offset);
+    return std::equal(
+        a.begin() + ActionLayout::EventWords::offset,
+        a.begin() + static_cast<std::ptrdiff_t>(ActionLayout::EventWords::offset + bytes),
+        b.begin() + ActionLayout::EventWords::offset);
 }
 
-std::uint16_t ActionSum16(ConstActionSpan action) { return AddSum16(action, kSum16Start); }
+std::uint16_t ActionSum16(ConstActionSpan action) {
+    return AddSum16(action, kSum16Start);
+}
 
 DeviceKeyRecord MakeDeviceKeyRecord(ConstActionSpan action) {
     DeviceKeyRecord d;
@@ -49,9 +52,13 @@ bool DeviceKeyRecordValid(std::span<const std::uint8_t, kDeviceKeyRecordSize> de
            ActionSum16(device.first<kKeyActionSize>());
 }
 
-ConstActionSpan ButtonOffAction() { return kButtonOff; }
+ConstActionSpan ButtonOffAction() {
+    return kButtonOff;
+}
 
-void KeyRecord::SetAction(ConstActionSpan a) { std::copy(a.begin(), a.end(), Action().begin()); }
+void KeyRecord::SetAction(ConstActionSpan a) {
+    std::copy(a.begin(), a.end(), Action().begin());
+}
 
 KeyRecord KeyRecord::Default() {
     KeyRecord r;

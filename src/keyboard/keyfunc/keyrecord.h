@@ -36,7 +36,7 @@ using ConstActionSpan = std::span<const std::uint8_t, kKeyActionSize>;
 
 // Layout of the 254-byte action (offsets inside the action).
 struct ActionLayout {
-    using TypeByte = Field<std::uint8_t, 0>;      // bits 0-6 action type, bit 7 repeat until pressed
+    using TypeByte = Field<std::uint8_t, 0>;  // bits 0-6 action type, bit 7 repeat until pressed
     using FunctionCode = Field<std::uint8_t, 1>;  // also the string id of the function's name
     using PlayCount = Field<std::uint8_t, 2>;     // 0: while held, n: n plays
     using EventCount = Field<std::uint8_t, 3>;    // at most 125
@@ -84,8 +84,8 @@ inline constexpr std::uint16_t kModWin = 0x0800;
 
 // Mouse button bits.
 inline constexpr std::uint8_t kMouseLeft = 0x01, kMouseRight = 0x02, kMouseMiddle = 0x04,
-                              kMouseButton4 = 0x08, kMouseButton5 = 0x10,
-                              kMouseTiltRight = 0x40, kMouseTiltLeft = 0x80;
+                              kMouseButton4 = 0x08, kMouseButton5 = 0x10, kMouseTiltRight = 0x40,
+                              kMouseTiltLeft = 0x80;
 
 // Device function codes (low byte of a device-function event word).
 enum DeviceFunction : std::uint8_t {
@@ -126,12 +126,14 @@ constexpr std::uint16_t ConsumerReleaseWord(std::uint16_t usage) {
 }
 // `wheel` is a signed step of -8..7 (1 up, -1 down).
 constexpr std::uint16_t MousePressWord(std::uint8_t buttons, int wheel = 0) {
-    return MakeEventWord(EventKind::Press, EventSource::Mouse,
-                         static_cast<std::uint16_t>(((static_cast<unsigned>(wheel) & 0xFu) << 8) | buttons));
+    return MakeEventWord(
+        EventKind::Press, EventSource::Mouse,
+        static_cast<std::uint16_t>(((static_cast<unsigned>(wheel) & 0xFu) << 8) | buttons));
 }
 constexpr std::uint16_t MouseReleaseWord(std::uint8_t buttons, int wheel = 0) {
-    return MakeEventWord(EventKind::Release, EventSource::Mouse,
-                         static_cast<std::uint16_t>(((static_cast<unsigned>(wheel) & 0xFu) << 8) | buttons));
+    return MakeEventWord(
+        EventKind::Release, EventSource::Mouse,
+        static_cast<std::uint16_t>(((static_cast<unsigned>(wheel) & 0xFu) << 8) | buttons));
 }
 constexpr std::uint16_t DeviceFunctionWord(std::uint8_t function) {
     return MakeEventWord(EventKind::Press, EventSource::Device, function);
@@ -147,10 +149,10 @@ struct DecodedEvent {
     EventKind kind = EventKind::Invalid;
     EventSource source = EventSource::Keyboard;  // not meaningful for delays
     std::uint16_t delayMs = 0;                   // delays
-    std::uint8_t usage = 0;                      // keyboard: HID usage; mouse: buttons; device: function
-    std::uint16_t consumerUsage = 0;             // consumer control
-    std::uint16_t modifiers = 0;                 // keyboard: kModCtrl | kModShift | ...
-    int wheel = 0;                               // mouse: signed wheel step
+    std::uint8_t usage = 0;           // keyboard: HID usage; mouse: buttons; device: function
+    std::uint16_t consumerUsage = 0;  // consumer control
+    std::uint16_t modifiers = 0;      // keyboard: kModCtrl | kModShift | ...
+    int wheel = 0;                    // mouse: signed wheel step
 };
 
 constexpr DecodedEvent DecodeEventWord(std::uint16_t w) {
@@ -197,30 +199,48 @@ constexpr KeyNotification DecodeKeyNotification(std::uint8_t byte) {
 
 // ---- Operations on an action ------------------------------------------------------------------
 
-inline std::uint8_t ActionTypeOf(ConstActionSpan a) { return a[0] & kActionTypeMask; }
-inline bool RepeatsUntilPressed(ConstActionSpan a) { return (a[0] & kRepeatUntilPressedBit) != 0; }
-inline std::uint8_t FunctionCodeOf(ConstActionSpan a) { return a[ActionLayout::FunctionCode::offset]; }
-inline std::uint8_t PlayCountOf(ConstActionSpan a) { return a[ActionLayout::PlayCount::offset]; }
+inline std::uint8_t ActionTypeOf(ConstActionSpan a) {
+    return a[0] & kActionTypeMask;
+}
+inline bool RepeatsUntilPressed(ConstActionSpan a) {
+    return (a[0] & kRepeatUntilPressedBit) != 0;
+}
+inline std::uint8_t FunctionCodeOf(ConstActionSpan a) {
+    return a[ActionLayout::FunctionCode::offset];
+}
+inline std::uint8_t PlayCountOf(ConstActionSpan a) {
+    return a[ActionLayout::PlayCount::offset];
+}
 // The stored event count (may exceed 125 in damaged input; see ValidEventCount).
-inline std::uint8_t EventCountOf(ConstActionSpan a) { return a[ActionLayout::EventCount::offset]; }
+inline std::uint8_t EventCountOf(ConstActionSpan a) {
+    return a[ActionLayout::EventCount::offset];
+}
 inline std::size_t ValidEventCount(ConstActionSpan a) {
     return EventCountOf(a) > kMaxEventWords ? kMaxEventWords : EventCountOf(a);
 }
 // Event word i (0..124), whatever the event count says.
 inline std::uint16_t EventWordAt(ConstActionSpan a, std::size_t i) {
-    return i < kMaxEventWords ? LoadLE<std::uint16_t>(a.data() + ActionLayout::EventWords::offset + 2 * i) : 0;
+    return i < kMaxEventWords
+               ? LoadLE<std::uint16_t>(a.data() + ActionLayout::EventWords::offset + 2 * i)
+               : 0;
 }
 
 inline void SetActionType(ActionSpan a, std::uint8_t type) {
     a[0] = static_cast<std::uint8_t>((a[0] & kRepeatUntilPressedBit) | (type & kActionTypeMask));
 }
 inline void SetRepeatsUntilPressed(ActionSpan a, bool on) {
-    a[0] = static_cast<std::uint8_t>(on ? (a[0] | kRepeatUntilPressedBit) : (a[0] & kActionTypeMask));
+    a[0] =
+        static_cast<std::uint8_t>(on ? (a[0] | kRepeatUntilPressedBit) : (a[0] & kActionTypeMask));
 }
-inline void SetFunctionCode(ActionSpan a, std::uint8_t code) { a[ActionLayout::FunctionCode::offset] = code; }
-inline void SetPlayCount(ActionSpan a, std::uint8_t n) { a[ActionLayout::PlayCount::offset] = n; }
+inline void SetFunctionCode(ActionSpan a, std::uint8_t code) {
+    a[ActionLayout::FunctionCode::offset] = code;
+}
+inline void SetPlayCount(ActionSpan a, std::uint8_t n) {
+    a[ActionLayout::PlayCount::offset] = n;
+}
 inline void SetEventWordAt(ActionSpan a, std::size_t i, std::uint16_t w) {
-    if (i < kMaxEventWords) StoreLE<std::uint16_t>(a.data() + ActionLayout::EventWords::offset + 2 * i, w);
+    if (i < kMaxEventWords)
+        StoreLE<std::uint16_t>(a.data() + ActionLayout::EventWords::offset + 2 * i, w);
 }
 // Replaces the events: at most 125 words are kept; the rest of the action is zeroed. Returns
 // false when words had to be dropped.
@@ -261,7 +281,8 @@ struct KeyRecordLayout {
     using FunctionCode = Field<std::uint8_t, Action::offset + ActionLayout::FunctionCode::offset>;
     using PlayCount = Field<std::uint8_t, Action::offset + ActionLayout::PlayCount::offset>;
     using EventCount = Field<std::uint8_t, Action::offset + ActionLayout::EventCount::offset>;
-    using EventWords = Bytes<Action::offset + ActionLayout::EventWords::offset, ActionLayout::EventWords::size>;
+    using EventWords =
+        Bytes<Action::offset + ActionLayout::EventWords::offset, ActionLayout::EventWords::size>;
     // Macro head.
     using Name = Bytes<0, 32>;  // UTF-16, at most 15 units, zero padded
     using RepeatValue = Field<std::uint8_t, 32>;
@@ -275,9 +296,12 @@ struct KeyRecordLayout {
 };
 static_assert(KeyRecordLayout::Head::end == KeyRecordLayout::Action::offset);
 static_assert(KeyRecordLayout::Action::end == kKeyRecordSize);
-static_assert(KeyRecordLayout::TypeByte::offset == 46 && KeyRecordLayout::FunctionCode::offset == 47);
-static_assert(KeyRecordLayout::PlayCount::offset == 48 && KeyRecordLayout::EventCount::offset == 49);
-static_assert(KeyRecordLayout::EventWords::offset == 50 && KeyRecordLayout::EventWords::end == kKeyRecordSize);
+static_assert(KeyRecordLayout::TypeByte::offset == 46 &&
+              KeyRecordLayout::FunctionCode::offset == 47);
+static_assert(KeyRecordLayout::PlayCount::offset == 48 &&
+              KeyRecordLayout::EventCount::offset == 49);
+static_assert(KeyRecordLayout::EventWords::offset == 50 &&
+              KeyRecordLayout::EventWords::end == kKeyRecordSize);
 static_assert(KeyRecordLayout::Name::end == KeyRecordLayout::RepeatValue::offset);
 static_assert(KeyRecordLayout::RecordFlags::end == KeyRecordLayout::FixedDelay::offset);
 static_assert(KeyRecordLayout::FixedDelay::end == KeyRecordLayout::LoopTimes::offset);

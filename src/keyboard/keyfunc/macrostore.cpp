@@ -36,7 +36,9 @@ constexpr int kNameSearchLimit = 1000;
 
 }  // namespace
 
-QString MacroNameOf(const KeyRecord& record) { return ReadUtf16Buffer(record.Span<L::Name>()); }
+QString MacroNameOf(const KeyRecord& record) {
+    return ReadUtf16Buffer(record.Span<L::Name>());
+}
 
 void SetMacroName(KeyRecord& record, const QString& name) {
     // 32 bytes: WriteUtf16Buffer keeps at most 15 units and a terminating zero.
@@ -51,7 +53,8 @@ QString NumberedMacroName(const QString& name, int n) {
 
 MacroFileImage MakeMacroFile(const KeyRecord& record) {
     MacroFileImage f;
-    std::copy(record.bytes.begin(), record.bytes.end(), f.Span<MacroFileLayout::KeyRecordBytes>().begin());
+    std::copy(record.bytes.begin(), record.bytes.end(),
+              f.Span<MacroFileLayout::KeyRecordBytes>().begin());
     f.Set<MacroFileLayout::Sum>(AddSum16(record.span(), kMacroFileSumStart));
     return f;
 }
@@ -78,9 +81,10 @@ MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict) 
     out.record.Assign(body);
     if (strict) {
         if (out.record.ActionType() != kActionMacro) {
-            out.reason = QStringLiteral("it holds no macro (its action type is %1, a macro's is %2)")
-                             .arg(out.record.ActionType())
-                             .arg(int(kActionMacro));
+            out.reason =
+                QStringLiteral("it holds no macro (its action type is %1, a macro's is %2)")
+                    .arg(out.record.ActionType())
+                    .arg(int(kActionMacro));
             return out;
         }
         if (out.record.EventCount() > kMaxEventWords) {
@@ -116,9 +120,10 @@ MacroFileCheck CheckMacroFileAt(const QString& path, bool strict) {
         out.reason = QStringLiteral("%1 cannot be read").arg(path);
         return out;
     }
-    return CheckMacroFile(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
-                                                        static_cast<std::size_t>(data->size())),
-                          strict);
+    return CheckMacroFile(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
+                                      static_cast<std::size_t>(data->size())),
+        strict);
 }
 
 MacroStore::MacroStore(QString configFolder) : folder_(std::move(configFolder)) {}
@@ -131,14 +136,17 @@ const KeyRecord& MacroStore::Macro(int index) const {
     return records_[static_cast<std::size_t>(std::clamp(index, 0, kMacroStoreCapacity - 1))];
 }
 
-QString MacroStore::MacroName(int index) const { return InRange(index) ? MacroNameOf(Macro(index)) : QString(); }
+QString MacroStore::MacroName(int index) const {
+    return InRange(index) ? MacroNameOf(Macro(index)) : QString();
+}
 
 bool MacroStore::LoadFromBytes(std::span<const std::uint8_t> bytes) {
     MacroStoreImage img;
     if (!img.Assign(bytes)) return false;
     const std::uint16_t count = img.Get<MacroStoreLayout::Count>();
     if (count > kMacroStoreCapacity) return false;
-    const auto sumRange = std::span<const std::uint8_t>(img.bytes).first(MacroStoreLayout::Sum::offset);
+    const auto sumRange =
+        std::span<const std::uint8_t>(img.bytes).first(MacroStoreLayout::Sum::offset);
     if (img.Get<MacroStoreLayout::Sum>() != AddSum16(sumRange, kMacroStoreSumStart)) return false;
     count_ = count;
     const auto recs = img.Span<MacroStoreLayout::Records>();
@@ -152,8 +160,10 @@ MacroStoreImage MacroStore::Image() const {
     img.Set<MacroStoreLayout::Count>(static_cast<std::uint16_t>(count_));
     auto recs = img.Span<MacroStoreLayout::Records>();
     for (std::size_t i = 0; i < records_.size(); ++i)
-        std::copy(records_[i].bytes.begin(), records_[i].bytes.end(), recs.begin() + static_cast<std::ptrdiff_t>(i * kKeyRecordSize));
-    const auto sumRange = std::span<const std::uint8_t>(img.bytes).first(MacroStoreLayout::Sum::offset);
+        std::copy(records_[i].bytes.begin(), records_[i].bytes.end(),
+                  recs.begin() + static_cast<std::ptrdiff_t>(i * kKeyRecordSize));
+    const auto sumRange =
+        std::span<const std::uint8_t>(img.bytes).first(MacroStoreLayout::Sum::offset);
     img.Set<MacroStoreLayout::Sum>(AddSum16(sumRange, kMacroStoreSumStart));
     return img;
 }
@@ -197,9 +207,11 @@ int MacroStore::FindMacroByCodes(ConstActionSpan action, int start) const {
     return -1;
 }
 
-QString MacroStore::FindFreeName(const QString& prefix, int from, int to, const QString& suffix) const {
+QString MacroStore::FindFreeName(const QString& prefix, int from, int to,
+                                 const QString& suffix) const {
     for (int n = from; n <= to; ++n) {
-        const QString candidate = prefix + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) + suffix;
+        const QString candidate =
+            prefix + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) + suffix;
         if (FindMacroByName(candidate) < 0) return candidate;
     }
     return {};
@@ -212,7 +224,9 @@ void MacroStore::ResetRecord(KeyRecord* record) {
     r.SetAction(GetMacroTemplate());
 }
 
-int MacroStore::ListRowCount() const { return list_ ? list_->RowCount() : count_; }
+int MacroStore::ListRowCount() const {
+    return list_ ? list_->RowCount() : count_;
+}
 
 void MacroStore::SetListRow(int row, const QString& name) {
     if (list_ && row >= 0 && row < list_->RowCount()) list_->SetRowText(row, name);
@@ -333,7 +347,8 @@ int MacroStore::ImportMacro(FileDialogs& dialogs) {
 
     const QString base = MacroNameOf(file.record).left(static_cast<qsizetype>(kMacroNameUnits));
     QString name = base;
-    for (int n = 1; FindMacroByName(name) >= 0 && n <= kNameSearchLimit; ++n) name = NumberedMacroName(base, n);
+    for (int n = 1; FindMacroByName(name) >= 0 && n <= kNameSearchLimit; ++n)
+        name = NumberedMacroName(base, n);
 
     int target = -1;
     for (int i = 0; i < count_ && target < 0; ++i)
@@ -376,7 +391,8 @@ void MacroStore::MergeKeyboardMacro(KeyRecord& keyRecord) {
     if (same >= 0) {
         CopyName(Macro(same), keyRecord);
     } else {
-        const QString name = FindFreeName(QStringLiteral("["), 0, kMacroStoreCapacity - 1, QStringLiteral("]"));
+        const QString name =
+            FindFreeName(QStringLiteral("["), 0, kMacroStoreCapacity - 1, QStringLiteral("]"));
         if (!name.isEmpty()) {
             const int index = AppendMacro(name, kept);
             if (index >= 0) {

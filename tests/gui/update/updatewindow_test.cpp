@@ -2,13 +2,14 @@
 // keyboard, driven by skin control names: whole updates from the list and from a chosen file,
 // refused files, a declined confirmation, and an unplug in the middle of a download.
 
+#include "app/updatewindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QLineEdit>
 
 #include "../../support/mainwindowkit.h"
-#include "app/updatewindow.h"
 #include "update/builtinimage.h"
 #include "update/firmwareimage.h"
 #include "update/hexfile.h"

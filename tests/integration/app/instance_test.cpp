@@ -2,18 +2,20 @@
 // copies the program into a folder of its own (the configuration folder sits beside it) and
 // gives it a runtime folder of its own, so runs never meet.
 
+#include "platform/instance.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
-#include <gtest/gtest.h>
 
 #include "../../support/qtapp.h"
 #include "app/appstate.h"
 #include "common/appservices.h"
-#include "platform/instance.h"
 
 using namespace rv57;
 
@@ -26,11 +28,13 @@ protected:
         ASSERT_TRUE(root.isValid());
         QDir(root.path()).mkdir("prog");
         QDir(root.path()).mkdir("run");
-        QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(root.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         program = root.filePath("prog/rv57");
         ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), program));
         // The main window is built from the skins beside the program.
-        ASSERT_TRUE(QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
         config = root.filePath("prog/config/");
         runtime = root.filePath("run/");
     }
@@ -76,14 +80,19 @@ protected:
     }
     void MakeUserFiles() {
         QDir().mkpath(config);
-        for (const char* name : {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt", "macro.kov"}) {
+        for (const char* name :
+             {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt", "macro.kov"}) {
             QFile f(config + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
     }
-    QString SocketPath() const { return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".sock"; }
-    QString LockPath() const { return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".lock"; }
+    QString SocketPath() const {
+        return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".sock";
+    }
+    QString LockPath() const {
+        return runtime + InstanceFileStem(QLatin1String(kInstanceName)) + ".lock";
+    }
 
     QTemporaryDir root;
     QString program, config, runtime;
@@ -176,13 +185,16 @@ TEST_F(InstanceTest, MessagesWithAWrongGuardOrCodeAreIgnored) {
         ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, w, l}).has_value());
     }
     // Messages the channel does not carry at all.
-    ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SKIN_MOVED, kKeepCode, kInstanceGuard}).has_value());
+    ASSERT_TRUE(
+        SendInstanceMessage(SocketPath(), {UM_SKIN_MOVED, kKeepCode, kInstanceGuard}).has_value());
     // A right one, as a marker that everything before it was handled.
-    ASSERT_TRUE(SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, kKeepCode, kInstanceGuard}).has_value());
+    ASSERT_TRUE(
+        SendInstanceMessage(SocketPath(), {UM_SHOW_CONFIG, kKeepCode, kInstanceGuard}).has_value());
     ASSERT_TRUE(WaitForLine(first, "show config"));
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(output[first].count("accepted"), 1);
-    const auto pid = SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, kKeepCode, kInstanceGuard});
+    const auto pid =
+        SendInstanceMessage(SocketPath(), {UM_CLOSE_INSTANCE, kKeepCode, kInstanceGuard});
     ASSERT_TRUE(pid.has_value());
     EXPECT_EQ(*pid, first->processId());
     EXPECT_TRUE(Ends(first, 10000));

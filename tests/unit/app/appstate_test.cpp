@@ -1,9 +1,11 @@
+#include "app/appstate.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "app/appstate.h"
 #include "app/shell.h"
 #include "common/ini.h"
 #include "common/savefile.h"
@@ -19,9 +21,11 @@ TEST(StartOptions, ComparedExactly) {
     } cases[] = {
         {{}, false, false, false, false, false},
         {{"Hide", "Demo", "Beta"}, false, false, true, true, true},
-        {{"hide", "DEMO", "beta", "Destroy "}, false, false, false, false, false},  // letter case, blanks
+        {{"hide", "DEMO", "beta", "Destroy "}, false, false, false, false, false},  // letter case,
+                                                                                    // blanks
         {{"DestroyDelete"}, false, true, false, false, false},
-        {{"x", "DestroyDelete", "Destroy"}, true, true, false, false, false},  // order does not matter
+        {{"x", "DestroyDelete", "Destroy"}, true, true, false, false, false},  // order does not
+                                                                               // matter
         {{"/Destroy", "-Hide"}, false, false, false, false, false},
     };
     for (const auto& c : cases) {

@@ -1,30 +1,34 @@
+#include "common/ini.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "common/ini.h"
 #include "common/savefile.h"
 
 using namespace rv57;
 
 namespace {
 
-IniDocument Doc(const char* text) { return IniDocument::Parse(QByteArray(text)); }
+IniDocument Doc(const char* text) {
+    return IniDocument::Parse(QByteArray(text));
+}
 
 TEST(Ini, ReadsWithWindowsRules) {
-    const auto d = Doc(
-        "; comment\r\n"
-        "[Setting]\r\n"
-        "  Language =  2  \r\n"
-        "Path=a=b\r\n"
-        "Empty=\r\n"
-        "NoEquals\r\n"
-        "[ setting ]\r\n"
-        "Language=1\r\n"
-        "[Second]\n"
-        "b=2\n"
-        "A=1\n");
+    const auto d =
+        Doc("; comment\r\n"
+            "[Setting]\r\n"
+            "  Language =  2  \r\n"
+            "Path=a=b\r\n"
+            "Empty=\r\n"
+            "NoEquals\r\n"
+            "[ setting ]\r\n"
+            "Language=1\r\n"
+            "[Second]\n"
+            "b=2\n"
+            "A=1\n");
     EXPECT_EQ(d.ReadInteger("SETTING", "language", -1), 2);  // case, blanks, first section wins
     EXPECT_EQ(d.ReadString("Setting", "Path", "?"), "a=b");  // text after the first "="
     EXPECT_EQ(d.ReadString("Setting", "Empty", "?"), "");
@@ -44,9 +48,9 @@ TEST(Ini, Integers) {
     struct Case {
         const char* text;
         std::optional<int> value;
-    } cases[] = {{"12", 12},   {"-7", -7},     {"+3", 3},       {"$1F", 31},         {"0x10", 16},
-                 {"", {}},     {"12a", {}},    {"abc", {}},     {"99999999999", {}}, {"$FFFFFFFF", -1},
-                 {" 5 ", 5},   {"-", {}},      {"0x", {}}};
+    } cases[] = {{"12", 12}, {"-7", -7},  {"+3", 3},   {"$1F", 31},         {"0x10", 16},
+                 {"", {}},   {"12a", {}}, {"abc", {}}, {"99999999999", {}}, {"$FFFFFFFF", -1},
+                 {" 5 ", 5}, {"-", {}},   {"0x", {}}};
     for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.value) << c.text;
 }
 
@@ -55,9 +59,11 @@ TEST(Ini, WriteKeepsTheRestOfTheFile) {
     d.Write("setting", "LANGUAGE", "2");
     d.Write("Setting", "Added", "3");
     d.Write("New", "Key", "4");
-    EXPECT_EQ(d.Serialize(),
-              QByteArray("; keep me\r\n[Setting]\r\nLANGUAGE=2\r\nOther=x\r\nAdded=3\r\n\r\n[Next]\r\nk=v\r\n"
-                         "[New]\r\nKey=4\r\n"));
+    EXPECT_EQ(
+        d.Serialize(),
+        QByteArray(
+            "; keep me\r\n[Setting]\r\nLANGUAGE=2\r\nOther=x\r\nAdded=3\r\n\r\n[Next]\r\nk=v\r\n"
+            "[New]\r\nKey=4\r\n"));
 }
 
 TEST(Ini, FileWriteCreatesFileAndSectionAndReplacesAtomically) {
@@ -67,7 +73,8 @@ TEST(Ini, FileWriteCreatesFileAndSectionAndReplacesAtomically) {
     EXPECT_EQ(ReadWholeFile(path).value(), QByteArray("[Setting]\r\nLanguage=2\r\n"));
     ASSERT_TRUE(WriteIniValue(path, "Setting", "Language", "0"));
     EXPECT_EQ(ReadIniFile(path).ReadInteger("Setting", "Language", -1), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"config_main.ini"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{"config_main.ini"});  // no leftovers
 }
 
 TEST(Ini, UnwritablePlaceFailsWithoutDamage) {

@@ -26,7 +26,9 @@ constexpr std::uint16_t kButtonOffSum = 0x8087;        // 0x8032 + 7 + 77 + 1
 const std::vector<int> kFactoryLit = {0x0E, 0x0F, 0x14, 0x1C, 0x1D, 0x25, 0x26, 0x0C,
                                       0x0D, 0x13, 0x1A, 0x3C, 0x0A, 0x0B, 0x12, 0x18};
 
-std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+std::uint16_t Le16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 std::uint16_t Sum16(const Bytes& b, std::size_t from, std::size_t count) {
     unsigned s = 0x8032;
@@ -41,13 +43,16 @@ Bytes Sealed(Bytes body) {
     return body;
 }
 
-Bytes FactorySettings() { return Sealed(kFactorySettingsBody); }
+Bytes FactorySettings() {
+    return Sealed(kFactorySettingsBody);
+}
 
 class EmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override { kb.SetHost(&host); }
 
-    std::optional<Bytes> Run(std::uint8_t code, std::uint16_t param = 0, const Bytes& data = {}, int length = -1) {
+    std::optional<Bytes> Run(std::uint8_t code, std::uint16_t param = 0, const Bytes& data = {},
+                             int length = -1) {
         return Exchange(kb, host, CommandBytes(code, param, data, length));
     }
     // Writes `bytes` at `address` in chunks of at most 59 bytes, as the host does.
@@ -56,7 +61,8 @@ protected:
             const std::size_t n = std::min<std::size_t>(59, bytes.size() - off);
             Bytes chunk(bytes.begin() + static_cast<std::ptrdiff_t>(off),
                         bytes.begin() + static_cast<std::ptrdiff_t>(off + n));
-            ASSERT_TRUE(Run(code, static_cast<std::uint16_t>(address + off), chunk)) << "chunk at " << off;
+            ASSERT_TRUE(Run(code, static_cast<std::uint16_t>(address + off), chunk))
+                << "chunk at " << off;
         }
     }
     Bytes ReadViaCommands(std::uint16_t address, std::size_t count) {
@@ -112,9 +118,9 @@ TEST_F(EmulatorTest, DescriptorDeclaresEveryReportOnTheVendorPage) {
         EXPECT_EQ(v->bitSize, 8);
         EXPECT_EQ(v->reportCount, 63);
     }
-    const std::vector<std::pair<int, int>> features = {{0x10, 7},    {0x11, 256}, {0x12, 256}, {0x13, 821},
-                                                       {0x14, 23},   {0x15, 522}, {0x16, 1},   {0x20, 104},
-                                                       {0x05, 134},  {0x06, 7}};
+    const std::vector<std::pair<int, int>> features = {
+        {0x10, 7},   {0x11, 256}, {0x12, 256}, {0x13, 821}, {0x14, 23},
+        {0x15, 522}, {0x16, 1},   {0x20, 104}, {0x05, 134}, {0x06, 7}};
     for (auto [id, length] : features) {
         const auto* v = find(HidReportType::Feature, static_cast<std::uint8_t>(id));
         ASSERT_NE(v, nullptr) << "feature " << id;
@@ -132,7 +138,8 @@ TEST_F(EmulatorTest, FactoryBlocksHoldTheDefaultsWithTheirChecksums) {
     const Bytes lighting = kb.ReadBlock(emu::MemoryBlock::Lighting);
     ASSERT_EQ(lighting.size(), 522u);
     Bytes expectLighting(520, 0);
-    for (int led : kFactoryLit) expectLighting[static_cast<std::size_t>((led & 7) * 13 + (led >> 3))] = 8;
+    for (int led : kFactoryLit)
+        expectLighting[static_cast<std::size_t>((led & 7) * 13 + (led >> 3))] = 8;
     EXPECT_EQ(Bytes(lighting.begin(), lighting.begin() + 520), expectLighting);
     EXPECT_EQ(Le16(lighting, 520), kFactoryLightingSum);
 
@@ -181,7 +188,8 @@ TEST_F(EmulatorTest, ReadMemoryAnswersAddressCountAndBytes) {
     EXPECT_EQ(Le16(*r, 2), 0x0100 + 472);
     EXPECT_EQ((*r)[4], 50);
     const Bytes lighting = kb.ReadBlock(emu::MemoryBlock::Lighting);
-    EXPECT_EQ(Bytes(r->begin() + 5, r->begin() + 55), Bytes(lighting.begin() + 472, lighting.end()));
+    EXPECT_EQ(Bytes(r->begin() + 5, r->begin() + 55),
+              Bytes(lighting.begin() + 472, lighting.end()));
 
     EXPECT_EQ(ReadViaCommands(0x0000, 23), kb.ReadBlock(emu::MemoryBlock::Settings));
     EXPECT_EQ(ReadViaCommands(0x0100, 522), lighting);
@@ -221,7 +229,8 @@ TEST_F(EmulatorTest, MalformedCommandsGetNoReply) {
     const auto memory = kb.Memory();
     for (const auto& c : cases) {
         kb.ClearRefusals();
-        EXPECT_FALSE(Run(c.code, c.param, Bytes(static_cast<std::size_t>(std::min(c.length, 59)), 0x33), c.length))
+        EXPECT_FALSE(Run(c.code, c.param,
+                         Bytes(static_cast<std::size_t>(std::min(c.length, 59)), 0x33), c.length))
             << int(c.code) << " at " << c.param;
         ASSERT_EQ(kb.Refusals().size(), 1u);
         EXPECT_EQ(kb.Refusals()[0].reason, c.reason) << int(c.code) << " at " << c.param;
@@ -249,7 +258,8 @@ TEST_F(EmulatorTest, WritesLandInMemoryOnlyBetweenBeginAndEnd) {
     EXPECT_TRUE(kb.WriteSessionOpen());
     WriteChunks(0x05, 0x0000, settings);
     Bytes lighting(520);
-    for (std::size_t i = 0; i < lighting.size(); ++i) lighting[i] = static_cast<std::uint8_t>(i % 9);
+    for (std::size_t i = 0; i < lighting.size(); ++i)
+        lighting[i] = static_cast<std::uint8_t>(i % 9);
     lighting = Sealed(lighting);
     WriteChunks(0x05, 0x0100, lighting);
     Bytes key(254, 0);
@@ -271,7 +281,8 @@ TEST_F(EmulatorTest, WritesLandInMemoryOnlyBetweenBeginAndEnd) {
     // The status and the block features show the new profile.
     const auto status = Run(0x01);
     ASSERT_TRUE(status);
-    EXPECT_EQ(Bytes(status->begin() + 2, status->begin() + 23), Bytes(settings.begin(), settings.begin() + 21));
+    EXPECT_EQ(Bytes(status->begin() + 2, status->begin() + 23),
+              Bytes(settings.begin(), settings.begin() + 21));
     EXPECT_EQ(Feature(0x14, 23), settings);
     EXPECT_EQ(Feature(0x15, 522), lighting);
 
@@ -332,7 +343,8 @@ TEST_F(EmulatorTest, FactoryResetRestoresTheFactoryBlocks) {
 }
 
 TEST_F(EmulatorTest, CorruptChecksumBreaksOnlyTheChecksum) {
-    for (auto block : {emu::MemoryBlock::Settings, emu::MemoryBlock::Lighting, emu::MemoryBlock::Key2}) {
+    for (auto block :
+         {emu::MemoryBlock::Settings, emu::MemoryBlock::Lighting, emu::MemoryBlock::Key2}) {
         const Bytes before = kb.ReadBlock(block);
         kb.CorruptChecksum(block);
         const Bytes after = kb.ReadBlock(block);
@@ -422,8 +434,10 @@ TEST_F(EmulatorTest, PressingALaunchOrStringKeyNotifiesTheHost) {
     EXPECT_FALSE(kb.PressKey(2));
     EXPECT_FALSE(kb.PressKey(3));
     ASSERT_EQ(host.reports.size(), 2u);
-    EXPECT_EQ(Bytes(host.reports[0].begin(), host.reports[0].begin() + 4), (Bytes{0x08, 0x11, 0x80, 0x30}));
-    EXPECT_EQ(Bytes(host.reports[1].begin(), host.reports[1].begin() + 4), (Bytes{0x08, 0x11, 0xC1, 0x30}));
+    EXPECT_EQ(Bytes(host.reports[0].begin(), host.reports[0].begin() + 4),
+              (Bytes{0x08, 0x11, 0x80, 0x30}));
+    EXPECT_EQ(Bytes(host.reports[1].begin(), host.reports[1].begin() + 4),
+              (Bytes{0x08, 0x11, 0xC1, 0x30}));
     EXPECT_EQ(host.reports[0].size(), 64u);
 
     kb.CorruptChecksum(emu::MemoryBlock::Key0);

@@ -14,7 +14,9 @@ namespace rv57::test {
 struct RecordingHost : EmulatedHidHost {
     std::vector<std::vector<std::uint8_t>> reports;
     std::vector<int> reenumerations;
-    void SendInputReport(std::vector<std::uint8_t> report) override { reports.push_back(std::move(report)); }
+    void SendInputReport(std::vector<std::uint8_t> report) override {
+        reports.push_back(std::move(report));
+    }
     void Reenumerate(int afterMs) override { reenumerations.push_back(afterMs); }
 };
 

@@ -30,7 +30,9 @@ Rgb KeyColour(const LedFrame& f, const char* name) {
     return {f[i], f[256 + i], f[512 + i]};
 }
 
-Rgb SideColour(const LedFrame& f, std::size_t j) { return {f[773 + j], f[789 + j], f[805 + j]}; }
+Rgb SideColour(const LedFrame& f, std::size_t j) {
+    return {f[773 + j], f[789 + j], f[805 + j]};
+}
 
 class LedFrameTest : public ::testing::Test {
 protected:
@@ -113,7 +115,8 @@ TEST_F(LedFrameTest, LockStatesLightTheirKeysAndStateLeds) {
 
     // In user mode a lock key the user painted shows its paint once the host says so.
     Set(settings::UserMode::offset, 1);
-    EXPECT_EQ(KeyColour(Render({.capsLock = true, .stateOverrides = 0x02}), "KEY_CAPSLOCK"), (Rgb{0, 0, 0}));
+    EXPECT_EQ(KeyColour(Render({.capsLock = true, .stateOverrides = 0x02}), "KEY_CAPSLOCK"),
+              (Rgb{0, 0, 0}));
 }
 
 TEST_F(LedFrameTest, SideLightsFollowTheirOwnSettings) {

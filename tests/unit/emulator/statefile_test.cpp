@@ -13,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-QString Path(const QTemporaryDir& dir, const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+QString Path(const QTemporaryDir& dir, const char* name) {
+    return dir.filePath(QString::fromLatin1(name));
+}
 
 void WriteRaw(const QString& path, const Bytes& bytes) {
     QFile f(path);
@@ -45,7 +47,8 @@ TEST(EmulatorStateTest, SavedKeyboardComesBackAsItWas) {
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{'R', 'V', '5', '7'}));
     unsigned sum = emu::statefile::kSumStart;
     for (std::size_t i = 0; i + 2 < bytes.size(); ++i) sum += bytes[i];
-    EXPECT_EQ(bytes[bytes.size() - 2] | bytes[bytes.size() - 1] << 8, static_cast<int>(sum & 0xFFFF));
+    EXPECT_EQ(bytes[bytes.size() - 2] | bytes[bytes.size() - 1] << 8,
+              static_cast<int>(sum & 0xFFFF));
 }
 
 // Rewrites the trailing checksum so that only the damage under test is wrong.
