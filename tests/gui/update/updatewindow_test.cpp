@@ -103,9 +103,10 @@ QString WriteImageFile(MainWindowRig& rig, const QString& name, std::uint16_t* v
     fw::FirmwareImage image;
     const auto builtIn = fw::BuiltInFirmwareImage();
     std::copy(builtIn.begin(), builtIn.end(), image.Data().begin());
-    if (version)
+    if (version) {
         EXPECT_TRUE(
             fw::WriteImageHeader(image.Data(), "Vamu-KB-QP4412C", *version, image.EndAddress()));
+    }
     image.Seal();
     if (sum) *sum = image.ImageSum();
     const QString path = rig.dir.filePath(name);
@@ -204,7 +205,7 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
         ASSERT_TRUE(ClickProgress(rig, w, "Borwse"));
         EXPECT_EQ(rig.dialogs->opened, 1);
         EXPECT_EQ(rig.dialogs->lastFilter,
-                  "RV57 F/W file|Vamu-KB-QP4412C-??????-*.??-????-????.HEX");
+                  "RV57 F/W file|Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?.HEX");
         EXPECT_TRUE(w.EditLocalFirmwareName->text().isEmpty());
 
         for (const auto& c : refused) {
