@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "../../support/envscope.h"
 #include "../../support/qtapp.h"
 #include "app/accessprompt.h"
 #include "app/shell.h"
@@ -22,25 +23,7 @@
 namespace rv57 {
 namespace {
 
-// Sets an environment variable for the scope of a test.
-class EnvScope {
-public:
-    EnvScope(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvScope() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using test::EnvScope;
 
 // Just enough of sysfs and /dev for enumeration: class/hidraw/hidrawN leads to the hidraw folder
 // below the HID device, whose `device` link leads back up to it.

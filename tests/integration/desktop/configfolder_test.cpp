@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "../../support/envscope.h"
 #include "../../support/qtapp.h"
 #include "app/appstate.h"
 #include "app/shell.h"
@@ -32,25 +33,7 @@ unsigned ModeOf(const QString& path) {
     return st.st_mode & 07777u;
 }
 
-// Sets an environment variable for the scope of a test.
-class EnvScope {
-public:
-    EnvScope(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvScope() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using test::EnvScope;
 
 TEST(ConfigFolder, Choice) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
 #include "common/savefile.h"
 #include "device/classdevice.h"
@@ -20,27 +21,14 @@ using namespace rv57;
 
 namespace {
 
-struct CtlResult {
-    int code = -1;
-    QString out, err;
-};
+using test::CtlResult;
 
 class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override { test::EnsureCoreApp(); }
 
     CtlResult Ctl(QStringList args, bool emulate = true) {
-        if (emulate)
-            args = QStringList{"--emulate", "--emulator-state", dir.filePath("kbd.state"),
-                               "--config", dir.filePath("config")} +
-                   args;
-        QProcess p;
-        p.setProgram(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"));
-        p.setArguments(args);
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return test::RunCtl(std::move(args), emulate ? dir.path() : QString(), 60000);
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
 #include "common/savefile.h"
 #include "update/builtinimage.h"
@@ -14,27 +15,14 @@
 namespace rv57::fw {
 namespace {
 
-struct CtlResult {
-    int code = -1;
-    QString out, err;
-};
+using test::CtlResult;
 
 class FirmwareCli : public ::testing::Test {
 protected:
     void SetUp() override { test::EnsureCoreApp(); }
 
     CtlResult Ctl(QStringList args, bool emulate = false) {
-        if (emulate)
-            args = QStringList{"--emulate", "--emulator-state", dir.filePath("kbd.state"),
-                               "--config", dir.filePath("config")} +
-                   args;
-        QProcess p;
-        p.setProgram(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"));
-        p.setArguments(args);
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return test::RunCtl(std::move(args), emulate ? dir.path() : QString(), 120000);
     }
     // A HEX file of an application image of `version`, named with its true image sum unless
     // `sum` says otherwise.
