@@ -77,6 +77,7 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         ShowConfigWindow(true, false);
     };
 
+    shell_.SetPagesMadeByWindow(true);
     if (ApplicationEnding() || !shell_.Start()) return;
     // Private messages (a dragged main window among them) arrive at this window.
     shell_.SetMessageWindow(this);

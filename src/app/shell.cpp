@@ -99,7 +99,7 @@ bool AppShell::InitApplication() {
     state_.instanceSemaphore = lock_ != nullptr;
 
     if (!PrepareConfig() || ending_) return false;
-    if (!CreateDevicePages()) {
+    if (!pagesMadeByWindow_ && !CreateDevicePages()) {
         if (OnFatalMessage) OnFatalMessage(QStringLiteral("Application Init Fail!!"));
         ending_ = true;
         SetApplicationEnding(true);

@@ -76,6 +76,10 @@ public:
     void SetMessageWindow(QObject* window);
     QObject* MessageWindow() { return messageWindow_ ? messageWindow_.data() : this; }
 
+    // The main window makes the device pages itself (with itself as their parent, before the
+    // first scan): the headless step would only load the profiles a second time.
+    void SetPagesMadeByWindow(bool byWindow) { pagesMadeByWindow_ = byWindow; }
+
     // Runs for the configuration window request (the window comes later).
     std::function<void()> OnShowConfig;
     // Runs whenever a private message passed its checks (test instrumentation).
@@ -137,6 +141,7 @@ private:
     std::intptr_t applicationHandle_;
     QPointer<QObject> messageWindow_;
     bool ending_ = false;
+    bool pagesMadeByWindow_ = false;
     bool finished_ = false;
 };
 
