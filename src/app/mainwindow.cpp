@@ -17,6 +17,7 @@
 #include "common/wait.h"
 #include "keyboard/keyfunc/keyrecord.h"
 #include "keyboard/keyfunc/macrostore.h"
+#include "keyboard/pages/keyboardpages.h"
 #include "keyboard/rv57device.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -113,6 +114,7 @@ TForm1::~TForm1() {
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
     ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
+    keyboardPages_.clear();
     mainSkin_.reset();
     St().mainSkin = nullptr;
     St().pageTabs.fill(nullptr);
@@ -199,9 +201,9 @@ bool TForm1::BuildMainWindow() {
         TClassDevice* d = st.GetDevice(i);
         if (!d) return false;
         QCoreApplication::processEvents();
+        PreparePages(*d, i);
         if (d->CreatePages(SkinsFolder(), this, pageOrigin_.x(), pageOrigin_.y()) == 0)
             return false;
-        PreparePages(*d, i);
     }
 
     GiveTextStyles();
@@ -224,11 +226,29 @@ bool TForm1::BuildMainWindow() {
 }
 
 void TForm1::PreparePages(TClassDevice& device, int index) {
+    if (keyboardPages_.size() <= static_cast<std::size_t>(index))
+        keyboardPages_.resize(static_cast<std::size_t>(index) + 1);
+    auto& pages = keyboardPages_[static_cast<std::size_t>(index)];
     if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&device)) {
         keyboard->SetDeviceListIndex(index);
         keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
+        if (!pages) pages = std::make_unique<KeyboardPages>(*keyboard, *this);
     }
 }
+
+KeyboardPages* TForm1::PagesOf(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= keyboardPages_.size()) return nullptr;
+    return keyboardPages_[static_cast<std::size_t>(index)].get();
+}
+
+bool TForm1::IsCurrentPage(const TClassDevice& device, int page) const {
+    const AppState& st = St();
+    return st.GetDevice(st.currentDevice) == &device && device.CurrentPage == page;
+}
+
+// The key function menu comes with its own unit; until then no menu opens.
+void TForm1::OpenKeyFunctionMenu(TSkin* /*skin*/, std::string_view /*element*/, int /*key*/,
+                                 const std::function<void()>& /*assigned*/) {}
 
 void TForm1::GiveTextStyles() {
     TSkin& s = *mainSkin_;

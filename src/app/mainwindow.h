@@ -16,15 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/runtimecontrols.h"
 #include "app/shell.h"
 #include "app/updatedriver.h"
 #include "keyboard/keyfunc/macrostore.h"
+#include "keyboard/pages/pagewindow.h"
 #include "lang/languagefont.h"
 #include "skin/skin.h"
 
 namespace rv57 {
 
 class TFormUpdate;
+class KeyboardPages;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
 // for a separator.
@@ -39,7 +42,7 @@ void ShowPlainMessage(const QString& text);
 inline constexpr char kWebAddressChinese[] = "https://www.example.com/cn/";
 inline constexpr char kWebAddressInternational[] = "https://www.example.com/";
 
-class TForm1 : public QWidget, public AppServices {
+class TForm1 : public QWidget, public AppServices, public PageWindow {
     Q_OBJECT
 public:
     // Runs the shell's start-up (single instance, configuration, device objects) and builds
@@ -66,7 +69,7 @@ public:
     void ExportProfile(int profile);
     // Opens `menu` at a skin element; a picked item's tag goes to `handler`.
     void PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, bool toTheRight,
-                        const std::function<void(int)>& handler);
+                        const std::function<void(int)>& handler) override;
     void SetBusy(bool busy);
     QString GetProfileCaption(int profile) const;
     // Closes the window: a real exit ends the program, any other close hides it.
@@ -112,6 +115,14 @@ public:
     // Paints of the window itself (a mouse move that changes nothing paints nothing).
     std::uint64_t PaintCount() const { return paintCount_; }
 
+    // --- PageWindow ---
+    RuntimeControls& Controls() override { return controls_; }
+    void OpenKeyFunctionMenu(TSkin* skin, std::string_view element, int key,
+                             const std::function<void()>& assigned) override;
+    bool IsCurrentPage(const TClassDevice& device, int page) const override;
+    // The pages of device `index` of the device table, when it is a keyboard.
+    KeyboardPages* PagesOf(int index) const;
+
     // --- AppServices ---
     QString SkinsFolder() const override { return shell_.SkinsFolder(); }
     QString ConfigFolder() const override { return shell_.ConfigFolder(); }
@@ -154,6 +165,9 @@ private:
     AppShell& shell_;
     std::unique_ptr<FileDialogs> dialogs_;
     FirmwareUpdateDriver updateDriver_;
+    RuntimeControls controls_{*this};
+    // The keyboard pages of each device of the table (null for other devices).
+    std::vector<std::unique_ptr<KeyboardPages>> keyboardPages_;
     std::unique_ptr<TFormUpdate> updateForm_;
     TSkinImage* Image1 = nullptr;
     std::unique_ptr<TSkin> mainSkin_;

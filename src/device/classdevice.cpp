@@ -340,6 +340,7 @@ void TClassDevice::SwitchPage(int index) {
 
 void TClassDevice::DestroyPages() {
     for (auto& page : Pages) page.reset();
+    PagesDestroyed();
 }
 
 void TClassDevice::RedrawPages() {

@@ -169,6 +169,8 @@ public:
     static constexpr int kReplyTimeoutMs = 5000;
 
 protected:
+    // Called by DestroyPages after the page skins are freed.
+    virtual void PagesDestroyed() {}
     // True while a firmware download runs on this device object.
     bool DownloadRunning() const;
 

@@ -22,8 +22,8 @@ char16_t* WideBuffer(std::uint8_t* p) {
 constexpr unsigned kKeyMessageDeviceShift = 8;
 constexpr std::uintptr_t kKeyMessageByte = 0xFF;
 
-// The page mask of a model whose pages are not built by it (yet): what a device without page
-// skins answers.
+// The page mask when no pages are built (no page set, or no window to build them in, as for
+// the headless shell and rv57ctl): what a device without page skins answers.
 constexpr int kPagesWithoutSkins = 1;
 
 TClassDeviceRV57* g_model = nullptr;
@@ -200,14 +200,25 @@ void TClassDeviceRV57::ResetProfile() {
     RefreshPages(-1);
 }
 
-int TClassDeviceRV57::CreatePages(const QString& /*skinFolder*/, QWidget* /*parent*/, int /*x*/,
-                                  int /*y*/) {
+int TClassDeviceRV57::CreatePages(const QString& skinFolder, QWidget* parent, int x, int y) {
     // Every profile is in memory before a keyboard can connect: a connection that writes the
     // active profile back saves all five files.
     LoadProfiles(-1);
     DestroyPages();
-    // The keyboard pages themselves are not built yet.
-    return kPagesWithoutSkins;
+    if (pageSet_ == nullptr || parent == nullptr) return kPagesWithoutSkins;
+    return pageSet_->Build(skinFolder, parent, x, y);
+}
+
+void TClassDeviceRV57::PagesDestroyed() {
+    if (pageSet_) pageSet_->PagesDestroyed();
+}
+
+void TClassDeviceRV57::UpdateCaptions() {
+    if (pageSet_) pageSet_->UpdateCaptions();
+}
+
+void TClassDeviceRV57::PageShown(int index) {
+    if (pageSet_) pageSet_->PageShown(index);
 }
 
 void TClassDeviceRV57::DeleteSettingsFiles() {
@@ -333,6 +344,7 @@ void TClassDeviceRV57::RestartPreviewTimer() {
 
 void TClassDeviceRV57::RefreshPages(int which) {
     RefreshLedPreview(true);
+    if (pageSet_) pageSet_->Refresh(which);
     Q_EMIT PagesRefreshRequested(which);
     const ProfileRecord& shown = ShownRecord();
     trialRepeatDelay_ = shown.Get<ProfileRecord::RepeatDelay>();

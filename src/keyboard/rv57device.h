@@ -54,6 +54,22 @@ struct Rv57Shell {
     std::function<void(KeyRecord& record)> MergeKeyboardMacro;
 };
 
+// The three pages and the keyboard picture as the model drives them. They are skinned windows,
+// so they are built outside the keyboard core (the pages library) and handed in.
+class Rv57PageSet {
+public:
+    virtual ~Rv57PageSet() = default;
+    // Builds the pages into the model's `Pages` (the model has loaded the profiles and freed the
+    // old pages); answers the page mask, 0 when an auxiliary control or a page skin is missing.
+    virtual int Build(const QString& skinFolder, QWidget* owner, int left, int top) = 0;
+    virtual void UpdateCaptions() = 0;
+    virtual void PageShown(int index) = 0;
+    // Shows the shown profile again (which: -1 all, 0 performance, 1 backlight, 2 assignment).
+    virtual void Refresh(int which) = 0;
+    // The page skins are gone: frees the keyboard picture.
+    virtual void PagesDestroyed() = 0;
+};
+
 class TClassDeviceRV57 : public QObject, public TClassDevice {
     Q_OBJECT
 public:
@@ -76,6 +92,7 @@ public:
     bool MatchesHidDevice(TJvHidDevice* device) const override;
     void ProfileSelected(int index) override;
     int MapPageIndex(int index) override;
+    void PageShown(int index) override;
     void Activate() override;
     void Deactivate(bool exiting) override;
     void ApplyChanges(bool setBaseProfile) override;
@@ -89,6 +106,7 @@ public:
     // Loads all five profiles, as every creation of the pages does (before the first device
     // scan), and frees existing pages.
     int CreatePages(const QString& skinFolder, QWidget* parent, int x, int y) override;
+    void UpdateCaptions() override;
     void RestartPreviewTimer() override;
     bool SupportsMouseFunctions() const override { return false; }
     QString FirmwareFileDescription() const override { return QStringLiteral("RV57 F/W file"); }
@@ -180,6 +198,9 @@ public:
 
     // ---- what the shell hands in ----
     void SetPicture(KeyboardPicture* picture) { preview_.SetPicture(picture); }
+    KeyboardPicture* Picture() const { return preview_.Picture(); }
+    void SetPageSet(Rv57PageSet* pages) { pageSet_ = pages; }
+    Rv57PageSet* PageSet() const { return pageSet_; }
     void SetRepeatControl(RepeatControl* repeat) { repeat_ = repeat; }
     // Position of this object in the main window's device table (carried in key messages).
     void SetDeviceListIndex(int index) { deviceListIndex_ = index; }
@@ -216,6 +237,10 @@ private:
     int trialRepeatDelay_ = -1, trialRepeatSpeed_ = -1;
     int deviceListIndex_ = 0;
     RepeatControl* repeat_ = nullptr;
+    Rv57PageSet* pageSet_ = nullptr;
+
+protected:
+    void PagesDestroyed() override;
 };
 
 }  // namespace rv57
