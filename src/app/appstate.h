@@ -10,6 +10,7 @@
 
 #include "device/classdevice.h"
 #include "lang/language.h"
+#include "lighting/lightsync.h"
 #include "platform/instance.h"  // kInstanceName
 
 class QMenu;
@@ -51,6 +52,8 @@ struct AppState {
     bool menuOpen = false;
     std::int32_t busyDepth = 0;
     bool showInProgress = false;
+    // The light-sync setting: what "lightSyncData.bin" holds and what was last pushed.
+    LightSyncState lightSync;
 
     QString GetText(int id) const { return rv57::GetText(activeTable, id); }
 

@@ -406,7 +406,7 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
 
 void TForm1::ApplyAll(bool thenClose) {
     ForEachDevice([](TClassDevice& d) { d.ApplyChanges(true); });
-    ForEachDevice([](TClassDevice& d) { d.SendTick(); });
+    shell_.SendTickToAll();
     if (thenClose) CloseMain(false);
 }
 

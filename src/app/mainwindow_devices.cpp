@@ -161,7 +161,7 @@ void TForm1::ShowConfigWindow(bool show, bool force) {
             }
             SelectDevice(st.currentDevice, false);
         }
-        ForEachDevice([](TClassDevice& d) { d.SendTick(); });
+        shell_.SendTickToAll();
     }
     st.showInProgress = false;
 }
@@ -188,7 +188,7 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
                 st.showOnFirstPlug = false;
             }
         }
-        ForEachDevice([](TClassDevice& d) { d.SendTick(); });
+        shell_.SendTickToAll();
     } else {
         UpdateTray(false);
         CloseMain(false);

@@ -45,6 +45,8 @@ AppShell::AppShell(QString executablePath, QStringList parameters,
     hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
                                     std::uint16_t size) { DispatchData(d, id, data, size); };
     state_.ResolveFolders(executablePath_);
+    lightSyncTimer_.setSingleShot(false);
+    connect(&lightSyncTimer_, &QTimer::timeout, this, &AppShell::LightSyncTick);
 }
 
 AppShell::~AppShell() {
@@ -120,6 +122,7 @@ bool AppShell::InitApplication() {
 
 bool AppShell::PrepareConfig() {
     MakeConfigFolder(state_.configFolder);
+    LoadLightSync(state_.configFolder, state_.lightSync);
     state_.LoadLanguageSetting();
     ChooseActiveTable(state_);
     std::vector<std::unique_ptr<TClassDevice>> devices;
@@ -154,6 +157,27 @@ void AppShell::PostInit() {
     hidCtrl_->DeviceChange();
     HidCtrlDeviceChange();
     hidCtrl_->StartMonitor();
+    lightSyncTimer_.start(kLightSyncTickMs);
+}
+
+void AppShell::SendTickToAll() {
+    for (int i = 0; i < state_.deviceCount; ++i)
+        if (TClassDevice* d = state_.GetDevice(i)) d->SendTick();
+    lightSyncTimer_.setInterval(kLightSyncTickMs);
+    if (lightSyncTimer_.isActive()) lightSyncTimer_.start();
+}
+
+void AppShell::LightSyncTick() {
+    if (ending_ || ApplicationEnding() || !lightSyncTimer_.isActive()) return;
+    const AppServices* services = Services();
+    const bool updating = services != nullptr && services->DeviceBeingUpdated() != nullptr;
+    if (updating || state_.busyDepth > 0 || state_.menuOpen) {
+        lightSyncTimer_.start(kLightSyncRetryMs);
+        return;
+    }
+    for (int i = 0; i < state_.deviceCount; ++i)
+        if (TClassDevice* d = state_.GetDevice(i)) d->SendTick();
+    lightSyncTimer_.start(kLightSyncTickMs);
 }
 
 bool AppShell::IsAnyRealDevicePresent() const {
@@ -274,7 +298,7 @@ void AppShell::Close(bool realExit) {
 void AppShell::DeleteUserFiles() {
     const QString cfg = state_.configFolder;
     for (const char* name :
-         {kMainConfigFile, "lightSyncData.bin", "customDefineColor.txt", "macro.kov"})
+         {kMainConfigFile, kLightSyncFileName, "customDefineColor.txt", "macro.kov"})
         QFile::remove(cfg + QLatin1String(name));
     // A process that ends before creating its device objects still removes their files.
     std::vector<std::unique_ptr<TClassDevice>> temporary;
@@ -288,6 +312,7 @@ void AppShell::DeleteUserFiles() {
 void AppShell::Finish() {
     if (finished_) return;
     finished_ = true;
+    lightSyncTimer_.stop();
     if (server_) server_->Close();
     server_.reset();
     for (int i = 0; i < state_.deviceCount; ++i)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -96,6 +97,15 @@ public:
     // configuration folder when it is empty.
     void DeleteUserFiles();
 
+    // Sends the tick to every device and restarts the light-sync tick timer at its period.
+    void SendTickToAll();
+    // One tick of the light-sync tick timer: while an update runs, the window is busy or a
+    // menu is open, it tries again a second later; otherwise it sends the tick to every device.
+    void LightSyncTick();
+    QTimer& LightSyncTimer() { return lightSyncTimer_; }
+    static constexpr int kLightSyncTickMs = 10000;
+    static constexpr int kLightSyncRetryMs = 1000;
+
     // Runs `Rescan` on every device object (the device-change handler).
     void HidCtrlDeviceChange();
     // Some device has a real USB connection.
@@ -143,6 +153,7 @@ private:
     bool ending_ = false;
     bool pagesMadeByWindow_ = false;
     bool finished_ = false;
+    QTimer lightSyncTimer_;
 };
 
 }  // namespace rv57

@@ -12,6 +12,7 @@
 #include "common/appservices.h"
 #include "common/status.h"
 #include "device/hid.h"
+#include "device/lightsyncdata.h"
 
 class QWidget;
 
@@ -110,7 +111,10 @@ public:
     virtual void SetPagesFont(const QString& fontName, int charset);
     virtual void UpdateCaptions() {}
     virtual void RestartPreviewTimer() {}
-    virtual void LightSyncUpdate(int /*entry*/, int /*a*/, int /*b*/) {}
+    // Takes part in light sync with `data` (null: leaves it); `preview` while the editor is
+    // open, `commit` when the user saved.
+    virtual void LightSyncUpdate(const LightSyncData* /*data*/, bool /*commit*/, bool /*preview*/) {
+    }
     virtual void ReservedOperation() {}
     virtual bool SupportsLightSync() const { return true; }
     virtual bool SupportsMouseFunctions() const { return true; }
