@@ -19,6 +19,7 @@
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/pages/keyboardpages.h"
 #include "keyboard/rv57device.h"
+#include "lighting/formedit.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -104,6 +105,11 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         return;
     }
     updateForm_ = std::make_unique<TFormUpdate>(*this);
+    formEdit_ = std::make_unique<TFormEdit>(
+        controls_, *dialogs_,
+        TFormEdit::Host{[this](int mode) { return OpenProfileManager(mode, QRect()); },
+                        [this](int profile) { ImportProfile(profile); },
+                        [this](int profile) { ExportProfile(profile); }});
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
@@ -111,6 +117,7 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
 
 TForm1::~TForm1() {
     updateForm_.reset();
+    formEdit_.reset();
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
     ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
@@ -483,8 +490,36 @@ void TForm1::RefreshProfileMenu() {
     if (mainSkin_) mainSkin_->SetButtonCaption("Profile Select", GetProfileCaption(shown));
 }
 
-int TForm1::OpenProfileManager(int /*mode*/, const QRect& /*rect*/) {
-    return -1;
+int TForm1::OpenProfileManager(int mode, const QRect& rect) {
+    AppState& st = St();
+    TClassDevice* d = st.GetCurrentDevice();
+    if (d == nullptr || !formEdit_) return -1;
+    if (mode < 1) {
+        profileBlock_.Clear();
+        profileBlock_.Set<ProfileBlock::Current>(d->ShownProfile);
+        for (int i = 0; i < kProfileCount; ++i) {
+            char16_t* link = nullptr;
+            char16_t* name = d->GetProfileInfo(i, link);
+            nameSlots_[static_cast<std::size_t>(i)] = name;
+            linkSlots_[static_cast<std::size_t>(i)] = link;
+            if (name) std::memcpy(profileBlock_.Name(i).data(), name, ProfileBlock::kNameBytes);
+            if (link) std::memcpy(profileBlock_.Path(i).data(), link, ProfileBlock::kPathBytes);
+        }
+    }
+    if (mode == 0 && formEdit_->ShowProfileManager(QStringLiteral("skin_profile_manager.ini"),
+                                                   &profileBlock_, rect) != kModalOk)
+        return -1;
+    for (int i = 0; i < kProfileCount; ++i) {
+        if (char16_t* name = nameSlots_[static_cast<std::size_t>(i)])
+            std::memcpy(name, profileBlock_.Name(i).data(), ProfileBlock::kNameBytes);
+        if (char16_t* link = linkSlots_[static_cast<std::size_t>(i)])
+            std::memcpy(link, profileBlock_.Path(i).data(), ProfileBlock::kPathBytes);
+    }
+    RefreshProfileMenu();
+    const int current =
+        std::clamp(profileBlock_.Get<ProfileBlock::Current>(), 0, kProfileCount - 1);
+    SelectProfile(current, st.currentDevice);
+    return current;
 }
 
 void TForm1::AfterFileDialog() {

@@ -22,11 +22,13 @@
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/pages/pagewindow.h"
 #include "lang/languagefont.h"
+#include "lighting/profileblock.h"
 #include "skin/skin.h"
 
 namespace rv57 {
 
 class TFormUpdate;
+class TFormEdit;
 class KeyboardPages;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
@@ -63,8 +65,11 @@ public:
     void SetupPageTabs();
     void SelectProfile(int profile, int device);
     void RefreshProfileMenu();
-    // The profile manager dialog comes with the editor; until then it opens nothing (-1).
+    // Exchanges the profile block with the profile manager: mode 0 opens the dialog on the
+    // current device's names and links, 1 applies the block to the device, -1 reads it again.
+    // Answers the block's current profile, -1 when the dialog was cancelled.
     int OpenProfileManager(int mode, const QRect& rect);
+    TFormEdit* EditForm() const { return formEdit_.get(); }
     void ImportProfile(int profile);
     void ExportProfile(int profile);
     // Opens `menu` at a skin element; a picked item's tag goes to `handler`.
@@ -169,6 +174,10 @@ private:
     // The keyboard pages of each device of the table (null for other devices).
     std::vector<std::unique_ptr<KeyboardPages>> keyboardPages_;
     std::unique_ptr<TFormUpdate> updateForm_;
+    std::unique_ptr<TFormEdit> formEdit_;
+    ProfileBlock profileBlock_;
+    // Where the shown names and links live in the device (the block's slots).
+    std::array<char16_t*, kProfileCount> nameSlots_{}, linkSlots_{};
     TSkinImage* Image1 = nullptr;
     std::unique_ptr<TSkin> mainSkin_;
     QMenu languageMenu_;

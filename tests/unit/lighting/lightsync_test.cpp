@@ -115,7 +115,8 @@ namespace {
 // A device of the family with a light-sync mask, recording what it was asked.
 class SyncDevice : public TClassDevice {
 public:
-    SyncDevice(int mask, bool supports) : TClassDevice(0x1234, 0x5678), mask_(mask), supports_(supports) {}
+    SyncDevice(int mask, bool supports)
+        : TClassDevice(0x1234, 0x5678), mask_(mask), supports_(supports) {}
     struct Call {
         bool withData;
         bool commit, preview;

@@ -1,0 +1,25 @@
+#pragma once
+// The program a game profile is linked to. On Linux a link is the absolute path of the game's
+// executable file, the file the running process' /proc/PID/exe names; a desktop entry chosen
+// instead stands for the program its Exec line starts.
+
+#include <QByteArray>
+#include <QString>
+
+namespace rv57 {
+
+struct ProgramLink {
+    QString program;  // absolute path of an executable file; empty when refused
+    QString error;    // why it was refused
+};
+
+// The program of a desktop entry's Exec line (of the [Desktop Entry] group): its first word,
+// quotes and escapes undone; a bare name is looked up on PATH. Empty with a reason when the
+// entry has no usable Exec line.
+ProgramLink ProgramOfDesktopEntry(const QByteArray& content);
+
+// The program a chosen file stands for: an executable file itself, or the program of a
+// ".desktop" entry; refused with a reason when it does not exist or cannot be run.
+ProgramLink ResolveProgramLink(const QString& path);
+
+}  // namespace rv57

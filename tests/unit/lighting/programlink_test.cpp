@@ -1,0 +1,60 @@
+// The program a linked game stands for: executables as they are, desktop entries by their Exec
+// line, and refusals that say why.
+
+#include "lighting/programlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/savefile.h"
+
+using namespace rv57;
+
+TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
+    struct Case {
+        const char* entry;
+        const char* program;  // empty: refused
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/opt/game/run %U\n", "/opt/game/run"},
+        {"[Desktop Entry]\nExec=\"/opt/my game/run\" -x\n", "/opt/my game/run"},
+        {"[Desktop Entry]\nExec=\"/opt/a\\\"b\"\n", "/opt/a\"b"},
+        {"[Desktop Entry]\nExec=env A=1 B=2 /opt/game/run\n", "/opt/game/run"},
+        {"[Desktop Action play]\nExec=/bin/other\n[Desktop Entry]\nExec=/opt/x\n", "/opt/x"},
+        {"[Desktop Entry]\nExecutable=/opt/x\nExec = /opt/y\n", "/opt/y"},
+        {"[Desktop Entry]\nName=No program\n", ""},
+        {"[Desktop Entry]\nExec=\"/opt/unterminated\n", ""},
+        {"[Desktop Entry]\nExec=%U\n", ""},
+        {"Exec=/outside/any/group\n", ""},
+        {"[Desktop Entry]\nExec=no-such-program-on-any-path-here\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const ProgramLink link = ProgramOfDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(link.program, QString::fromUtf8(c.program));
+        EXPECT_EQ(link.error.isEmpty(), !link.program.isEmpty());
+    }
+}
+
+TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
+    QTemporaryDir dir;
+    const QString self = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(ResolveProgramLink(self).program, self);
+
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteFileAtomic(text, QByteArray("text")));
+    EXPECT_TRUE(ResolveProgramLink(text).program.isEmpty());
+    EXPECT_TRUE(ResolveProgramLink(dir.path()).program.isEmpty());
+    const ProgramLink missing = ResolveProgramLink(dir.filePath(QStringLiteral("gone")));
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("does not exist")));
+
+    const QString entry = dir.filePath(QStringLiteral("game.desktop"));
+    ASSERT_TRUE(
+        WriteFileAtomic(entry, QStringLiteral("[Desktop Entry]\nExec=%1 %f\n").arg(self).toUtf8()));
+    EXPECT_EQ(ResolveProgramLink(entry).program, self);
+    ASSERT_TRUE(WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")));
+    EXPECT_TRUE(ResolveProgramLink(entry).error.contains(QStringLiteral("/nonexistent/x")));
+}
