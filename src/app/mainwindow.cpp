@@ -20,8 +20,10 @@
 #include "keyboard/pages/keyboardpages.h"
 #include "keyboard/rv57device.h"
 #include "lighting/formedit.h"
+#include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
+#include "skin/skinscrollbar.h"
 
 namespace rv57 {
 
@@ -104,6 +106,10 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         shell_.Exit();
         return;
     }
+    // Every popup menu of the program in its own look; lists get painted scroll bars.
+    SetMenuStyle(MenuColours{});
+    SetMenuOpenCallback([this](bool open) { St().menuOpen = open; });
+    SetScrollBarPicture(SkinsFolder() + QStringLiteral("ScrollBar.bmp"));
     updateForm_ = std::make_unique<TFormUpdate>(*this);
     formEdit_ = std::make_unique<TFormEdit>(
         controls_, *dialogs_,
@@ -118,6 +124,8 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
 TForm1::~TForm1() {
     updateForm_.reset();
     formEdit_.reset();
+    SetMenuOpenCallback({});
+    RemoveMenuStyle();
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
     ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
@@ -594,7 +602,10 @@ void TForm1::PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, 
     const SkinRect& r = b->HitArea;
     const QPoint local = toTheRight ? QPoint(r.Right + 1, r.Top) : QPoint(r.Left + 1, r.Bottom);
     const QPoint global = skin->ImageControl->mapToGlobal(local);
-    menu->setMinimumWidth(std::max(0, r.Width() - kMenuItemHeight));
+    if (IsMenuStyleActive())
+        SetMenuMinimumWidth(r.Width());
+    else
+        menu->setMinimumWidth(std::max(0, r.Width() - kMenuItemHeight));
     skin->ResetSkinMouse();
     st.menuOpen = true;
     QPointer<QAction> picked = menu->exec(global);
