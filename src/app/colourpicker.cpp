@@ -23,7 +23,7 @@ constexpr int kCrossArm = 4;
 // Position `v` of 0..max along `length` pixels, and back; the axis runs from the far end.
 int ReversedPos(int v, int max, int length) {
     if (length <= 1) return 0;
-    return (max - v) * (length - 1) / max;
+    return ((max - v) * (length - 1) + max / 2) / max;
 }
 int ReversedValue(int pos, int max, int length) {
     if (length <= 1) return max;

@@ -348,6 +348,36 @@ TEST(BacklightPage, SlidersEditTheShownProfileLive) {
         WaitResult::Done);
 }
 
+TEST(BacklightPage, CaptionsAndMenusFollowTheLanguage) {
+    BacklightRig b;
+    b.rig.form->ChangeLanguage(1);
+    const QString effect = b.rig.form->GetText(270), userMode = b.rig.form->GetText(133);
+    ASSERT_NE(effect, "No trace of snow");
+    EXPECT_EQ(b.Page().EffectMenu()->actions().first()->text(), effect);
+    EXPECT_EQ(b.Page().UserModeMenu()->actions().at(2)->text(), userMode + "-3");
+    EXPECT_EQ(b.Skin().FindButton("LightEffect UserMode")->Caption, userMode);
+    EXPECT_EQ(b.Skin().FindButton("Side Brightness Caption")->Caption, b.rig.form->GetText(285));
+    // The drop-down shows the current effect's name in the new language.
+    b.Choose("Backlight Effect", 0);
+    EXPECT_EQ(b.Skin().FindButton("Backlight Effect")->Caption, effect);
+}
+
+TEST(BacklightPage, PreviewPausesWhileTheWindowCannotShowIt) {
+    BacklightRig b;
+    const auto allowed = [&] { return b.Model().Shell.PreviewAllowed(); };
+    ASSERT_TRUE(b.Model().Shell.PreviewAllowed);
+    EXPECT_TRUE(allowed());
+    b.rig.input.button = true;  // a drag of the window or a slider
+    EXPECT_FALSE(allowed());
+    b.rig.input.button = false;
+    b.rig.form->SetBusy(true);
+    EXPECT_FALSE(allowed());
+    b.rig.form->SetBusy(false);
+    EXPECT_TRUE(allowed());
+    b.rig.form->hide();
+    EXPECT_FALSE(allowed());
+}
+
 TEST(BacklightPage, UnplugWhilePaintingKeepsTheProfileWhole) {
     BacklightRig b;
     b.UserMode(2);
