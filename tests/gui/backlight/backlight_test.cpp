@@ -154,6 +154,14 @@ TEST(BacklightPage, PaintsKeysOfAUserMapLive) {
     EXPECT_EQ(b.Cell(2, "KEY_S"), 0);
     EXPECT_EQ(b.LedColour("KEY_S"), 0u);
     EXPECT_EQ(b.PictureColour("KEY_S"), 0u);
+
+    // A key without an LED cannot be painted: nothing is sent and the maps stay as they were.
+    ASSERT_FALSE(b.Model().KeyLedAddress(emu::KeyIndex("KEY_G1")));
+    const int sent = b.rig.kbd->LiveMatrixCount();
+    const LightingBlock maps = b.Model().Profile(-1)->LightingCopy();
+    ASSERT_TRUE(b.ClickKey("KEY_G1"));
+    EXPECT_EQ(b.rig.kbd->LiveMatrixCount(), sent);
+    EXPECT_EQ(b.Model().Profile(-1)->LightingCopy().bytes, maps.bytes);
 }
 
 TEST(BacklightPage, EffectsEnableSpeedAndColourAsTheyUseThem) {
