@@ -247,6 +247,14 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
     if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&device)) {
         keyboard->SetDeviceListIndex(index);
         keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
+        // The preview pauses while the window is out of sight, a menu or dialog is open, the
+        // window is busy or being dragged (left button down).
+        keyboard->Shell.PreviewAllowed = [this, keyboard] {
+            const AppState& st = St();
+            return st.GetDevice(st.currentDevice) == keyboard && isVisible() && !isMinimized() &&
+                   !st.menuOpen && SkinDialogDepth() == 0 && st.busyDepth == 0 &&
+                   !CurrentSkinInput().PrimaryButtonDown();
+        };
         if (!pages) pages = std::make_unique<KeyboardPages>(*keyboard, *this);
     }
 }

@@ -64,6 +64,7 @@ public:
     bool FeatureLock() const { return featureLock_; }
     std::uint8_t StateLedChanges() const { return stateLedChanges_; }
     void ClearStateLedChanges() { stateLedChanges_ = 0; }
+    void MarkStateLedChanges(std::uint8_t bits) { stateLedChanges_ |= bits; }
 
 private:
     TClassDevice& device_;

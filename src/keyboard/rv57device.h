@@ -182,6 +182,10 @@ public:
     const std::array<std::uint8_t, kKeyLedMapSize>& KeyLedMap() const { return link_.KeyLedMap(); }
     const std::array<std::uint8_t, kLedAuxSize>& LedAux() const { return link_.LedAux(); }
     std::uint8_t StateLedChanges() const { return link_.StateLedChanges(); }
+    // A user map edit changed the LED of a key that doubles as a state light (bits as 0x22
+    // carries them); cleared when keys stop being painted.
+    void MarkStateLedChanges(std::uint8_t bits) { link_.MarkStateLedChanges(bits); }
+    void ClearStateLedChanges() { link_.ClearStateLedChanges(); }
     bool FeatureLock() const { return link_.FeatureLock(); }
     bool GeometryValid() const { return link_.GeometryValid(); }
     // The LED address of picture key k, when the map gives it a valid one.

@@ -34,9 +34,10 @@ namespace rv57::test {
 class RigInput : public SkinInput {
 public:
     bool button = false;
+    bool control = false;  // the Control key is held
     QPoint cursor{-1000, -1000};
     bool PrimaryButtonDown() const override { return button; }
-    bool ControlKeyDown() const override { return false; }
+    bool ControlKeyDown() const override { return control; }
     QPoint CursorPos() const override { return cursor; }
     bool IsForeground(const QWidget*) const override { return true; }
     QWidget* WindowAt(const QPoint&) const override { return nullptr; }

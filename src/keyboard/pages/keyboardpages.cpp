@@ -29,6 +29,7 @@ KeyboardPages::~KeyboardPages() {
 }
 
 int KeyboardPages::Build(const QString& skinFolder, QWidget* owner, int left, int top) {
+    context_.skinFolder = skinFolder;
     for (KeyboardPage* page : pages_)
         if (!page->MakeAuxiliary(owner)) return 0;
     int mask = 0;

@@ -14,6 +14,8 @@ namespace rv57 {
 struct PageContext {
     TClassDeviceRV57& model;
     PageWindow& window;
+    // The skin folder the pages were last built from.
+    QString skinFolder = {};
 
     QString Text(int id) const {
         const AppServices* s = Services();

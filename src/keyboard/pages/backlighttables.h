@@ -1,0 +1,223 @@
+#pragma once
+// What the backlight page offers: the keyboard's backlight effects and side light effects with
+// the settings each one uses, the basic colours, and the keys of the keyboard picture in the
+// order of the keyboard's key-to-LED map.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "keyboard/protocol.h"
+
+namespace rv57 {
+
+struct LightEffect {
+    std::uint8_t code;  // the value the settings block stores
+    int textId;         // the effect's name in the language tables
+    bool usesSpeed;
+    bool usesColour;
+};
+
+// The backlight effects in menu order (settings byte 8).
+inline constexpr std::array<LightEffect, 18> kEffectTable{{
+    {0, 270, true, true},
+    {1, 269, true, true},
+    {2, 268, false, true},
+    {3, 267, true, true},
+    {4, 266, true, false},
+    {5, 275, true, true},
+    {6, 276, true, true},
+    {7, 280, true, true},
+    {8, 277, true, true},
+    {9, 279, true, true},
+    {10, 271, true, true},
+    {11, 283, true, false},
+    {12, 278, true, false},
+    {13, 272, true, true},
+    {14, 281, true, true},
+    {15, 274, true, true},
+    {16, 273, true, true},
+    {17, 282, true, true},
+}};
+
+// The side light effects (settings byte 12).
+inline constexpr std::array<LightEffect, 5> kSideEffectTable{{
+    {0, 118, false, false},
+    {1, 134, true, true},
+    {2, 129, true, false},
+    {3, 127, false, true},
+    {4, 128, true, true},
+}};
+// The side effect that lights every side LED in one colour: it has no multicolour choice.
+inline constexpr std::uint8_t kSideAllLight = 3;
+
+// The effect shown for a stored code: codes beyond the table are shown as the first effect.
+constexpr const LightEffect& EffectOf(std::uint8_t code) {
+    return code < kEffectTable.size() ? kEffectTable[code] : kEffectTable[0];
+}
+// The side effect of a stored value, when it names one.
+constexpr const LightEffect* SideEffectOf(std::uint8_t value) {
+    return value < kSideEffectTable.size() ? &kSideEffectTable[value] : nullptr;
+}
+
+// Colour indexes 0 to 7; index 8 is multicolour (in user mode: off).
+inline constexpr std::array<std::uint32_t, 8> kBasicPalette{0xFF0000, 0xFF5500, 0xFFFF00, 0x00FF00,
+                                                            0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF};
+inline constexpr std::size_t kColourButtons = kBasicPalette.size() + 1;
+inline constexpr std::uint8_t kMulticolour = 8;
+// The ninth colour button in user mode: painting with it switches keys off.
+inline constexpr std::uint32_t kKeyOffTint = 0x323232;
+// User modes (user LED matrices) in the user-mode menu.
+inline constexpr int kUserModeCount = static_cast<int>(kMatrixCount);
+
+// The keys of the keyboard picture, index 0 to 125.
+inline constexpr std::array<const char*, kPictureKeyCount> kPictureKeys{
+    "KEY_ESC",
+    "KEY_F1",
+    "KEY_F2",
+    "KEY_F3",
+    "KEY_F4",
+    "KEY_F5",
+    "KEY_F6",
+    "KEY_F7",
+    "KEY_F8",
+    "KEY_F9",
+    "KEY_F10",
+    "KEY_F11",
+    "KEY_F12",
+    "KEY_PRINTSCREEN",
+    "KEY_SCROLLLOCK",
+    "KEY_PAUSEBREAK",
+    "KEY_GRAVE_ACCENT",
+    "KEY_1",
+    "KEY_2",
+    "KEY_3",
+    "KEY_4",
+    "KEY_5",
+    "KEY_6",
+    "KEY_7",
+    "KEY_8",
+    "KEY_9",
+    "KEY_0",
+    "KEY_DASH",
+    "KEY_EQU",
+    "KEY_BACKSPACE",
+    "KEY_INSERT",
+    "KEY_HOME",
+    "KEY_PAGEUP",
+    "KEY_NUMLOCK",
+    "KEY_NDIV",
+    "KEY_NMUL",
+    "KEY_NSUB",
+    "KEY_TAB",
+    "KEY_Q",
+    "KEY_W",
+    "KEY_E",
+    "KEY_R",
+    "KEY_T",
+    "KEY_Y",
+    "KEY_U",
+    "KEY_I",
+    "KEY_O",
+    "KEY_P",
+    "KEY_LBRACKETS",
+    "KEY_RBRACKETS",
+    "KEY_BACK_OBLIQUELINE",
+    "KEY_DELETE",
+    "KEY_END",
+    "KEY_PAGEDOWN",
+    "KEY_N7",
+    "KEY_N8",
+    "KEY_N9",
+    "KEY_NADD",
+    "KEY_CAPSLOCK",
+    "KEY_A",
+    "KEY_S",
+    "KEY_D",
+    "KEY_F",
+    "KEY_G",
+    "KEY_H",
+    "KEY_J",
+    "KEY_K",
+    "KEY_L",
+    "KEY_SEMICOLON",
+    "KEY_QUOTATION_MARK",
+    "KEY_ENTER",
+    "KEY_N4",
+    "KEY_N5",
+    "KEY_N6",
+    "KEY_LSHIFT",
+    "KEY_Z",
+    "KEY_X",
+    "KEY_C",
+    "KEY_V",
+    "KEY_B",
+    "KEY_N",
+    "KEY_M",
+    "KEY_COMMA",
+    "KEY_DOT",
+    "KEY_OBLIQUELINE",
+    "KEY_RSHIFT",
+    "KEY_UP",
+    "KEY_N1",
+    "KEY_N2",
+    "KEY_N3",
+    "KEY_NENTER",
+    "KEY_LCTRL",
+    "KEY_LWIN",
+    "KEY_LALT",
+    "KEY_SPACE",
+    "KEY_RALT",
+    "KEY_FN",
+    "KEY_APP",
+    "KEY_RWIN",
+    "KEY_RCTRL",
+    "KEY_LEFT",
+    "KEY_DOWN",
+    "KEY_RIGHT",
+    "KEY_N0",
+    "KEY_NDOT",
+    "KEY_NONUS_BACK_OBLIQUELINE",
+    "KEY_BACK_OBLIQUELINE1",
+    "KEY_WIN_LOCK",
+    "KEY_KEY_LOCK",
+    "KEY_MUTE",
+    "KEY_BACK_NONUS_PRIME",
+    "KEY_K56",
+    "KEY_G1",
+    "KEY_G2",
+    "KEY_G3",
+    "KEY_G4",
+    "KEY_G5",
+    "KEY_G6",
+    "KEY_G7",
+    "KEY_G8",
+    "KEY_G9",
+    "KEY_G10",
+    "KEY_SCROLL_FUNC",
+    "KEY_PREV_TRACK",
+    "KEY_PLAY_PAUSE",
+    "KEY_NEXT_TRACK"};
+
+// Keys this board does not show: tinted like the others but hidden.
+inline constexpr std::array<const char*, 9> kHiddenPictureKeys{
+    "KEY_G6",          "KEY_G7",         "KEY_G8",         "KEY_G9",        "KEY_G10",
+    "KEY_SCROLL_FUNC", "KEY_PREV_TRACK", "KEY_PLAY_PAUSE", "KEY_NEXT_TRACK"};
+
+// The Enter key's lower part: one key with the upper part.
+inline constexpr char kEnterKey[] = "KEY_ENTER";
+inline constexpr char kEnterKeyLowerPart[] = "KEY_ENTER_EXT";
+
+inline constexpr std::array<const char*, kStateLedCount> kStateLedControls{
+    "STATE_LED_WIN_LOCK", "STATE_LED_NUM_LOCK", "STATE_LED_CAPS_LOCK", "STATE_LED_SCROLL_LOCK",
+    "STATE_LED_BTL"};
+
+// Keys whose LED doubles as a state light: setting their cell tells the keyboard through the
+// state-LED change bits. Entries are key-to-LED map values.
+struct StateLedKey {
+    std::uint8_t mapEntry;
+    std::uint8_t bit;
+};
+inline constexpr std::array<StateLedKey, 4> kStateLedKeys{{{2, 3}, {5, 1}, {87, 2}, {89, 0}}};
+
+}  // namespace rv57
