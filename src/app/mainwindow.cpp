@@ -20,6 +20,7 @@
 #include "keyboard/pages/keyboardpages.h"
 #include "keyboard/rv57device.h"
 #include "lighting/formedit.h"
+#include "lighting/lightsync.h"
 #include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -115,7 +116,16 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         controls_, *dialogs_,
         TFormEdit::Host{[this](int mode) { return OpenProfileManager(mode, QRect()); },
                         [this](int profile) { ImportProfile(profile); },
-                        [this](int profile) { ExportProfile(profile); }});
+                        [this](int profile) { ExportProfile(profile); },
+                        [this](QMenu* menu, TSkin* skin, std::string_view element,
+                               const std::function<void(int)>& handler) {
+                            PopupAtElement(menu, skin, element, false, handler);
+                        },
+                        [this](const LightSyncData* data, bool commit, bool preview, int type) {
+                            return PushLightSync(data, commit, preview, type);
+                        },
+                        [this] { shell_.SendTickToAll(); },
+                        [this] { return PresentLightSyncTypes(); }});
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
@@ -416,15 +426,46 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
         case 18:
             if (device) ExportProfile(device->ShownProfile);
             return;
+        case 19:
+            if (device && device->SupportsLightSync()) OpenLightSyncEditor();
+            return;
         case 20:
             OpenUpdateWindow(true);
             return;
         default:
-            break;  // the light-sync window comes with its own window
+            break;
     }
     if (index >= 0) return;
     for (int p = 0; p < 4; ++p)
         if (name == kTabNames[static_cast<std::size_t>(p)]) ShowPage(p);
+}
+
+void TForm1::OpenLightSyncEditor() {
+    LightSyncState& sync = St().lightSync;
+    sync.working = sync.saved;
+    if (formEdit_ && formEdit_->ShowLightSyncEditor(QStringLiteral("skin_synchronize.ini"),
+                                                    sync.working) == kModalOk) {
+        sync.saved = sync.working;
+        SaveLightSync(ConfigFolder(), sync);
+        PushLightSync(&sync.working, true, false, -1);
+    }
+    shell_.SendTickToAll();
+}
+
+int TForm1::PushLightSync(const LightSyncData* data, bool commit, bool preview, int type) {
+    const AppState& st = St();
+    return ApplyLightSync([&st](int i) { return st.GetDevice(i); }, st.deviceCount, data, commit,
+                          preview, type);
+}
+
+int TForm1::PresentLightSyncTypes() const {
+    const AppState& st = St();
+    int types = 0;
+    for (int i = 0; i < st.deviceCount; ++i)
+        if (const TClassDevice* d = st.GetDevice(i);
+            d && d->IsAvailable(false) && d->SupportsLightSync())
+            types |= d->LightSyncMask();
+    return types;
 }
 
 void TForm1::ApplyAll(bool thenClose) {

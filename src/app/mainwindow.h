@@ -70,6 +70,12 @@ public:
     // Answers the block's current profile, -1 when the dialog was cancelled.
     int OpenProfileManager(int mode, const QRect& rect);
     TFormEdit* EditForm() const { return formEdit_.get(); }
+    // "Light Sync": edits the saved light-sync setting; on "SAVE" it is written and pushed.
+    void OpenLightSyncEditor();
+    // Pushes light-sync data to the devices that take part; answers how many were asked.
+    int PushLightSync(const LightSyncData* data, bool commit, bool preview, int type);
+    // The light-sync device types of the present devices.
+    int PresentLightSyncTypes() const;
     void ImportProfile(int profile);
     void ExportProfile(int profile);
     // Opens `menu` at a skin element; a picked item's tag goes to `handler`.

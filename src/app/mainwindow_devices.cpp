@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/updatewindow.h"
 #include "common/wait.h"
+#include "lighting/formedit.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -196,6 +197,9 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
     // Firmware versions are known once a keyboard is claimed; a keyboard that left takes its
     // offer with it.
     if (updateForm_) updateForm_->CheckForUpdates();
+    // An open light-sync editor shows which device types can take part now.
+    if ((r.arrived || r.removed) && formEdit_)
+        formEdit_->UpdateLightSyncDevices(PresentLightSyncTypes(), true);
 }
 
 }  // namespace rv57

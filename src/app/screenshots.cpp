@@ -5,11 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "app/mainwindow.h"
 #include "common/wait.h"
+#include "lighting/formedit.h"
+#include "skin/skinruntime.h"
 
 namespace rv57 {
 
@@ -62,6 +66,30 @@ bool SaveWindowPictures(TForm1& form, const QString& folder) {
             ok = false;
         }
     }
+    // The editor's dialogs, each pictured once it is open and then closed unchanged.
+    const auto dialog = [&](const char* name, const std::function<void()>& open) {
+        TFormEdit* edit = form.EditForm();
+        if (edit == nullptr) return;
+        const QString path = QDir(folder).absoluteFilePath(QLatin1String(name));
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!edit->Skin() || !IsInModalLoop(edit)) return;
+            poll.stop();
+            QCoreApplication::processEvents();
+            if (edit->grab().toImage().save(path)) {
+                std::printf("%s\n", qPrintable(path));
+            } else {
+                std::fprintf(stderr, "rv57: cannot write %s\n", qPrintable(path));
+                ok = false;
+            }
+            EndModalLoop(edit, kModalCancel);
+        });
+        poll.start();
+        open();
+    };
+    dialog("profile-manager.png", [&form] { form.OpenProfileManager(0, QRect()); });
+    dialog("light-sync.png", [&form] { form.OpenLightSyncEditor(); });
     std::fflush(stdout);
     return ok;
 }

@@ -326,6 +326,10 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         if (host_.exportProfile) host_.exportProfile(Current());
         return;
     }
+    if (mode_ == Mode::LightSync) {
+        LightSyncEvent(*control);
+        return;
+    }
     for (int k = 0; k < ProfileBlock::kProfiles; ++k)
         if (name == kProfileButtons[static_cast<std::size_t>(k)]) {
             ShowProfile(k);

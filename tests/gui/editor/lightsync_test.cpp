@@ -1,0 +1,164 @@
+// The light-sync editor opened from the main window's "Light Sync" button against the emulated
+// keyboard: its settings and colour controls follow the effect and colour mode, colours come
+// from the panel and the user swatches, "SAVE" writes lightSyncData.bin with its sum and
+// "CANCEL" keeps it.
+
+#include "lighting/lightsync.h"
+
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+
+#include "../../support/mainwindowkit.h"
+#include "app/colourpicker.h"
+#include "app/runtimecontrols.h"
+#include "common/savefile.h"
+#include "lighting/formedit.h"
+
+using namespace rv57;
+using rv57::test::MainWindowRig;
+
+namespace {
+
+void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> steps,
+                    std::string closeWith) {
+    TFormEdit* form = rig.form->EditForm();
+    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                            [&rig, form, steps, closeWith] {
+                                steps(*form);
+                                if (form->Skin() && IsInModalLoop(form))
+                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), closeWith,
+                                                           &rig.input);
+                            });
+}
+
+void Click(MainWindowRig& rig, TFormEdit& f, const std::string& name) {
+    ASSERT_TRUE(MainWindowRig::ClickIn(*f.Skin(), *f.Image(), name, &rig.input)) << name;
+}
+
+std::optional<LightSyncData> FileSetting(const MainWindowRig& rig) {
+    const auto content = ReadWholeFile(rig.configFolder + kLightSyncFileName);
+    if (!content) return std::nullopt;
+    return ParseLightSyncFile(*content).data;
+}
+
+}  // namespace
+
+TEST(LightSyncEditor, EffectAndColourModeDecideWhichControlsAreUsable) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    struct Seen {
+        bool speedEnabled, coloursEnabled;
+        std::uint32_t swatch;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&seen](TFormEdit& f) {
+        TSkin& s = *f.Skin();
+        seen.push_back({s.IsButtonEnabled("Light Speed TrackBar"), s.IsButtonEnabled("red"),
+                        s.FindButton("UserDef1")->SwatchColor});
+    };
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            look(f);  // the default: "Breathe", single colour
+            rig.PickMenuItem(0);
+            Click(rig, f, "Light Effect Select");  // "All light"
+            look(f);
+            Click(rig, f, "Led RGB Mode");
+            look(f);
+            Click(rig, f, "Led Single Mode");
+            rig.PickMenuItem(2);
+            Click(rig, f, "Light Effect Select");  // "Colorful cycle"
+            look(f);
+            EXPECT_EQ(f.Skin()->FindButton("Light Effect Select")->Caption, rig.form->GetText(129));
+        },
+        "Cancel");
+    ASSERT_TRUE(rig.Click("Light Sync"));
+    ASSERT_EQ(seen.size(), 4u);
+    // Red is the first user colour of the default setting.
+    EXPECT_TRUE(seen[0].speedEnabled && seen[0].coloursEnabled);
+    EXPECT_EQ(seen[0].swatch, 0xFF0000u);
+    EXPECT_FALSE(seen[1].speedEnabled);
+    EXPECT_TRUE(seen[1].coloursEnabled);
+    EXPECT_TRUE(seen[2].speedEnabled);
+    EXPECT_FALSE(seen[2].coloursEnabled);
+    EXPECT_EQ(seen[2].swatch, kColorUnchanged);
+    EXPECT_TRUE(seen[3].speedEnabled);
+    EXPECT_FALSE(seen[3].coloursEnabled);
+    // Cancel keeps the saved setting and its file.
+    EXPECT_EQ(FileSetting(rig), LightSyncData::Default());
+    EXPECT_EQ(rig.shell->State().lightSync.saved, LightSyncData::Default());
+}
+
+TEST(LightSyncEditor, SaveWritesTheEditsWithTheirSum) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            // The keyboard is present: its icon can be ticked.
+            EXPECT_TRUE(f.Skin()->IsButtonEnabled("Device Icon Keyboard"));
+            EXPECT_FALSE(f.Skin()->IsButtonEnabled("Device Icon Mouse"));
+            Click(rig, f, "Device Icon Keyboard");
+            f.Skin()->SetSliderPosition("Light Bright TrackBar", 1);
+            f.Skin()->FireButtonEvent("Light Bright TrackBar");
+            Click(rig, f, "UserDef4");  // green becomes the current colour
+        },
+        "Ok");
+    ASSERT_TRUE(rig.Click("Light Sync"));
+    LightSyncData expected = LightSyncData::Default();
+    expected.Set<LightSyncData::DeviceTypes>(1);
+    expected.Set<LightSyncData::Brightness>(1);
+    expected.Set<LightSyncData::CurrentColour>(0x0000FF00);
+    EXPECT_EQ(rig.shell->State().lightSync.saved, expected);
+    EXPECT_EQ(FileSetting(rig), expected);
+}
+
+TEST(LightSyncEditor, ThePanelAndTheSwatchesGiveTheCurrentColour) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    std::uint32_t picked = 0, afterTimer = 0, afterStore = 0, stored = 0, storedCurrent = 0;
+    QString hex;
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            ColourPanel* panel = f.Picker()->panel;
+            ASSERT_TRUE(panel && panel->isVisible());
+            const QPoint at = panel->PointOf(120, 255);  // pure green at the bar's value
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                              QPointF(panel->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(panel, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at),
+                                QPointF(panel->mapToGlobal(at)), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(panel, &release);
+            const QColor c = panel->Colour();
+            picked = static_cast<std::uint32_t>(c.red()) | (c.green() << 8) | (c.blue() << 16);
+            hex = f.Skin()->FindButton("rgb_edit")->Caption;
+            // The preview follows once the panel has been still for a moment.
+            ASSERT_TRUE(f.LightSyncTimer()->isActive());
+            WaitUntil([&f] { return !f.LightSyncTimer()->isActive(); }, 5000);
+            afterTimer = f.CurrentColour();
+            // Control+click stores the current colour into the swatch without changing it.
+            rig.input.control = true;
+            Click(rig, f, "UserDef9");
+            rig.input.control = false;
+            afterStore = f.CurrentColour();
+            stored = static_cast<std::uint32_t>(f.UserColour(8));
+            Click(rig, f, "UserDef1");
+            storedCurrent = f.CurrentColour();
+        },
+        "Cancel");
+    ASSERT_TRUE(rig.Click("Light Sync"));
+    EXPECT_NE(picked, LightSyncData::Default().Get<LightSyncData::CurrentColour>());
+    EXPECT_EQ((picked >> 8) & 0xFF, 0xFFu);  // green at full
+    EXPECT_EQ(hex, QStringLiteral("%1")
+                       .arg((picked & 0xFF) << 16 | (picked & 0xFF00) | (picked >> 16), 6, 16,
+                            QLatin1Char('0'))
+                       .toUpper());
+    EXPECT_EQ(afterTimer, picked);
+    EXPECT_EQ(afterStore, picked);
+    EXPECT_EQ(stored, picked);
+    EXPECT_EQ(storedCurrent, 0x000000FFu);  // red, the first user colour
+}
