@@ -136,6 +136,7 @@ TForm1::~TForm1() {
     formEdit_.reset();
     SetMenuOpenCallback({});
     RemoveMenuStyle();
+    shell_.Games().SetShellHook(false, true);
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
     ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
@@ -257,6 +258,7 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
     if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&device)) {
         keyboard->SetDeviceListIndex(index);
         keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
+        keyboard->Shell.PauseShellHook = [this](bool pause) { return shell_.Games().Pause(pause); };
         // The preview pauses while the window is out of sight, a menu or dialog is open, the
         // window is busy or being dragged (left button down).
         keyboard->Shell.PreviewAllowed = [this, keyboard] {
@@ -678,6 +680,7 @@ void TForm1::SetBusy(bool busy) {
     if (busy) {
         if (depth++ > 0) return;
         controlsEnabled_ = false;
+        shell_.Games().SetShellHook(false, false);
         setCursor(Qt::WaitCursor);
         busyEnabled_.clear();
         int n = 0;
@@ -689,6 +692,7 @@ void TForm1::SetBusy(bool busy) {
         if (depth <= 0) return;
         if (--depth > 0) return;
         controlsEnabled_ = true;
+        shell_.Games().SetShellHook(true, false);
         unsetCursor();
         for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(true);
         for (auto& [w, enabled] : busyEnabled_)

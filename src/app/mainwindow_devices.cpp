@@ -190,9 +190,11 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
             }
         }
         shell_.SendTickToAll();
+        shell_.Games().SetShellHook(true, true);
     } else {
         UpdateTray(false);
         CloseMain(false);
+        shell_.Games().SetShellHook(false, true);
     }
     // Firmware versions are known once a keyboard is claimed; a keyboard that left takes its
     // offer with it.

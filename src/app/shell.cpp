@@ -45,6 +45,7 @@ AppShell::AppShell(QString executablePath, QStringList parameters,
     hidCtrl_->OnDeviceData = [this](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
                                     std::uint16_t size) { DispatchData(d, id, data, size); };
     state_.ResolveFolders(executablePath_);
+    games_ = std::make_unique<GameSwitcher>(*this);
     lightSyncTimer_.setSingleShot(false);
     connect(&lightSyncTimer_, &QTimer::timeout, this, &AppShell::LightSyncTick);
 }
@@ -313,6 +314,7 @@ void AppShell::Finish() {
     if (finished_) return;
     finished_ = true;
     lightSyncTimer_.stop();
+    games_->SetShellHook(false, true);
     if (server_) server_->Close();
     server_.reset();
     for (int i = 0; i < state_.deviceCount; ++i)

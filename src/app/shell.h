@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/appstate.h"
+#include "app/gameswitch.h"
 #include "common/appservices.h"
 #include "device/hid.h"
 #include "platform/instance.h"
@@ -103,6 +104,8 @@ public:
     // menu is open, it tries again a second later; otherwise it sends the tick to every device.
     void LightSyncTick();
     QTimer& LightSyncTimer() { return lightSyncTimer_; }
+    // Profile switching by the programs that start.
+    GameSwitcher& Games() { return *games_; }
     static constexpr int kLightSyncTickMs = 10000;
     static constexpr int kLightSyncRetryMs = 1000;
 
@@ -154,6 +157,7 @@ private:
     bool pagesMadeByWindow_ = false;
     bool finished_ = false;
     QTimer lightSyncTimer_;
+    std::unique_ptr<GameSwitcher> games_;
 };
 
 }  // namespace rv57

@@ -1,0 +1,88 @@
+#include "platform/processwatch.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <array>
+#include <cerrno>
+#include <climits>
+
+namespace rv57 {
+
+namespace {
+
+// A process folder's name: digits only.
+bool ProcessId(const char* name, int& pid) {
+    if (*name == '\0') return false;
+    long value = 0;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (*c - '0');
+        if (value > INT_MAX) return false;
+    }
+    pid = static_cast<int>(value);
+    return pid > 0;
+}
+
+}  // namespace
+
+QString ProcessProgram(const QString& procRoot, int pid) {
+    const QByteArray link = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/exe";
+    std::array<char, PATH_MAX> target{};
+    const ssize_t n = ::readlink(link.constData(), target.data(), target.size() - 1);
+    if (n <= 0) return {};
+    QString program = QFile::decodeName(QByteArray(target.data(), static_cast<qsizetype>(n)));
+    // A program replaced while it runs is named with this mark.
+    const QLatin1String deleted(" (deleted)");
+    if (program.endsWith(deleted)) program.chop(deleted.size());
+    return program;
+}
+
+ProcessWatcher::ProcessWatcher(QString procRoot)
+    : procRoot_(std::move(procRoot)), procRootBytes_(QFile::encodeName(procRoot_)) {
+    timer_.callOnTimeout([this] { Scan(); });
+}
+
+void ProcessWatcher::Start(int intervalMs) {
+    if (!primed_) Scan();
+    timer_.start(intervalMs);
+}
+
+void ProcessWatcher::Stop() {
+    timer_.stop();
+}
+
+void ProcessWatcher::Reset() {
+    known_.clear();
+    primed_ = false;
+}
+
+int ProcessWatcher::Scan() {
+    DIR* dir = ::opendir(procRootBytes_.constData());
+    if (dir == nullptr) return 0;
+    std::unordered_set<int> seen;
+    seen.reserve(known_.size() + 16);
+    std::vector<int> started;
+    while (const dirent* entry = ::readdir(dir)) {
+        int pid = 0;
+        if (!ProcessId(entry->d_name, pid)) continue;
+        seen.insert(pid);
+        if (primed_ && !known_.contains(pid)) started.push_back(pid);
+    }
+    ::closedir(dir);
+    known_ = std::move(seen);
+    const bool report = primed_;
+    primed_ = true;
+    if (!report) return 0;
+    int reported = 0;
+    for (int pid : started) {
+        const QString program = ProcessProgram(procRoot_, pid);
+        if (program.isEmpty()) continue;
+        ++reported;
+        if (handler_) handler_(pid, program);
+    }
+    return reported;
+}
+
+}  // namespace rv57

@@ -1,0 +1,47 @@
+#pragma once
+// Programs that start, found by watching /proc: every scan lists the process ids and reports
+// each new one with the program its process runs (the target of /proc/PID/exe). This works on
+// every Linux session, with or without X11; processes whose program the user may not read
+// (other users' processes) are not reported.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <unordered_set>
+
+namespace rv57 {
+
+class ProcessWatcher : public QObject {
+    Q_OBJECT
+public:
+    using StartedHandler = std::function<void(int pid, const QString& program)>;
+
+    // `procRoot` is the proc file system (a folder of the same shape in tests).
+    explicit ProcessWatcher(QString procRoot = QStringLiteral("/proc"));
+
+    void SetHandler(StartedHandler handler) { handler_ = std::move(handler); }
+    // Scans every `intervalMs`; the first scan only learns what already runs.
+    void Start(int intervalMs = kDefaultIntervalMs);
+    void Stop();
+    bool Running() const { return timer_.isActive(); }
+    // One scan; answers how many new processes were reported.
+    int Scan();
+    // Forgets what runs: the next scan only learns again.
+    void Reset();
+
+    static constexpr int kDefaultIntervalMs = 200;
+
+private:
+    QString procRoot_;
+    QByteArray procRootBytes_;
+    StartedHandler handler_;
+    QTimer timer_;
+    std::unordered_set<int> known_;
+    bool primed_ = false;
+};
+
+// The program a process runs, or empty when it cannot be read.
+QString ProcessProgram(const QString& procRoot, int pid);
+
+}  // namespace rv57

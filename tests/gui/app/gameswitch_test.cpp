@@ -1,0 +1,87 @@
+// Profile switching by program through the real main window on the emulated keyboard: a
+// program linked to a profile starts and the keyboard gets that profile; the switching is off
+// while the window is busy or no keyboard is present.
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "../../support/mainwindowkit.h"
+
+using namespace rv57;
+using rv57::test::MainWindowRig;
+
+namespace {
+
+QString Sleep() {
+    return QStandardPaths::findExecutable(QStringLiteral("sleep"));
+}
+
+}  // namespace
+
+TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    GameSwitcher& games = rig.shell->Games();
+    ASSERT_TRUE(games.Active());
+    ASSERT_FALSE(Sleep().isEmpty());
+    constexpr int kLinked = 2;  // the third profile
+    ASSERT_NE(model->ShownProfile, kLinked);
+    model->SetProfileLink(kLinked, Sleep());
+    const auto settingsWrites = rig.kbd->AnsweredCount(kCmdBeginWrite);
+
+    QProcess game;
+    game.start(Sleep(), {QStringLiteral("30")});
+    ASSERT_TRUE(game.waitForStarted());
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == kLinked; }, 10000), WaitResult::Done);
+    EXPECT_TRUE(rig.form->ProfileMenu()->actions().at(kLinked)->isChecked());
+    // The profile went to the keyboard as its active profile.
+    EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000), WaitResult::Done);
+    EXPECT_GT(rig.kbd->AnsweredCount(kCmdBeginWrite), settingsWrites);
+
+    // Ending the program does not switch back; a program linked to nothing changes nothing.
+    game.kill();
+    game.waitForFinished();
+    rig.form->SelectProfile(0, 0);
+    QProcess other;
+    other.start(QStandardPaths::findExecutable(QStringLiteral("true")));
+    ASSERT_TRUE(other.waitForFinished());
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, 0);
+}
+
+TEST(GameSwitch, SwitchingIsOffWhileBusyWithoutKeyboardAndAfterTheEnd) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    GameSwitcher& games = rig.shell->Games();
+    EXPECT_TRUE(games.Active() && games.Watcher().Running());
+    rig.form->SetBusy(true);
+    EXPECT_FALSE(games.Active() || games.Watcher().Running());
+    EXPECT_TRUE(games.Wanted());
+    rig.form->SetBusy(false);
+    EXPECT_TRUE(games.Active() && games.Watcher().Running());
+
+    rig.bus->Unplug(rig.slot);
+    EXPECT_EQ(WaitUntil([&] { return !games.Active(); }, 10000), WaitResult::Done);
+    EXPECT_FALSE(games.Wanted());
+
+    rig.slot = rig.bus->Plug(rig.kbd);
+    EXPECT_EQ(WaitUntil([&] { return games.Active(); }, 10000), WaitResult::Done);
+    rig.form.reset();
+    EXPECT_FALSE(games.Active() || games.Watcher().Running());
+}
+
+TEST(GameSwitch, ALinkThroughASymbolicLinkMatchesTheProgramItLeadsTo) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const QString link = rig.dir.filePath(QStringLiteral("game-link"));
+    ASSERT_TRUE(QFile::link(Sleep(), link));
+    TClassDeviceRV57* model = rig.Model();
+    model->SetProfileLink(4, link);
+    EXPECT_TRUE(IsLinkedProgram(*model, 4, QFileInfo(Sleep()).canonicalFilePath()));
+    EXPECT_FALSE(IsLinkedProgram(*model, 3, QFileInfo(Sleep()).canonicalFilePath()));
+    EXPECT_FALSE(IsLinkedProgram(*model, 4, QStringLiteral("/usr/bin/other")));
+}
