@@ -223,6 +223,62 @@ TEST(PerformancePage, WithoutTheKeyboardSlidersChangeOnlyTheProfile) {
     EXPECT_TRUE(r.repeat.calls.empty());
 }
 
+TEST(PerformancePage, UnplugInTheMiddleOfADragKeepsProfileAndSliderTogether) {
+    PerformanceRig r;
+    ASSERT_TRUE(r.rig.form->isVisible());
+    const TSkinButton& slider = r.Control("Repeat Speed");
+    bool unplugged = false;
+    test::DragThumb(r.rig, r.Page(), slider,
+                    {test::SliderPoint(slider, 0.5), test::SliderPoint(slider, 0.0),
+                     test::SliderPoint(slider, 0.25)},
+                    [&] {
+                        if (unplugged) return;
+                        unplugged = true;
+                        r.rig.bus->Unplug(r.rig.slot);
+                        r.rig.WaitShown(false);
+                    });
+    EXPECT_FALSE(r.rig.form->isVisible());
+    const int speed = r.Model().Profile(-1)->Get<ProfileRecord::RepeatSpeed>();
+    EXPECT_EQ(speed, slider.SliderPos);
+    EXPECT_EQ(r.Caption("Repeat Speed Caption"), "Repeat Speed" + RepeatSpeedText(speed));
+
+    // Back on the bus, the page shows the profile as it stands and the slider works again.
+    r.rig.slot = r.rig.bus->Plug(r.rig.kbd);
+    ASSERT_TRUE(r.rig.WaitShown());
+    r.rig.Click("Page1");
+    const int shown = r.Model().Profile(-1)->Get<ProfileRecord::RepeatSpeed>();
+    EXPECT_EQ(r.Control("Repeat Speed").SliderPos, shown);
+    EXPECT_EQ(r.Caption("Repeat Speed Caption"), "Repeat Speed" + RepeatSpeedText(shown));
+    r.repeat.calls.clear();
+    r.SlideTo("Repeat Speed", 1.0);
+    EXPECT_EQ(r.Model().Profile(-1)->Get<ProfileRecord::RepeatSpeed>(), 31);
+    EXPECT_EQ(r.repeat.speed, 31);
+}
+
+TEST(PerformancePage, AnotherProfileBringsItsValues) {
+    PerformanceRig r;
+    ASSERT_TRUE(r.rig.form->isVisible());
+    TClassDeviceRV57& m = r.Model();
+    ProfileRecord& third = *m.Profile(2);
+    third.Set<ProfileRecord::RepeatDelay>(2);
+    third.Set<ProfileRecord::RepeatSpeed>(10);
+    third.Span<ProfileRecord::Settings>()[kKeyMode] = 0;
+    r.repeat.calls.clear();
+
+    r.rig.PickMenuItem(2);
+    ASSERT_TRUE(r.rig.Click("Profile Select"));
+    ASSERT_EQ(m.ShownProfile, 2);
+    EXPECT_TRUE(r.Page().IsButtonChecked("Key Std Mode"));
+    EXPECT_EQ(r.Control("Repeat Delay").SliderPos, 2);
+    EXPECT_EQ(r.Control("Repeat Speed").SliderPos, 10);
+    EXPECT_EQ(r.Caption("Repeat Delay Caption"), "Repeat Delay...0.75 Sec.");
+    EXPECT_EQ(r.Caption("Repeat Speed Caption"), "Repeat Speed" + RepeatSpeedText(10));
+    EXPECT_EQ(m.TrialRepeatDelay(), 2);
+    EXPECT_EQ(m.TrialRepeatSpeed(), 10);
+    // Shown, tried, not saved.
+    EXPECT_EQ(r.repeat.calls, (std::vector<FakeRepeat::Call>{{'d', 2, false}, {'s', 10, false}}));
+}
+
 TEST(PerformancePage, LanguageChangeRelabelsThePage) {
     PerformanceRig r;
     ASSERT_TRUE(r.rig.form->isVisible());
