@@ -150,8 +150,9 @@ TEST(PerformancePage, ApplyKeepsAndCancelDropsTheEdits) {
         EXPECT_EQ(r.repeat.delay, delay);
         EXPECT_EQ(r.repeat.speed, speed);
         // Trying values out never saves them to the desktop's settings.
-        for (const FakeRepeat::Call& c : r.repeat.calls)
-            if (c.persist) EXPECT_TRUE(apply) << c.which << c.value;
+        for (const FakeRepeat::Call& c : r.repeat.calls) {
+            EXPECT_TRUE(apply || !c.persist) << c.which << c.value;
+        }
     }
 }
 

@@ -94,30 +94,34 @@ TEST(RuntimeControls, EventsReachTheRegisteredHandlers) {
     Factory f;
     RuntimeControls& c = *f.controls;
     std::vector<QString> changes;
-    std::vector<int> keys;
-    std::vector<std::unique_ptr<QLineEdit*>> made;
+    // What the key handler works with; the handler captures only a reference to it, so that
+    // its whole state lies in the registry entry.
+    struct KeyWork {
+        RuntimeControls& controls;
+        std::vector<int> keys;
+        std::vector<std::unique_ptr<QLineEdit*>> made;
+    } work{c, {}, {}};
     QLineEdit* edit = nullptr;
-    const std::string tag = "a captured text long enough to live on the heap";
     ASSERT_TRUE(c.CreateTextEdit(
         edit, false, nullptr,
         [&](QLineEdit* e) {
             EXPECT_EQ(e, edit);
             changes.push_back(e->text());
         },
-        // The handler grows the registry and then still reads what it captured.
-        [&c, &keys, &made, tag](QLineEdit*, QKeyEvent* k) {
+        // The handler grows the registry and then still uses what it captured.
+        [&work](QLineEdit*, QKeyEvent* k) {
             for (int i = 0; i < 8; ++i) {
-                made.push_back(std::make_unique<QLineEdit*>(nullptr));
-                c.CreateTextEdit(*made.back(), false, nullptr, {}, {}, 0);
+                work.made.push_back(std::make_unique<QLineEdit*>(nullptr));
+                work.controls.CreateTextEdit(*work.made.back(), false, nullptr, {}, {}, 0);
             }
-            keys.push_back(static_cast<int>(tag.size()) > 0 ? k->key() : -1);
+            work.keys.push_back(k->key());
             return k->key() == Qt::Key_X;  // handled: the edit does not see it
         },
         0));
     edit->show();
     QTest::keyClicks(edit, "axb");
     EXPECT_EQ(edit->text(), "ab");
-    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B}));
+    EXPECT_EQ(work.keys, (std::vector<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B}));
     EXPECT_EQ(changes, (std::vector<QString>{"a", "ab"}));
 
     QLineEdit* number = nullptr;
@@ -226,7 +230,7 @@ TEST(RuntimeControls, PlacedEditIsAsHighAsItsTextAndCentred) {
     PlacedRig r;
     ASSERT_TRUE(r.w.skin);
     RuntimeControls& c = *r.f.controls;
-    for (const auto [name, top, height] :
+    for (const auto& [name, top, height] :
          {std::tuple{"Field", 30, 20}, std::tuple{"Tall", 60, 40}}) {
         SCOPED_TRACE(name);
         QLineEdit* edit = nullptr;
