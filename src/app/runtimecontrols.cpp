@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <algorithm>
 
 #include "common/appservices.h"
@@ -21,8 +22,24 @@ constexpr char kDigitsOnlyProperty[] = "rv57DigitsOnly";
 // The text whose height sizes an edit's box: it has the tallest ascenders and descenders.
 constexpr char kHeightSample[] = "jqglih";
 
+// The digits a number is read from: other scripts' digits would pass a filter on QChar::isDigit
+// and then not read as a number.
+bool IsDecimalDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 QColor ToColour(std::uint32_t rgb) {
     return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// Where the skin's picture control lies in `parent`'s coordinates. Within one window the path
+// goes through that window; a control of another window is lined up on the screen.
+QPoint PictureOrigin(const QWidget& picture, const QWidget* parent) {
+    if (parent == nullptr) return {0, 0};
+    const QWidget* window = parent->window();
+    if (picture.window() == window)
+        return picture.mapTo(window, QPoint(0, 0)) - parent->mapTo(window, QPoint(0, 0));
+    return parent->mapFromGlobal(picture.mapToGlobal(QPoint(0, 0)));
 }
 
 }  // namespace
@@ -55,11 +72,15 @@ public:
         auto* key = static_cast<QKeyEvent*>(e);
         if (edit->property(kDigitsOnlyProperty).toBool()) {
             for (const QChar c : key->text())
-                if (!c.isDigit() && c.category() != QChar::Other_Control) return true;
+                if (!IsDecimalDigit(c) && c.category() != QChar::Other_Control) return true;
         }
         for (auto* table : {&owner_.textEdits_, &owner_.numberEdits_})
             for (const EditEntry& entry : *table)
-                if (entry.edit == edit && entry.onKeyPress) return entry.onKeyPress(edit, key);
+                if (entry.edit == edit && entry.onKeyPress) {
+                    // A copy: the handler may create controls and so grow the table.
+                    const EditKeyHandler handler = entry.onKeyPress;
+                    return handler(edit, key);
+                }
         return false;
     }
 
@@ -95,6 +116,10 @@ bool RuntimeControls::SetUpEdit(QLineEdit* edit, bool readOnly, int maxLength,
     edit->setProperty(kEditControlProperty, true);
     edit->setProperty(kDigitsOnlyProperty, digitsOnly);
     edit->installEventFilter(filter_.get());
+    // Pasted or dropped text bypasses the key filter: the validator keeps digit edits digits.
+    if (digitsOnly)
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     const bool hasChange = static_cast<bool>(onChange);
     table.push_back({edit, std::move(onChange), std::move(onKeyPress)});
     if (hasChange)
@@ -196,11 +221,7 @@ bool RuntimeControls::PlaceControlOnSkin(TSkin* skin, std::string_view element, 
     }
     QRect target(b->CaptionRect.Left, b->CaptionRect.Top, b->CaptionRect.Width(),
                  b->CaptionRect.Height());
-    QWidget* parent = control->parentWidget();
-    const QPoint origin = parent ? skin->ImageControl->mapTo(parent->window(), QPoint(0, 0)) -
-                                       parent->mapTo(parent->window(), QPoint(0, 0))
-                                 : QPoint(0, 0);
-    target.translate(origin);
+    target.translate(PictureOrigin(*skin->ImageControl, control->parentWidget()));
     if (fontColour == kElementColour) fontColour = b->NormalFont.Color;
     if (backColour == kElementColour) backColour = b->BackColor;
     // The control takes the element's place: the skin no longer reacts there.

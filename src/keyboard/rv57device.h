@@ -165,6 +165,11 @@ public:
     void RefreshPages(int which);
     void ApplyRepeatDelay(int value, bool persist);
     void ApplyRepeatSpeed(int value, bool persist);
+    // The repeat values on trial: the shown profile's, or the last slider position (-1: none).
+    int TrialRepeatDelay() const { return trialRepeatDelay_; }
+    int TrialRepeatSpeed() const { return trialRepeatSpeed_; }
+    void SetTrialRepeatDelay(int value) { trialRepeatDelay_ = value; }
+    void SetTrialRepeatSpeed(int value) { trialRepeatSpeed_ = value; }
 
     // ---- state, for reading ----
     // The keyboard's blocks as last known.

@@ -111,7 +111,8 @@ QString KindText(const ControlDesc& c) {
     return kind + QLatin1Char(',');
 }
 
-// Check boxes and radio buttons keep their caption beside the box; swatches inside the frame.
+// Check boxes and radio buttons keep their caption beside the box; swatches inside the frame,
+// and so do fields: the edit or panel laid over a field covers its inside, not its frame.
 QString CaptionFields(const ControlDesc& c) {
     const QRect& r = c.rect;
     if (c.look == QLatin1String("check") || c.look == QLatin1String("radio"))
@@ -127,7 +128,7 @@ QString CaptionFields(const ControlDesc& c) {
             .arg(r.top())
             .arg(r.width() - 20)
             .arg(r.height());
-    if (c.look == QLatin1String("swatch"))
+    if (c.look == QLatin1String("swatch") || c.look == QLatin1String("field"))
         return QStringLiteral(",%1,%2,%3,%4")
             .arg(r.left() + 3)
             .arg(r.top() + 3)
