@@ -71,16 +71,22 @@ bool UhidBridge::Plug() {
     id.version = a.VersionNumber;
     const auto event = uhid::MakeCreate2(id, UhidReportDescriptor(*keyboard_));
     if (!event || !write_(*event)) return false;
-    plugged_ = true;
+    created_ = plugged_ = true;
     ++creations_;
     keyboard_->SetHost(this);
     return true;
 }
 
 void UhidBridge::Unplug() {
-    if (!plugged_) return;
+    context_ = std::make_unique<QObject>();  // no pending leave or return
+    if (plugged_) keyboard_->SetHost(nullptr);
     plugged_ = false;
-    keyboard_->SetHost(nullptr);
+    Destroy();
+}
+
+void UhidBridge::Destroy() {
+    if (!created_) return;
+    created_ = false;
     write_(uhid::MakeDestroy());
 }
 
@@ -138,12 +144,18 @@ void UhidBridge::SendInputReport(std::vector<std::uint8_t> report) {
 }
 
 void UhidBridge::Reenumerate(int afterMs) {
-    Unplug();
-    if (OnLeft) OnLeft();
-    if (afterMs < 0) return;
-    QTimer::singleShot(afterMs, context_.get(), [this] {
-        const bool back = Plug();
-        if (OnBack) OnBack(back);
+    if (!plugged_) return;
+    // The keyboard answers nothing from now on; its device goes a moment later.
+    plugged_ = false;
+    keyboard_->SetHost(nullptr);
+    QTimer::singleShot(kLeaveDelayMs, context_.get(), [this, afterMs] {
+        Destroy();
+        if (OnLeft) OnLeft();
+        if (afterMs < 0) return;
+        QTimer::singleShot(afterMs, context_.get(), [this] {
+            const bool back = Plug();
+            if (OnBack) OnBack(back);
+        });
     });
 }
 

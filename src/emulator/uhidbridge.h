@@ -39,9 +39,18 @@ public:
     // Creates the device with the keyboard's identity (bus USB, vendor, product, the firmware
     // version as the HID version) and plugs the keyboard in. False when the kernel refused it.
     bool Plug();
-    // Unplugs the keyboard and destroys the device.
+    // Unplugs the keyboard and destroys the device at once.
     void Unplug();
+    // Whether the keyboard answers (plugged in and not restarting).
     bool Plugged() const { return plugged_; }
+    // Whether the kernel holds the device.
+    bool Created() const { return created_; }
+
+    // From a restart until the device is destroyed. The kernel hands a reply to the host's
+    // waiting transfer only when that thread runs again, and a device destroyed before then
+    // fails the transfer although it was answered; a real keyboard's transfer has ended,
+    // status stage and all, before it resets.
+    static constexpr int kLeaveDelayMs = 20;
     // Devices created so far (one more at every restart).
     int Creations() const { return creations_; }
 
@@ -49,8 +58,8 @@ public:
     // were not an event the kernel sends, or a reply could not be written.
     bool HandleKernelEvent(std::span<const std::uint8_t> bytes, QString* why = nullptr);
 
-    // Told when the keyboard restarts and is away; told again when it is back (true) or when
-    // it could not be created again (false).
+    // Told when the keyboard restarts and its device is gone; told again when it is back
+    // (true) or when it could not be created again (false).
     std::function<void()> OnLeft;
     std::function<void(bool)> OnBack;
 
@@ -63,9 +72,12 @@ private:
 
     std::shared_ptr<EmulatedRv57> keyboard_;
     Writer write_;
+    void Destroy();
+
     bool plugged_ = false;
+    bool created_ = false;
     int creations_ = 0;
-    // Parent of the pending re-creation, which ends with it.
+    // Parent of the pending leave and re-creation, which end with it.
     std::unique_ptr<QObject> context_;
 };
 

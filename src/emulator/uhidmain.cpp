@@ -58,14 +58,15 @@ bool IsHostTransfer(std::optional<uhid::EventType> type) {
            type == uhid::EventType::SetReport;
 }
 
-// The host's transfers between the opening and the closing of the hidraw node: how many, and
-// the time from the first to the last, which for a connection is its length as the keyboard
-// sees it.
-struct Session {
-    long long transfers = 0;
+// The host's transfers while the bridge ran: how many, and the time from the first to the
+// last, which for a bridge that served one connection is that connection's length as the
+// keyboard sees it. (The kernel's open and close events cannot bound a connection: its own
+// keyboard handler holds the typing collection's input device open.)
+struct TransferSpan {
+    long long count = 0;
     qint64 firstNs = 0, lastNs = 0;
     void Take(qint64 nowNs) {
-        if (transfers++ == 0) firstNs = nowNs;
+        if (count++ == 0) firstNs = nowNs;
         lastNs = nowNs;
     }
 };
@@ -160,8 +161,7 @@ int main(int argc, char** argv) {
     Say(QStringLiteral("keyboard created with firmware %1")
             .arg(Version(keyboard->FirmwareVersion())));
 
-    long long transfers = 0;
-    Session session;
+    TransferSpan span;
     QElapsedTimer clock;
     clock.start();
     uhid::Event buffer;
@@ -180,15 +180,9 @@ int main(int argc, char** argv) {
             }
             const std::span<const std::uint8_t> event(buffer.data(), static_cast<std::size_t>(n));
             const auto type = TypeOf(event);
-            if (type == uhid::EventType::Open) session = Session{};
-            if (IsHostTransfer(type)) session.Take(clock.nsecsElapsed());
-            if (type == uhid::EventType::Close && session.transfers > 0)
-                Say(QStringLiteral("session: %1 transfers, %2 ms from the first to the last")
-                        .arg(session.transfers)
-                        .arg(static_cast<double>(session.lastNs - session.firstNs) / 1e6, 0, 'f',
-                             1));
-            if (leaveAt > 0 && IsHostTransfer(type) && ++transfers == leaveAt) {
-                Say(QStringLiteral("leaving at the host's transfer %1").arg(transfers));
+            if (IsHostTransfer(type)) span.Take(clock.nsecsElapsed());
+            if (leaveAt > 0 && IsHostTransfer(type) && span.count == leaveAt) {
+                Say(QStringLiteral("leaving at the host's transfer %1").arg(span.count));
                 kernel.setEnabled(false);
                 QCoreApplication::exit(0);
                 return;
@@ -209,6 +203,10 @@ int main(int argc, char** argv) {
 
     app.exec();
     bridge.Unplug();
+    if (span.count > 0)
+        Say(QStringLiteral("%1 host transfers, %2 ms from the first to the last")
+                .arg(span.count)
+                .arg(static_cast<double>(span.lastNs - span.firstNs) / 1e6, 0, 'f', 1));
     ::close(fd);
     ::close(sigFd);
     if (!statePath.isEmpty() && !keyboard->SaveState(statePath)) {

@@ -212,10 +212,19 @@ TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersio
     bridge.OnBack = [&](bool b) { back = b; };
     written.clear();
     bridge.Reenumerate(20);
+    // The keyboard answers nothing at once, but its device stays until the host's transfer
+    // has had its reply.
+    EXPECT_FALSE(bridge.Plugged());
+    EXPECT_TRUE(bridge.Created());
+    EXPECT_TRUE(written.empty());
+    ASSERT_TRUE(Handle(KernelGetReport(3, emu::kSettingsReport)));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Get<uhid::getreply::Error>(), EIO);
+    written.clear();
+    ASSERT_EQ(WaitUntil([&] { return left == 1; }, 5000), WaitResult::Done);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(TypeOf(written[0]), EventType::Destroy);
-    EXPECT_FALSE(bridge.Plugged());
-    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(bridge.Created());
     // A notification while away goes nowhere.
     kb->StepBrightnessOnKeyboard(-1);
     EXPECT_EQ(written.size(), 1u);
@@ -231,7 +240,18 @@ TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersio
     ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))));
     EXPECT_EQ(TypeOf(written.back()), EventType::Input2);
 
+    // Ending during the restart destroys the device at once and cancels the return.
+    written.clear();
+    bridge.Reenumerate(0);
+    bridge.Unplug();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(TypeOf(written[0]), EventType::Destroy);
+    SleepInEventLoop(3 * UhidBridge::kLeaveDelayMs);
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_FALSE(bridge.Created());
+
     // A kernel that refuses the new device leaves the keyboard away, and says so.
+    ASSERT_TRUE(bridge.Plug());
     back.reset();
     bridge.Reenumerate(0);
     refuse = true;
