@@ -1,20 +1,22 @@
 #!/bin/sh
 # The keyboard steps the virtual-machine test runs, in one of two ways:
-#   steps.sh uhid WORK PROFILE      in the guest: the keyboard behind the kernel's uhid
-#                                   device (rv57-uhid), reached through hidraw by rv57ctl
-#   steps.sh emulated WORK PROFILE  on the build machine: the same steps on rv57ctl's
-#                                   emulated bus
-# PROFILE is the profile file applied (one that differs from the defaults).
+#   steps.sh uhid WORK FILES      in the guest: the keyboard behind the kernel's uhid device
+#                                 (rv57-uhid), reached through hidraw by rv57ctl
+#   steps.sh emulated WORK FILES  on the build machine: the same steps on rv57ctl's emulated bus
+# FILES holds keyboard.state, the keyboard as it starts (factory memory, firmware 0.07, so that
+# flashing the built-in 0.06 image shows the version read again after the restart), and
+# changed.RV57, the profile applied (its keys differ from the defaults).
 # rv57ctl and rv57-uhid are taken from $RV57_BIN. Each step prints "== NAME", what rv57ctl
 # printed, and "== NAME: exit CODE"; the two ways must print the same, device paths aside.
 # Plain POSIX shell: the guest has only busybox.
 set -u
 mode=$1
 work=$2
-profile=$3
+files=$3
 bin=${RV57_BIN:?}
 state=$work/keyboard.state
 mkdir -p "$work/config"
+cp "$files/keyboard.state" "$state"
 bridge=""
 
 ctl() {
@@ -64,7 +66,7 @@ plug || exit 1
 step devices devices
 step read read
 step sync sync
-step apply apply "$profile"
+step apply apply "$files/changed.RV57"
 step "read after apply" read
 
 # The keyboard leaves in the middle of a connection. Only the real path can pull it out; the
