@@ -61,6 +61,8 @@ UhidBridge::~UhidBridge() {
 
 bool UhidBridge::Plug() {
     if (plugged_) return true;
+    // Plugged in again while leaving: the old device goes first, and its pending leave with it.
+    if (created_) Unplug();
     const HidAttributes a = keyboard_->Attributes();
     const QByteArray name = keyboard_->ProductName().toUtf8();
     uhid::DeviceIdentity id;

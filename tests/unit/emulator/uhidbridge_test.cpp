@@ -250,8 +250,18 @@ TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersio
     EXPECT_EQ(written.size(), 1u);
     EXPECT_FALSE(bridge.Created());
 
-    // A kernel that refuses the new device leaves the keyboard away, and says so.
+    // Plugged in again while leaving: one device, the old one destroyed first.
+    written.clear();
     ASSERT_TRUE(bridge.Plug());
+    bridge.Reenumerate(0);
+    ASSERT_TRUE(bridge.Plug());
+    SleepInEventLoop(3 * UhidBridge::kLeaveDelayMs);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(TypeOf(written[1]), EventType::Destroy);
+    EXPECT_EQ(TypeOf(written[2]), EventType::Create2);
+    EXPECT_TRUE(bridge.Plugged() && bridge.Created());
+
+    // A kernel that refuses the new device leaves the keyboard away, and says so.
     back.reset();
     bridge.Reenumerate(0);
     refuse = true;
