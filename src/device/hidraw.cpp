@@ -49,6 +49,24 @@ int HidrawNumber(const QString& sysName) {
     return sysName.mid(6).toInt();
 }
 
+// The version the kernel gave the input devices it made for a HID device (for USB the same
+// bcdDevice value, for uhid the creator's, for Bluetooth the device's own); nothing when the
+// kernel made none, as for a device with vendor collections only.
+std::optional<std::uint16_t> InputDeviceVersion(const QString& hidDir) {
+    static const QRegularExpression kInput(QStringLiteral("^input[0-9]+$"));
+    const QDir inputs(hidDir + QStringLiteral("/input"));
+    for (const QString& name :
+         inputs.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!kInput.match(name).hasMatch()) continue;
+        const auto text = ReadSysText(inputs.filePath(name) + QStringLiteral("/id/version"));
+        if (!text) continue;
+        bool ok = false;
+        const uint v = text->toUInt(&ok, 16);
+        if (ok && v <= 0xFFFF) return static_cast<std::uint16_t>(v);
+    }
+    return std::nullopt;
+}
+
 bool IsDeviceGoneError(int error) {
     return error == ENODEV || error == EIO || error == ENXIO;
 }
@@ -288,6 +306,7 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
     // interface between it and the HID device has neither).
     QString root = QFileInfo(sysRoot_).canonicalFilePath();
     if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    bool onUsb = false;
     QDir up(hidDir);
     while (up.cdUp() && up.absolutePath().startsWith(root)) {
         const QString usb = up.absolutePath();
@@ -304,7 +323,14 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
             const uint v = bcd->toUInt(&ok, 16);
             if (ok && v <= 0xFFFF) info.attributes.VersionNumber = static_cast<std::uint16_t>(v);
         }
+        onUsb = true;
         break;
+    }
+    // Without a USB device above (uhid, Bluetooth) the release number is the HID device's
+    // version, which its input devices carry; the bus number stays the HID device's name.
+    if (!onUsb) {
+        if (const auto version = InputDeviceVersion(hidDir))
+            info.attributes.VersionNumber = *version;
     }
     return info;
 }

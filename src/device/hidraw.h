@@ -25,6 +25,8 @@ namespace rv57 {
 struct HidrawDeviceInfo {
     QString sysName;  // "hidrawN"
     QString node;     // the /dev root + "/hidrawN"
+    // The release number is the USB device's bcdDevice; without a USB device above the HID
+    // device, the version of the input devices the kernel made for it (0 when it made none).
     HidAttributes attributes;
     QString productName;
     // "busnum-devnum" of the USB device; the HID device's folder name when not on USB. Both

@@ -134,6 +134,40 @@ TEST(HidrawEnumerate, ReadsIdentityFromTheFakeTreeAndSkipsBrokenEntries) {
     EXPECT_EQ(e.BusNumber(), "0005:054C:09CC.0004");
 }
 
+// Without a USB device above, the input devices the kernel made for the HID device give the
+// version; a USB keyboard keeps its bcdDevice even when an input device says otherwise.
+TEST(HidrawEnumerate, VersionFromTheInputDevicesWhenNotOnUsb) {
+    FakeSysfs sys;
+    const QByteArray uevent = "HID_ID=0003:0000062A:00008530\nHID_NAME=RV57 Gaming Keyboard\n";
+    const QString usb = "pci0000:00/usb3/3-2";
+    sys.Write("devices/" + usb + "/busnum", "3\n");
+    sys.Write("devices/" + usb + "/devnum", "7\n");
+    sys.Write("devices/" + usb + "/bcdDevice", "0006\n");
+    const QString onUsb = usb + "/3-2:1.1/0003:062A:8530.0001";
+    sys.AddHid(onUsb, "hidraw0", &uevent, &test::kRv57);
+    sys.Write("devices/" + onUsb + "/input/input3/id/version", "0099\n");
+
+    const QString uhid = "virtual/misc/uhid/0003:062A:8530.0012";
+    sys.AddHid(uhid, "hidraw1", &uevent, &test::kRv57);
+    sys.Write("devices/" + uhid + "/input/input20/id/version", "0107\n");
+    // A name that is not an input device, and an input device without its id, are passed over.
+    sys.Write("devices/" + uhid + "/input/input1/id/vendor", "062a\n");
+    sys.Write("devices/" + uhid + "/input/mouse0/id/version", "0001\n");
+
+    const QString bad = "virtual/misc/uhid/0003:062A:8530.0013";
+    sys.AddHid(bad, "hidraw2", &uevent, &test::kRv57);
+    sys.Write("devices/" + bad + "/input/input21/id/version", "12345\n");  // above 16 bits
+
+    HidrawBackend backend(sys.Root(), sys.Dev());
+    const auto devices = backend.Enumerate();
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0]->Attributes().VersionNumber, 0x0006);
+    EXPECT_EQ(devices[0]->BusNumber(), "3-7");
+    EXPECT_EQ(devices[1]->Attributes().VersionNumber, 0x0107);
+    EXPECT_EQ(devices[1]->BusNumber(), "0003:062A:8530.0012");
+    EXPECT_EQ(devices[2]->Attributes().VersionNumber, 0);
+}
+
 TEST(HidrawEnumerate, MissingTreeGivesNoDevices) {
     HidrawBackend backend("/nonexistent-sys-root", "/nonexistent-dev");
     EXPECT_TRUE(backend.Enumerate().empty());
