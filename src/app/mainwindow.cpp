@@ -246,9 +246,21 @@ bool TForm1::IsCurrentPage(const TClassDevice& device, int page) const {
     return st.GetDevice(st.currentDevice) == &device && device.CurrentPage == page;
 }
 
-// The key function menu comes with its own unit; until then no menu opens.
-void TForm1::OpenKeyFunctionMenu(TSkin* /*skin*/, std::string_view /*element*/, int /*key*/,
-                                 const std::function<void()>& /*assigned*/) {}
+void TForm1::OpenKeyFunctionMenu(TSkin* skin, std::string_view element, int key,
+                                 const std::function<void()>& assigned) {
+    TClassDevice* device = St().GetCurrentDevice();
+    if (!device) return;
+    // Mouse items follow the device on show each time the menu opens.
+    keyFunctionMenu_.UpdateVisibility(DeviceMenuFunctions(*device));
+    keyFunctionMenu_.Tag = key;
+    PopupAtElement(keyFunctionMenu_.Menu(), skin, element, false, [this, assigned](int tag) {
+        // The device may have gone while the menu was open.
+        if (keyFunctionMenu_.AssignKeyFunction(static_cast<MenuItemId>(tag), keyFunctionMenu_.Tag,
+                                               St().GetCurrentDevice()) &&
+            assigned)
+            assigned();
+    });
+}
 
 void TForm1::GiveTextStyles() {
     TSkin& s = *mainSkin_;

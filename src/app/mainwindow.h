@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/keyfunctionmenu.h"
 #include "app/runtimecontrols.h"
 #include "app/shell.h"
 #include "app/updatedriver.h"
@@ -109,6 +110,7 @@ public:
     QMenu* LanguageMenu() { return &languageMenu_; }
     QMenu* ProfileMenu() { return &profileMenu_; }
     QMenu* DeviceMenu() { return &deviceMenu_; }
+    KeyFunctionPopup& KeyFunctionsMenu() { return keyFunctionMenu_; }
     AppShell& Shell() { return shell_; }
     bool ControlsEnabled() const { return controlsEnabled_; }
     QPoint PageOrigin() const { return pageOrigin_; }
@@ -174,6 +176,8 @@ private:
     QMenu languageMenu_;
     QMenu profileMenu_;
     QMenu deviceMenu_;
+    // TntPopupMenuButtonConfig, the menu of the assignment page's keys.
+    KeyFunctionPopup keyFunctionMenu_{[this](int id) { return GetText(id); }};
     PrivateFont privateFont_;
     QString fontFace_;
     int fontCharset_ = kDefaultCharset;
