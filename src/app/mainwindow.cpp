@@ -113,7 +113,12 @@ TForm1::~TForm1() {
     updateForm_.reset();
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
-    ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
+    ForEachDevice([](TClassDevice& d) {
+        d.DestroyPages();
+        // The keyboard repeat goes with this window.
+        if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&d))
+            keyboard->SetRepeatControl(nullptr);
+    });
     keyboardPages_.clear();
     mainSkin_.reset();
     St().mainSkin = nullptr;
@@ -232,6 +237,9 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
     if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&device)) {
         keyboard->SetDeviceListIndex(index);
         keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
+        if (!keyboardRepeat_)
+            keyboardRepeat_ = DesktopKeyboardRepeat::ForSession(QGuiApplication::platformName());
+        keyboard->SetRepeatControl(keyboardRepeat_.get());
         if (!pages) pages = std::make_unique<KeyboardPages>(*keyboard, *this);
     }
 }

@@ -23,6 +23,7 @@
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/pages/pagewindow.h"
 #include "lang/languagefont.h"
+#include "platform/keyboardrepeat.h"
 #include "skin/skin.h"
 
 namespace rv57 {
@@ -178,6 +179,8 @@ private:
     QMenu deviceMenu_;
     // TntPopupMenuButtonConfig, the menu of the assignment page's keys.
     KeyFunctionPopup keyFunctionMenu_{[this](int id) { return GetText(id); }};
+    // The desktop's keyboard repeat, which the keyboards' repeat settings drive.
+    std::unique_ptr<RepeatControl> keyboardRepeat_;
     PrivateFont privateFont_;
     QString fontFace_;
     int fontCharset_ = kDefaultCharset;
