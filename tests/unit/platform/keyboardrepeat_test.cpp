@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../../support/envscope.h"
 #include "common/savefile.h"
 
 namespace rv57 {
@@ -81,6 +82,55 @@ TEST(KeyboardRepeat, KcmInputRcIsWrittenWhole) {
     EXPECT_EQ(*ReadWholeFile(path), "[Mouse]\nA=1\n[Keyboard]\nRepeatDelay=1000\nRepeatRate=2.5\n");
     // A folder that cannot be written keeps the write from happening, and says so.
     EXPECT_FALSE(WriteKcmInputRc(dir.filePath("missing/kcminputrc"), 250, 2.5));
+}
+
+// A stand-in for GNOME's gsettings that keeps the keyboard schema's two values in files.
+class FakeGsettings {
+public:
+    FakeGsettings() : path_("PATH", (dir.path() + ":" + qgetenv("PATH")).toLocal8Bit()) {
+        const QString script = dir.filePath("gsettings");
+        WriteFileAtomic(script, QByteArray("#!/bin/sh\n"
+                                           "[ \"$2\" = org.gnome.desktop.peripherals.keyboard ] "
+                                           "|| exit 1\n"
+                                           "f=\"$(dirname \"$0\")/$3\"\n"
+                                           "case \"$1\" in\n"
+                                           "get) cat \"$f\" ;;\n"
+                                           "set) echo \"$4\" > \"$f\" ;;\n"
+                                           "*) exit 1 ;;\n"
+                                           "esac\n"));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void Put(const char* key, const QByteArray& value) {
+        WriteFileAtomic(dir.filePath(key), value + "\n");
+    }
+    QByteArray Get(const char* key) {
+        return ReadWholeFile(dir.filePath(key)).value_or("").trimmed();
+    }
+
+    QTemporaryDir dir;
+
+private:
+    test::EnvScope path_;
+};
+
+TEST(KeyboardRepeat, GnomeSettingsWithoutX11) {
+    FakeGsettings gnome;
+    gnome.Put("delay", "uint32 660");
+    gnome.Put("repeat-interval", "uint32 40");
+    DesktopKeyboardRepeat repeat({}, RepeatDesktop::Gnome, {});
+    EXPECT_EQ(repeat.Delay(), 2);
+    EXPECT_EQ(repeat.Speed(), 25);
+    ASSERT_TRUE(repeat.SetDelay(0, false));
+    EXPECT_EQ(gnome.Get("delay"), "uint32 250");
+    EXPECT_EQ(gnome.Get("repeat-interval"), "uint32 40");
+    ASSERT_TRUE(repeat.SetSpeed(31, true));
+    EXPECT_EQ(gnome.Get("repeat-interval"), "uint32 33");
+    EXPECT_EQ(repeat.Speed(), 31);
+
+    // An answer that is no number leaves the values unavailable.
+    gnome.Put("delay", "@mu nothing");
+    EXPECT_FALSE(repeat.Delay());
+    EXPECT_FALSE(repeat.SetSpeed(3, false));
 }
 
 TEST(KeyboardRepeat, UnavailableWithoutX11OrDesktop) {
