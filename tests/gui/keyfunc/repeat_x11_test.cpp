@@ -124,5 +124,8 @@ int main(int argc, char** argv) {
     if (display.isEmpty()) return 1;
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The window sets the keyboard repeat of this X server, never the desktop's own settings of
+    // whoever runs the tests.
+    qunsetenv("XDG_CURRENT_DESKTOP");
     return RUN_ALL_TESTS();
 }
