@@ -170,6 +170,9 @@ std::optional<DesktopKeyboardRepeat::Millis> DesktopKeyboardRepeat::Read() const
 }
 
 bool DesktopKeyboardRepeat::Write(const Millis& values, bool persist) {
+    // The X server refuses zero with an error that Xlib's default handler ends the program on;
+    // a value read back from elsewhere could be one.
+    if (values.delay <= 0 || values.interval <= 0) return false;
     bool done = false;
     if (display_) {
         done = XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(values.delay),
@@ -178,8 +181,7 @@ bool DesktopKeyboardRepeat::Write(const Millis& values, bool persist) {
     }
     if ((persist || !display_) && desktop_ == RepeatDesktop::Gnome)
         done = WriteGnome(values) || done;
-    if (persist && desktop_ == RepeatDesktop::Kde && !kdeConfigPath_.isEmpty() &&
-        values.interval > 0)
+    if (persist && desktop_ == RepeatDesktop::Kde && !kdeConfigPath_.isEmpty())
         done = WriteKcmInputRc(kdeConfigPath_, values.delay, 1000.0 / values.interval) || done;
     return done;
 }
