@@ -65,6 +65,31 @@ QString EscapeMenuCaption(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Start-up and end
 
+// The key function menu's windows: the editor's text entry asks for a program path or a text;
+// the key function dialogs come with the macro windows and until then change nothing.
+class EditorKeyDialogs : public KeyFunctionDialogs {
+public:
+    explicit EditorKeyDialogs(TFormEdit& form) : form_(form) {}
+    int EnterKeyText(const MenuItem& item, QString& text) override {
+        const AppServices* s = Services();
+        const auto t = [s](int id) { return s ? s->GetText(id) : QString(); };
+        const bool launch = item.id == MenuItemId::AssignLaunch;
+        const int result = form_.ShowTextEntry(
+            QString::fromLatin1(item.skinFile.data(), static_cast<qsizetype>(item.skinFile.size())),
+            {}, text, t(item.caption), t(launch ? kTextEnterProgram : kTextEnterString),
+            t(kTextSetupHint));
+        if (result == kModalOk) text = form_.EditExeName()->text();
+        return result;
+    }
+    int ShowKeyFunctionDialog(const MenuItem&, KeyRecord&) override { return kModalCancel; }
+
+private:
+    static constexpr int kTextEnterProgram = 169;
+    static constexpr int kTextEnterString = 170;
+    static constexpr int kTextSetupHint = 178;
+    TFormEdit& form_;
+};
+
 TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       shell_(shell),
@@ -126,6 +151,8 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
                         },
                         [this] { shell_.SendTickToAll(); },
                         [this] { return PresentLightSyncTypes(); }});
+    keyDialogs_ = std::make_unique<EditorKeyDialogs>(*formEdit_);
+    keyFunctionMenu_.SetDialogs(keyDialogs_.get());
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
@@ -133,13 +160,20 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
 
 TForm1::~TForm1() {
     updateForm_.reset();
+    keyFunctionMenu_.SetDialogs(nullptr);
+    keyDialogs_.reset();
     formEdit_.reset();
     SetMenuOpenCallback({});
     RemoveMenuStyle();
     shell_.Games().SetShellHook(false, true);
     privateFont_.Remove();
     // The pages live in this window: they go before it does.
-    ForEachDevice([](TClassDevice& d) { d.DestroyPages(); });
+    ForEachDevice([](TClassDevice& d) {
+        d.DestroyPages();
+        // The keyboard repeat goes with this window.
+        if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&d))
+            keyboard->SetRepeatControl(nullptr);
+    });
     keyboardPages_.clear();
     mainSkin_.reset();
     St().mainSkin = nullptr;
@@ -267,6 +301,9 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
                    !st.menuOpen && SkinDialogDepth() == 0 && st.busyDepth == 0 &&
                    !CurrentSkinInput().PrimaryButtonDown();
         };
+        if (!keyboardRepeat_)
+            keyboardRepeat_ = DesktopKeyboardRepeat::ForSession(QGuiApplication::platformName());
+        keyboard->SetRepeatControl(keyboardRepeat_.get());
         if (!pages) pages = std::make_unique<KeyboardPages>(*keyboard, *this);
     }
 }
@@ -281,9 +318,21 @@ bool TForm1::IsCurrentPage(const TClassDevice& device, int page) const {
     return st.GetDevice(st.currentDevice) == &device && device.CurrentPage == page;
 }
 
-// The key function menu comes with its own unit; until then no menu opens.
-void TForm1::OpenKeyFunctionMenu(TSkin* /*skin*/, std::string_view /*element*/, int /*key*/,
-                                 const std::function<void()>& /*assigned*/) {}
+void TForm1::OpenKeyFunctionMenu(TSkin* skin, std::string_view element, int key,
+                                 const std::function<void()>& assigned) {
+    TClassDevice* device = St().GetCurrentDevice();
+    if (!device) return;
+    // Mouse items follow the device on show each time the menu opens.
+    keyFunctionMenu_.UpdateVisibility(DeviceMenuFunctions(*device));
+    keyFunctionMenu_.Tag = key;
+    PopupAtElement(keyFunctionMenu_.Menu(), skin, element, false, [this, assigned](int tag) {
+        // The device may have gone while the menu was open.
+        if (keyFunctionMenu_.AssignKeyFunction(static_cast<MenuItemId>(tag), keyFunctionMenu_.Tag,
+                                               St().GetCurrentDevice()) &&
+            assigned)
+            assigned();
+    });
+}
 
 void TForm1::GiveTextStyles() {
     TSkin& s = *mainSkin_;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/keyfunctionmenu.h"
 #include "app/runtimecontrols.h"
 #include "app/shell.h"
 #include "app/updatedriver.h"
@@ -23,6 +24,7 @@
 #include "keyboard/pages/pagewindow.h"
 #include "lang/languagefont.h"
 #include "lighting/profileblock.h"
+#include "platform/keyboardrepeat.h"
 #include "skin/skin.h"
 
 namespace rv57 {
@@ -120,6 +122,7 @@ public:
     QMenu* LanguageMenu() { return &languageMenu_; }
     QMenu* ProfileMenu() { return &profileMenu_; }
     QMenu* DeviceMenu() { return &deviceMenu_; }
+    KeyFunctionPopup& KeyFunctionsMenu() { return keyFunctionMenu_; }
     AppShell& Shell() { return shell_; }
     bool ControlsEnabled() const { return controlsEnabled_; }
     QPoint PageOrigin() const { return pageOrigin_; }
@@ -189,6 +192,12 @@ private:
     QMenu languageMenu_;
     QMenu profileMenu_;
     QMenu deviceMenu_;
+    // TntPopupMenuButtonConfig, the menu of the assignment page's keys.
+    KeyFunctionPopup keyFunctionMenu_{[this](int id) { return GetText(id); }};
+    // The windows the key function menu's text and dialog items open.
+    std::unique_ptr<KeyFunctionDialogs> keyDialogs_;
+    // The desktop's keyboard repeat, which the keyboards' repeat settings drive.
+    std::unique_ptr<RepeatControl> keyboardRepeat_;
     PrivateFont privateFont_;
     QString fontFace_;
     int fontCharset_ = kDefaultCharset;

@@ -17,6 +17,7 @@ void TForm1::ChangeLanguage(int index) {
 
 void TForm1::ApplyLanguageTexts() {
     AppState& st = St();
+    keyFunctionMenu_.ApplyTexts();
     RefreshProfileMenu();
     if (mainSkin_) {
         TSkin& s = *mainSkin_;

@@ -22,19 +22,9 @@
 #include "keyboard/profilestore.h"
 #include "keyboard/protocol.h"
 #include "keyboard/settingsfile.h"
+#include "platform/keyboardrepeat.h"
 
 namespace rv57 {
-
-// The operating system's keyboard repeat delay (index 0 to 3) and speed (index 0 to 31).
-class RepeatControl {
-public:
-    virtual ~RepeatControl() = default;
-    virtual std::optional<int> Delay() const = 0;
-    virtual std::optional<int> Speed() const = 0;
-    // `persist`: save to the user's desktop settings as well.
-    virtual bool SetDelay(int index, bool persist) = 0;
-    virtual bool SetSpeed(int index, bool persist) = 0;
-};
 
 // Questions the model asks of the main window beyond AppServices. Every member may be left
 // empty; the defaults describe a program without windows.

@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The window sets the keyboard repeat of this X server, never the desktop's own settings of
+    // whoever runs the tests.
+    qunsetenv("XDG_CURRENT_DESKTOP");
     const int result = RUN_ALL_TESTS();
     server.terminate();
     server.waitForFinished(5000);
