@@ -120,28 +120,48 @@ void BM_SliderDragLiveUpdates(benchmark::State& state) {
         state.SkipWithError("backlight page not shown");
         return;
     }
-    constexpr int kSteps = 30, kStepMs = 10, kPeriodMs = 100;
+    constexpr int kSteps = 30, kStepMs = 10, kPeriodMs = 100, kTailPolls = 40, kPollMs = 5;
     double updates = 0, periods = 0;
+    qint64 minGap = -1;
     for (auto _ : state) {
         // Let a push of the last drag's end pass first.
         rv57::SleepInEventLoop(2 * kPeriodMs);
         const int before = b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive);
+        int seen = before;
+        qint64 last = -1;
         QElapsedTimer clock;
         clock.start();
+        // Notes when a live update reached the keyboard (to the poll's precision).
+        auto watch = [&] {
+            const int now = b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive);
+            if (now == seen) return;
+            seen = now;
+            const qint64 at = clock.elapsed();
+            if (last >= 0 && (minGap < 0 || at - last < minGap)) minGap = at - last;
+            last = at;
+        };
         for (int i = 0; i < kSteps; ++i) {
             const int position = i % 10 < 5 ? i % 5 : 5 - i % 5;
             b.Page().SetSliderPosition("Brightness", position);
             b.Page().FireButtonEvent("Brightness");
+            watch();
             rv57::SleepInEventLoop(kStepMs);
+            watch();
         }
         const qint64 ms = clock.elapsed();
-        rv57::SleepInEventLoop(2 * kPeriodMs);  // the drag's end arrives
-        updates += b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive) - before;
-        periods += double(ms + kPeriodMs) / kPeriodMs;
+        for (int i = 0; i < kTailPolls; ++i) {  // the drag's end arrives
+            rv57::SleepInEventLoop(kPollMs);
+            watch();
+        }
+        updates += seen - before;
+        periods += double(ms) / kPeriodMs;
     }
     state.counters["live_updates_per_drag"] =
         benchmark::Counter(updates, benchmark::Counter::kAvgIterations);
-    state.counters["live_updates_per_period"] = updates / periods;
+    // The drag lasts this many periods; without the limit its 30 steps would be 30 updates.
+    state.counters["drag_periods"] =
+        benchmark::Counter(periods, benchmark::Counter::kAvgIterations);
+    state.counters["min_ms_between_updates"] = double(minGap);
 }
 BENCHMARK(BM_SliderDragLiveUpdates)->Unit(benchmark::kMillisecond)->Iterations(5);
 
