@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <chrono>
+#include <thread>
 
 #include "../../support/mainwindowkit.h"
 #include "keyboard/pages/keyboardpages.h"
@@ -39,8 +41,10 @@ public:
     }
 };
 
-// Read feature 0x13, paint the 126 keys, state and side lights, show what changed. The effect
-// moves on 50 ms (one preview period) per frame, so each frame differs from the last.
+// Read feature 0x13, paint the 126 keys, state and side lights, show what changed on the
+// screen. The effect moves on 50 ms (one preview period) per frame, so each frame differs from
+// the last. Frames are spaced as the preview spaces them (outside the timing), so that the
+// device layer's 2 ms spacing between transfers is not spent waiting in the event loop.
 void BM_LedPreviewFrame(benchmark::State& state) {
     rv57::test::EnsureGuiApp();
     BacklightBench b;
@@ -52,13 +56,17 @@ void BM_LedPreviewFrame(benchmark::State& state) {
     std::int64_t t = 0;
     const std::uint64_t paintsBefore = b.Picture()->Skin().PaintCount;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
         b.rig.kbd->SetAnimationTime(t += 50);
+        state.ResumeTiming();
         b.Model().RefreshLedPreview(true);
+        QCoreApplication::processEvents();  // the picture's repaint on the screen
     }
     state.counters["controls_painted_per_frame"] = benchmark::Counter(
         double(b.Picture()->Skin().PaintCount - paintsBefore), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LedPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_LedPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The emulated keyboard's share of a preview frame: rendering the frame it answers with (a real
 // keyboard does this itself), to be taken off BM_LedPreviewFrame for the program's own cost.
@@ -76,6 +84,26 @@ void BM_EmulatedKeyboardRendersFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmulatedKeyboardRendersFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The painting half of a frame: every key with an LED in a new colour, shown once.
+void BM_PaintAllKeys(benchmark::State& state) {
+    rv57::test::EnsureGuiApp();
+    BacklightBench b;
+    if (!b.ready) {
+        state.SkipWithError("backlight page not shown");
+        return;
+    }
+    b.Model().Shell.PreviewAllowed = [] { return false; };
+    rv57::KeyboardPictureView& picture = *b.Picture();
+    std::uint32_t colour = 0x102030;
+    for (auto _ : state) {
+        colour ^= 0xFFFFFF;
+        for (int k = 0; k < int(rv57::kPictureKeyCount); ++k)
+            if (b.Model().KeyLedAddress(k)) picture.PaintKey(k, colour, 120);
+        picture.Redraw();
+    }
+}
+BENCHMARK(BM_PaintAllKeys)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // One key painted a new colour and shown: one control painted, and only its area repainted on
 // the screen.
