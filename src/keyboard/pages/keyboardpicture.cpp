@@ -6,9 +6,9 @@ namespace rv57 {
 
 namespace {
 
-// Key colours replace the cap's colour entirely.
+// Tint strength of the key controls before the preview gives each its LED colour.
 constexpr int kKeyTintStrength = 100;
-constexpr int kSideLedCountPerSide = static_cast<int>(kSideLedCount);
+constexpr int kSideLights = static_cast<int>(kSideLedCount);
 constexpr int kSideLedParts = 3;  // each side light is drawn by four controls
 
 }  // namespace
@@ -47,7 +47,7 @@ std::unique_ptr<KeyboardPictureView> KeyboardPictureView::Create(const QString& 
         view->lights_.insert(name, b);
     };
     for (const char* name : kStateLedControls) light(QString::fromLatin1(name));
-    for (int j = 1; j <= kSideLedCountPerSide; ++j) {
+    for (int j = 1; j <= kSideLights; ++j) {
         const QString name = QStringLiteral("SIDE_LED%1").arg(j);
         light(name);
         for (int part = 1; part <= kSideLedParts; ++part)

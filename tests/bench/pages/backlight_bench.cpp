@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <chrono>
+#include <thread>
 
 #include "../../support/mainwindowkit.h"
 #include "keyboard/pages/keyboardpages.h"
@@ -39,8 +41,10 @@ public:
     }
 };
 
-// Read feature 0x13, paint the 126 keys, state and side lights, show what changed. The effect
-// moves on 50 ms (one preview period) per frame, so each frame differs from the last.
+// Read feature 0x13, paint the 126 keys, state and side lights, show what changed on the
+// screen. The effect moves on 50 ms (one preview period) per frame, so each frame differs from
+// the last. Frames are spaced as the preview spaces them (outside the timing), so that the
+// device layer's 2 ms spacing between transfers is not spent waiting in the event loop.
 void BM_LedPreviewFrame(benchmark::State& state) {
     rv57::test::EnsureGuiApp();
     BacklightBench b;
@@ -52,13 +56,17 @@ void BM_LedPreviewFrame(benchmark::State& state) {
     std::int64_t t = 0;
     const std::uint64_t paintsBefore = b.Picture()->Skin().PaintCount;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
         b.rig.kbd->SetAnimationTime(t += 50);
+        state.ResumeTiming();
         b.Model().RefreshLedPreview(true);
+        QCoreApplication::processEvents();  // the picture's repaint on the screen
     }
     state.counters["controls_painted_per_frame"] = benchmark::Counter(
         double(b.Picture()->Skin().PaintCount - paintsBefore), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LedPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_LedPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The emulated keyboard's share of a preview frame: rendering the frame it answers with (a real
 // keyboard does this itself), to be taken off BM_LedPreviewFrame for the program's own cost.
@@ -76,6 +84,26 @@ void BM_EmulatedKeyboardRendersFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmulatedKeyboardRendersFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The painting half of a frame: every key with an LED in a new colour, shown once.
+void BM_PaintAllKeys(benchmark::State& state) {
+    rv57::test::EnsureGuiApp();
+    BacklightBench b;
+    if (!b.ready) {
+        state.SkipWithError("backlight page not shown");
+        return;
+    }
+    b.Model().Shell.PreviewAllowed = [] { return false; };
+    rv57::KeyboardPictureView& picture = *b.Picture();
+    std::uint32_t colour = 0x102030;
+    for (auto _ : state) {
+        colour ^= 0xFFFFFF;
+        for (int k = 0; k < int(rv57::kPictureKeyCount); ++k)
+            if (b.Model().KeyLedAddress(k)) picture.PaintKey(k, colour, 120);
+        picture.Redraw();
+    }
+}
+BENCHMARK(BM_PaintAllKeys)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // One key painted a new colour and shown: one control painted, and only its area repainted on
 // the screen.
@@ -120,28 +148,48 @@ void BM_SliderDragLiveUpdates(benchmark::State& state) {
         state.SkipWithError("backlight page not shown");
         return;
     }
-    constexpr int kSteps = 30, kStepMs = 10, kPeriodMs = 100;
+    constexpr int kSteps = 30, kStepMs = 10, kPeriodMs = 100, kTailPolls = 40, kPollMs = 5;
     double updates = 0, periods = 0;
+    qint64 minGap = -1;
     for (auto _ : state) {
         // Let a push of the last drag's end pass first.
         rv57::SleepInEventLoop(2 * kPeriodMs);
         const int before = b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive);
+        int seen = before;
+        qint64 last = -1;
         QElapsedTimer clock;
         clock.start();
+        // Notes when a live update reached the keyboard (to the poll's precision).
+        auto watch = [&] {
+            const int now = b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive);
+            if (now == seen) return;
+            seen = now;
+            const qint64 at = clock.elapsed();
+            if (last >= 0 && (minGap < 0 || at - last < minGap)) minGap = at - last;
+            last = at;
+        };
         for (int i = 0; i < kSteps; ++i) {
             const int position = i % 10 < 5 ? i % 5 : 5 - i % 5;
             b.Page().SetSliderPosition("Brightness", position);
             b.Page().FireButtonEvent("Brightness");
+            watch();
             rv57::SleepInEventLoop(kStepMs);
+            watch();
         }
         const qint64 ms = clock.elapsed();
-        rv57::SleepInEventLoop(2 * kPeriodMs);  // the drag's end arrives
-        updates += b.rig.kbd->AnsweredCount(rv57::kCmdBeginLive) - before;
-        periods += double(ms + kPeriodMs) / kPeriodMs;
+        for (int i = 0; i < kTailPolls; ++i) {  // the drag's end arrives
+            rv57::SleepInEventLoop(kPollMs);
+            watch();
+        }
+        updates += seen - before;
+        periods += double(ms) / kPeriodMs;
     }
     state.counters["live_updates_per_drag"] =
         benchmark::Counter(updates, benchmark::Counter::kAvgIterations);
-    state.counters["live_updates_per_period"] = updates / periods;
+    // The drag lasts this many periods; without the limit its 30 steps would be 30 updates.
+    state.counters["drag_periods"] =
+        benchmark::Counter(periods, benchmark::Counter::kAvgIterations);
+    state.counters["min_ms_between_updates"] = double(minGap);
 }
 BENCHMARK(BM_SliderDragLiveUpdates)->Unit(benchmark::kMillisecond)->Iterations(5);
 
