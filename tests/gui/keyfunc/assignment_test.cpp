@@ -310,9 +310,6 @@ TEST(AssignmentPage, LanguageChangeRelabelsPageAndMenu) {
     EXPECT_EQ(menu.Action(MenuItemId::Editor)->text(), rig.form->GetText(11));
 }
 
-}  // namespace
-}  // namespace rv57
-
 TEST(AssignmentPage, TheTextEntryDialogGivesTheProgramOfALaunchKey) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
@@ -345,3 +342,6 @@ TEST(AssignmentPage, TheTextEntryDialogGivesTheProgramOfALaunchKey) {
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), QStringLiteral("/opt/tools/game"));
     EXPECT_EQ(Caption(rig, "Macro Button2"), "game");
 }
+
+}  // namespace
+}  // namespace rv57
