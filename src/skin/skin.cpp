@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -461,14 +462,24 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
               bb = std::min(r.Bottom, WorkImage.height());
     if (rr <= l || bb <= t) return;
     MarkDirty(QRect(l, t, rr - l, bb - t));
+    // The blend of each channel value, worked out once: the LED preview tints every key of the
+    // keyboard picture twenty times a second.
+    std::array<std::array<uchar, 256>, 3> blend;
+    for (int c = 0; c < 3; ++c)
+        for (std::uint32_t v = 0; v < 256; ++v)
+            blend[std::size_t(c)][v] = uchar((s * colour[c] + (255 - s) * v) >> 8);
+    const auto tinted = [threshold](const uchar* m) {
+        return m[0] <= threshold && m[1] <= threshold && m[2] <= threshold;
+    };
     for (int y = t; y < bb; ++y) {
         uchar* line = WorkImage.scanLine(y);
         const uchar* mark = useMask ? ColorMaskImage.constScanLine(y) : line;
         for (int x = l; x < rr; ++x) {
-            const uchar* m = mark + 3 * x;
-            if (m[0] > threshold || m[1] > threshold || m[2] > threshold) continue;
+            if (!tinted(mark + 3 * x)) continue;
             uchar* p = line + 3 * x;
-            for (int c = 0; c < 3; ++c) p[c] = uchar((s * colour[c] + (255 - s) * p[c]) >> 8);
+            p[0] = blend[0][p[0]];
+            p[1] = blend[1][p[1]];
+            p[2] = blend[2][p[2]];
         }
     }
 }
