@@ -1,9 +1,12 @@
 #include "skin/skinfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+
+#include "skin/bmpmask.h"
 
 namespace rv57 {
 namespace {
@@ -146,12 +149,46 @@ QString SkinPathFolder(const QString& path) {
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+namespace {
+
+// A 24-bit BMP, the form skins are drawn in, read straight into the skin's own pixel form by the
+// program's checked BMP reader: several times faster than the general decoder, which counts at
+// every start. Anything else is left to the general decoder.
+QImage ReadTrueColourBmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const MaskReadResult read =
+        ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                              static_cast<std::size_t>(bytes.size())));
+    if (!read.bitmap || read.bitmap->bitCount != 24) return {};
+    const MaskBitmap& bmp = *read.bitmap;
+    QImage image(bmp.width, bmp.height, QImage::Format_RGB888);
+    if (image.isNull()) return {};
+    for (int y = 0; y < bmp.height; ++y) {
+        uchar* line = image.scanLine(y);
+        const std::uint32_t* row = bmp.pixels.data() + std::size_t(y) * std::size_t(bmp.width);
+        for (int x = 0; x < bmp.width; ++x) {
+            const std::uint32_t c = row[x];  // 0xRRGGBB
+            line[3 * x] = uchar(c >> 16);
+            line[3 * x + 1] = uchar(c >> 8);
+            line[3 * x + 2] = uchar(c);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
 QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    QImageReader reader(path, IsJpegName(path) ? "JPEG" : "BMP");
-    reader.setDecideFormatFromContent(false);
-    if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
-    QImage image = reader.read();
+    QImage image = IsJpegName(path) ? QImage() : ReadTrueColourBmp(path);
+    if (image.isNull()) {
+        QImageReader reader(path, IsJpegName(path) ? "JPEG" : "BMP");
+        reader.setDecideFormatFromContent(false);
+        if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
+        image = reader.read();
+    }
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
     if (image.format() != QImage::Format_RGB888)
         image = image.convertToFormat(QImage::Format_RGB888);
