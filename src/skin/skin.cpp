@@ -52,11 +52,21 @@ void TSkinImage::SetBand(std::optional<QRect> band) {
     update();
 }
 
+namespace {
+constexpr int kPaintStripPixels = 32 * 1024;
+}
+
 void TSkinImage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     if (picture_) {
+        // In strips small enough that the painter converts them on this thread: handing a
+        // large picture to the conversion threads costs more than the conversion.
         const QRect r = e->rect();
-        p.drawImage(r, *picture_, r);
+        const int rows = std::max(1, kPaintStripPixels / std::max(1, r.width()));
+        for (int top = r.top(); top <= r.bottom(); top += rows) {
+            const QRect strip(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top));
+            p.drawImage(strip, *picture_, strip);
+        }
     }
     if (band_) {
         // The selection band: a white outline two pixels wide.
@@ -471,6 +481,38 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     const auto tinted = [threshold](const uchar* m) {
         return m[0] <= threshold && m[1] <= threshold && m[2] <= threshold;
     };
+    if (useMask) {
+        // The colour mask does not change: the runs of pixels it marks in a rectangle are
+        // found once and kept.
+        const std::uint64_t key = (std::uint64_t(std::uint16_t(l)) << 48) |
+                                  (std::uint64_t(std::uint16_t(t)) << 32) |
+                                  (std::uint64_t(std::uint16_t(rr)) << 16) | std::uint16_t(bb);
+        auto [it, made] = tintRuns_.try_emplace(key);
+        if (made)
+            for (int y = t; y < bb; ++y) {
+                const uchar* mark = ColorMaskImage.constScanLine(y);
+                for (int x = l; x < rr;) {
+                    if (!tinted(mark + 3 * x)) {
+                        ++x;
+                        continue;
+                    }
+                    const int start = x;
+                    while (x < rr && tinted(mark + 3 * x)) ++x;
+                    it->second.push_back({y, start, x});
+                }
+            }
+        uchar* bits = WorkImage.bits();
+        const qsizetype stride = WorkImage.bytesPerLine();
+        for (const TintRun& run : it->second) {
+            uchar* p = bits + run.y * stride + 3 * run.from;
+            for (int x = run.from; x < run.to; ++x, p += 3) {
+                p[0] = blend[0][p[0]];
+                p[1] = blend[1][p[1]];
+                p[2] = blend[2][p[2]];
+            }
+        }
+        return;
+    }
     for (int y = t; y < bb; ++y) {
         uchar* line = WorkImage.scanLine(y);
         const uchar* mark = useMask ? ColorMaskImage.constScanLine(y) : line;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/appservices.h"
@@ -386,6 +387,11 @@ private:
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;
+    // Runs of pixels (row, first column, end column) the colour mask marks in a rectangle.
+    struct TintRun {
+        int y, from, to;
+    };
+    std::unordered_map<std::uint64_t, std::vector<TintRun>> tintRuns_;
 };
 
 }  // namespace rv57

@@ -273,6 +273,10 @@ TEST(SkinKinds, TintTakesMarksFromColorMaskWithThreshold10) {
     EXPECT_EQ(w.Pixel(20, 20), 0xFEFEFEu);
     EXPECT_EQ(w.Pixel(21, 20), kNormal);
     EXPECT_EQ(w.Pixel(12, 12), kNormal);
+    // Tinted again in another colour, over the control's look drawn afresh.
+    w.skin->SetButtonTint("Tint", 0x204080, 255, true);
+    EXPECT_EQ(w.Pixel(20, 20), 0x1F3F7Fu);
+    EXPECT_EQ(w.Pixel(21, 20), kNormal);
 }
 
 TEST(SkinKinds, RainbowFirstRowAndWhiteTint) {
