@@ -37,7 +37,10 @@ public:
         server_.start(xvfb, QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
                                         QStringLiteral("-screen"), QStringLiteral("0"),
                                         QStringLiteral("%1x%2x24").arg(width).arg(height),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                        // No reset when the last client leaves: the next test
+                                        // would find the server regenerating.
+                                        QStringLiteral("-noreset")});
         close(fds[1]);
         std::string number;
         if (server_.waitForStarted(10000)) {

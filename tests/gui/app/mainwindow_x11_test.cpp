@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
                  QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
                              QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("%1x%2x24").arg(rv57::kScreenW).arg(rv57::kScreenH),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             // No reset when the last client leaves: the next test
+                             // would find the server regenerating.
+                             QStringLiteral("-noreset")});
     close(fds[1]);
     if (!server.waitForStarted(10000)) return 1;
     std::string number;
