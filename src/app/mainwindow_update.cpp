@@ -54,7 +54,7 @@ void TForm1::TimerAutoUpdateHintTimer() {
         SkinDialogDepth() > 0 || (updateForm_ && updateForm_->IsUpdateWindowVisible());
     if (!updateDriver_.UpdateBusy() && SkinEventDepth() == 0 && !dialogOpen) {
         const bool atProgram =
-            (isVisible() && isActiveWindow()) ||
+            (isVisible() && CurrentSkinInput().IsForeground(this)) ||
             (updateForm_ && updateForm_->HasSoftwareUpdate() && !IsAnyDeviceAvailable(true));
         if (atProgram) {
             if (st.updateCount > 0 && st.updateNoticePending) {

@@ -30,10 +30,12 @@ struct FakeProc {
 };
 
 void Report(benchmark::State& state) {
-    // Seconds of CPU per scan x scans per second, in percent of one core.
-    state.counters["core_percent"] = benchmark::Counter(
-        100.0 * 1000.0 / rv57::ProcessWatcher::kDefaultIntervalMs * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // CPU seconds per scan x scans per second, in percent of one core: the rate of
+    // iterations / (100 x scans per second), inverted.
+    constexpr double kScansPerSecond = 1000.0 / rv57::ProcessWatcher::kDefaultIntervalMs;
+    state.counters["core_percent"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / (100.0 * kScansPerSecond),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The usual scan: nothing new has started.

@@ -10,6 +10,7 @@
 
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
+#include "app/updatewindow.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -114,23 +115,56 @@ TEST(Tray, AnUpdateShowsTheWindowThenTheNoticeWaitsForTheUser) {
     EXPECT_EQ(timer->interval(), 250);
     rig.form->SetUpdateCount(2);
     EXPECT_TRUE(timer->isActive());
-    EXPECT_TRUE(rig.WaitShown());  // UM_SHOW_CONFIG
-    // While a skinned dialog is open the notice waits.
+    // The window is hidden: the notice waits.
+    rig.form->TimerAutoUpdateHintTimer();
+    EXPECT_TRUE(timer->isActive());
+    // While a skinned dialog is open it waits too.
     RaiseSkinDialogDepth();
+    EXPECT_TRUE(rig.WaitShown());  // UM_SHOW_CONFIG
     rig.form->TimerAutoUpdateHintTimer();
     EXPECT_TRUE(timer->isActive());
     EXPECT_TRUE(st.updateNoticePending);
-    LowerSkinDialogDepth();
     // "Check for online updates" does nothing while the notice is under way.
     rig.form->CheckUpdateClick();
     EXPECT_TRUE(st.updateNoticePending);
-    // Once the count is gone the notice stops for good.
+
+    // The user is at the program (the window is shown and in front): the update window
+    // opens, once.
+    int opened = 0;
+    TFormUpdate* update = rig.form->UpdateWindow();
+    MainWindowRig::Whenever([update] { return IsInModalLoop(update); },
+                            [&opened, update] {
+                                ++opened;
+                                EndModalLoop(update, 0);
+                            });
+    LowerSkinDialogDepth();
+    EXPECT_EQ(WaitUntil([&] { return opened == 1 && !timer->isActive(); }, 10000),
+              WaitResult::Done);
+    EXPECT_FALSE(st.updateNoticePending);
+    EXPECT_FALSE(st.showOnFirstPlug);
+    // Not again until the program starts anew.
+    rig.form->SetUpdateCount(3);
+    EXPECT_FALSE(timer->isActive());
+    SleepInEventLoop(600);
+    EXPECT_EQ(opened, 1);
+    rig.form->CheckUpdateClick();
+    EXPECT_FALSE(st.updateNoticePending);
+}
+
+TEST(Tray, AnUpdateNoticeStopsWhenTheCountIsGone) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    rig.shell->State().updateNoticePending = true;
+    QTimer* timer = rig.form->AutoUpdateHintTimer();
+    RaiseSkinDialogDepth();  // the user is not at the program
+    rig.form->SetUpdateCount(1);
+    EXPECT_TRUE(timer->isActive());
     rig.form->SetUpdateCount(0);
     EXPECT_FALSE(timer->isActive());
     rig.form->TimerAutoUpdateHintTimer();
     EXPECT_FALSE(timer->isActive());
-    rig.form->CheckUpdateClick();
-    EXPECT_FALSE(st.updateNoticePending);
+    LowerSkinDialogDepth();
+    EXPECT_TRUE(rig.shell->State().updateNoticePending);
 }
 
 TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
