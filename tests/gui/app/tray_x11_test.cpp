@@ -14,6 +14,7 @@
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
+#include "keyboard/keyfunc/keyfunctions.h"
 #include "platform/x11typing.h"
 #include "platform/x11windows.h"
 
@@ -144,14 +145,16 @@ TEST(TrayOnX, TheIconDocksAndShowsTheUnpluggedPicture) {
     EXPECT_LT(unplugged, plugged);
 }
 
+// The keys are assigned as the key function menu does, written to the keyboard and pressed
+// there: the keyboard's notification takes the program's own path to the shell.
 TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
     TrayHost host;
     test::MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     SleepInEventLoop(300);  // the window has taken the focus
     TClassDeviceRV57* model = rig.Model();
-    std::uint8_t code = 0;
-    const std::intptr_t own = rig.shell->ApplicationHandle();
+    ASSERT_EQ(model->ShownProfile, model->ActiveProfile);
+    ProfileRecord& profile = *model->Profile(model->ActiveProfile);
 
     // Launch: a program of the test's own writes a file.
     const QString script = rig.dir.filePath(QStringLiteral("game.sh"));
@@ -163,17 +166,21 @@ TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
         f.close();
         f.setPermissions(f.permissions() | QFile::ExeOwner);
     }
-    SetKeyBuffer(model->GetKeyProgramPath(0, code, model->ActiveProfile), script);
-    rig.shell->PostPrivateMessage(UM_RUN_KEY_ACTION, 0x80, own);
+    const QString text = QStringLiteral("Hi, RV57!\n\u00e9\u20ac\u0416 ok");
+    ASSERT_TRUE(AssignTextFunction(MenuItemId::AssignLaunch, profile.KeyActionPart(0),
+                                   profile.ProgramPath(0), script, 0));
+    ASSERT_TRUE(AssignTextFunction(MenuItemId::AssignString, profile.KeyActionPart(1),
+                                   profile.SendString(1), text, 1));
+    model->ApplyChanges(false);
+
+    ASSERT_TRUE(rig.kbd->PressKey(0));
     EXPECT_EQ(WaitUntil([&] { return QFile::exists(started); }, 10000), WaitResult::Done);
 
     // Text: into the focused test client, with characters the keyboard map lacks.
     const QString recorded = rig.dir.filePath(QStringLiteral("typed.txt"));
     QProcess client;
     ASSERT_TRUE(StartClient(client, recorded));
-    const QString text = QStringLiteral("Hi, RV57!\n\u00e9\u20ac\u0416 ok");
-    SetKeyBuffer(model->GetKeyString(1, code, model->ActiveProfile), text);
-    rig.shell->PostPrivateMessage(UM_RUN_KEY_ACTION, 0xC1, own);
+    ASSERT_TRUE(rig.kbd->PressKey(1));
     auto typed = [&] {
         QFile f(recorded);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
