@@ -99,12 +99,6 @@ void CopyIcons(const QString& folder) {
         QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/") + name, folder + name);
 }
 
-void SetKeyBuffer(char16_t* buffer, const QString& text) {
-    ASSERT_NE(buffer, nullptr);
-    for (qsizetype i = 0; i < text.size(); ++i) buffer[i] = text.at(i).unicode();
-    buffer[text.size()] = 0;
-}
-
 // A test client with a window of its own; answers once it is shown and has the focus.
 bool StartClient(QProcess& client, const QString& output) {
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
