@@ -66,7 +66,10 @@ bool KeyActionRunner::TypeText(const QString& text, QString* why) {
         if (!typist_) {
             // Said once: every further press would only repeat it.
             if (!typingUnavailableTold_)
-                *why = QStringLiteral("Typing the text of a key needs an X11 session.");
+                *why = reason.isEmpty()
+                           ? QStringLiteral("Typing the text of a key needs an X11 session.")
+                           : QStringLiteral("Typing the text of a key needs an X11 session (%1).")
+                                 .arg(reason);
             typingUnavailableTold_ = true;
             return false;
         }

@@ -17,6 +17,12 @@ namespace {
 // Keysyms for Unicode characters outside Latin-1 carry this mark.
 constexpr unsigned long kUnicodeKeysym = 0x01000000;
 
+// Xlib's default answer to a protocol error ends the process; a key that could not be mapped
+// only leaves its character untyped.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 struct X11Typist::Impl {
@@ -130,6 +136,7 @@ std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
     };
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return fail("no X11 display");
+    XSetErrorHandler(IgnoreErrors);
     auto impl = std::make_unique<Impl>();
     impl->dpy = dpy;
     int event = 0, error = 0, major = 0, minor = 0;
