@@ -1,5 +1,6 @@
 // Profile switching by program: the time from a linked program's start to the keyboard being
-// told to write the profile, with the programs found by the /proc watcher.
+// told to write the profile, with the programs found by the /proc watcher, and (on an X11
+// display, QT_QPA_PLATFORM=xcb) by the program's window alone.
 
 #include <benchmark/benchmark.h>
 
@@ -13,26 +14,22 @@ namespace {
 
 using rv57::test::MainWindowRig;
 
-void BM_LinkedProgramStartToProfileWrite(benchmark::State& state) {
-    rv57::test::EnsureGuiApp();
-    MainWindowRig rig;
-    if (!rig.WaitShown()) {
-        state.SkipWithError("main window not shown");
-        return;
-    }
-    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+// Starts `program` linked to profile 1 or 2 in turn and times each start until the keyboard
+// is told to write that profile.
+void TimeSwitches(benchmark::State& state, MainWindowRig& rig, const QString& program,
+                  const QStringList& arguments) {
     rv57::TClassDeviceRV57* model = rig.Model();
     int target = 1;
     for (auto _ : state) {
         // Profiles 1 and 2 take turns being linked, so that every start switches.
         target = 3 - target;
-        model->SetProfileLink(target, sleep);
+        model->SetProfileLink(target, program);
         model->SetProfileLink(3 - target, QString());
         const int writes = rig.kbd->AnsweredCount(rv57::kCmdBeginWrite);
         QProcess game;
         QElapsedTimer clock;
         clock.start();
-        game.start(sleep, {QStringLiteral("5")});
+        game.start(program, arguments);
         const bool switched = rv57::WaitUntil(
                                   [&] {
                                       return model->ShownProfile == target &&
@@ -48,7 +45,41 @@ void BM_LinkedProgramStartToProfileWrite(benchmark::State& state) {
         }
     }
 }
+
+void BM_LinkedProgramStartToProfileWrite(benchmark::State& state) {
+    rv57::test::EnsureGuiApp();
+    MainWindowRig rig;
+    if (!rig.WaitShown()) {
+        state.SkipWithError("main window not shown");
+        return;
+    }
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    rig.shell->Games().SetSources(true, false);
+    TimeSwitches(state, rig, sleep, {QStringLiteral("5")});
+}
 BENCHMARK(BM_LinkedProgramStartToProfileWrite)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void BM_LinkedWindowToProfileWriteOnX11(benchmark::State& state) {
+    rv57::test::EnsureGuiApp();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X11 display (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    MainWindowRig rig;
+    if (!rig.WaitShown()) {
+        state.SkipWithError("main window not shown");
+        return;
+    }
+    // Windows only: the test client maps a window as soon as it starts.
+    rig.shell->Games().SetSources(false, true);
+    QTemporaryDir dir;
+    TimeSwitches(state, rig, QStringLiteral(RV57_TEST_DIR "/x11keyrecorder"),
+                 {dir.filePath(QStringLiteral("keys.txt"))});
+}
+BENCHMARK(BM_LinkedWindowToProfileWriteOnX11)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
