@@ -185,9 +185,11 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
                 UpdateDeviceHeader();
             } else {
                 if (r.firstRealArrived >= 0) SelectDevice(r.firstRealArrived, false);
-                // Without the tray there is no other way to open the window: it opens at every
-                // arrival unless the program was started with "Hide".
-                ShowConfigWindow(st.showOnFirstPlug || !shell_.Options().hide, true);
+                // With a tray icon the window opens on the first arrival only; without one there
+                // is no other way to open it: it opens at every arrival unless the program was
+                // started with "Hide".
+                const bool inTray = tray_ && tray_->Visible();
+                ShowConfigWindow(st.showOnFirstPlug || (!inTray && !shell_.Options().hide), true);
                 st.showOnFirstPlug = false;
             }
         }

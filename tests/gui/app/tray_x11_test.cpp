@@ -137,6 +137,20 @@ TEST(TrayOnX, TheIconDocksAndShowsTheUnpluggedPicture) {
                   5000),
               WaitResult::Done);
     EXPECT_LT(unplugged, plugged);
+
+    // Plugged in again: the normal picture; the window stays in the tray until asked for.
+    rig.slot = rig.bus->Plug(rig.kbd);
+    EXPECT_EQ(WaitUntil(
+                  [&] {
+                      host.Pump();
+                      return host.PictureSum(icon) == plugged;
+                  },
+                  10000),
+              WaitResult::Done);
+    EXPECT_TRUE(tray.ConfigEnabled());
+    EXPECT_FALSE(rig.form->isVisible());
+    tray.DoubleClick();
+    EXPECT_TRUE(rig.WaitShown());
 }
 
 // The keys are assigned as the key function menu does, written to the keyboard and pressed
