@@ -24,9 +24,25 @@ bool IsLinkedProgram(const TClassDevice& device, int profile, const QString& pro
 }
 
 GameSwitcher::GameSwitcher(AppShell& shell, QString procRoot)
-    : shell_(shell), watcher_(std::move(procRoot)) {
+    : shell_(shell), watcher_(procRoot), windows_(procRoot) {
     watcher_.SetHandler(
         [this](int pid, const QString& program) { ProgramEvent(kProgramStarted, pid, program); });
+    windows_.SetHandler([this](int code, int pid, const QString& program) {
+        // A window's program is known only while it lives: a window that went tells nothing.
+        if (!program.isEmpty()) ProgramEvent(code, pid, program);
+    });
+}
+
+void GameSwitcher::SetSources(bool processes, bool windows) {
+    useProcesses_ = processes;
+    useWindows_ = windows;
+    // A source switched off forgets what it saw, as when the switching stops.
+    if (!processes && watcher_.Running()) {
+        watcher_.Stop();
+        watcher_.Reset();
+    }
+    if (!windows) windows_.Stop();
+    Apply();
 }
 
 void GameSwitcher::SetShellHook(bool on, bool remember) {
@@ -43,13 +59,17 @@ bool GameSwitcher::Pause(bool pause) {
 }
 
 void GameSwitcher::Apply() {
-    if (active_ && !watcher_.Running()) {
+    if (active_ && useProcesses_ && !watcher_.Running()) {
         watcher_.Start();
     } else if (!active_ && watcher_.Running()) {
         watcher_.Stop();
         // Programs that start while switching is off are not switched to later.
         watcher_.Reset();
     }
+    if (active_ && useWindows_ && !windows_.Running())
+        windows_.Start();
+    else if (!active_)
+        windows_.Stop();
 }
 
 void GameSwitcher::ProgramEvent(int code, int pid, const QString& program) {

@@ -1,14 +1,15 @@
 #pragma once
 // Profile switching by program: when a program linked to a profile starts, the keyboard gets
 // that profile. Programs are found by watching the processes that start (every session), and
-// by any other source that reports programs (X11 windows); a process switches once, whichever
-// source sees it first. The switch goes through the shell's private message, as every other
+// by the top-level windows of an X11 session; a process switches once, whichever source sees it
+// first. The switch goes through the shell's private message, as every other
 // request from the background does.
 
 #include <QString>
 #include <unordered_set>
 
 #include "platform/processwatch.h"
+#include "platform/x11windows.h"
 
 namespace rv57 {
 
@@ -30,6 +31,10 @@ public:
     // A program appeared (code 1: started, or its window was created) or went (2).
     void ProgramEvent(int code, int pid, const QString& program);
     ProcessWatcher& Watcher() { return watcher_; }
+    X11WindowWatcher& Windows() { return windows_; }
+    // Which sources report programs while the switching runs: processes that start (/proc)
+    // and top-level X11 windows (only on an X11 session).
+    void SetSources(bool processes, bool windows);
 
     static constexpr int kProgramStarted = 1;
     static constexpr int kProgramEnded = 2;
@@ -39,6 +44,9 @@ private:
 
     AppShell& shell_;
     ProcessWatcher watcher_;
+    X11WindowWatcher windows_;
+    bool useProcesses_ = true;
+    bool useWindows_ = false;
     bool wanted_ = false;  // the wish that the busy state keeps
     bool active_ = false;
     std::unordered_set<int> switched_;  // processes already handled

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/filedialogs.h"
+#include "app/keyactions.h"
+#include "app/tray.h"
 #include "app/updatewindow.h"
 #include "common/wait.h"
 #include "keyboard/keyfunc/keyrecord.h"
@@ -124,7 +126,22 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         return true;
     };
     updateDriver_.EnableMainWindow = [this] { setEnabled(true); };
-    UpdateTray(false);
+    // The tray icon ignores clicks until the start-up is over.
+    tray_ = std::make_unique<TrayIcon>(St().programFolder);
+    tray_->OnConfig = [this] { ShowConfigWindow(true, false); };
+    tray_->OnCheckUpdate = [this] { CheckUpdateClick(); };
+    tray_->OnExit = [this] { CloseMain(true); };
+    keyActions_ = std::make_unique<KeyActionRunner>([this](const QString& text) {
+        if (tray_) tray_->Notify(text);
+    });
+    // Windows tell which programs start only on an X11 session.
+    shell_.Games().SetSources(true, QGuiApplication::platformName() == QLatin1String("xcb"));
+    shell_.OnRunKeyAction = [this](int device, std::uint8_t code) {
+        if (TClassDevice* d = St().GetDevice(device)) keyActions_->Run(*d, code);
+    };
+    controls_.CreateTimer(
+        timerAutoUpdateHint_, 250, this, [this] { TimerAutoUpdateHintTimer(); }, false);
+    UpdateTray(0);
     if (!BuildMainWindow()) {
         initFailed_ = true;
         St().constructed = false;
@@ -181,7 +198,9 @@ TForm1::~TForm1() {
     shell_.OnDevicesChanged = nullptr;
     shell_.OnSelectProfile = nullptr;
     shell_.OnShowConfig = nullptr;
+    shell_.OnRunKeyAction = nullptr;
     shell_.SetMessageWindow(nullptr);
+    tray_.reset();
     if (Services() == this) SetServices(&shell_);
 }
 
@@ -189,8 +208,10 @@ void TForm1::PostInit() {
     if (ApplicationEnding() || !constructed_) return;
     ApplyLanguageTexts();
     ApplyFont();
+    tray_->Show();
     shell_.PostInit();
     if (updateForm_) updateForm_->CheckForUpdates();
+    if (St().busyDepth == 0) tray_->SetEnabled(true);
 }
 
 void TForm1::BuildLanguageMenu() {
@@ -730,6 +751,7 @@ void TForm1::SetBusy(bool busy) {
         if (depth++ > 0) return;
         controlsEnabled_ = false;
         shell_.Games().SetShellHook(false, false);
+        if (tray_) tray_->SetEnabled(false);
         setCursor(Qt::WaitCursor);
         busyEnabled_.clear();
         int n = 0;
@@ -742,6 +764,7 @@ void TForm1::SetBusy(bool busy) {
         if (--depth > 0) return;
         controlsEnabled_ = true;
         shell_.Games().SetShellHook(true, false);
+        if (tray_ && St().started) tray_->SetEnabled(true);
         unsetCursor();
         for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(true);
         for (auto& [w, enabled] : busyEnabled_)

@@ -32,6 +32,8 @@ namespace rv57 {
 class TFormUpdate;
 class TFormEdit;
 class KeyboardPages;
+class TrayIcon;
+class KeyActionRunner;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
 // for a separator.
@@ -110,11 +112,22 @@ public:
     // The number of available updates on "Update Tool", then the update buttons.
     void SetUpdateCount(int count);
     void UpdateUpdateButtons();
+    // One tick of the update notice: opens the update window once the user is at the program.
+    void TimerAutoUpdateHintTimer();
+    QTimer* AutoUpdateHintTimer() const { return timerAutoUpdateHint_; }
+    // The tray's "Check for online updates".
+    void CheckUpdateClick();
 
     // --- languages ---
     void ChangeLanguage(int index);
     void ApplyLanguageTexts();
     void ApplyFont();
+
+    // --- tray ---
+    // mode < 0: present when some device is available (strict); > 0 present; 0 absent.
+    void UpdateTray(int mode);
+    TrayIcon* Tray() const { return tray_.get(); }
+    KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
@@ -170,7 +183,6 @@ private:
     void PreparePages(TClassDevice& device, int index);
     void ResetAllSkinMice();
     void ForEachDevice(const std::function<void(TClassDevice&)>& f);
-    void UpdateTray(bool present);
     void OpenDeviceMenu();
     void AfterFileDialog();
     void BuildLanguageMenu();
@@ -184,6 +196,9 @@ private:
     std::vector<std::unique_ptr<KeyboardPages>> keyboardPages_;
     std::unique_ptr<TFormUpdate> updateForm_;
     std::unique_ptr<TFormEdit> formEdit_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<KeyActionRunner> keyActions_;
+    QTimer* timerAutoUpdateHint_ = nullptr;
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).
     std::array<char16_t*, kProfileCount> nameSlots_{}, linkSlots_{};

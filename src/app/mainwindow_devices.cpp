@@ -3,6 +3,7 @@
 // unplugging do to the window.
 
 #include "app/mainwindow.h"
+#include "app/tray.h"
 #include "app/updatewindow.h"
 #include "common/wait.h"
 #include "lighting/formedit.h"
@@ -119,10 +120,11 @@ void TForm1::OpenDeviceMenu() {
     });
 }
 
-void TForm1::UpdateTray(bool present) {
-    // The tray icon itself comes later; what it stands for already holds: without a device the
-    // configuration window cannot be opened and is hidden.
+void TForm1::UpdateTray(int mode) {
+    const bool present = mode < 0 ? IsAnyDeviceAvailable(true) : mode > 0;
+    // Without a device the configuration window cannot be opened and is hidden.
     configEnabled_ = present;
+    if (tray_) tray_->SetPresent(present);
     if (!present) hide();
 }
 
@@ -172,7 +174,7 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
     if (IsAnyDeviceAvailable(false)) {
         if (r.removed && !SelectDevice(st.currentDevice, false)) SelectNextDevice();
         if (r.arrived) {
-            UpdateTray(true);
+            UpdateTray(1);
             if (r.realBefore) {
                 const bool otherArrived =
                     r.firstRealArrived >= 0 && r.firstRealArrived != st.currentDevice;
@@ -183,16 +185,18 @@ void TForm1::HidCtrlDeviceChange(const DeviceChangeResult& r) {
                 UpdateDeviceHeader();
             } else {
                 if (r.firstRealArrived >= 0) SelectDevice(r.firstRealArrived, false);
-                // Without the tray there is no other way to open the window: it opens at every
-                // arrival unless the program was started with "Hide".
-                ShowConfigWindow(st.showOnFirstPlug || !shell_.Options().hide, true);
+                // With a tray icon the window opens on the first arrival only; without one there
+                // is no other way to open it: it opens at every arrival unless the program was
+                // started with "Hide".
+                const bool inTray = tray_ && tray_->Visible();
+                ShowConfigWindow(st.showOnFirstPlug || (!inTray && !shell_.Options().hide), true);
                 st.showOnFirstPlug = false;
             }
         }
         shell_.SendTickToAll();
         shell_.Games().SetShellHook(true, true);
     } else {
-        UpdateTray(false);
+        UpdateTray(0);
         CloseMain(false);
         shell_.Games().SetShellHook(false, true);
     }

@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "app/mainwindow.h"
+#include "app/tray.h"
 #include "common/wait.h"
 
 namespace rv57 {
@@ -19,6 +20,7 @@ void TForm1::ApplyLanguageTexts() {
     AppState& st = St();
     keyFunctionMenu_.ApplyTexts();
     RefreshProfileMenu();
+    if (tray_) tray_->SetCaptions(GetText(5), GetText(214), GetText(6));
     if (mainSkin_) {
         TSkin& s = *mainSkin_;
         TClassDevice* d = st.GetCurrentDevice();

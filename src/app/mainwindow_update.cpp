@@ -1,8 +1,12 @@
 // The main window's side of firmware updates: the update count on "Update Tool", the states of
 // "Update Tool" and "Update Button", and opening the update window from them.
 
+#include <QTimer>
+
 #include "app/mainwindow.h"
 #include "app/updatewindow.h"
+#include "common/wait.h"
+#include "skin/skinruntime.h"
 
 namespace rv57 {
 
@@ -14,6 +18,7 @@ enum : int {
 }  // namespace
 
 void TForm1::SetUpdateCount(int count) {
+    if (timerAutoUpdateHint_) timerAutoUpdateHint_->stop();
     St().updateCount = count;
     if (mainSkin_) {
         TSkin& s = *mainSkin_;
@@ -31,6 +36,44 @@ void TForm1::SetUpdateCount(int count) {
         }
     }
     UpdateUpdateButtons();
+    // A new offer: the window shows itself, and the update window follows once the user is
+    // at the program.
+    if (St().updateNoticePending && count > 0) {
+        if (timerAutoUpdateHint_) timerAutoUpdateHint_->start();
+        PostPrivateMessage(UM_SHOW_CONFIG, kKeepCode, static_cast<std::intptr_t>(kInstanceGuard));
+    }
+}
+
+void TForm1::TimerAutoUpdateHintTimer() {
+    if (!timerAutoUpdateHint_ || !timerAutoUpdateHint_->isActive() || ApplicationEnding() ||
+        shell_.Ending())
+        return;
+    timerAutoUpdateHint_->stop();
+    AppState& st = St();
+    const bool dialogOpen =
+        SkinDialogDepth() > 0 || (updateForm_ && updateForm_->IsUpdateWindowVisible());
+    if (!updateDriver_.UpdateBusy() && SkinEventDepth() == 0 && !dialogOpen) {
+        const bool atProgram =
+            (isVisible() && CurrentSkinInput().IsForeground(this)) ||
+            (updateForm_ && updateForm_->HasSoftwareUpdate() && !IsAnyDeviceAvailable(true));
+        if (atProgram) {
+            if (st.updateCount > 0 && st.updateNoticePending) {
+                st.updateNoticePending = false;
+                st.showOnFirstPlug = false;
+                if (updateForm_) updateForm_->ShowUpdateWindow(true, false);
+            }
+            return;
+        }
+    }
+    timerAutoUpdateHint_->start();
+}
+
+void TForm1::CheckUpdateClick() {
+    if ((updateForm_ && updateForm_->IsUpdateWindowVisible()) ||
+        (timerAutoUpdateHint_ && timerAutoUpdateHint_->isActive()))
+        return;
+    St().updateNoticePending = false;
+    if (updateForm_) updateForm_->CheckForUpdates();
 }
 
 void TForm1::UpdateUpdateButtons() {

@@ -267,6 +267,17 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
             }
             return;
         }
+        case UM_RUN_KEY_ACTION: {
+            const auto code = static_cast<std::uint8_t>(wParam & 0xFF);
+            const int device = static_cast<int>((wParam >> 8) & 0xFF);
+            // Only the program's own key events; 0xF0-0xF3 are the keyboard's own functions.
+            if (device >= state_.deviceCount || (code & 0x80) == 0 ||
+                lParam != applicationHandle_ || (code >= 0xF0 && code <= 0xF3))
+                return;
+            accepted();
+            if (state_.GetDevice(device) && OnRunKeyAction) OnRunKeyAction(device, code);
+            return;
+        }
         case UM_SHOW_CONFIG:
             if (!guarded || wParam != kKeepCode || !state_.started || !state_.constructed) return;
             accepted();

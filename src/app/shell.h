@@ -91,6 +91,9 @@ public:
     // Selects a profile for UM_SELECT_PROFILE (the main window refreshes its menu too);
     // without it the device is told directly.
     std::function<void(int profile, int device)> OnSelectProfile;
+    // Runs the launch-program or type-text key event `code` of device `device` (a checked
+    // UM_RUN_KEY_ACTION); without it such keys do nothing.
+    std::function<void(int device, std::uint8_t code)> OnRunKeyAction;
     // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
     std::function<void(const QString&)> OnFatalMessage;
 

@@ -1,0 +1,39 @@
+#pragma once
+// What the launch-program and type-text keys do on the computer: the keyboard reports the
+// press, the model posts it to the main window, and this runner starts the key's program
+// (detached; documents through the desktop's opener) or types the key's text into the
+// focused window. Failures are told to the user once per press, through `Notify`.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace rv57 {
+
+class TClassDevice;
+class X11Typist;
+
+class KeyActionRunner {
+public:
+    // `notify` shows a message to the user.
+    explicit KeyActionRunner(std::function<void(const QString&)> notify);
+    ~KeyActionRunner();
+
+    // Runs the key event `code` (bit 6: text, low 6 bits: key slot) of `device`'s active
+    // profile.
+    void Run(TClassDevice& device, std::uint8_t code);
+
+    // Starts `path`: executables directly, anything else through the desktop's opener.
+    // False (with the reason) when it does not exist or cannot be started.
+    bool Launch(const QString& path, QString* why);
+    // Types `text` into the focused window; false (with the reason) when some or all of it
+    // could not be typed.
+    bool TypeText(const QString& text, QString* why);
+
+private:
+    std::function<void(const QString&)> notify_;
+    std::unique_ptr<X11Typist> typist_;
+    bool typingUnavailableTold_ = false;
+};
+
+}  // namespace rv57

@@ -1,0 +1,198 @@
+#include "platform/x11typing.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+// Xlib's macros clash with Qt names: include it after Qt.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace rv57 {
+
+namespace {
+
+// Keysyms for Unicode characters outside Latin-1 carry this mark.
+constexpr unsigned long kUnicodeKeysym = 0x01000000;
+
+// Xlib's default answer to a protocol error ends the process; a key that could not be mapped
+// only leaves its character untyped.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+struct X11Typist::Impl {
+    Display* dpy = nullptr;
+    int minCode = 0, maxCode = 0;
+    // Keys borrowed for missing characters: the key code and the keysym it got.
+    std::vector<std::pair<KeyCode, KeySym>> borrowed;
+    QTimer restore;
+
+    ~Impl() {
+        if (!dpy) return;
+        Restore();
+        XCloseDisplay(dpy);
+    }
+
+    // The first of `count` neighbouring key codes without any keysym, 0 when there are none.
+    // Neighbours: one mapping change covers them all, so every client reads them at once.
+    KeyCode SpareRun(int count) {
+        int perCode = 0;
+        const int codes = maxCode - minCode + 1;
+        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), codes, &perCode);
+        if (!map) return 0;
+        auto empty = [&](int code) {
+            for (const auto& b : borrowed)
+                if (b.first == code) return false;
+            for (int i = 0; i < perCode; ++i)
+                if (map[(code - minCode) * perCode + i] != NoSymbol) return false;
+            return true;
+        };
+        KeyCode found = 0;
+        int run = 0;
+        // From the top: the low codes are the ones real keyboards use.
+        for (int code = maxCode; code >= minCode && found == 0; --code) {
+            run = empty(code) ? run + 1 : 0;
+            if (run == count) found = static_cast<KeyCode>(code);
+        }
+        XFree(map);
+        return found;
+    }
+
+    // The key that types `sym` and whether it needs Shift; false when the map lacks it.
+    bool Find(KeySym sym, KeyCode& code, bool& shift) {
+        for (const auto& b : borrowed)
+            if (b.second == sym) {
+                code = b.first, shift = false;
+                return true;
+            }
+        code = XKeysymToKeycode(dpy, sym);
+        if (code == 0) return false;
+        for (int level = 0; level < 2; ++level)
+            if (XkbKeycodeToKeysym(dpy, code, 0, level) == sym) {
+                shift = level == 1;
+                return true;
+            }
+        return false;
+    }
+
+    // Gives the missing keysyms keys of their own, in one change; false when too few spare
+    // keys lie together.
+    bool Borrow(const std::vector<KeySym>& missing) {
+        if (missing.empty()) return true;
+        const int n = static_cast<int>(missing.size());
+        const KeyCode first = SpareRun(n);
+        if (first == 0) return false;
+        // Both levels: the character comes whether or not Shift is held.
+        std::vector<KeySym> syms;
+        for (KeySym sym : missing) syms.insert(syms.end(), {sym, sym});
+        XChangeKeyboardMapping(dpy, first, 2, syms.data(), n);
+        for (int i = 0; i < n; ++i)
+            borrowed.emplace_back(static_cast<KeyCode>(first + i),
+                                  missing[static_cast<std::size_t>(i)]);
+        // The new mapping reaches every client before the key events do.
+        XSync(dpy, False);
+        return true;
+    }
+
+    void SetKey(KeyCode code, KeySym sym) {
+        // Both levels: the character comes whether or not Shift is held.
+        KeySym syms[2] = {sym, sym};
+        XChangeKeyboardMapping(dpy, code, 2, syms, 1);
+    }
+
+    void Restore() {
+        restore.stop();
+        if (borrowed.empty()) return;
+        for (const auto& b : borrowed) SetKey(b.first, NoSymbol);
+        borrowed.clear();
+        XSync(dpy, False);
+    }
+
+    void Press(KeyCode code, bool shift) {
+        const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
+        if (shift && shiftCode) XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        if (shift && shiftCode) XTestFakeKeyEvent(dpy, shiftCode, False, CurrentTime);
+    }
+};
+
+X11Typist::X11Typist(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    impl_->restore.setSingleShot(true);
+    impl_->restore.callOnTimeout([impl = impl_.get()] { impl->Restore(); });
+}
+
+X11Typist::~X11Typist() = default;
+
+std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
+    auto fail = [why](const char* reason) -> std::unique_ptr<X11Typist> {
+        if (why) *why = QString::fromLatin1(reason);
+        return nullptr;
+    };
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return fail("no X11 display");
+    XSetErrorHandler(IgnoreErrors);
+    auto impl = std::make_unique<Impl>();
+    impl->dpy = dpy;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &event, &error, &major, &minor))
+        return fail("the X server lacks the XTest extension");
+    XDisplayKeycodes(dpy, &impl->minCode, &impl->maxCode);
+    return std::unique_ptr<X11Typist>(new X11Typist(std::move(impl)));
+}
+
+unsigned long X11Typist::KeysymFor(char32_t c) {
+    if (c == U'\n' || c == U'\r') return XK_Return;
+    if (c == U'\t') return XK_Tab;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    if (c < 0x100) return c;  // Latin-1 keysyms are the code points
+    return kUnicodeKeysym | c;
+}
+
+X11Typist::Result X11Typist::Type(const QString& text) {
+    Result r;
+    std::u32string chars = text.toStdU32String();
+    // A Windows line end is one Return.
+    for (std::size_t i = 1; i < chars.size(); ++i)
+        if (chars[i] == U'\n' && chars[i - 1] == U'\r') chars.erase(--i, 1);
+    Impl& x = *impl_;
+    std::vector<KeySym> missing;
+    for (char32_t c : chars) {
+        const KeySym sym = KeysymFor(c);
+        KeyCode code = 0;
+        bool shift = false;
+        if (sym != 0 && !x.Find(sym, code, shift) &&
+            std::find(missing.begin(), missing.end(), sym) == missing.end())
+            missing.push_back(sym);
+    }
+    // Without enough neighbouring spare keys, as many as there are, one at a time.
+    if (!x.Borrow(missing))
+        for (KeySym sym : missing) x.Borrow({sym});
+    for (char32_t c : chars) {
+        const KeySym sym = KeysymFor(c);
+        KeyCode code = 0;
+        bool shift = false;
+        if (sym != 0 && x.Find(sym, code, shift)) {
+            x.Press(code, shift);
+            ++r.typed;
+            continue;
+        }
+        const QString one = QString::fromStdU32String(std::u32string(1, c));
+        if (!r.untypable.contains(one)) r.untypable += one;
+    }
+    XFlush(x.dpy);
+    if (!x.borrowed.empty()) x.restore.start(kRestoreDelayMs);
+    return r;
+}
+
+void X11Typist::RestoreKeyMap() {
+    impl_->Restore();
+}
+
+}  // namespace rv57

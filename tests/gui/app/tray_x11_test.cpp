@@ -1,0 +1,361 @@
+// The tray icon, launch and text keys and profile switching by window on a real X server
+// (Xvfb, started here): a small notification area of the test's own takes the icon in; a test
+// client records the keys typed into it and has a window whose program is linked to a profile.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <tuple>
+
+#include "../../support/mainwindowkit.h"
+#include "app/keyactions.h"
+#include "app/tray.h"
+#include "keyboard/keyfunc/keyfunctions.h"
+#include "platform/x11typing.h"
+#include "platform/x11windows.h"
+
+// Xlib defines macros that clash with Qt and gtest names: include it last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace rv57 {
+
+namespace {
+
+// Owns the notification area selection of screen 0 and takes in the icons that ask to dock.
+class TrayHost {
+public:
+    TrayHost() {
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) return;
+        const Window root = DefaultRootWindow(dpy_);
+        owner_ = XCreateSimpleWindow(dpy_, root, 0, 0, 200, 40, 0, 0, 0);
+        XMapWindow(dpy_, owner_);
+        selection_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_S0", False);
+        opcode_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_OPCODE", False);
+        XSetSelectionOwner(dpy_, selection_, owner_, CurrentTime);
+        XClientMessageEvent m{};
+        m.type = ClientMessage;
+        m.window = root;
+        m.message_type = XInternAtom(dpy_, "MANAGER", False);
+        m.format = 32;
+        m.data.l[0] = CurrentTime;
+        m.data.l[1] = static_cast<long>(selection_);
+        m.data.l[2] = static_cast<long>(owner_);
+        XSendEvent(dpy_, root, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&m));
+        XSync(dpy_, False);
+    }
+    ~TrayHost() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    bool Owns() { return dpy_ && XGetSelectionOwner(dpy_, selection_) == owner_; }
+
+    // Handles what arrived; answers the icons docked so far.
+    const std::vector<Window>& Pump() {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == opcode_ &&
+                e.xclient.data.l[1] == 0 /* request dock */) {
+                const auto icon = static_cast<Window>(e.xclient.data.l[2]);
+                docked_.push_back(icon);
+                XReparentWindow(dpy_, icon, owner_, 0, 0);
+                XResizeWindow(dpy_, icon, 24, 24);
+                XMapWindow(dpy_, icon);
+                XSync(dpy_, False);
+            }
+        }
+        return docked_;
+    }
+
+    // The sum of the pixels of an icon window as the server holds them.
+    std::uint64_t PictureSum(Window icon) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy_, icon, &a) || a.width <= 0) return 0;
+        XImage* image = XGetImage(dpy_, icon, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        std::uint64_t sum = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) sum += XGetPixel(image, x, y) & 0xFFFFFF;
+        XDestroyImage(image);
+        return sum;
+    }
+
+private:
+    Display* dpy_ = nullptr;
+    Window owner_ = 0;
+    Atom selection_ = 0, opcode_ = 0;
+    std::vector<Window> docked_;
+};
+
+void CopyIcons(const QString& folder) {
+    for (const char* name : {"Icon.ico", "IconUnplug.ico"})
+        QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/") + name, folder + name);
+}
+
+// A test client with a window of its own; answers once it is shown and has the focus.
+bool StartClient(QProcess& client, const QString& output) {
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QStringLiteral(RV57_TEST_DIR "/x11keyrecorder"), {output});
+    return client.waitForStarted(5000) &&
+           WaitUntil([&] { return client.canReadLine(); }, 10000) == WaitResult::Done;
+}
+
+QString ClientProgram() {
+    return QFileInfo(QStringLiteral(RV57_TEST_DIR "/x11keyrecorder")).canonicalFilePath();
+}
+
+TEST(TrayOnX, TheIconDocksAndShowsTheUnpluggedPicture) {
+    TrayHost host;
+    ASSERT_TRUE(host.Owns());
+    test::MainWindowRig rig({QStringLiteral("Emulate")}, true, CopyIcons);
+    ASSERT_TRUE(rig.WaitShown());
+    TrayIcon& tray = *rig.form->Tray();
+    EXPECT_TRUE(tray.Visible());
+    ASSERT_EQ(WaitUntil([&] { return !host.Pump().empty(); }, 10000), WaitResult::Done);
+    const Window icon = host.Pump().front();
+    std::uint64_t plugged = 0;
+    WaitUntil([&] { return (plugged = host.PictureSum(icon)) != 0; }, 5000);
+    ASSERT_NE(plugged, 0u);
+
+    rig.bus->Unplug(rig.slot);
+    ASSERT_TRUE(rig.WaitShown(false, 10000));
+    EXPECT_TRUE(tray.ShowsUnplugged());
+    // The server shows another picture: the unplugged icon is darker.
+    std::uint64_t unplugged = plugged;
+    EXPECT_EQ(WaitUntil(
+                  [&] {
+                      host.Pump();
+                      return (unplugged = host.PictureSum(icon)) != plugged;
+                  },
+                  5000),
+              WaitResult::Done);
+    EXPECT_LT(unplugged, plugged);
+
+    // Plugged in again: the normal picture; the window stays in the tray until asked for.
+    rig.slot = rig.bus->Plug(rig.kbd);
+    EXPECT_EQ(WaitUntil(
+                  [&] {
+                      host.Pump();
+                      return host.PictureSum(icon) == plugged;
+                  },
+                  10000),
+              WaitResult::Done);
+    EXPECT_TRUE(tray.ConfigEnabled());
+    EXPECT_FALSE(rig.form->isVisible());
+    tray.DoubleClick();
+    EXPECT_TRUE(rig.WaitShown());
+}
+
+// The keys are assigned as the key function menu does, written to the keyboard and pressed
+// there: the keyboard's notification takes the program's own path to the shell.
+TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
+    TrayHost host;
+    test::MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    SleepInEventLoop(300);  // the window has taken the focus
+    TClassDeviceRV57* model = rig.Model();
+    ASSERT_EQ(model->ShownProfile, model->ActiveProfile);
+    ProfileRecord& profile = *model->Profile(model->ActiveProfile);
+
+    // Launch: a program of the test's own writes a file.
+    const QString script = rig.dir.filePath(QStringLiteral("game.sh"));
+    const QString started = rig.dir.filePath(QStringLiteral("started.txt"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho run > '%1'\n").arg(started).toLocal8Bit());
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    const QString text = QStringLiteral("Hi, RV57!\n\u00e9\u20ac\u0416 ok");
+    ASSERT_TRUE(AssignTextFunction(MenuItemId::AssignLaunch, profile.KeyActionPart(0),
+                                   profile.ProgramPath(0), script, 0));
+    ASSERT_TRUE(AssignTextFunction(MenuItemId::AssignString, profile.KeyActionPart(1),
+                                   profile.SendString(1), text, 1));
+    model->ApplyChanges(false);
+
+    ASSERT_TRUE(rig.kbd->PressKey(0));
+    EXPECT_EQ(WaitUntil([&] { return QFile::exists(started); }, 10000), WaitResult::Done);
+
+    // Text: into the focused test client, with characters the keyboard map lacks.
+    const QString recorded = rig.dir.filePath(QStringLiteral("typed.txt"));
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, recorded));
+    ASSERT_TRUE(rig.kbd->PressKey(1));
+    auto typed = [&] {
+        QFile f(recorded);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    WaitUntil([&] { return typed().size() >= text.size(); }, 10000);
+    EXPECT_EQ(typed().toStdString(), text.toStdString());
+    EXPECT_TRUE(rig.form->Tray()->LastNotice().isEmpty())
+        << rig.form->Tray()->LastNotice().toStdString();
+    client.kill();
+    client.waitForFinished();
+}
+
+TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
+    auto typist = X11Typist::Open();
+    ASSERT_NE(typist, nullptr);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    auto mapping = [&] {
+        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1,
+                                          &perCode);
+        std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
+        XFree(map);
+        return v;
+    };
+    const auto before = mapping();
+    // Nothing is focused on purpose: the key events go nowhere that matters.
+    const X11Typist::Result r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
+    EXPECT_EQ(r.typed, 2);
+    EXPECT_EQ(r.untypable, QStringLiteral("\u0001"));
+    EXPECT_NE(mapping(), before);
+    typist->RestoreKeyMap();
+    EXPECT_EQ(mapping(), before);
+    XCloseDisplay(dpy);
+}
+
+TEST(GameSwitchOnX, AWindowOfALinkedProgramSwitchesTheKeyboard) {
+    test::MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    GameSwitcher& games = rig.shell->Games();
+    // Windows only: the processes that start are not watched in this test.
+    games.SetSources(false, true);
+    ASSERT_TRUE(games.Windows().Running());
+    ASSERT_FALSE(games.Watcher().Running());
+    EXPECT_FALSE(games.Windows().UsesClientList());  // no window manager on this server
+    TClassDeviceRV57* model = rig.Model();
+    constexpr int kLinked = 2;  // the third profile
+    ASSERT_NE(model->ShownProfile, kLinked);
+    model->SetProfileLink(kLinked, ClientProgram());
+
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, rig.dir.filePath(QStringLiteral("keys.txt"))));
+    EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000), WaitResult::Done);
+    EXPECT_EQ(model->ShownProfile, kLinked);
+    client.kill();
+    client.waitForFinished();
+
+    // Busy: the windows are not followed, and are again after.
+    rig.form->SetBusy(true);
+    EXPECT_FALSE(games.Windows().Running());
+    rig.form->SetBusy(false);
+    EXPECT_TRUE(games.Windows().Running());
+    rig.form.reset();
+    EXPECT_FALSE(games.Windows().Running());
+}
+
+TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
+    test::EnsureGuiApp();
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window root = DefaultRootWindow(dpy);
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
+    // This test plays the window manager.
+    const Window wm = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(dpy, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&wm), 1);
+    auto setList = [&](const std::vector<Window>& windows) {
+        XChangeProperty(dpy, root, list, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(windows.data()),
+                        static_cast<int>(windows.size()));
+        XSync(dpy, False);
+    };
+    setList({wm});
+    auto children = [&] {
+        Window r = 0, p = 0, *c = nullptr;
+        unsigned n = 0;
+        XQueryTree(dpy, root, &r, &p, &c, &n);
+        std::vector<Window> out(c, c + n);
+        if (c) XFree(c);
+        return out;
+    };
+    const auto before = children();
+
+    X11WindowWatcher watcher;
+    std::vector<std::tuple<int, int, QString>> seen;
+    watcher.SetHandler(
+        [&](int code, int pid, const QString& program) { seen.emplace_back(code, pid, program); });
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_TRUE(watcher.UsesClientList());
+
+    QTemporaryDir dir;
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, dir.filePath(QStringLiteral("keys.txt"))));
+    Window clientWindow = 0;
+    for (Window w : children())
+        if (std::find(before.begin(), before.end(), w) == before.end()) clientWindow = w;
+    ASSERT_NE(clientWindow, 0u);
+    // Only the list counts: the window itself was mapped without a word.
+    SleepInEventLoop(100);
+    EXPECT_TRUE(seen.empty());
+    setList({wm, clientWindow});
+    ASSERT_EQ(WaitUntil([&] { return !seen.empty(); }, 5000), WaitResult::Done);
+    EXPECT_EQ(std::get<0>(seen[0]), 1);
+    EXPECT_EQ(std::get<1>(seen[0]), static_cast<int>(client.processId()));
+    EXPECT_EQ(std::get<2>(seen[0]), ClientProgram());
+    setList({wm});
+    ASSERT_EQ(WaitUntil([&] { return seen.size() == 2; }, 5000), WaitResult::Done);
+    EXPECT_EQ(std::get<0>(seen[1]), 2);
+
+    watcher.Stop();
+    client.kill();
+    client.waitForFinished();
+    XDeleteProperty(dpy, root, check);
+    XDeleteProperty(dpy, root, list);
+    XDestroyWindow(dpy, wm);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
+}  // namespace rv57
+
+// Starts an X server of its own, then runs the tests on Qt's X11 platform.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::fprintf(stderr, "Xvfb is not installed\n");
+        return 1;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // -displayfd: the server picks a free display and writes its number to the pipe.
+    server.setChildProcessModifier([fds] { close(fds[0]); });
+    server.start(xvfb, QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp")});
+    close(fds[1]);
+    if (!server.waitForStarted(10000)) return 1;
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The XEmbed notification area of the test, not a desktop's StatusNotifier service.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const int result = RUN_ALL_TESTS();
+    server.terminate();
+    server.waitForFinished(5000);
+    return result;
+}
