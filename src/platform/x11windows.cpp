@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <set>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/processwatch.h"
@@ -15,6 +17,17 @@
 #include <X11/extensions/XRes.h>
 
 namespace rv57 {
+
+namespace {
+
+// The X resource extension's record for asking which client made a window (its type is taken
+// from the query's parameter).
+template <typename R, typename... A>
+std::tuple<A...> ParameterTypes(R (*)(A...));
+using ClientIdQuery =
+    std::remove_pointer_t<std::tuple_element_t<2, decltype(ParameterTypes(&XResQueryClientIds))>>;
+
+}  // namespace
 
 struct X11WindowWatcher::Impl {
     Display* dpy = nullptr;
@@ -59,10 +72,11 @@ struct X11WindowWatcher::Impl {
 
     int PidOf(Window w) {
         if (hasXRes) {
-            XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+            // Ask the X server for the process id of the client that made the window.
+            ClientIdQuery wanted{w, XRES_CLIENT_ID_PID_MASK};
             long count = 0;
             XResClientIdValue* values = nullptr;
-            if (XResQueryClientIds(dpy, 1, &spec, &count, &values) == Success) {
+            if (XResQueryClientIds(dpy, 1, &wanted, &count, &values) == Success) {
                 pid_t pid = -1;
                 for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&values[i]);
                 XResClientIdsDestroy(count, values);
