@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/keyboardkeys.h"
 #include "emulator/memorymap.h"
 
 namespace rv57::emu {
@@ -65,8 +66,8 @@ enum StateLed : std::size_t {
 };
 
 // The 126 keys of the keyboard, in the order of the key-to-LED map.
-inline constexpr std::size_t kKeyCount = 126;
-extern const std::array<std::string_view, kKeyCount> kKeyNames;
+inline constexpr std::size_t kKeyCount = kKeyboardKeyCount;
+extern const std::array<std::string_view, kKeyCount>& kKeyNames;
 // Key index of a key name; -1 when unknown.
 int KeyIndex(std::string_view name);
 
