@@ -2,12 +2,9 @@
 // and its place on the screen. The offscreen platform ignores both.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <QProcess>
-#include <QStandardPaths>
 
 #include "../../support/mainwindowkit.h"
+#include "../../support/xvfb.h"
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/Xlib.h>
@@ -71,42 +68,13 @@ TEST(MainWindowOnX, ShapedAndCentredOnTheScreen) {
 // Starts an X server of its own, then runs the tests on Qt's X11 platform.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        std::fprintf(stderr, "Xvfb is not installed\n");
-        return 1;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) return 1;
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // -displayfd: the server picks a free display and writes its number to the pipe.
-    server.setChildProcessModifier([fds] { close(fds[0]); });
-    server.start(xvfb,
-                 QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("%1x%2x24").arg(rv57::kScreenW).arg(rv57::kScreenH),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                             // No reset when the last client leaves: the next test
-                             // would find the server regenerating.
-                             QStringLiteral("-noreset")});
-    close(fds[1]);
-    if (!server.waitForStarted(10000)) return 1;
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+    rv57::test::XvfbServer server;
+    const QByteArray display = server.Start(rv57::kScreenW, rv57::kScreenH);
+    if (display.isEmpty()) return 1;
+    qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The window sets the keyboard repeat of this X server, never the desktop's own settings of
     // whoever runs the tests.
     qunsetenv("XDG_CURRENT_DESKTOP");
-    const int result = RUN_ALL_TESTS();
-    server.terminate();
-    server.waitForFinished(5000);
-    return result;
+    return RUN_ALL_TESTS();
 }

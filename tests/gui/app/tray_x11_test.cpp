@@ -3,15 +3,14 @@
 // client records the keys typed into it and has a window whose program is linked to a profile.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
 #include <tuple>
 
 #include "../../support/mainwindowkit.h"
+#include "../../support/xvfb.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
 #include "keyboard/keyfunc/keyfunctions.h"
@@ -325,37 +324,12 @@ TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
 // Starts an X server of its own, then runs the tests on Qt's X11 platform.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        std::fprintf(stderr, "Xvfb is not installed\n");
-        return 1;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) return 1;
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // -displayfd: the server picks a free display and writes its number to the pipe.
-    server.setChildProcessModifier([fds] { close(fds[0]); });
-    server.start(xvfb, QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                   QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                   QStringLiteral("tcp")});
-    close(fds[1]);
-    if (!server.waitForStarted(10000)) return 1;
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+    rv57::test::XvfbServer server;
+    const QByteArray display = server.Start(1280, 1024);
+    if (display.isEmpty()) return 1;
+    qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The XEmbed notification area of the test, not a desktop's StatusNotifier service.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    const int result = RUN_ALL_TESTS();
-    server.terminate();
-    server.waitForFinished(5000);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -9,28 +9,17 @@
 
 #include <QMouseEvent>
 
-#include "../../support/mainwindowkit.h"
 #include "app/colourpicker.h"
 #include "app/runtimecontrols.h"
 #include "common/savefile.h"
+#include "editorkit.h"
 #include "lighting/formedit.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
+using rv57::test::WhenEditorOpen;
 
 namespace {
-
-void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> steps,
-                    std::string closeWith) {
-    TFormEdit* form = rig.form->EditForm();
-    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
-                            [&rig, form, steps, closeWith] {
-                                steps(*form);
-                                if (form->Skin() && IsInModalLoop(form))
-                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), closeWith,
-                                                           &rig.input);
-                            });
-}
 
 void Click(MainWindowRig& rig, TFormEdit& f, const std::string& name) {
     ASSERT_TRUE(MainWindowRig::ClickIn(*f.Skin(), *f.Image(), name, &rig.input)) << name;

@@ -8,27 +8,15 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
-#include "../../support/mainwindowkit.h"
 #include "common/savefile.h"
+#include "editorkit.h"
 #include "lighting/formedit.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
+using rv57::test::WhenEditorOpen;
 
 namespace {
-
-// Runs `steps` once the editor's dialog is open, then presses `closeWith` in it.
-void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> steps,
-                    std::string closeWith) {
-    TFormEdit* form = rig.form->EditForm();
-    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
-                            [&rig, form, steps, closeWith] {
-                                steps(*form);
-                                if (form->Skin() && IsInModalLoop(form))
-                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), closeWith,
-                                                           &rig.input);
-                            });
-}
 
 void Type(QLineEdit* edit, const QString& text, Qt::Key key = Qt::Key_Return) {
     edit->setText(text);

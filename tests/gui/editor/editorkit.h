@@ -1,0 +1,26 @@
+#pragma once
+// The editor's dialogs driven from the main window: steps run once a dialog is open, then a
+// button closes it.
+
+#include <functional>
+#include <string>
+
+#include "../../support/mainwindowkit.h"
+#include "lighting/formedit.h"
+
+namespace rv57::test {
+
+// Runs `steps` once the editor's dialog is open, then presses `closeWith` in it.
+inline void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> steps,
+                           std::string closeWith) {
+    TFormEdit* form = rig.form->EditForm();
+    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                            [&rig, form, steps, closeWith] {
+                                steps(*form);
+                                if (form->Skin() && IsInModalLoop(form))
+                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), closeWith,
+                                                           &rig.input);
+                            });
+}
+
+}  // namespace rv57::test
