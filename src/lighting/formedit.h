@@ -105,6 +105,8 @@ private:
     void RefreshLightSyncSettings(bool preview);
     void RefreshLightSyncColours(bool preview, bool movePanel);
     void RefreshColourPicker(bool movePanel);
+    // The current colour in the sliders, number boxes, edits and its hexadecimal caption.
+    void ShowColourValues();
     void PreviewLightSync();
     void ColourPicked(QColor colour);
     void ColourEdited(QLineEdit* edit);

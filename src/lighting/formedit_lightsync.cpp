@@ -267,27 +267,18 @@ void TFormEdit::RefreshLightSyncColours(bool preview, bool movePanel) {
         s.SetButtonTint(kUserSwatches[i], shown, kTint, false);
         s.SetButtonEnabled(kUserSwatches[i], usable);
     }
-    updating_ = true;
-    const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
-    for (int c = 0; c < 3; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        const int v = Component(currentColour_, c);
-        s.SetSliderPosition(kSliders[i], v);
+    ShowColourValues();
+    for (std::size_t i = 0; i < 3; ++i) {
         s.SetButtonEnabled(kSliders[i], usable);
-        s.SetSpinValue(kNumberBoxes[i], v, {});
         s.SetButtonEnabled(kNumberBoxes[i], usable);
-        if (edits[i]) {
-            edits[i]->setText(QString::number(v));
-            edits[i]->setEnabled(usable);
-            edits[i]->setVisible(usable && colourPlaced_[kEditsPlaced]);
-        }
     }
-    updating_ = false;
+    for (QLineEdit* edit : {picker_->red.data(), picker_->green.data(), picker_->blue.data()})
+        if (edit) {
+            edit->setEnabled(usable);
+            edit->setVisible(usable && colourPlaced_[kEditsPlaced]);
+        }
     s.SetButtonTint("current color", usable ? ToRgb(currentColour_) : kColorUnchanged, kTint,
                     false);
-    s.SetButtonCaption(
-        "rgb_edit",
-        QStringLiteral("%1").arg(ToRgb(currentColour_), 6, 16, QLatin1Char('0')).toUpper());
     if (picker_->panel) {
         picker_->panel->setEnabled(usable);
         picker_->panel->setVisible(usable && colourPlaced_[kPanelPlaced]);
@@ -301,9 +292,8 @@ void TFormEdit::RefreshLightSyncColours(bool preview, bool movePanel) {
     if (preview) PreviewLightSync();
 }
 
-void TFormEdit::RefreshColourPicker(bool movePanel) {
+void TFormEdit::ShowColourValues() {
     TSkin& s = *skin_;
-    lightSync_.Set<LightSyncData::CurrentColour>(currentColour_);
     updating_ = true;
     const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
     for (int c = 0; c < 3; ++c) {
@@ -311,17 +301,24 @@ void TFormEdit::RefreshColourPicker(bool movePanel) {
         const int v = Component(currentColour_, c);
         s.SetSliderPosition(kSliders[i], v);
         s.SetSpinValue(kNumberBoxes[i], v, {});
-        s.SetButtonEnabled(kSliders[i], customMode_);
-        s.SetButtonEnabled(kNumberBoxes[i], customMode_);
-        if (edits[i]) {
-            edits[i]->setText(QString::number(v));
-            edits[i]->setEnabled(true);
-        }
+        if (edits[i]) edits[i]->setText(QString::number(v));
     }
     updating_ = false;
     s.SetButtonCaption(
         "rgb_edit",
         QStringLiteral("%1").arg(ToRgb(currentColour_), 6, 16, QLatin1Char('0')).toUpper());
+}
+
+void TFormEdit::RefreshColourPicker(bool movePanel) {
+    TSkin& s = *skin_;
+    lightSync_.Set<LightSyncData::CurrentColour>(currentColour_);
+    ShowColourValues();
+    for (std::size_t i = 0; i < 3; ++i) {
+        s.SetButtonEnabled(kSliders[i], customMode_);
+        s.SetButtonEnabled(kNumberBoxes[i], customMode_);
+    }
+    for (QLineEdit* edit : {picker_->red.data(), picker_->green.data(), picker_->blue.data()})
+        if (edit) edit->setEnabled(true);
     s.SetButtonTint("current color", ToRgb(currentColour_), kTint, false);
     for (std::size_t i = 0; i < kUserSwatches.size(); ++i) {
         const std::int64_t c = userColours_[i];
