@@ -1,0 +1,203 @@
+#pragma once
+// TFormSetup: one borderless form that serves as the five key function dialogs. Each opening
+// builds a skin from a different description and runs in one of five modes: 0 hot key, 1 fire
+// mouse button, 2 fire keyboard key, 3 macro manager, 4 macro selection. The dialog works on a
+// copy of the key's 300-byte record (EditRecord, kept by the macro store) and writes it back on
+// OK.
+//
+// The form's code is spread over four files by concern:
+//   formsetup.cpp        construction, the opening and closing common to all modes, the number
+//                        fields, FillDialog/BuildAction dispatch, the keyboard hook switching
+//                        on activation, RefreshMacroWindow
+//   formsetup_macro.cpp  the macro manager (mode 3): both lists and their drawing, choosing,
+//                        creating, copying, renaming, deleting, importing and exporting macros,
+//                        editing rows; SelectMacro, FillCodeList, BuildAction for macros
+//   formsetup_record.cpp recording (RecordKeyEvent, SetRecording) and the two insert pages
+//   formsetup_keys.cpp   the hot key, fire-button, fire-key and macro selection modes
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "keyboard/keyfunc/keyrecord.h"
+#include "keyboard/keyfunc/macrostore.h"
+#include "skin/skin.h"
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QKeyEvent;
+
+namespace rv57 {
+
+class FileDialogs;
+class RuntimeControls;
+
+class TFormSetup : public QWidget, public MacroList {
+    Q_OBJECT
+public:
+    enum Mode : int {
+        kHotKey = 0,
+        kFireButton = 1,
+        kFireKey = 2,
+        kMacroManager = 3,
+        kMacroSelect = 4
+    };
+
+    // What the dialogs ask of the main window.
+    struct Host {
+        // Opens a menu at a skin element (below it); a picked item's tag goes to the handler.
+        std::function<void(QMenu*, TSkin*, std::string_view, const std::function<void(int)>&)>
+            popupAtElement;
+        // Installs or removes the desktop-wide keyboard hook, whose events come back through
+        // RecordKeyEvent. Answers whether the hook is installed afterwards.
+        std::function<bool(bool on)> setKeyboardHook;
+    };
+
+    TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroStore& store, Host host);
+    ~TFormSetup() override;
+
+    // Opens the dialog modally on `record`: 1 (OK, the record holds the result) or 2 (cancelled,
+    // or the dialog could not be built; the record is unchanged).
+    int ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyRecord& record);
+    // The store changed (a merge: now = false) or an opening ends (now = true).
+    void RefreshMacroWindow(bool now);
+    // One key event from the keyboard hook (flags: 0x01 extended, 0x10 injected, 0x80 release;
+    // time in milliseconds of the event clock). True: the event is swallowed.
+    bool RecordKeyEvent(std::uint32_t vk, std::uint16_t scan, std::uint8_t flags,
+                        std::uint32_t time);
+
+    // --- State and controls, for the windows' tests
+    int DialogMode() const { return dialogMode_; }
+    bool DialogOpen() const { return dialogOpen_; }
+    bool Recording() const { return recording_; }
+    bool InsertRecording() const { return insertRecording_; }
+    bool HookWanted() const { return hookWanted_; }
+    int InsertPosition() const { return insertPosition_; }
+    TSkin* Skin() const { return skins_[0].get(); }
+    TSkin* InsertSkin() const { return skins_[1].get(); }
+    TSkin* InsertDelaySkin() const { return skins_[2].get(); }
+    MacroStore& Store() const { return store_; }
+    QListWidget* MacroListBox() const { return TntListBoxMacro; }
+    QListWidget* CodeListBox() const { return TntListBoxMacroData; }
+    QLineEdit* MacroNameEdit() const { return TntEditMacroName; }
+    QLineEdit* DelayEdit() const { return TntEditDelayTime; }
+    QLineEdit* KeyCaptureEdit() const { return TntCenterEditKeyboard; }
+    QLineEdit* NumberEdit(std::string_view name) const;  // "CenterEditSpeed" ...
+    QMenu* ChoiceMenu() const { return TntPopupMenu; }
+    QMenu* RowMenu() const { return TntPopupMenuMacroEdit; }
+    QMenu* InsertMenu() const { return TntPopupMenuMacroInsert; }
+
+    // --- MacroList (the store keeps the macro list box in step through these)
+    int RowCount() const override;
+    void ClearRows() override;
+    bool AppendRow(const QString& name) override;
+    void SetRowText(int row, const QString& name) override;
+    void RemoveRow(int row) override;
+    int SelectedRow() const override;
+    void SelectRow(int row) override;
+    int CodeRowCount() const override;
+    void SetNameEdit(const QString& name) override;
+    void RebuildMacroMenu() override;
+    void RefreshWindow() override { RefreshMacroWindow(false); }
+
+    // --- Operations shared by the modes
+    void SelectMacro(int index);
+    void FillDialog(bool dialogToo);
+    bool BuildAction(bool saving);
+    void FillCodeList();
+    void UpdateMacroButtons(bool enable);
+    void UpdateNewImport(bool enable);
+    bool UpdateRowControls(bool allowed);
+    void EnableMainControls(bool flag);
+    void SetRecording(bool on, bool apply);
+    void OpenInsertPage(int page);
+    void UpdateInsertControls(bool flag);
+    void SwitchRecorderHook(bool on, bool remember);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // formsetup.cpp
+    void SkinEvent(TSkin* skin, TSkinButton* control);
+    void CloseDialog(int result);
+    void FillChoiceMenu();
+    void NumberFieldChanged(QLineEdit* edit);
+    void PlaceNumberField(TSkin& skin, std::string_view field, std::string_view caption,
+                          const QString& picture, QLineEdit* edit, bool place);
+    void StyleOkCancel();
+
+    // formsetup_macro.cpp
+    void BuildMacroManager();
+    void MacroManagerEvent(TSkin* skin, TSkinButton* control);
+    void CodeListRowEvent();
+
+    // formsetup_record.cpp
+    void BuildInsertPages();
+    void InsertPageEvent(TSkin* skin, TSkinButton* control);
+
+    // formsetup_keys.cpp
+    void BuildKeyDialog();
+    void KeyDialogEvent(TSkin* skin, TSkinButton* control);
+    void FillKeyDialog(bool dialogToo);
+    bool BuildKeyAction();
+
+    RuntimeControls& controls_;
+    FileDialogs& dialogs_;
+    MacroStore& store_;
+    Host host_;
+
+    TSkinImage* Image1 = nullptr;
+    QListWidget* TntListBoxMacro = nullptr;
+    QListWidget* TntListBoxMacroData = nullptr;
+    QLineEdit* TntEditMacroName = nullptr;
+    QLineEdit* TntEditDelayTime = nullptr;
+    QLineEdit* CenterEditSpeed = nullptr;
+    QLineEdit* CenterEditRepeat = nullptr;
+    QLineEdit* CenterEditFixedDelay = nullptr;
+    QLineEdit* CenterEditSmartKey = nullptr;
+    QLineEdit* CenterEditInsertDelay = nullptr;
+    QLineEdit* CenterEditFixedDelay1 = nullptr;
+    QLineEdit* TntCenterEditKeyboard = nullptr;
+    QMenu* TntPopupMenu = nullptr;
+    QMenu* TntPopupMenuMacroEdit = nullptr;
+    QMenu* TntPopupMenuMacroInsert = nullptr;
+    int choiceMenuTag_ = 0;         // TntPopupMenu's own Tag (mode 1)
+    int insertMenuTag_ = 1;         // TntPopupMenuMacroInsert's own Tag (insert mode 0..3)
+    int macroListTag_ = -1;         // TntListBoxMacro's Tag (row to go back to)
+    std::uint16_t captureTag_ = 0;  // TntCenterEditKeyboard's Tag (captured code word)
+
+    // Dialog state
+    int dialogMode_ = 0;
+    bool dialogOpen_ = false;
+    int pendingRefresh_ = 0;
+    bool recording_ = false;
+    bool insertRecording_ = false;
+    bool hookWanted_ = false;
+    int delayEditRow_ = -1;
+    bool fixedNameField_ = false;
+    std::array<std::unique_ptr<TSkin>, 3> skins_;  // main, insert page, insert delay page
+
+    // Recorder state
+    std::uint16_t lastCode_ = 0;
+    std::uint8_t lastFlags_ = 0;
+    bool timingStarted_ = false;
+    std::uint32_t lastTime_ = 0;
+    int insertPosition_ = -1;
+    KeyRecord insertSettings_{};  // its first 46 bytes are the insert page's settings
+    struct Snapshot {
+        KeyRecord record{};
+        int topRow = 0;
+        int currentRow = -1;
+        int rowCount = 0;
+    } snapshot_;
+    bool snapshotTaken_ = false;
+};
+
+}  // namespace rv57
