@@ -38,6 +38,19 @@ namespace rv57 {
 class FileDialogs;
 class RuntimeControls;
 
+// A code list row carries its text and the value (code word << 16) | row kind.
+enum CodeRowKind : std::uint32_t {
+    kRowKeyPress = 0,
+    kRowKeyRelease = 1,
+    kRowDelay = 2,
+    kRowMousePress = 3,
+    kRowMouseRelease = 4,
+};
+inline constexpr int kMaxCodeRows = 125;
+inline constexpr std::uint32_t CodeRowValue(std::uint16_t word, CodeRowKind kind) {
+    return (static_cast<std::uint32_t>(word) << 16) | kind;
+}
+
 class TFormSetup : public QWidget, public MacroList {
     Q_OBJECT
 public:
@@ -110,7 +123,7 @@ public:
     void SelectMacro(int index);
     void FillDialog(bool dialogToo);
     bool BuildAction(bool saving);
-    void FillCodeList();
+    void FillCodeList(bool dialogToo);
     void UpdateMacroButtons(bool enable);
     void UpdateNewImport(bool enable);
     bool UpdateRowControls(bool allowed);
@@ -119,6 +132,14 @@ public:
     void OpenInsertPage(int page);
     void UpdateInsertControls(bool flag);
     void SwitchRecorderHook(bool on, bool remember);
+
+    // --- The code list's rows (formsetup_macro.cpp)
+    // Inserts a row at `position` (appended when -1 or past the end); false when the list
+    // already holds 125 rows.
+    bool InsertCodeRow(int position, const QString& text, std::uint32_t value);
+    std::uint32_t CodeRowValueAt(int row) const;
+    // "%d ms"
+    static QString DelayRowText(int ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -129,18 +150,33 @@ private:
     void CloseDialog(int result);
     void FillChoiceMenu();
     void NumberFieldChanged(QLineEdit* edit);
+    // The number field place: moves `field` next to `caption`, paints it with `picture` and,
+    // with `place`, lays `edit` over it (on the main skin also its background colour).
     void PlaceNumberField(TSkin& skin, std::string_view field, std::string_view caption,
                           const QString& picture, QLineEdit* edit, bool place);
     void StyleOkCancel();
 
     // formsetup_macro.cpp
+    void SetUpLists();  // from the constructor: drawing, signals, scroll bars of both lists
     void BuildMacroManager();
     void MacroManagerEvent(TSkin* skin, TSkinButton* control);
-    void CodeListRowEvent();
+    bool BuildMacroAction(bool saving);  // BuildAction for action type 8
+    void MacroNameChanged(QLineEdit* edit);
+    bool MacroNameKey(QLineEdit* edit, QKeyEvent* key);
+    bool DelayEditKey(QLineEdit* edit, QKeyEvent* key);
+    void RowMenuCommand(const QString& item);
+    // A mouse press anywhere in the application while the form is in front (rename field and
+    // delay editor); true when it was consumed.
+    bool MacroFieldsMousePress(QObject* watched, QMouseEvent* e);
 
     // formsetup_record.cpp
     void BuildInsertPages();
     void InsertPageEvent(TSkin* skin, TSkinButton* control);
+    // The main page's record buttons ("BUTTON_Start_Record", "BUTTON_Record_Start",
+    // "BUTTON_Record_Stop").
+    void StartRecordFromMain();
+    // The row menu's "Start Record before/after": recording inserts at `position` (-1 appends).
+    void StartRecordAt(int position);
 
     // formsetup_keys.cpp
     void BuildKeyDialog();

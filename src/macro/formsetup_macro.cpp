@@ -1,4 +1,6 @@
 // TO BE WRITTEN: the macro manager.
+#include <QListWidget>
+
 #include "macro/formsetup.h"
 
 namespace rv57 {
@@ -20,9 +22,8 @@ int TFormSetup::CodeRowCount() const {
     return 0;
 }
 void TFormSetup::SetNameEdit(const QString&) {}
-void TFormSetup::RebuildMacroMenu() {}
 void TFormSetup::SelectMacro(int) {}
-void TFormSetup::FillCodeList() {}
+void TFormSetup::FillCodeList(bool) {}
 void TFormSetup::UpdateMacroButtons(bool) {}
 void TFormSetup::UpdateNewImport(bool) {}
 bool TFormSetup::UpdateRowControls(bool) {
@@ -31,6 +32,41 @@ bool TFormSetup::UpdateRowControls(bool) {
 void TFormSetup::EnableMainControls(bool) {}
 void TFormSetup::BuildMacroManager() {}
 void TFormSetup::MacroManagerEvent(TSkin*, TSkinButton*) {}
-void TFormSetup::CodeListRowEvent() {}
+void TFormSetup::SetUpLists() {}
+bool TFormSetup::BuildMacroAction(bool) {
+    return false;
+}
+void TFormSetup::MacroNameChanged(QLineEdit*) {}
+bool TFormSetup::MacroNameKey(QLineEdit*, QKeyEvent*) {
+    return false;
+}
+bool TFormSetup::DelayEditKey(QLineEdit*, QKeyEvent*) {
+    return false;
+}
+void TFormSetup::RowMenuCommand(const QString&) {}
+bool TFormSetup::MacroFieldsMousePress(QObject*, QMouseEvent*) {
+    return false;
+}
+
+bool TFormSetup::InsertCodeRow(int position, const QString& text, std::uint32_t value) {
+    QListWidget* list = TntListBoxMacroData;
+    if (list->count() >= kMaxCodeRows) return false;
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, QVariant::fromValue<quint32>(value));
+    if (position < 0 || position >= list->count())
+        list->addItem(item);
+    else
+        list->insertItem(position, item);
+    return true;
+}
+
+std::uint32_t TFormSetup::CodeRowValueAt(int row) const {
+    const QListWidgetItem* item = TntListBoxMacroData->item(row);
+    return item ? item->data(Qt::UserRole).value<quint32>() : 0;
+}
+
+QString TFormSetup::DelayRowText(int ms) {
+    return QStringLiteral("%1 ms").arg(ms);
+}
 
 }  // namespace rv57

@@ -11,5 +11,8 @@ void TFormSetup::OpenInsertPage(int) {}
 void TFormSetup::UpdateInsertControls(bool) {}
 void TFormSetup::BuildInsertPages() {}
 void TFormSetup::InsertPageEvent(TSkin*, TSkinButton*) {}
+void TFormSetup::StartRecordFromMain() {}
+void TFormSetup::StartRecordAt(int) {}
+void TFormSetup::SwitchRecorderHook(bool, bool) {}
 
 }  // namespace rv57
