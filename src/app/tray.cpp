@@ -56,19 +56,22 @@ TrayIcon::~TrayIcon() {
 }
 
 bool TrayIcon::Show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            std::fprintf(stderr,
-                         "rv57: this desktop has no notification area for the tray icon; "
-                         "start rv57 again to show its window\n");
-            std::fflush(stderr);
-        }
-        return false;
-    }
+    // Shown even without a notification area: the icon docks when one appears later.
     icon_.show();
-    return true;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) return true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr,
+                     "rv57: this desktop has no notification area for the tray icon; "
+                     "start rv57 again to show its window\n");
+        std::fflush(stderr);
+    }
+    return false;
+}
+
+bool TrayIcon::Visible() const {
+    return icon_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::Hide() {
@@ -99,7 +102,7 @@ void TrayIcon::SetCaptions(const QString& config, const QString& checkUpdate, co
 
 void TrayIcon::Notify(const QString& text) {
     lastNotice_ = text;
-    if (icon_.isVisible() && QSystemTrayIcon::supportsMessages()) {
+    if (Visible() && QSystemTrayIcon::supportsMessages()) {
         icon_.showMessage(QString::fromLatin1(kHint), text, QSystemTrayIcon::Warning, kNoticeMs);
         return;
     }

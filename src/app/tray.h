@@ -22,10 +22,12 @@ public:
     explicit TrayIcon(const QString& programFolder);
     ~TrayIcon() override;
 
-    // Shows the icon when the desktop has a notification area; answers whether it did.
+    // Shows the icon; answers whether the desktop has a notification area now. Without one
+    // the icon docks when an area appears later.
     bool Show();
     void Hide();
-    bool Visible() const { return icon_.isVisible(); }
+    // Shown in a notification area.
+    bool Visible() const;
 
     // The keyboard's presence: the picture and whether "Configuration" may be used.
     void SetPresent(bool present);

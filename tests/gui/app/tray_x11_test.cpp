@@ -152,6 +152,20 @@ TEST(TrayOnX, TheIconDocksAndShowsTheUnpluggedPicture) {
     EXPECT_TRUE(rig.WaitShown());
 }
 
+// A notification area that appears after the start (a panel started later, a restarted
+// panel) takes the icon; until then the window opens at every arrival.
+TEST(TrayOnX, ANotificationAreaThatAppearsLaterTakesTheIcon) {
+    test::MainWindowRig rig({QStringLiteral("Emulate")}, true, CopyIcons);
+    ASSERT_TRUE(rig.WaitShown());
+    TrayIcon& tray = *rig.form->Tray();
+    EXPECT_FALSE(tray.Visible());
+
+    TrayHost host;
+    ASSERT_TRUE(host.Owns());
+    EXPECT_EQ(WaitUntil([&] { return !host.Pump().empty(); }, 10000), WaitResult::Done);
+    EXPECT_TRUE(tray.Visible());
+}
+
 // The keys are assigned as the key function menu does, written to the keyboard and pressed
 // there: the keyboard's notification takes the program's own path to the shell.
 TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
