@@ -214,7 +214,6 @@ private:
     // The row menu's "Start Record before/after": recording inserts at `position` (-1 appends).
     void StartRecordAt(int position);
     // formsetup_record.cpp: helpers
-    bool MacroSelected() const;  // a valid macro is selected
     // Inserts a recorded row at insertPosition_ and moves the current row and the insert
     // position on; false when the list refused it.
     bool AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow);
@@ -225,7 +224,6 @@ private:
     void TakeInsertSnapshot();
     void InsertPageOk();
     void InsertPageCancel();
-    void ShowInsertSettings();  // the insert page's delay buttons and field
     KeyRecorder recorder_;
 
     // formsetup_keys.cpp

@@ -29,7 +29,7 @@ constexpr int kTextInsertDelayCaption = 144;
 constexpr int kTextDelayOn = 160, kTextDelayOff = 161, kTextDelayFixed = 162;
 constexpr int kTextInsert = 183, kTextPlaybackOption = 184;
 constexpr int kTextStart = 194, kTextStop = 195;
-constexpr int kTextCancel = 82, kTextSave = 83;
+constexpr int kTextSave = 83;
 // Captions of the insert modes 0..3: record before, record after, delay before, delay after.
 constexpr std::array<int, 4> kInsertModeTexts{142, 143, 196, 197};
 
@@ -54,12 +54,6 @@ int TopRow(const QListWidget* list) {
     return list->verticalScrollBar()->value();
 }
 
-// Makes `row` the current and only selected row (nothing when it is not a row).
-void SelectOnly(QListWidget* list, int row) {
-    if (row >= 0 && row < list->count())
-        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
-
 int InsertModeText(int mode) {
     return kInsertModeTexts[static_cast<std::size_t>(std::clamp(mode, 0, 3))];
 }
@@ -67,11 +61,6 @@ int InsertModeText(int mode) {
 }  // namespace
 
 // ---- Recording ----------------------------------------------------------------------------
-
-bool TFormSetup::MacroSelected() const {
-    const int row = SelectedRow();
-    return row >= 0 && row < store_.Count();
-}
 
 const KeyRecord& TFormSetup::RecordingHead() const {
     return insertRecording_ ? insertSettings_ : store_.EditRecord();
@@ -112,6 +101,7 @@ bool TFormSetup::AddRecordedRow(const QString& text, std::uint32_t value, bool k
     if (!InsertCodeRow(insertPosition_, text, value)) return false;
     const bool appended = insertPosition_ < 0 || insertPosition_ >= before;
     if (keyRow) {
+        listsBusy_ = true;
         if (insertPosition_ < 0) {
             list->setCurrentRow(list->count() - 1);
             list->scrollToBottom();
@@ -120,6 +110,7 @@ bool TFormSetup::AddRecordedRow(const QString& text, std::uint32_t value, bool k
             list->setCurrentRow(row);
             list->scrollToItem(list->item(row), QAbstractItemView::PositionAtCenter);
         }
+        listsBusy_ = false;
     }
     if (insertPosition_ >= 0) ++insertPosition_;
     return true;
@@ -134,7 +125,7 @@ void TFormSetup::SetRecording(bool on, bool apply) {
         main->SetButtonEnabled("BUTTON_Record_Start", !on);
         main->SetButtonEnabled("BUTTON_Record_Stop", on);
         if (!apply && !insertRecording_) {
-            const bool selected = MacroSelected();
+            const bool selected = SelectedMacro() >= 0;
             main->SetButtonEnabled("BUTTON_Start_Record", on || selected);
             main->SetButtonEnabled("BUTTON_Record_Start", !on && selected);
             main->SetButtonEnabled("BUTTON_Record_Stop", on && selected);
@@ -151,7 +142,7 @@ void TFormSetup::SetRecording(bool on, bool apply) {
         // Reloads what was just stored, so the list shows the macro as the store holds it.
         SelectMacro(SelectedRow());
         list->verticalScrollBar()->setValue(top);
-        SelectOnly(list, current);
+        MakeOnlySelected(current);
         EnableMainControls(true);
         UpdateInsertControls(true);
         return;
@@ -175,7 +166,7 @@ void TFormSetup::SwitchRecorderHook(bool on, bool remember) {
 
 void TFormSetup::StartRecordFromMain() {
     insertRecording_ = false;
-    if (!recording_ && !MacroSelected()) {
+    if (!recording_ && SelectedMacro() < 0) {
         ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(kTextSelectMacroFirst), {},
                         {});
         SetRecording(false, false);
@@ -241,21 +232,7 @@ void TFormSetup::BuildInsertPages() {
     for (int i = 0; i < static_cast<int>(kInsertModeTexts.size()); ++i)
         if (QAction* a = TntPopupMenuMacroInsert->actions().value(i))
             a->setText(Text(kInsertModeTexts[static_cast<std::size_t>(i)]));
-    ShowInsertSettings();
     if (main) main->BringSkinToFront();
-}
-
-void TFormSetup::ShowInsertSettings() {
-    const std::uint8_t flags = insertSettings_.Get<L::RecordFlags>();
-    if (CenterEditFixedDelay1)
-        CenterEditFixedDelay1->setText(QString::number(insertSettings_.Get<L::FixedDelay>()));
-    TSkin* page = skins_[1].get();
-    if (!page) return;
-    const bool delays = flags & kFlagRecordDelays, fixed = flags & kFlagFixedDelay;
-    page->SetButtonChecked("BUTTON_Delay_ON_OFF", delays);
-    page->SetButtonChecked("BUTTON_Delay_ON", delays && !fixed);
-    page->SetButtonChecked("BUTTON_Delay_OFF", !delays && !fixed);
-    page->SetButtonChecked("BUTTON_Delay_ON_FIXED", fixed);
 }
 
 void TFormSetup::OpenInsertPage(int page) {
@@ -311,13 +288,8 @@ void TFormSetup::UpdateInsertControls(bool flag) {
 }
 
 void TFormSetup::InsertPageEvent(TSkin* skin, TSkinButton* control) {
-    if (!control) return;
+    if (!control || skin != skins_[1].get()) return;
     const std::string& name = control->Name;
-    if (name == "Macro_Item_Insert") {
-        OpenInsertPage(control->Checked ? insertMenuTag_ / 2 + 1 : 0);
-        return;
-    }
-    if (skin != skins_[1].get()) return;
     auto& flags = insertSettings_.bytes[L::RecordFlags::offset];
     if (name == "Insert Mode Select") {
         if (host_.popupAtElement) {
@@ -350,7 +322,7 @@ void TFormSetup::InsertPageEvent(TSkin* skin, TSkinButton* control) {
 void TFormSetup::StartInsertRecording() {
     insertRecording_ = true;
     if (!recording_) TakeInsertSnapshot();
-    if (!recording_ && !MacroSelected()) {
+    if (!recording_ && SelectedMacro() < 0) {
         SetRecording(false, false);
         if (TSkin* main = skins_[0].get()) main->ResetSkinMouse();
         UpdateInsertControls(true);
@@ -391,7 +363,7 @@ void TFormSetup::InsertPageOk() {
         position = std::min(position, rows);
         if (InsertCodeRow(position, DelayRowText(word & kMaxDelayMs),
                           CodeRowValue(word, kRowDelay)))
-            SelectOnly(list, position);
+            MakeOnlySelected(position);
     }
     BuildAction(false);
     snapshotTaken_ = false;
@@ -410,10 +382,10 @@ void TFormSetup::InsertPageCancel() {
         edit = snapshot_.record;
         snapshotTaken_ = false;
         // The store took every recorded row as it came; it gets the macro back as it was.
-        if (MacroSelected()) store_.StoreEditRecord(SelectedRow());
+        if (SelectedMacro() >= 0) store_.StoreEditRecord(SelectedMacro());
         FillCodeList(false);
         list->verticalScrollBar()->setValue(snapshot_.topRow);
-        SelectOnly(list, snapshot_.currentRow);
+        MakeOnlySelected(snapshot_.currentRow);
         UpdateInsertControls(true);
     }
     OpenInsertPage(0);
