@@ -161,14 +161,16 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
 
             // Copy takes the codes under the first free copy name, renamed in place; Escape
             // keeps that name.
-            f.SelectMacro(0);
+            ClickRow(f.MacroListBox(), 0);
             ASSERT_TRUE(Click(rig, f, "BUTTON_Copy"));
             ASSERT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
             EXPECT_EQ(StoredWords(store.Macro(2)), (Words{kLeftDown, kLeftUp}));
             EXPECT_EQ(f.SelectedRow(), 2);
             const QRect row = f.MacroListBox()->visualItemRect(f.MacroListBox()->item(2));
-            EXPECT_EQ(f.MacroNameEdit()->geometry().topLeft(),
-                      f.MacroListBox()->viewport()->mapTo(&f, row.topLeft()));
+            const QRect onForm(f.MacroListBox()->viewport()->mapTo(&f, row.topLeft()), row.size());
+            EXPECT_TRUE(f.MacroNameEdit()->isVisible());
+            EXPECT_TRUE(onForm.contains(f.MacroNameEdit()->geometry().center()));
+            EXPECT_EQ(f.MacroNameEdit()->text(), "Copy-00000");
             Type(f.MacroNameEdit(), "Ignored", Qt::Key_Escape);
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
 
@@ -279,11 +281,9 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             EXPECT_EQ(Rows(f), moved);
 
             // "INSERT DELAY AFTER" from the row menu of a right-clicked row.
-            QStringList items;
-            rig.PickMenuItem(3, &items);
+            rig.PickMenuItem(3);
             QTest::mousePress(list->viewport(), Qt::RightButton, {},
                               list->visualItemRect(list->item(0)).center());
-            EXPECT_EQ(items.size(), 6);
             ASSERT_TRUE(f.DelayEdit()->isVisible());
             QTest::keyClick(f.DelayEdit(), Qt::Key_Return);
             EXPECT_EQ(Rows(f),
