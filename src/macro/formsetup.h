@@ -182,6 +182,41 @@ private:
     // delay editor); true when it was consumed.
     bool MacroFieldsMousePress(QObject* watched, QMouseEvent* e);
 
+    // --- formsetup_macro.cpp: helpers and state of the macro manager
+    // The selected macro when it is one of the store, else -1.
+    int SelectedMacro() const;
+    int CurrentCodeRow() const;  // -1 when the code list has no valid current row
+    void MakeOnlySelected(int row);
+    void NewMacro();
+    void CopyMacro();
+    void AskDeleteMacro();
+    void AskDeleteAllRows();
+    void PickMacro(int index);  // a macro chosen from the macro menu
+    void StartRename(int row);  // the rename field laid over a row of the macro list
+    void EndRename(bool enter);
+    void PlaceNameField();  // the rename field back on its fixed place (or hidden)
+    void EditDelay(int row);
+    void EndDelayEdit(bool enter);
+    void MoveRows(int d);
+    void RowMousePress(QMouseEvent* e);
+    void CodeRowClicked();
+    void CodeRowDoubleClicked();
+    void WaitForButtonUp() const;
+    // The skin picture's point under the top-left corner of a list's rows.
+    QPoint PictureOrigin(const QListWidget* list) const;
+    // Left edge (relative to the list) and width of the columns No, Device, Action and Key.
+    struct CodeColumn {
+        int left = 0;
+        int width = 0;
+    };
+    std::array<CodeColumn, 4> codeColumns_{};
+    int macroRowHeight_ = 16;
+    int codeRowHeight_ = 20;
+    bool listsBusy_ = false;            // the program sets the lists' selections
+    bool endingDelayEdit_ = false;      // EndDelayEdit runs (hiding the editor moves the focus)
+    bool renamingInPlace_ = false;      // the rename field lies over a row of the macro list
+    std::uint32_t nameTextColour_ = 0;  // the rename field's normal font colour
+
     // formsetup_record.cpp
     void BuildInsertPages();
     void InsertPageEvent(TSkin* skin, TSkinButton* control);
