@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "keyboard/keyfunc/keyrecord.h"
+#include "keyboard/keyfunc/keyrecorder.h"
 #include "keyboard/keyfunc/macrostore.h"
 #include "skin/skin.h"
 
@@ -225,6 +226,20 @@ private:
     void StartRecordFromMain();
     // The row menu's "Start Record before/after": recording inserts at `position` (-1 appends).
     void StartRecordAt(int position);
+    // formsetup_record.cpp: helpers
+    bool MacroSelected() const;  // a valid macro is selected
+    // Inserts a recorded row at insertPosition_ and moves the current row and the insert
+    // position on; false when the list refused it.
+    bool AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow);
+    // The head whose record flags and fixed delay the recording uses: the insert settings while
+    // the insert page records, else the key's own.
+    const KeyRecord& RecordingHead() const;
+    void StartInsertRecording();
+    void TakeInsertSnapshot();
+    void InsertPageOk();
+    void InsertPageCancel();
+    void ShowInsertSettings();  // the insert page's delay buttons and field
+    KeyRecorder recorder_;
 
     // formsetup_keys.cpp
     void BuildKeyDialog();
@@ -274,11 +289,7 @@ private:
     bool fixedNameField_ = false;
     std::array<std::unique_ptr<TSkin>, 3> skins_;  // main, insert page, insert delay page
 
-    // Recorder state
-    std::uint16_t lastCode_ = 0;
-    std::uint8_t lastFlags_ = 0;
-    bool timingStarted_ = false;
-    std::uint32_t lastTime_ = 0;
+    // Recorder state (the last key and the timing are recorder_'s)
     int insertPosition_ = -1;
     KeyRecord insertSettings_{};  // its first 46 bytes are the insert page's settings
     struct Snapshot {
