@@ -157,6 +157,19 @@ private:
                           const QString& picture, QLineEdit* edit, bool place);
     void StyleOkCancel();
 
+    // formsetup.cpp: own helpers and members
+    // Lays out the freshly built main skin for the mode and fills it from EditRecord; false
+    // when the dialog cannot open (a selection dialog without macros).
+    bool Open();
+    // The hook goes with the application's activation and comes back with it when wanted.
+    void ApplicationActivation(bool active);
+    // The name of the chosen macro on "Macro Select", "Macro_Select" and in the rename field.
+    void ShowMacroName(const QString& name);
+    // The file dialogs as the form hands them on: after each one, the form waits until the left
+    // button is up, so that the release does not reach a skin control. Declared before dialogs_
+    // (which refers to it) so that it exists first.
+    std::unique_ptr<FileDialogs> releaseWaitingDialogs_;
+
     // formsetup_macro.cpp
     void SetUpLists();  // from the constructor: drawing, signals, scroll bars of both lists
     void BuildMacroManager();
@@ -231,6 +244,12 @@ private:
     void KeyDialogEvent(TSkin* skin, TSkinButton* control);
     void FillKeyDialog(bool dialogToo);
     bool BuildKeyAction();
+
+    // formsetup_keys.cpp: own helpers
+    // The capture field's text and Tag.
+    void ShowCapturedKey(const QString& name, std::uint16_t word);
+    // "None" and the four modifier sections from the edit record's head.
+    void ShowModifiers();
 
     RuntimeControls& controls_;
     FileDialogs& dialogs_;

@@ -396,7 +396,9 @@ void TFormSetup::SetUpLists() {
     });
     // Leaving the delay editor ends the edit as Enter does.
     TntEditDelayTime->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
-        if (e->type() == QEvent::FocusOut && TntEditDelayTime->isVisible()) EndDelayEdit(true);
+        if (e->type() == QEvent::FocusOut && TntEditDelayTime->isVisible() &&
+            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            EndDelayEdit(true);
         return false;
     }));
 
@@ -572,7 +574,14 @@ void TFormSetup::BuildMacroManager() {
     }
     controls_.PlaceControlOnSkin(&s, kCodeListSection, TntListBoxMacroData, false, kElementColour,
                                  kElementColour);
-    for (QListWidget* list : {TntListBoxMacro, TntListBoxMacroData}) list->doItemsLayout();
+    // Below the last row the lists show the picture under them too.
+    for (QListWidget* list : {TntListBoxMacro, TntListBoxMacroData}) {
+        QPalette pal = list->palette();
+        pal.setBrush(QPalette::Base,
+                     QBrush(s.NormalImage.copy(QRect(PictureOrigin(list), list->size()))));
+        list->setPalette(pal);
+        list->doItemsLayout();
+    }
 
     // 9. Insert pages.
     BuildInsertPages();
