@@ -15,7 +15,6 @@
 #include "platform/x11rawkey.h"
 
 // Xlib's macros clash with Qt names: include it after Qt.
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 // Xlib's event type names hide QEvent's.
@@ -166,13 +165,15 @@ struct X11KeyHook::Impl : QAbstractNativeEventFilter, QObject {
 
     ~Impl() override {
         *alive = false;
-        if (qApp) qApp->removeEventFilter(this);
+        gInstalled = false;
+        // Qt's connection closes with the application.
+        if (QtDisplay() != dpy) return;
+        qApp->removeEventFilter(this);
         // No events from here on: deselect them on the server.
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
         XISelectEvents(dpy, root, &mask, 1);
         XFlush(dpy);
-        gInstalled = false;
     }
 
     bool IsInjected(int source) {
@@ -284,7 +285,13 @@ SystemKeyNames X11SystemKeyNames() {
         Display* dpy = QtDisplay();
         const int evdev = EvdevForScanCode(scan, extended);
         if (!dpy || evdev == 0) return {};
-        return CharacterOf(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(evdev + 8), 0, 0));
+        // Asked of the server each time: the layout may have changed since.
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(evdev + 8), 1, &perCode);
+        if (!syms) return {};
+        const KeySym first = perCode > 0 ? syms[0] : NoSymbol;
+        XFree(syms);
+        return CharacterOf(first);
     };
     names.scanForVirtualKey = [](std::uint32_t vk) {
         return static_cast<int>(ScanCodeForEvdev(static_cast<int>(vk) - 8).scan);
