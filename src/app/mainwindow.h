@@ -34,6 +34,7 @@ class TFormEdit;
 class TFormSetup;
 class KeyboardPages;
 class TrayIcon;
+class X11KeyHook;
 class KeyActionRunner;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
@@ -78,9 +79,6 @@ public:
     // The key function dialogs and the macro manager, and the macro store they work on.
     TFormSetup* SetupForm() const { return formSetup_.get(); }
     MacroStore* Macros() const { return macroStore_.get(); }
-    // Installs or removes the desktop-wide keyboard hook whose key events go to the key
-    // function dialogs (RecordKeyEvent); answers whether it is installed afterwards.
-    bool SetKeyboardHook(bool on);
     // "Light Sync": edits the saved light-sync setting; on "SAVE" it is written and pushed.
     void OpenLightSyncEditor();
     // Pushes light-sync data to the devices that take part; answers how many were asked.
@@ -135,6 +133,12 @@ public:
     void UpdateTray(int mode);
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
+
+    // --- keyboard hook (mainwindow_keyhook.cpp) ---
+    // Installs (when none is) or removes the desktop-wide keyboard hook whose key events go to
+    // the key function dialogs' RecordKeyEvent. Answers whether a hook is installed afterwards.
+    bool SetKeyboardHook(bool on);
+    bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
@@ -208,6 +212,9 @@ private:
     std::unique_ptr<TFormSetup> formSetup_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeyActionRunner> keyActions_;
+    // mainwindow_keyhook.cpp
+    std::unique_ptr<X11KeyHook> keyboardHook_;
+    bool keyboardHookFailureShown_ = false;
     QTimer* timerAutoUpdateHint_ = nullptr;
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).
