@@ -134,10 +134,7 @@ public:
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
-    // --- keyboard hook (mainwindow_keyhook.cpp) ---
-    // Installs (when none is) or removes the desktop-wide keyboard hook whose key events go to
-    // the key function dialogs' RecordKeyEvent. Answers whether a hook is installed afterwards.
-    bool SetKeyboardHook(bool on);
+    // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
     bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
     // --- for tests and tools ---
