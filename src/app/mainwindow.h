@@ -79,6 +79,9 @@ public:
     // The key function dialogs and the macro manager, and the macro store they work on.
     TFormSetup* SetupForm() const { return formSetup_.get(); }
     MacroStore* Macros() const { return macroStore_.get(); }
+    // Installs or removes the desktop-wide keyboard hook whose key events go to the key
+    // function dialogs (RecordKeyEvent); answers whether it is installed afterwards.
+    bool SetKeyboardHook(bool on);
     // "Light Sync": edits the saved light-sync setting; on "SAVE" it is written and pushed.
     void OpenLightSyncEditor();
     // Pushes light-sync data to the devices that take part; answers how many were asked.
