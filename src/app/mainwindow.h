@@ -79,6 +79,9 @@ public:
     // The key function dialogs and the macro manager, and the macro store they work on.
     TFormSetup* SetupForm() const { return formSetup_.get(); }
     MacroStore* Macros() const { return macroStore_.get(); }
+    // Installs or removes the desktop-wide keyboard hook whose key events go to the key
+    // function dialogs (RecordKeyEvent); answers whether it is installed afterwards.
+    bool SetKeyboardHook(bool on);
     // "Light Sync": edits the saved light-sync setting; on "SAVE" it is written and pushed.
     void OpenLightSyncEditor();
     // Pushes light-sync data to the devices that take part; answers how many were asked.
@@ -134,10 +137,7 @@ public:
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
-    // --- keyboard hook (mainwindow_keyhook.cpp) ---
-    // Installs (when none is) or removes the desktop-wide keyboard hook whose key events go to
-    // the key function dialogs' RecordKeyEvent. Answers whether a hook is installed afterwards.
-    bool SetKeyboardHook(bool on);
+    // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
     bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
     // --- for tests and tools ---

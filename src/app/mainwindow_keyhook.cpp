@@ -1,8 +1,5 @@
 // The main window's desktop-wide keyboard hook: its key events go to the key function dialogs'
 // recorder on the GUI thread.
-#include <QApplication>
-#include <QWidget>
-
 #include "app/mainwindow.h"
 #include "app/tray.h"
 #include "macro/formsetup.h"
@@ -10,25 +7,14 @@
 
 namespace rv57 {
 
-namespace {
-
-// The key function dialogs' form, wherever it lives.
-TFormSetup* KeyFunctionForm() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<TFormSetup*>(w)) return form;
-    return nullptr;
-}
-
-}  // namespace
-
 bool TForm1::SetKeyboardHook(bool on) {
     if (!on) {
         keyboardHook_.reset();
         return false;
     }
     if (keyboardHook_) return true;
-    keyboardHook_ = X11KeyHook::Install([](const HookKeyEvent& e) {
-        TFormSetup* form = KeyFunctionForm();
+    keyboardHook_ = X11KeyHook::Install([this](const HookKeyEvent& e) {
+        TFormSetup* form = SetupForm();
         return form && form->RecordKeyEvent(e.vk, e.scan, e.flags, e.time);
     });
     if (keyboardHook_) {

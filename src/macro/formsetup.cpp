@@ -66,8 +66,8 @@ private:
 TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroStore& store,
                        Host host)
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      controls_(controls),
       releaseWaitingDialogs_(std::make_unique<ReleaseWaitingDialogs>(dialogs)),
+      controls_(controls),
       dialogs_(*releaseWaitingDialogs_),
       store_(store),
       host_(std::move(host)) {
