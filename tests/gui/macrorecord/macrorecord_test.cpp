@@ -248,7 +248,9 @@ TEST(MacroRecording, RowMenuRecordsAfterTheCurrentRowAndStopsAt125Rows) {
             EXPECT_EQ(f.CodeListBox()->selectedItems().size(), 1);
 
             // A full list ends the recording; later keys are not recorded.
+            // (Showing a macro with delay rows turned delays on again.)
             ClickRow(f.MacroListBox(), 1);
+            MainDelays(rig, f, "BUTTON_Delay_OFF", "20");
             ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Record_Start"));
             ASSERT_TRUE(f.Recording());
             std::uint32_t t = 0;
