@@ -137,6 +137,16 @@ void Type(QLineEdit* edit, const QString& text, Qt::Key end) {
     QTest::keyClick(edit, end);
 }
 
+// The mouse reaches the form's lists and fields: no skin picture lies over them.
+void ExpectControlsOnTop(TFormSetup& f) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.MacroListBox()), static_cast<QWidget*>(f.CodeListBox()),
+          static_cast<QWidget*>(f.MacroNameEdit())}) {
+        QWidget* hit = f.childAt(w->geometry().center());
+        EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << w->objectName().toStdString();
+    }
+}
+
 bool NameShownTaken(const TFormSetup& f) {
     return f.MacroNameEdit()->palette().color(QPalette::Text) == QColor(0xFF, 0x00, 0xFF);
 }
@@ -229,6 +239,14 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             EXPECT_EQ(list->item(0)->text(), "Left");
             EXPECT_EQ(list->item(1)->text(), "20 ms");
             const auto stored = [&f] { return StoredWords(f.Store().Macro(0)); };
+
+            ExpectControlsOnTop(f);
+            // Also after the insert page came and went.
+            ClickRow(list, 0);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Insert"));
+            ASSERT_TRUE(MainWindowRig::ClickIn(*f.InsertSkin(), *f.InsertSkin()->ImageControl,
+                                               "Cancel", &rig.input));
+            ExpectControlsOnTop(f);
 
             // The first row cannot go up; a row going down takes the store along.
             ClickRow(list, 0);
