@@ -19,30 +19,14 @@
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/XF86keysym.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "xtesttypist.h"
 
 namespace rv57 {
 namespace {
 
-// Another program on the display that types through XTest.
-class Typist {
-public:
-    Typist() : dpy_(XOpenDisplay(nullptr)) {}
-    ~Typist() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    bool Ready() const { return dpy_ != nullptr; }
-    unsigned Code(KeySym sym) { return XKeysymToKeycode(dpy_, sym); }
-    void Key(unsigned code, bool down) {
-        XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
-        XFlush(dpy_);
-    }
-
-private:
-    Display* dpy_;
-};
+using Typist = test::XTestTypist;
 
 struct Seen {
     std::vector<HookKeyEvent> events;
@@ -72,7 +56,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
 
     constexpr std::uint8_t E = kKeyEventExtended, I = kKeyEventInjected;
     struct Case {
-        KeySym sym;
+        unsigned long sym;
         std::uint16_t scan;
         std::uint8_t flags;  // without the injected and release flags
         std::uint16_t code;  // KeyFromEvent's: the key's HID usage
@@ -87,7 +71,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
 
     for (const auto& c : cases) {
         const unsigned code = typist.Code(c.sym);
-        ASSERT_NE(code, 0u) << XKeysymToString(c.sym);
+        ASSERT_NE(code, 0u) << "keysym " << c.sym;
         typist.Key(code, true);
         QTest::qWait(kPauseMs);
         typist.Key(code, false);
@@ -100,7 +84,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
         const HookKeyEvent& e = seen.events[i];
         const Case& c = cases[i / 2];
         const bool release = i % 2 == 1;
-        SCOPED_TRACE(XKeysymToString(c.sym) + std::string(release ? " up" : " down"));
+        SCOPED_TRACE("keysym " + std::to_string(c.sym) + (release ? " up" : " down"));
         EXPECT_EQ(e.vk, typist.Code(c.sym));
         EXPECT_EQ(e.scan, c.scan);
         EXPECT_EQ(e.flags, c.flags | I | (release ? kKeyEventRelease : 0));
@@ -160,7 +144,7 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
         return e.vk == x && QApplication::activeWindow() != nullptr;
     });
     ASSERT_NE(hook, nullptr);
-    for (KeySym sym : {XK_x, XK_y, XK_x, XK_z}) {
+    for (unsigned long sym : {XK_x, XK_y, XK_x, XK_z}) {
         typist.Key(typist.Code(sym), true);
         typist.Key(typist.Code(sym), false);
     }
