@@ -76,8 +76,8 @@ std::vector<Row> Rows(const TFormSetup& f) {
     return out;
 }
 
-// The pause between the typed events; a recorded delay is at least the pause (the server's
-// clock counts milliseconds) and at most the pause and a margin for a loaded machine.
+// The pause between the typed events, kept by the X server (XTest's delay); a recorded delay
+// is at least the pause and at most the pause and a margin for a loaded machine.
 constexpr int kPauseMs = 150;
 constexpr int kMarginMs = 400;
 
@@ -129,13 +129,13 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
                                 ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
                                 hookWhileRecording = rig.form->KeyboardHookInstalled();
 
+                                bool first = true;
                                 for (const Key& k : keys) {
                                     const unsigned code = typist.Code(k.sym);
                                     ASSERT_NE(code, 0u) << k.name;
-                                    typist.Key(code, true);
-                                    QTest::qWait(kPauseMs);
-                                    typist.Key(code, false);
-                                    QTest::qWait(kPauseMs);
+                                    typist.Key(code, true, first ? 0 : kPauseMs);
+                                    typist.Key(code, false, kPauseMs);
+                                    first = false;
                                 }
                                 // The rows are there before the recording stops.
                                 const std::size_t keyRows = 2 * keys.size();
@@ -145,7 +145,7 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
                                         for (const Row& r : Rows(f)) n += r.kind != kRowDelay;
                                         return n >= keyRows;
                                     },
-                                    5000);
+                                    20000);
                                 ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
                                 EXPECT_FALSE(f.Recording());
                                 hookAfterStop = rig.form->KeyboardHookInstalled();
@@ -172,7 +172,7 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
         if (i % 2 == 1) {
             ASSERT_EQ(row.kind, kRowDelay);
             const int ms = row.word & 0x3FFF;
-            EXPECT_GE(ms, kPauseMs - 1);
+            EXPECT_GE(ms, kPauseMs);
             EXPECT_LE(ms, kPauseMs + kMarginMs);
             continue;
         }

@@ -15,9 +15,9 @@ unsigned XTestTypist::Code(unsigned long sym) {
     return XKeysymToKeycode(static_cast<Display*>(dpy_), sym);
 }
 
-void XTestTypist::Key(unsigned code, bool down) {
+void XTestTypist::Key(unsigned code, bool down, unsigned long delayMs) {
     auto* dpy = static_cast<Display*>(dpy_);
-    XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, down ? True : False, delayMs);
     XFlush(dpy);
 }
 

@@ -14,7 +14,10 @@ public:
     bool Ready() const { return dpy_ != nullptr; }
     // The key code of keysym `sym` in the server's keyboard map, 0 when it has none.
     unsigned Code(unsigned long sym);
-    void Key(unsigned code, bool down);
+    // Presses or releases the key; with `delayMs` the server makes the event that long after
+    // the one before (it holds back this connection's requests meanwhile), so that the events'
+    // times are at least that far apart whatever the load.
+    void Key(unsigned code, bool down, unsigned long delayMs = 0);
 
 private:
     void* dpy_;
