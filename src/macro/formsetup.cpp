@@ -66,8 +66,8 @@ private:
 TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroStore& store,
                        Host host)
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      controls_(controls),
       releaseWaitingDialogs_(std::make_unique<ReleaseWaitingDialogs>(dialogs)),
+      controls_(controls),
       dialogs_(*releaseWaitingDialogs_),
       store_(store),
       host_(std::move(host)) {
@@ -320,6 +320,11 @@ void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
             wanted = std::clamp(value, lo, hi);
         }
         if (!ok || wanted != value) edit->setText(QString::number(wanted));
+        // The macro manager's delay fields are the fixed delays the recorder uses.
+        if (manager && edit == CenterEditFixedDelay)
+            store_.EditRecord().Set<KeyRecordLayout::FixedDelay>(wanted);
+        else if (manager && edit == CenterEditFixedDelay1)
+            insertSettings_.Set<KeyRecordLayout::FixedDelay>(wanted);
         return;
     }
 }

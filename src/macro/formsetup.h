@@ -202,7 +202,6 @@ private:
     void RowMousePress(QMouseEvent* e);
     void CodeRowClicked();
     void CodeRowDoubleClicked();
-    void WaitForButtonUp() const;
     // The skin picture's point under the top-left corner of a list's rows.
     QPoint PictureOrigin(const QListWidget* list) const;
     // Left edge (relative to the list) and width of the columns No, Device, Action and Key.

@@ -18,7 +18,6 @@
 
 #include "app/runtimecontrols.h"
 #include "common/appservices.h"
-#include "common/wait.h"
 #include "keyboard/keyfunc/keynames.h"
 #include "macro/formsetup.h"
 #include "skin/skinmessage.h"
@@ -615,11 +614,8 @@ void TFormSetup::MacroManagerEvent(TSkin* skin, TSkinButton* control) {
         const std::uint8_t f = edit.Get<L::RecordFlags>();
         edit.Set<L::RecordFlags>(static_cast<std::uint8_t>((f | set) & ~clear));
     };
-    if (n == "Ok") {
-        CloseDialog(BuildAction(true) ? kModalOk : kModalCancel);
-    } else if (n == "Cancel" || n == "Exit") {
-        CloseDialog(kModalCancel);
-    } else if (n == "BUTTON_New") {
+    // "Ok", "Cancel" and "Exit" are the form's own (they close every mode alike).
+    if (n == "BUTTON_New") {
         NewMacro();
     } else if (n == "BUTTON_Delete") {
         AskDeleteMacro();
@@ -627,10 +623,8 @@ void TFormSetup::MacroManagerEvent(TSkin* skin, TSkinButton* control) {
         CopyMacro();
     } else if (n == "BUTTON_ExportMacro") {
         store_.ExportMacro(dialogs_);
-        WaitForButtonUp();
     } else if (n == "BUTTON_ImportMacro") {
         store_.ImportMacro(dialogs_);
-        WaitForButtonUp();
         UpdateNewImport(true);
     } else if (n == "BUTTON_Start_Record" || n == "BUTTON_Record_Start" ||
                n == "BUTTON_Record_Stop") {
@@ -670,19 +664,9 @@ void TFormSetup::MacroManagerEvent(TSkin* skin, TSkinButton* control) {
     }
 }
 
-void TFormSetup::WaitForButtonUp() const {
-    // The release of the click that closed a file dialog must not reach a skin control.
-    WaitUntil([] { return !CurrentSkinInput().PrimaryButtonDown(); }, 5000);
-}
-
 void TFormSetup::PickMacro(int index) {
     if (index < 0 || index >= store_.Count()) return;
-    const QString name = store_.MacroName(index);
-    if (TSkin* s = Skin()) {
-        s->SetButtonCaption("Macro Select", name);
-        s->SetButtonCaption("Macro_Select", name);
-    }
-    TntEditMacroName->setText(name);
+    ShowMacroName(store_.MacroName(index));
     SelectMacro(index);
 }
 

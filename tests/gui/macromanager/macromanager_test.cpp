@@ -274,6 +274,7 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             }
 
             // Escape in the editor of an existing delay keeps its value.
+            ClickRow(list, 2);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                                list->visualItemRect(list->item(2)).center());
             ASSERT_TRUE(f.DelayEdit()->isVisible());
@@ -330,7 +331,7 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
                 EXPECT_FALSE(Enabled(f, b)) << b;
             EXPECT_TRUE(Enabled(f, "BUTTON_Delete"));
             // With 125 rows nothing can be inserted; deleting and editing stay.
-            ClickRow(list, 10);
+            ClickRow(list, kMaxCodeRows - 1);
             EXPECT_FALSE(Enabled(f, "Insert_Delay"));
             EXPECT_FALSE(Enabled(f, "Macro_Item_Insert"));
             EXPECT_TRUE(Enabled(f, "Macro_Item_Delete"));
@@ -344,7 +345,7 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
                     menu->close();
                 });
             QTest::mousePress(list->viewport(), Qt::RightButton, {},
-                              list->visualItemRect(list->item(10)).center());
+                              list->visualItemRect(list->item(kMaxCodeRows - 1)).center());
             EXPECT_EQ(shown, (QStringList{"EditDelay", "Delete"}));
             // One row less: the delay items come back.
             ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
@@ -414,13 +415,13 @@ TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
         [&](TFormSetup& f) {
             ClickRow(f.MacroListBox(), 1);
             ASSERT_EQ(Rows(f), codes);
-            f.NumberEdit("CenterEditRepeat")->setText("3");
             // The loop setting belongs to the key: choosing another macro keeps it.
             ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes_Until_Release"));
             ClickRow(f.MacroListBox(), 0);
             ClickRow(f.MacroListBox(), 1);
             EXPECT_TRUE(f.Skin()->IsButtonChecked("BUTTON_LoopTimes_Until_Release"));
             ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes"));
+            f.NumberEdit("CenterEditRepeat")->setText("3");
         },
         "Ok"));
 
