@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <vector>
 
 #include "../../support/mainwindowkit.h"
+#include "keyboard/keyfunc/keydescription.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/keyfunc/keynames.h"
 #include "keyboard/keyfunc/macrostore.h"
@@ -347,6 +349,94 @@ TEST(KeyDialogs, NumberFieldsClampByTheOpenMode) {
         rig, MenuItemId::MacroManagement, "Macro Button1",
         [&](TFormSetup& f) { check(f, managerCases); }, "Cancel", &ran);
     ASSERT_TRUE(ran);
+}
+
+QByteArray StoreFile(MainWindowRig& rig) {
+    QFile f(rig.configFolder + kMacroStoreFileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The selection dialog is not in this keyboard's menu: it opens on a key's scratch record as the
+// menu would open it.
+TEST(KeyDialogs, MacroSelectionTakesTheChosenMacroAndKeepsTheKeysLoopSetting) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TFormSetup& form = *rig.form->SetupForm();
+    const QString skin = QStringLiteral("skin_select_macro.ini");
+    KeyRecord record;
+    record.SetAction(MenuTemplate(MenuItemId::MacroSelect));
+
+    // Without macros the dialog does not open.
+    EXPECT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalCancel);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.DialogOpen());
+
+    {
+        MacroStore store(rig.configFolder);
+        store.LoadMacroStore(false);
+        for (const auto& [name, words] :
+             {std::pair{QStringLiteral("Jump"), Words{0x2001, 0x6001}},
+              std::pair{QStringLiteral("R&D"), Words{0x2002, 0xC014, 0x6002}}}) {
+            KeyRecord m;
+            m.SetAction(GetMacroTemplate());
+            m.SetEvents(std::span<const std::uint16_t>(words));
+            ASSERT_GE(store.AppendMacro(name, m), 0);
+        }
+        ASSERT_TRUE(store.SaveMacroStore());
+    }
+    const QByteArray storeBefore = StoreFile(rig);
+    SetMacroName(record, QStringLiteral("Jump"));
+    record.Set<L::RepeatValue>(4);
+    record.Set<L::LoopTimes>(1);
+
+    bool ran = false;
+    WhenOpen(
+        rig,
+        [&](TFormSetup& f) {
+            TSkin& s = *f.Skin();
+            EXPECT_EQ(s.FindButton("Caption Title")->Caption, Text(rig, 55));
+            EXPECT_EQ(s.FindButton("Macro Select")->Caption, "Jump");
+            EXPECT_TRUE(s.IsButtonChecked("Repeat Times"));
+            EXPECT_FALSE(s.IsButtonChecked("Repeat Break"));
+            EXPECT_FALSE(f.HookWanted());
+            ASSERT_TRUE(Click(rig, f, "Repeat Break"));
+            // The menu lists the macros, "&" kept from becoming a mnemonic.
+            QStringList items;
+            rig.PickMenuItem(1, &items);
+            ASSERT_TRUE(Click(rig, f, "Macro Select"));
+            EXPECT_EQ(items, (QStringList{"Jump", "R&&D"}));
+            EXPECT_EQ(s.FindButton("Macro Select")->Caption, "R&D");
+            // Choosing another macro keeps the key's loop setting.
+            EXPECT_TRUE(s.IsButtonChecked("Repeat Break"));
+        },
+        "Ok", &ran);
+    ASSERT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalOk);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(MacroNameOf(record), "R&D");
+    EXPECT_EQ(record.ActionType(), kActionMacro);
+    EXPECT_EQ((Words{record.EventWord(0), record.EventWord(1), record.EventWord(2)}),
+              (Words{0x2002, 0xC014, 0x6002}));
+    EXPECT_EQ(record.EventCount(), 3);
+    EXPECT_EQ(record.Get<L::LoopTimes>(), 0);
+    EXPECT_EQ(record.Get<L::LoopUntilReleased>(), 1);
+    EXPECT_EQ(record.PlayCount(), 0);        // until released
+    EXPECT_EQ(StoreFile(rig), storeBefore);  // selecting writes no store file
+
+    // Again: the chosen macro is shown; "Repeat Times" plays the key's own repeat value.
+    ran = false;
+    WhenOpen(
+        rig,
+        [&](TFormSetup& f) {
+            EXPECT_EQ(f.Skin()->FindButton("Macro Select")->Caption, "R&D");
+            EXPECT_TRUE(f.Skin()->IsButtonChecked("Repeat Break"));
+            ASSERT_TRUE(Click(rig, f, "Repeat Times"));
+        },
+        "Ok", &ran);
+    ASSERT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalOk);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(record.PlayCount(), 4);
+    EXPECT_FALSE(record.RepeatUntilPressed());
+    EXPECT_EQ(DescribeKeyAction(4, record, {}), "R&D");
 }
 
 }  // namespace
