@@ -337,7 +337,10 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
     if (f == nullptr || c == nullptr) return;
     SkinRect r = f->HitArea.Rect();
     int dx = c->HitArea.Right + 8 - r.Left;
-    if (r.Right + dx > c->ImageRect.Right) dx = c->ImageRect.Right - r.Right;
+    // The field stays inside the caption's look rectangle where that leaves room beside the
+    // caption; pulled further left it would cover the caption itself.
+    if (r.Right + dx > c->ImageRect.Right && c->ImageRect.Right - r.Width() >= c->HitArea.Right)
+        dx = c->ImageRect.Right - r.Right;
     r.Left += dx;
     r.Right += dx;
     f->HitArea.SetRect(r);

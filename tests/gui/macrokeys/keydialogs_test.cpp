@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <vector>
 
 #include "../../support/mainwindowkit.h"
+#include "keyboard/keyfunc/keydescription.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/keyfunc/keynames.h"
 #include "keyboard/keyfunc/macrostore.h"
@@ -347,6 +350,211 @@ TEST(KeyDialogs, NumberFieldsClampByTheOpenMode) {
         rig, MenuItemId::MacroManagement, "Macro Button1",
         [&](TFormSetup& f) { check(f, managerCases); }, "Cancel", &ran);
     ASSERT_TRUE(ran);
+}
+
+QByteArray StoreFile(MainWindowRig& rig) {
+    QFile f(rig.configFolder + kMacroStoreFileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The selection dialog is not in this keyboard's menu: it opens on a key's scratch record as the
+// menu would open it.
+TEST(KeyDialogs, MacroSelectionTakesTheChosenMacroAndKeepsTheKeysLoopSetting) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TFormSetup& form = *rig.form->SetupForm();
+    const QString skin = QStringLiteral("skin_select_macro.ini");
+    KeyRecord record;
+    record.SetAction(MenuTemplate(MenuItemId::MacroSelect));
+
+    // Without macros the dialog does not open.
+    EXPECT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalCancel);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.DialogOpen());
+
+    {
+        MacroStore store(rig.configFolder);
+        store.LoadMacroStore(false);
+        for (const auto& [name, words] :
+             {std::pair{QStringLiteral("Jump"), Words{0x2001, 0x6001}},
+              std::pair{QStringLiteral("R&D"), Words{0x2002, 0xC014, 0x6002}}}) {
+            KeyRecord m;
+            m.SetAction(GetMacroTemplate());
+            m.SetEvents(std::span<const std::uint16_t>(words));
+            ASSERT_GE(store.AppendMacro(name, m), 0);
+        }
+        ASSERT_TRUE(store.SaveMacroStore());
+    }
+    const QByteArray storeBefore = StoreFile(rig);
+    SetMacroName(record, QStringLiteral("Jump"));
+    record.Set<L::RepeatValue>(4);
+    record.Set<L::LoopTimes>(1);
+
+    bool ran = false;
+    WhenOpen(
+        rig,
+        [&](TFormSetup& f) {
+            TSkin& s = *f.Skin();
+            EXPECT_EQ(s.FindButton("Caption Title")->Caption, Text(rig, 55));
+            EXPECT_EQ(s.FindButton("Macro Select")->Caption, "Jump");
+            EXPECT_TRUE(s.IsButtonChecked("Repeat Times"));
+            EXPECT_FALSE(s.IsButtonChecked("Repeat Break"));
+            EXPECT_FALSE(f.HookWanted());
+            ASSERT_TRUE(Click(rig, f, "Repeat Break"));
+            // The menu lists the macros, "&" kept from becoming a mnemonic.
+            QStringList items;
+            rig.PickMenuItem(1, &items);
+            ASSERT_TRUE(Click(rig, f, "Macro Select"));
+            EXPECT_EQ(items, (QStringList{"Jump", "R&&D"}));
+            EXPECT_EQ(s.FindButton("Macro Select")->Caption, "R&D");
+            // Choosing another macro keeps the key's loop setting.
+            EXPECT_TRUE(s.IsButtonChecked("Repeat Break"));
+        },
+        "Ok", &ran);
+    ASSERT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalOk);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(MacroNameOf(record), "R&D");
+    EXPECT_EQ(record.ActionType(), kActionMacro);
+    EXPECT_EQ((Words{record.EventWord(0), record.EventWord(1), record.EventWord(2)}),
+              (Words{0x2002, 0xC014, 0x6002}));
+    EXPECT_EQ(record.EventCount(), 3);
+    EXPECT_EQ(record.Get<L::LoopTimes>(), 0);
+    EXPECT_EQ(record.Get<L::LoopUntilReleased>(), 1);
+    EXPECT_EQ(record.PlayCount(), 0);        // until released
+    EXPECT_EQ(StoreFile(rig), storeBefore);  // selecting writes no store file
+
+    // Again: the chosen macro is shown; "Repeat Times" plays the key's own repeat value.
+    ran = false;
+    WhenOpen(
+        rig,
+        [&](TFormSetup& f) {
+            EXPECT_EQ(f.Skin()->FindButton("Macro Select")->Caption, "R&D");
+            EXPECT_TRUE(f.Skin()->IsButtonChecked("Repeat Break"));
+            ASSERT_TRUE(Click(rig, f, "Repeat Times"));
+        },
+        "Ok", &ran);
+    ASSERT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalOk);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(record.PlayCount(), 4);
+    EXPECT_FALSE(record.RepeatUntilPressed());
+    EXPECT_EQ(DescribeKeyAction(4, record, {}), "R&D");
+}
+
+TEST(KeyDialogs, NumberFieldPlacesSitBesideTheirCaptionsInThePicturesColour) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    bool ran = false;
+    OpenFromMenu(
+        rig, MenuItemId::MacroManagement, "Macro Button1",
+        [&](TFormSetup& f) {
+            struct Place {
+                TSkin* skin;
+                const char* field;
+                const char* caption;
+                QLineEdit* edit;  // laid over the field on the main page
+            };
+            const Place places[] = {
+                {f.Skin(), "Edit_Times", "Caption Edit Times", f.NumberEdit("CenterEditRepeat")},
+                {f.Skin(), "Edit_Fixed_Delay", "Caption Delay Fixed",
+                 f.NumberEdit("CenterEditFixedDelay")},
+                {f.InsertSkin(), "Edit_Fixed_Delay", "Caption Delay Fixed", nullptr},
+            };
+            for (const Place& p : places) {
+                SCOPED_TRACE(p.field);
+                ASSERT_NE(p.skin, nullptr);
+                const TSkinButton* field = p.skin->FindButton(p.field);
+                const TSkinButton* caption = p.skin->FindButton(p.caption);
+                ASSERT_TRUE(field && caption);
+                EXPECT_EQ(field->HitArea.Left, caption->HitArea.Right + 8);
+                EXPECT_EQ(field->ImageRect, field->HitArea.Rect());
+                if (!p.edit) continue;
+                const QPoint centre((field->HitArea.Left + field->HitArea.Right) / 2,
+                                    (field->HitArea.Top + field->HitArea.Bottom) / 2);
+                EXPECT_EQ(field->BackColor, p.skin->NormalImage.pixel(centre) & 0xFFFFFFu);
+                EXPECT_TRUE(p.edit->isVisible());
+                const QRect on(p.skin->ImageControl->mapTo(
+                                   &f, QPoint(field->CaptionRect.Left, field->CaptionRect.Top)),
+                               QSize(field->CaptionRect.Width(), field->CaptionRect.Height()));
+                EXPECT_TRUE(on.contains(p.edit->geometry().center()));
+            }
+        },
+        "Exit", &ran);
+    ASSERT_TRUE(ran);
+}
+
+// A macro arriving from the keyboard while the macro window is open shows up in it at once.
+TEST(KeyDialogs, MacrosMergedWhileTheWindowIsOpenAppearInIt) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    {
+        MacroStore store(rig.configFolder);
+        store.LoadMacroStore(false);
+        KeyRecord m;
+        m.SetAction(GetMacroTemplate());
+        m.SetEvents({0x2001, 0x6001});
+        ASSERT_GE(store.AppendMacro(QStringLiteral("Jump"), m), 0);
+        ASSERT_TRUE(store.SaveMacroStore());
+    }
+    KeyRecord arriving;
+    arriving.SetAction(GetMacroTemplate());
+    arriving.SetEvents({0x2004, 0x6004});
+    arriving.SetPlayCount(2);
+    bool ran = false;
+    OpenFromMenu(
+        rig, MenuItemId::MacroManagement, "Macro Button1",
+        [&](TFormSetup& f) {
+            ASSERT_EQ(f.MacroListBox()->count(), 1);
+            rig.Model()->Shell.MergeKeyboardMacro(arriving);
+            ASSERT_EQ(f.MacroListBox()->count(), 2);
+            EXPECT_EQ(f.MacroListBox()->item(1)->text(), f.Store().MacroName(1));
+            ASSERT_EQ(f.ChoiceMenu()->actions().size(), 2);
+            EXPECT_EQ(f.ChoiceMenu()->actions()[1]->text(), f.Store().MacroName(1));
+        },
+        "Cancel", &ran);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(MacroNameOf(arriving), rig.form->Macros()->MacroName(1));
+}
+
+// The keyboard hook is wanted while a key capture dialog is open, goes with the application's
+// activation and comes back with it, and never outlives the dialog. The hook itself is the
+// main window's; here a host that records what it is asked stands in for it.
+TEST(KeyDialogs, TheKeyboardHookFollowsTheDialogAndTheApplicationsActivation) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    std::vector<bool> asked;
+    RuntimeControls controls(*rig.form);
+    MacroStore store(rig.configFolder);
+    TFormSetup form(controls, *rig.dialogs, store, TFormSetup::Host{{}, [&asked](bool on) {
+                                                                        asked.push_back(on);
+                                                                        return on;
+                                                                    }});
+    KeyRecord record;
+    record.SetAction(MenuTemplate(MenuItemId::HotKey));
+    const auto deactivate = [] { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); };
+    const auto activate = [] { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive); };
+
+    std::vector<bool> whileOpen;
+    MainWindowRig::Whenever([&form] { return form.Skin() && IsInModalLoop(&form); },
+                            [&] {
+                                whileOpen = asked;
+                                deactivate();
+                                EXPECT_TRUE(form.HookWanted());
+                                activate();
+                                Click(rig, form, "Cancel");
+                            });
+    EXPECT_EQ(form.ShowKeyFunctionDialog(QStringLiteral("skin_shortcut.ini"), TFormSetup::kHotKey,
+                                         record),
+              kModalCancel);
+    EXPECT_EQ(whileOpen, (std::vector<bool>{false, true}));
+    ASSERT_GE(asked.size(), 5u);
+    EXPECT_EQ(std::vector<bool>(asked.begin() + 2, asked.begin() + 5),
+              (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(asked.back());
+    EXPECT_FALSE(form.HookWanted());
+    // Closed: activation brings nothing back.
+    const std::size_t n = asked.size();
+    activate();
+    EXPECT_EQ(asked.size(), n);
 }
 
 }  // namespace
