@@ -23,6 +23,8 @@
 #include "keyboard/rv57device.h"
 #include "lighting/formedit.h"
 #include "lighting/lightsync.h"
+#include "macro/formsetup.h"
+#include "platform/x11keyhook.h"
 #include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -68,10 +70,10 @@ QString EscapeMenuCaption(const QString& text) {
 // Start-up and end
 
 // The key function menu's windows: the editor's text entry asks for a program path or a text;
-// the key function dialogs come with the macro windows and until then change nothing.
+// the key function dialogs complete a hot key, a repeated click or key, or a macro.
 class EditorKeyDialogs : public KeyFunctionDialogs {
 public:
-    explicit EditorKeyDialogs(TFormEdit& form) : form_(form) {}
+    EditorKeyDialogs(TFormEdit& form, TFormSetup& setup) : form_(form), setup_(setup) {}
     int EnterKeyText(const MenuItem& item, QString& text) override {
         const AppServices* s = Services();
         const auto t = [s](int id) { return s ? s->GetText(id) : QString(); };
@@ -83,13 +85,18 @@ public:
         if (result == kModalOk) text = form_.EditExeName()->text();
         return result;
     }
-    int ShowKeyFunctionDialog(const MenuItem&, KeyRecord&) override { return kModalCancel; }
+    int ShowKeyFunctionDialog(const MenuItem& item, KeyRecord& scratch) override {
+        return setup_.ShowKeyFunctionDialog(
+            QString::fromLatin1(item.skinFile.data(), static_cast<qsizetype>(item.skinFile.size())),
+            item.dialogMode, scratch);
+    }
 
 private:
     static constexpr int kTextEnterProgram = 169;
     static constexpr int kTextEnterString = 170;
     static constexpr int kTextSetupHint = 178;
     TFormEdit& form_;
+    TFormSetup& setup_;
 };
 
 TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
@@ -168,7 +175,16 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
                         },
                         [this] { shell_.SendTickToAll(); },
                         [this] { return PresentLightSyncTypes(); }});
-    keyDialogs_ = std::make_unique<EditorKeyDialogs>(*formEdit_);
+    macroStore_ = std::make_unique<MacroStore>(ConfigFolder());
+    formSetup_ = std::make_unique<TFormSetup>(
+        controls_, *dialogs_, *macroStore_,
+        TFormSetup::Host{[this](QMenu* menu, TSkin* skin, std::string_view element,
+                                const std::function<void(int)>& handler) {
+                             PopupAtElement(menu, skin, element, false, handler);
+                         },
+                         [this](bool on) { return SetKeyboardHook(on); }});
+    macroStore_->SetList(formSetup_.get());
+    keyDialogs_ = std::make_unique<EditorKeyDialogs>(*formEdit_, *formSetup_);
     keyFunctionMenu_.SetDialogs(keyDialogs_.get());
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
@@ -176,10 +192,14 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
 }
 
 TForm1::~TForm1() {
+    SetKeyboardHook(false);
     updateForm_.reset();
     keyFunctionMenu_.SetDialogs(nullptr);
     keyDialogs_.reset();
     formEdit_.reset();
+    if (macroStore_) macroStore_->SetList(nullptr);
+    formSetup_.reset();
+    macroStore_.reset();
     SetMenuOpenCallback({});
     RemoveMenuStyle();
     shell_.Games().SetShellHook(false, true);
@@ -230,6 +250,7 @@ void TForm1::CloseMain(bool realExit) {
 
 void TForm1::closeEvent(QCloseEvent* e) {
     CloseSkinMessage();
+    SetKeyboardHook(false);
     if (!realExit_) {
         // Closing hides the window; the program goes on in the background.
         hide();
@@ -314,6 +335,14 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
         keyboard->SetDeviceListIndex(index);
         keyboard->Shell.MainWindowVisible = [this] { return isVisible(); };
         keyboard->Shell.PauseShellHook = [this](bool pause) { return shell_.Games().Pause(pause); };
+        // Macros read back from the keyboard join the window's store, so an open macro window
+        // shows them.
+        keyboard->Shell.MergeKeyboardMacro = [this](KeyRecord& record) {
+            if (macroStore_)
+                macroStore_->MergeKeyboardMacro(record);
+            else
+                MacroStore(ConfigFolder()).MergeKeyboardMacro(record);
+        };
         // The preview pauses while the window is out of sight, a menu or dialog is open, the
         // window is busy or being dragged (left button down).
         keyboard->Shell.PreviewAllowed = [this, keyboard] {
@@ -696,8 +725,9 @@ void TForm1::ImportProfile(int profile) {
         if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
             return;
     if (!d->TransferProfileFile(true, profile, path)) return;
-    // Macros carried in the imported keys join the macro store.
-    MacroStore store(ConfigFolder());
+    // Macros carried in the imported keys join the macro store (an open macro window follows).
+    MacroStore fallback(ConfigFolder());
+    MacroStore& store = macroStore_ ? *macroStore_ : fallback;
     for (int key = 0;; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);
         if (!bytes) break;

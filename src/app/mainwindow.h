@@ -31,8 +31,10 @@ namespace rv57 {
 
 class TFormUpdate;
 class TFormEdit;
+class TFormSetup;
 class KeyboardPages;
 class TrayIcon;
+class X11KeyHook;
 class KeyActionRunner;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
@@ -74,6 +76,12 @@ public:
     // Answers the block's current profile, -1 when the dialog was cancelled.
     int OpenProfileManager(int mode, const QRect& rect);
     TFormEdit* EditForm() const { return formEdit_.get(); }
+    // The key function dialogs and the macro manager, and the macro store they work on.
+    TFormSetup* SetupForm() const { return formSetup_.get(); }
+    MacroStore* Macros() const { return macroStore_.get(); }
+    // Installs or removes the desktop-wide keyboard hook whose key events go to the key
+    // function dialogs (RecordKeyEvent); answers whether it is installed afterwards.
+    bool SetKeyboardHook(bool on);
     // "Light Sync": edits the saved light-sync setting; on "SAVE" it is written and pushed.
     void OpenLightSyncEditor();
     // Pushes light-sync data to the devices that take part; answers how many were asked.
@@ -128,6 +136,9 @@ public:
     void UpdateTray(int mode);
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
+
+    // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
+    bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
@@ -196,8 +207,14 @@ private:
     std::vector<std::unique_ptr<KeyboardPages>> keyboardPages_;
     std::unique_ptr<TFormUpdate> updateForm_;
     std::unique_ptr<TFormEdit> formEdit_;
+    // The store outlives the form that lists it.
+    std::unique_ptr<MacroStore> macroStore_;
+    std::unique_ptr<TFormSetup> formSetup_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeyActionRunner> keyActions_;
+    // mainwindow_keyhook.cpp
+    std::unique_ptr<X11KeyHook> keyboardHook_;
+    bool keyboardHookFailureShown_ = false;
     QTimer* timerAutoUpdateHint_ = nullptr;
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).

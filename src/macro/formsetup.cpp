@@ -1,21 +1,74 @@
-// TO BE WRITTEN (common part): construction, opening, closing, number fields.
 #include "macro/formsetup.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "app/runtimecontrols.h"
+#include "common/appservices.h"
+#include "common/wait.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr int kTextOk = 80;
+constexpr int kTextCancel = 82;
+constexpr int kTextLeftClick = 102;
+constexpr int kTextRightClick = 103;
+constexpr int kTextMiddleClick = 104;
+// A file dialog's closing click must not be taken for a click on the skin below; a button held
+// down longer than this is left to the skin.
+constexpr int kReleaseWaitMs = 10000;
+
+QString Text(int id) {
+    const AppServices* s = Services();
+    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
+}
+
+// Menu captions take "&" as a mnemonic mark; a lone "-" would become a separator.
+QString MenuCaption(const QString& name) {
+    if (name == QLatin1String("-")) return QStringLiteral("-&");
+    QString out = name;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}
+
+class ReleaseWaitingDialogs : public FileDialogs {
+public:
+    explicit ReleaseWaitingDialogs(FileDialogs& dialogs) : dialogs_(dialogs) {}
+    QString GetOpenFileName(const QString& filter, const QString& defaultExtension) override {
+        QString path = dialogs_.GetOpenFileName(filter, defaultExtension);
+        WaitForRelease();
+        return path;
+    }
+    QString GetSaveFileName(const QString& filter, const QString& defaultExtension,
+                            const QString& fileName) override {
+        QString path = dialogs_.GetSaveFileName(filter, defaultExtension, fileName);
+        WaitForRelease();
+        return path;
+    }
+
+private:
+    static void WaitForRelease() {
+        WaitUntil([] { return !CurrentSkinInput().PrimaryButtonDown(); }, kReleaseWaitMs);
+    }
+    FileDialogs& dialogs_;
+};
+
+}  // namespace
+
 TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroStore& store,
                        Host host)
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      releaseWaitingDialogs_(std::make_unique<ReleaseWaitingDialogs>(dialogs)),
       controls_(controls),
-      dialogs_(dialogs),
+      dialogs_(*releaseWaitingDialogs_),
       store_(store),
       host_(std::move(host)) {
     setObjectName(QStringLiteral("FormSetup"));
@@ -87,31 +140,283 @@ TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroSto
     std::copy_n(store_.EditRecord().bytes.begin(), kKeyHeadSize, insertSettings_.bytes.begin());
     SetUpLists();
     HideEditControls(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                ApplicationActivation(state == Qt::ApplicationActive);
+            });
 }
 
-TFormSetup::~TFormSetup() = default;
-
-int TFormSetup::ShowKeyFunctionDialog(const QString&, int, KeyRecord&) {
-    return 2;
+TFormSetup::~TFormSetup() {
+    for (auto& skin : skins_) skin.reset();
 }
-void TFormSetup::RefreshMacroWindow(bool) {}
-QLineEdit* TFormSetup::NumberEdit(std::string_view) const {
+
+int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyRecord& record) {
+    if (mode < kHotKey || mode > kMacroSelect || dialogOpen_) return kModalCancel;
+    SkinDepthGuard depth(SkinDepthGuard::Dialog);
+    dialogOpen_ = true;
+    dialogMode_ = mode;
+    store_.EditRecord() = record;
+    snapshotTaken_ = false;
+    insertRecording_ = false;
+    captureTag_ = 0;
+    FillChoiceMenu();
+
+    for (auto& skin : skins_) skin.reset();
+    HideEditControls(this);
+    int result = kModalCancel;
+    const AppServices* services = Services();
+    if (services) {
+        QPointer<TFormSetup> guard(this);
+        skins_[0] = TSkin::CreateSkin(
+            services->SkinsFolder(), skinFile, this, Image1,
+            [guard](TSkin* s, TSkinButton* c) {
+                if (guard) guard->SkinEvent(s, c);
+            },
+            0, 0);
+    }
+    if (skins_[0] && Open()) {
+        // Only the OK path writes back; a closed or cancelled dialog leaves the key alone.
+        qApp->installEventFilter(this);
+        result = RunModalLoop(this) == kModalOk ? kModalOk : kModalCancel;
+        qApp->removeEventFilter(this);
+        if (result == kModalOk) record = store_.EditRecord();
+    }
+    // Whatever way the dialog ended, neither recording nor the keyboard hook outlives it.
+    if (recording_ && skins_[0]) SetRecording(false, false);
+    recording_ = false;
+    SwitchRecorderHook(false, true);
+    HideEditControls(this);
+    for (auto& skin : skins_) skin.reset();
+    dialogOpen_ = false;
+    return result;
+}
+
+bool TFormSetup::Open() {
+    TSkin& s = *skins_[0];
+    const AppServices* services = Services();
+    s.PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+    TntListBoxMacro->clear();
+    TntListBoxMacroData->clear();
+    StyleOkCancel();
+
+    static constexpr std::array<int, 5> kTitles{19, 18, 17, 54, 55};
+    if (dialogMode_ == kMacroManager)
+        BuildMacroManager();
+    else
+        BuildKeyDialog();
+    s.SetButtonLabel("Caption Title", Text(kTitles[static_cast<std::size_t>(dialogMode_)]), 0, 16,
+                     kWhite, kFontBold, true, false, false);
+
+    SwitchRecorderHook(false, true);
+    const bool macroMode = dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect;
+    if (macroMode) {
+        store_.LoadMacroStore(true);
+        if (dialogMode_ == kMacroSelect && store_.Count() == 0) return false;
+        const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
+        ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
+        SelectMacro(found);
+        UpdateNewImport(true);
+    }
+    FillDialog(true);
+    if (dialogMode_ == kHotKey || dialogMode_ == kFireKey) SwitchRecorderHook(true, true);
+    RefreshMacroWindow(true);
+    s.RedrawButton({}, false);
+    return true;
+}
+
+void TFormSetup::ShowMacroName(const QString& name) {
+    if (TSkin* s = skins_[0].get()) {
+        s->SetButtonCaption("Macro Select", name);
+        s->SetButtonCaption("Macro_Select", name);
+    }
+    TntEditMacroName->setText(name);
+}
+
+void TFormSetup::StyleOkCancel() {
+    TSkin* s = skins_[0].get();
+    if (!s) return;
+    for (auto [name, id] : {std::pair{"Ok", kTextOk}, std::pair{"Cancel", kTextCancel}})
+        s->SetButtonLabelColors(name, Text(id), 0, 10, kFontBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
+                                0x4B4B4B, false, false, false);
+}
+
+void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
+    if (control == nullptr || !dialogOpen_) return;
+    if (skin != nullptr && (skin == skins_[1].get() || skin == skins_[2].get())) {
+        InsertPageEvent(skin, control);
+        return;
+    }
+    const std::string& name = control->Name;
+    if (name == "Ok") {
+        CloseDialog(BuildAction(true) ? kModalOk : kModalCancel);
+        return;
+    }
+    if (name == "Cancel" || name == "Exit") {
+        CloseDialog(kModalCancel);
+        return;
+    }
+    if (dialogMode_ == kMacroManager)
+        MacroManagerEvent(skin, control);
+    else
+        KeyDialogEvent(skin, control);
+}
+
+void TFormSetup::CloseDialog(int result) {
+    SwitchRecorderHook(false, true);
+    EnableMainControls(true);
+    UpdateInsertControls(true);
+    EndModalLoop(this, result);
+}
+
+void TFormSetup::FillDialog(bool dialogToo) {
+    const auto type = store_.EditRecord().Get<KeyRecordLayout::TypeByte>() & 0x0F;
+    if (type == kActionMacro)
+        FillCodeList(dialogToo);
+    else
+        FillKeyDialog(dialogToo);
+}
+
+bool TFormSetup::BuildAction(bool saving) {
+    const auto type = store_.EditRecord().Get<KeyRecordLayout::TypeByte>() & 0x0F;
+    return type == kActionMacro ? BuildMacroAction(saving) : BuildKeyAction();
+}
+
+QLineEdit* TFormSetup::NumberEdit(std::string_view name) const {
+    const std::pair<std::string_view, QLineEdit*> fields[] = {
+        {"CenterEditSpeed", CenterEditSpeed},
+        {"CenterEditRepeat", CenterEditRepeat},
+        {"CenterEditFixedDelay", CenterEditFixedDelay},
+        {"CenterEditSmartKey", CenterEditSmartKey},
+        {"CenterEditInsertDelay", CenterEditInsertDelay},
+        {"CenterEditFixedDelay1", CenterEditFixedDelay1}};
+    for (const auto& [n, edit] : fields)
+        if (n == name) return edit;
     return nullptr;
 }
-void TFormSetup::FillDialog(bool) {}
-bool TFormSetup::BuildAction(bool) {
-    return false;
+
+void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
+    if (edit == nullptr) return;
+    struct Range {
+        QLineEdit* edit;
+        int managerMin, managerMax, otherMin, otherMax;
+    };
+    const Range ranges[] = {
+        {CenterEditSpeed, 1, 255, 1, 255},        {CenterEditRepeat, 1, 255, 0, 255},
+        {CenterEditSmartKey, 1, 255, 0, 255},     {CenterEditFixedDelay, 1, 1000, 0, 255},
+        {CenterEditFixedDelay1, 1, 1000, 0, 255}, {CenterEditInsertDelay, 1, 1000, 0, 255}};
+    for (const Range& r : ranges) {
+        if (r.edit != edit) continue;
+        const bool manager = dialogMode_ == kMacroManager;
+        const int lo = manager ? r.managerMin : r.otherMin;
+        const int hi = manager ? r.managerMax : r.otherMax;
+        bool ok = false;
+        const int value = edit->text().toInt(&ok);
+        int wanted = value;
+        if (!ok) {
+            // Not a number: below a minimum of 1, but left alone (reading 0) where 0 is allowed.
+            if (lo == 0) return;
+            wanted = lo;
+        } else {
+            wanted = std::clamp(value, lo, hi);
+        }
+        if (!ok || wanted != value) edit->setText(QString::number(wanted));
+        // The macro manager's delay fields are the fixed delays the recorder uses.
+        if (manager && edit == CenterEditFixedDelay)
+            store_.EditRecord().Set<KeyRecordLayout::FixedDelay>(wanted);
+        else if (manager && edit == CenterEditFixedDelay1)
+            insertSettings_.Set<KeyRecordLayout::FixedDelay>(wanted);
+        return;
+    }
 }
+
+void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::string_view caption,
+                                  const QString& picture, QLineEdit* edit, bool place) {
+    skin.SetButtonLabel(field, {}, 0, 8, kWhite, 0, false, false, false);
+    TSkinButton* f = skin.FindButton(field);
+    const TSkinButton* c = skin.FindButton(caption);
+    if (f == nullptr || c == nullptr) return;
+    SkinRect r = f->HitArea.Rect();
+    int dx = c->HitArea.Right + 8 - r.Left;
+    // The field stays inside the caption's look rectangle where that leaves room beside the
+    // caption; pulled further left it would cover the caption itself.
+    if (r.Right + dx > c->ImageRect.Right && c->ImageRect.Right - r.Width() >= c->HitArea.Right)
+        dx = c->ImageRect.Right - r.Right;
+    r.Left += dx;
+    r.Right += dx;
+    f->HitArea.SetRect(r);
+    f->ImageRect = r;
+    f->CaptionRect.Left += dx;
+    f->CaptionRect.Right += dx;
+    const AppServices* services = Services();
+    const QString folder = services ? services->SkinsFolder() : QString();
+    skin.SetButtonImages(field, folder, picture, picture, picture, picture, false);
+    if (&skin != skins_[0].get()) return;
+    const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    if (skin.NormalImage.valid(centre))
+        skin.SetButtonBackColor(field, skin.NormalImage.pixel(centre) & 0xFFFFFF, false);
+    if (place && edit)
+        controls_.PlaceControlOnSkin(&skin, field, edit, false, kElementColour, kElementColour);
+}
+
+void TFormSetup::FillChoiceMenu() {
+    TntPopupMenu->clear();
+    if (dialogMode_ == kFireButton) {
+        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextLeftClick), 0);
+        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextRightClick), 1);
+        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextMiddleClick), 2);
+    } else if (dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect) {
+        store_.LoadMacroStore(false);
+        RebuildMacroMenu();
+    }
+}
+
+void TFormSetup::RebuildMacroMenu() {
+    // The menu holds the mouse button choice in the other modes.
+    if (dialogMode_ != kMacroManager && dialogMode_ != kMacroSelect) return;
+    TntPopupMenu->clear();
+    for (int i = 0; i < store_.Count(); ++i)
+        RuntimeControls::AddMenuItem(TntPopupMenu, MenuCaption(store_.MacroName(i)), i);
+}
+
+void TFormSetup::RefreshMacroWindow(bool now) {
+    if (!dialogOpen_ || (dialogMode_ != kMacroManager && dialogMode_ != kMacroSelect)) return;
+    if (!isVisible()) {
+        if (!now) {
+            ++pendingRefresh_;
+            return;
+        }
+        if (pendingRefresh_ == 0) return;
+    }
+    pendingRefresh_ = 0;
+    snapshotTaken_ = false;
+    insertRecording_ = false;
+    store_.LoadMacroStore(true);
+    RebuildMacroMenu();
+    OpenInsertPage(0);
+    if (recording_) SetRecording(false, true);
+    const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
+    ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
+    SelectMacro(found);
+    UpdateNewImport(true);
+    FillDialog(true);
+}
+
+void TFormSetup::ApplicationActivation(bool active) {
+    if (!active)
+        SwitchRecorderHook(false, false);
+    else if (hookWanted_)
+        SwitchRecorderHook(true, false);
+}
+
 bool TFormSetup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress && dialogOpen_ && dialogMode_ == kMacroManager &&
+        !recording_ && isVisible() && CurrentSkinInput().IsForeground(this)) {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) &&
+            MacroFieldsMousePress(watched, mouse))
+            return true;
+    }
     return QWidget::eventFilter(watched, e);
 }
-void TFormSetup::SkinEvent(TSkin*, TSkinButton*) {}
-void TFormSetup::CloseDialog(int) {}
-void TFormSetup::FillChoiceMenu() {}
-void TFormSetup::NumberFieldChanged(QLineEdit*) {}
-void TFormSetup::PlaceNumberField(TSkin&, std::string_view, std::string_view, const QString&,
-                                  QLineEdit*, bool) {}
-void TFormSetup::StyleOkCancel() {}
-void TFormSetup::RebuildMacroMenu() {}
 
 }  // namespace rv57

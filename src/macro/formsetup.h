@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "keyboard/keyfunc/keyrecord.h"
+#include "keyboard/keyfunc/keyrecorder.h"
 #include "keyboard/keyfunc/macrostore.h"
 #include "skin/skin.h"
 
@@ -156,6 +157,19 @@ private:
                           const QString& picture, QLineEdit* edit, bool place);
     void StyleOkCancel();
 
+    // formsetup.cpp: own helpers and members
+    // Lays out the freshly built main skin for the mode and fills it from EditRecord; false
+    // when the dialog cannot open (a selection dialog without macros).
+    bool Open();
+    // The hook goes with the application's activation and comes back with it when wanted.
+    void ApplicationActivation(bool active);
+    // The name of the chosen macro on "Macro Select", "Macro_Select" and in the rename field.
+    void ShowMacroName(const QString& name);
+    // The file dialogs as the form hands them on: after each one, the form waits until the left
+    // button is up, so that the release does not reach a skin control. Declared before dialogs_
+    // (which refers to it) so that it exists first.
+    std::unique_ptr<FileDialogs> releaseWaitingDialogs_;
+
     // formsetup_macro.cpp
     void SetUpLists();  // from the constructor: drawing, signals, scroll bars of both lists
     void BuildMacroManager();
@@ -169,6 +183,40 @@ private:
     // delay editor); true when it was consumed.
     bool MacroFieldsMousePress(QObject* watched, QMouseEvent* e);
 
+    // --- formsetup_macro.cpp: helpers and state of the macro manager
+    // The selected macro when it is one of the store, else -1.
+    int SelectedMacro() const;
+    int CurrentCodeRow() const;  // -1 when the code list has no valid current row
+    void MakeOnlySelected(int row);
+    void NewMacro();
+    void CopyMacro();
+    void AskDeleteMacro();
+    void AskDeleteAllRows();
+    void PickMacro(int index);  // a macro chosen from the macro menu
+    void StartRename(int row);  // the rename field laid over a row of the macro list
+    void EndRename(bool enter);
+    void PlaceNameField();  // the rename field back on its fixed place (or hidden)
+    void EditDelay(int row);
+    void EndDelayEdit(bool enter);
+    void MoveRows(int d);
+    void RowMousePress(QMouseEvent* e);
+    void CodeRowClicked();
+    void CodeRowDoubleClicked();
+    // The skin picture's point under the top-left corner of a list's rows.
+    QPoint PictureOrigin(const QListWidget* list) const;
+    // Left edge (relative to the list) and width of the columns No, Device, Action and Key.
+    struct CodeColumn {
+        int left = 0;
+        int width = 0;
+    };
+    std::array<CodeColumn, 4> codeColumns_{};
+    int macroRowHeight_ = 16;
+    int codeRowHeight_ = 20;
+    bool listsBusy_ = false;            // the program sets the lists' selections
+    bool endingDelayEdit_ = false;      // EndDelayEdit runs (hiding the editor moves the focus)
+    bool renamingInPlace_ = false;      // the rename field lies over a row of the macro list
+    std::uint32_t nameTextColour_ = 0;  // the rename field's normal font colour
+
     // formsetup_record.cpp
     void BuildInsertPages();
     void InsertPageEvent(TSkin* skin, TSkinButton* control);
@@ -177,12 +225,30 @@ private:
     void StartRecordFromMain();
     // The row menu's "Start Record before/after": recording inserts at `position` (-1 appends).
     void StartRecordAt(int position);
+    // formsetup_record.cpp: helpers
+    // Inserts a recorded row at insertPosition_ and moves the current row and the insert
+    // position on; false when the list refused it.
+    bool AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow);
+    // The head whose record flags and fixed delay the recording uses: the insert settings while
+    // the insert page records, else the key's own.
+    const KeyRecord& RecordingHead() const;
+    void StartInsertRecording();
+    void TakeInsertSnapshot();
+    void InsertPageOk();
+    void InsertPageCancel();
+    KeyRecorder recorder_;
 
     // formsetup_keys.cpp
     void BuildKeyDialog();
     void KeyDialogEvent(TSkin* skin, TSkinButton* control);
     void FillKeyDialog(bool dialogToo);
     bool BuildKeyAction();
+
+    // formsetup_keys.cpp: own helpers
+    // The capture field's text and Tag.
+    void ShowCapturedKey(const QString& name, std::uint16_t word);
+    // "None" and the four modifier sections from the edit record's head.
+    void ShowModifiers();
 
     RuntimeControls& controls_;
     FileDialogs& dialogs_;
@@ -220,11 +286,7 @@ private:
     bool fixedNameField_ = false;
     std::array<std::unique_ptr<TSkin>, 3> skins_;  // main, insert page, insert delay page
 
-    // Recorder state
-    std::uint16_t lastCode_ = 0;
-    std::uint8_t lastFlags_ = 0;
-    bool timingStarted_ = false;
-    std::uint32_t lastTime_ = 0;
+    // Recorder state (the last key and the timing are recorder_'s)
     int insertPosition_ = -1;
     KeyRecord insertSettings_{};  // its first 46 bytes are the insert page's settings
     struct Snapshot {

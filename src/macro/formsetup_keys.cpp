@@ -1,13 +1,259 @@
-// TO BE WRITTEN: the hot key, fire and macro selection modes.
+// The hot key (mode 0), fire mouse button (1), fire keyboard key (2) and macro selection (4)
+// dialogs.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <algorithm>
+
+#include "app/runtimecontrols.h"
+#include "common/appservices.h"
+#include "keyboard/keyfunc/keydescription.h"
 #include "macro/formsetup.h"
 
 namespace rv57 {
 
-void TFormSetup::BuildKeyDialog() {}
-void TFormSetup::KeyDialogEvent(TSkin*, TSkinButton*) {}
-void TFormSetup::FillKeyDialog(bool) {}
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kGrey = 0xC0C0C0;
+constexpr int kLeft = -1, kCentre = 0, kRight = 1;
+
+constexpr char kNone[] = "None";
+constexpr char kSingleKey[] = "Single Key";
+constexpr char kButton[] = "btn";
+constexpr char kMacroSelectButton[] = "Macro Select";
+constexpr std::array<const char*, 3> kLoopButtons{"Repeat Times", "Repeat Always", "Repeat Break"};
+// Head bytes of the three loop modes, in the order of kLoopButtons.
+constexpr std::array<std::size_t, 3> kLoopBytes{KeyRecordLayout::LoopTimes::offset,
+                                                KeyRecordLayout::LoopUntilPressed::offset,
+                                                KeyRecordLayout::LoopUntilReleased::offset};
+// The loop buttons are one radio group of the selection dialog.
+constexpr int kLoopGroup = 1;
+
+QString Text(int id) {
+    const AppServices* s = Services();
+    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
+}
+
+QString Latin(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::uint8_t ActionKind(const KeyRecord& record) {
+    return record.Get<KeyRecordLayout::TypeByte>() & 0x0F;
+}
+
+// A number field's value; 0 when it holds no number.
+int FieldNumber(const QLineEdit* edit) {
+    bool ok = false;
+    const int value = edit ? edit->text().toInt(&ok) : 0;
+    return ok ? value : 0;
+}
+
+}  // namespace
+
+void TFormSetup::BuildKeyDialog() {
+    TSkin* skin = skins_[0].get();
+    if (skin == nullptr) return;
+    TSkin& s = *skin;
+    switch (dialogMode_) {
+        case kHotKey: {
+            s.SetButtonLabelColors(kNone, Text(181), kLeft, 9, kFontBold, 0x808080, kGrey, kWhite,
+                                   0x4B4B4B, false, false, false);
+            s.MakeToggleButton(kNone, -1, false);
+            for (const HotKeyModifier& m : kHotKeyModifiers) {
+                s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, 0x808080,
+                                       kGrey, kWhite, 0x4B4B4B, false, false, false);
+                s.MakeToggleButton(m.section, -1, false);
+            }
+            s.SetButtonLabel("Caption Single Key", Text(177), kLeft, 10, kWhite, kFontBold, true,
+                             false, false);
+            s.SetButtonLabel(kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
+            controls_.PlaceControlOnSkin(&s, kSingleKey, TntCenterEditKeyboard, false,
+                                         kElementColour, kElementColour);
+            break;
+        }
+        case kFireButton:
+        case kFireKey: {
+            for (auto [name, id] :
+                 {std::pair{"Button Caption", 171}, std::pair{"Speed Caption", 172},
+                  std::pair{"Times Caption", 173}})
+                s.SetButtonLabel(name, Text(id), kRight, 10, kWhite, kFontBold, true, false, false);
+            for (auto [name, id] :
+                 {std::pair{"Speed Hint Caption", 174}, std::pair{"Times Hint Caption", 175}})
+                s.SetButtonLabel(name, Text(id), kLeft, 8, kGrey, 0, true, false, false);
+            for (auto [name, edit] :
+                 {std::pair{"speed", CenterEditSpeed}, std::pair{"times", CenterEditRepeat}}) {
+                s.SetButtonLabel(name, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
+                controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour, kElementColour);
+            }
+            if (dialogMode_ == kFireButton) {
+                s.SetButtonLabelColors(kButton, {}, kCentre, 10, kFontBold, 0x808080, kGrey,
+                                       0xFF0000, 0x4B4B4B, false, false, false);
+            } else {
+                s.SetButtonLabel(kButton, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
+                controls_.PlaceControlOnSkin(&s, kButton, TntCenterEditKeyboard, true,
+                                             kElementColour, kElementColour);
+            }
+            break;
+        }
+        case kMacroSelect: {
+            s.MakeToggleButtons({kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]}, kLoopGroup);
+            for (const char* name :
+                 {kMacroSelectButton, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
+                s.SetButtonLabelColors(name, {}, kCentre, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
+                                       0x4B4B4B, false, false, false);
+            for (auto [name, id] :
+                 {std::pair{"Caption Macro Select", 193}, std::pair{"Caption Repeat Times", 163},
+                  std::pair{"Caption Repeat Always", 164}, std::pair{"Caption Repeat Break", 165}})
+                s.SetButtonLabel(name, Text(id), kLeft, 8, kWhite, 0, true, false, false);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TFormSetup::ShowCapturedKey(const QString& name, std::uint16_t word) {
+    TntCenterEditKeyboard->setText(name);
+    captureTag_ = word;
+}
+
+void TFormSetup::ShowModifiers() {
+    TSkin* s = skins_[0].get();
+    if (s == nullptr) return;
+    const KeyRecord& r = store_.EditRecord();
+    const bool none = r.Get<KeyRecordLayout::HotKeyNone>() != 0;
+    s->SetButtonChecked(kNone, none);
+    for (const HotKeyModifier& m : kHotKeyModifiers) {
+        s->SetButtonEnabled(m.section, !none);
+        s->SetButtonChecked(m.section, !none && r.bytes[m.headByte] != 0);
+    }
+}
+
+void TFormSetup::FillKeyDialog(bool dialogToo) {
+    const KeyRecord& r = store_.EditRecord();
+    TSkin* s = skins_[0].get();
+    switch (ActionKind(r)) {
+        case kActionKeyCombination: {
+            const CapturedKey key = RecordKeyAt(r, kHotKeyKeyIndex);
+            ShowCapturedKey(key.name, key.word);
+            ShowModifiers();
+            break;
+        }
+        case kActionMouseRepeat:
+        case kActionKeyRepeat:
+            // A speed is shown from its low byte; the field's own check turns 0 into 1.
+            CenterEditSpeed->setText(QString::number(r.EventWord(1) & 0xFF));
+            CenterEditRepeat->setText(QString::number(r.PlayCount()));
+            if (ActionKind(r) == kActionMouseRepeat) {
+                choiceMenuTag_ = MouseChoiceOf(r);
+                if (s)
+                    s->SetButtonCaption(
+                        kButton, Text(kMouseChoiceTexts[static_cast<std::size_t>(choiceMenuTag_)]));
+            } else {
+                const CapturedKey key = RecordKeyAt(r, kFireKeyIndex);
+                ShowCapturedKey(key.name, key.word);
+            }
+            break;
+        default:
+            break;
+    }
+    if (dialogToo && s) s->RedrawButton({}, false);
+}
+
+void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
+    if (skin == nullptr || control == nullptr) return;
+    const std::string& name = control->Name;
+    KeyRecord& r = store_.EditRecord();
+    switch (dialogMode_) {
+        case kHotKey:
+            if (name == kNone) {
+                r.Set<KeyRecordLayout::HotKeyNone>(control->Checked ? 1 : 0);
+                ShowModifiers();
+                return;
+            }
+            for (const HotKeyModifier& m : kHotKeyModifiers)
+                if (name == m.section) r.bytes[m.headByte] = control->Checked ? 1 : 0;
+            return;
+        case kFireButton:
+            if (name != kButton || !host_.popupAtElement) return;
+            host_.popupAtElement(TntPopupMenu, skin, kButton, [this](int tag) {
+                if (tag < 0 || tag >= static_cast<int>(kMouseChoiceTexts.size())) return;
+                choiceMenuTag_ = tag;
+                if (TSkin* s = skins_[0].get())
+                    s->SetButtonCaption(kButton,
+                                        Text(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
+            });
+            return;
+        case kMacroSelect: {
+            if (name == kMacroSelectButton) {
+                if (!host_.popupAtElement) return;
+                host_.popupAtElement(TntPopupMenu, skin, kMacroSelectButton, [this](int tag) {
+                    if (tag < 0 || tag >= store_.Count()) return;
+                    ShowMacroName(store_.MacroName(tag));
+                    SelectMacro(tag);
+                });
+                return;
+            }
+            const auto it = std::find_if(kLoopButtons.begin(), kLoopButtons.end(),
+                                         [&name](const char* b) { return name == b; });
+            if (it == kLoopButtons.end()) return;
+            for (std::size_t b : kLoopBytes) r.bytes[b] = 0;
+            r.bytes[kLoopBytes[static_cast<std::size_t>(it - kLoopButtons.begin())]] = 1;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
 bool TFormSetup::BuildKeyAction() {
-    return false;
+    KeyRecord& r = store_.EditRecord();
+    switch (ActionKind(r)) {
+        case kActionKeyCombination: {
+            std::array<std::uint16_t, 5> codes{};
+            codes[kHotKeyKeyIndex] = captureTag_;
+            bool none = true;
+            if (r.Get<KeyRecordLayout::HotKeyNone>() == 0) {
+                const TSkin* s = skins_[0].get();
+                for (std::size_t i = 0; i < kHotKeyModifiers.size(); ++i) {
+                    const HotKeyModifier& m = kHotKeyModifiers[i];
+                    const bool on = s ? s->IsButtonChecked(m.section) : r.bytes[m.headByte] != 0;
+                    codes[i] = on ? m.code : 0;
+                    r.bytes[m.headByte] = on ? 1 : 0;
+                    if (on) none = false;
+                }
+            }
+            if (captureTag_ == 0 && none) return false;
+            r.SetEvents(codes);
+            r.SetPlayCount(0);
+            return true;
+        }
+        case kActionMouseRepeat:
+        case kActionKeyRepeat: {
+            std::uint16_t press = 0;
+            if (ActionKind(r) == kActionMouseRepeat) {
+                static constexpr std::array<std::uint16_t, 3> kPresses{0x2001, 0x2002, 0x2004};
+                const bool known = choiceMenuTag_ >= 0 && choiceMenuTag_ < 3;
+                press = kPresses[known ? static_cast<std::size_t>(choiceMenuTag_) : 0];
+            } else {
+                press = captureTag_;
+                if (press == 0) return false;
+            }
+            const int speed = FieldNumber(CenterEditSpeed);
+            const auto delay =
+                static_cast<std::uint16_t>(speed >= 0 && speed < 256 ? 0xC000 | speed : 0xC0FF);
+            const auto times =
+                static_cast<std::uint8_t>(std::clamp(FieldNumber(CenterEditRepeat), 0, 255));
+            const auto release = static_cast<std::uint16_t>((press & 0x3FFF) | 0x4000);
+            r.SetEvents({press, delay, release, delay});
+            r.SetPlayCount(times);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace rv57

@@ -339,10 +339,12 @@ int MacroStore::ImportMacro(FileDialogs& dialogs) {
     if (path.isEmpty()) return -1;
     const auto data = ReadWholeFile(path, MacroFileLayout::kSize);
     if (!data) return -1;
+    // Only a macro is taken: another key function would reach the key with macro codes as its
+    // events once the macro is assigned, and a code count above 125 runs past the record.
     const MacroFileCheck file = CheckMacroFile(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
                                       static_cast<std::size_t>(data->size())),
-        false);
+        true);
     if (!file.ok) return -1;
 
     const QString base = MacroNameOf(file.record).left(static_cast<qsizetype>(kMacroNameUnits));

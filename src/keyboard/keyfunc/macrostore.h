@@ -56,7 +56,7 @@ struct MacroFileCheck {
 };
 // What the import accepts: exactly 302 bytes whose last two equal MacroFileSum of the first 300.
 // `strict` also asks for what an exported macro always is: a macro record (type 8) of at most
-// 125 codes (rv57ctl macro check).
+// 125 codes (the import and rv57ctl macro check).
 MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict = true);
 // The same for a file on disk (rv57ctl macro check); a file that cannot be read says so.
 MacroFileCheck CheckMacroFileAt(const QString& path, bool strict = true);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/utf16.h"
+#include "keyboard/keyfunc/keydescription.h"
 #include "keyboard/keyfunc/keyfunctions.h"
 
 namespace rv57 {
@@ -57,13 +58,24 @@ void Label(TSkin& s, const char* name, const QString& text, int align, int size,
 
 QString KeyCaption(const KeyRecord& record, const QString& programPath, const QString& sendString,
                    const std::function<QString(int)>& text) {
+    // Repeats, key combinations and macros read as their dialogs show them.
+    switch (record.ActionType() & 0x0F) {
+        case kActionMouseRepeat:
+            return DescribeKeyAction(1, record, text);
+        case kActionKeyCombination:
+            return DescribeKeyAction(0, record, text);
+        case kActionKeyRepeat:
+            return DescribeKeyAction(2, record, text);
+        case kActionMacro:
+            return DescribeKeyAction(3, record, text);
+        default:
+            break;
+    }
     int code = record.FunctionCode();
     if (code == 0) {
         const MenuItem* m = FindMenuTemplate(MenuItemId::None, record.Action());
         code = m ? FunctionCodeOf(MenuTemplate(m->id)) : kFunctionButtonOff;
     }
-    // Repeats, key combinations and macros are described by their dialogs once those exist;
-    // until then their function's name stands for them.
     if (code == kFunctionLaunch && !programPath.isEmpty())
         return QFileInfo(QString(programPath).replace(QLatin1Char('\\'), QLatin1Char('/')))
             .fileName();

@@ -254,6 +254,12 @@ TEST_F(MacroStoreTest, BadMacroFilesAreIgnored) {
     const auto good = MakeMacroFile(MacroWith("Run", {2}));
     auto badSum = good;
     badSum[301] ^= 1;
+    KeyRecord notMacro = MacroWith("Hot", {2});
+    notMacro.SetActionType(kActionKeyCombination);
+    const auto badType = MakeMacroFile(notMacro);
+    KeyRecord many = MacroWith("Many", {2});
+    many[49] = 126;
+    const auto tooMany = MakeMacroFile(many);
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
         {"short", std::vector<std::uint8_t>(good.bytes.begin(), good.bytes.end() - 1)},
         {"long",
@@ -263,6 +269,8 @@ TEST_F(MacroStoreTest, BadMacroFilesAreIgnored) {
              return v;
          }()},
         {"checksum", std::vector<std::uint8_t>(badSum.bytes.begin(), badSum.bytes.end())},
+        {"not a macro", std::vector<std::uint8_t>(badType.bytes.begin(), badType.bytes.end())},
+        {"126 codes", std::vector<std::uint8_t>(tooMany.bytes.begin(), tooMany.bytes.end())},
     };
     const auto before = store.Image();
     for (const auto& [what, bytes] : cases) {
