@@ -245,6 +245,41 @@ private:
     Fn fn_;
 };
 
+// Controls lie above the skins' pictures, as the skins expect: whenever a picture of the form
+// comes to the front (a page of the form shown), the form's visible controls are raised over
+// it again.
+class ControlsAbovePictures : public QObject {
+public:
+    explicit ControlsAbovePictures(QWidget* form) : QObject(form), form_(form) {
+        form->installEventFilter(this);
+        for (QObject* child : form->children())
+            if (child != this) child->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == form_) {
+            if (e->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(e)->child();
+                if (child != this) child->installEventFilter(this);
+            }
+            return false;
+        }
+        if (e->type() != QEvent::ZOrderChange || raising_ || !qobject_cast<TSkinImage*>(watched))
+            return false;
+        raising_ = true;
+        const QObjectList children = form_->children();
+        for (QObject* child : children) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && !w->isWindow() && !w->isHidden() && !qobject_cast<TSkinImage*>(w)) w->raise();
+        }
+        raising_ = false;
+        return false;
+    }
+
+private:
+    QWidget* form_;
+    bool raising_ = false;
+};
+
 // The text of a code word's row and its kind; nothing for words the lists do not show.
 std::optional<std::pair<QString, CodeRowKind>> DescribeCode(std::uint16_t w) {
     const unsigned top = w >> 14;
@@ -400,6 +435,8 @@ void TFormSetup::SetUpLists() {
             EndDelayEdit(true);
         return false;
     }));
+
+    new ControlsAbovePictures(this);
 
     // The row menu's items carry their position as Tag.
     const QList<QAction*> items = TntPopupMenuMacroEdit->actions();

@@ -137,6 +137,16 @@ void Type(QLineEdit* edit, const QString& text, Qt::Key end) {
     QTest::keyClick(edit, end);
 }
 
+// The mouse reaches the form's lists and fields: no skin picture lies over them.
+void ExpectControlsOnTop(TFormSetup& f) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.MacroListBox()), static_cast<QWidget*>(f.CodeListBox()),
+          static_cast<QWidget*>(f.MacroNameEdit())}) {
+        QWidget* hit = f.childAt(w->geometry().center());
+        EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << w->objectName().toStdString();
+    }
+}
+
 bool NameShownTaken(const TFormSetup& f) {
     return f.MacroNameEdit()->palette().color(QPalette::Text) == QColor(0xFF, 0x00, 0xFF);
 }
@@ -155,7 +165,10 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             ASSERT_TRUE(Click(rig, f, "BUTTON_New"));
             ASSERT_EQ(Names(f), (QStringList{"Jump", ""}));
             EXPECT_EQ(f.SelectedRow(), 1);
-            Type(f.MacroNameEdit(), "Run", Qt::Key_Return);
+            // A press elsewhere on the window takes the typed name as Enter does.
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Run");
+            ASSERT_TRUE(Click(rig, f, "Caption Macro Data"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
             EXPECT_EQ(store.MacroName(1), "Run");
 
@@ -214,11 +227,32 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
     EXPECT_EQ(saved.MacroName(1), "Copy-00000");
 }
 
+TEST(MacroManager, AnUnnamedMacroGivenATakenNameGoesOnToThatMacro) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    // The unnamed macro lies above the one whose name it is given: that one moves up when the
+    // unnamed one is dropped.
+    Seed(rig, {{"", {kLeftDown, kLeftUp}}, {"Jump", {kRightDown, kRightUp}}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ClickRow(f.MacroListBox(), 0);
+            Type(f.MacroNameEdit(), "Jump", Qt::Key_Return);
+            EXPECT_EQ(Names(f), QStringList{"Jump"});
+            EXPECT_EQ(f.SelectedRow(), 0);
+            EXPECT_EQ(Rows(f), (Words{kRightDown, kRightUp}));
+        },
+        "Cancel"));
+}
+
 TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     const Words codes{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
-    Seed(rig, {{"Clicks", codes}});
+    // Words the list cannot show (a mouse mask of two buttons, an unknown kind, a key without
+    // a name) are left out, and leave the macro with the first edit.
+    Seed(rig, {{"Clicks",
+                {kLeftDown, 0x2003, kDelay20, 0x8001, kLeftUp, 0x0000, kRightDown, kRightUp}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
@@ -229,6 +263,14 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             EXPECT_EQ(list->item(0)->text(), "Left");
             EXPECT_EQ(list->item(1)->text(), "20 ms");
             const auto stored = [&f] { return StoredWords(f.Store().Macro(0)); };
+
+            ExpectControlsOnTop(f);
+            // Also after the insert page came and went.
+            ClickRow(list, 0);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Insert"));
+            ASSERT_TRUE(MainWindowRig::ClickIn(*f.InsertSkin(), *f.InsertSkin()->ImageControl,
+                                               "Cancel", &rig.input));
+            ExpectControlsOnTop(f);
 
             // The first row cannot go up; a row going down takes the store along.
             ClickRow(list, 0);
