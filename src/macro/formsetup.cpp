@@ -320,6 +320,11 @@ void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
             wanted = std::clamp(value, lo, hi);
         }
         if (!ok || wanted != value) edit->setText(QString::number(wanted));
+        // The macro manager's delay fields are the fixed delays the recorder uses.
+        if (manager && edit == CenterEditFixedDelay)
+            store_.EditRecord().Set<KeyRecordLayout::FixedDelay>(wanted);
+        else if (manager && edit == CenterEditFixedDelay1)
+            insertSettings_.Set<KeyRecordLayout::FixedDelay>(wanted);
         return;
     }
 }

@@ -256,9 +256,10 @@ std::unique_ptr<X11KeyHook> X11KeyHook::Install(Handler handler, QString* why) {
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error))
         return fail("the X server lacks the XInput extension");
-    // Qt asks for XInput 2.2 on this connection; asking the same keeps the server's answer.
+    // Qt has announced its XInput 2 version on this connection already; a server without
+    // XInput 2 answers BadRequest, one that takes Qt's version only may refuse ours otherwise.
     int major = 2, minor = 2;
-    if (XIQueryVersion(dpy, &major, &minor) != Success || major < 2)
+    if (XIQueryVersion(dpy, &major, &minor) == BadRequest)
         return fail("the X server lacks XInput 2");
 
     auto impl = std::make_unique<Impl>();

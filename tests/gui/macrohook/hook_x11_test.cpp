@@ -19,40 +19,24 @@
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/XF86keysym.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "xtesttypist.h"
 
 namespace rv57 {
 namespace {
 
-// Another program on the display that types through XTest.
-class Typist {
-public:
-    Typist() : dpy_(XOpenDisplay(nullptr)) {}
-    ~Typist() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    bool Ready() const { return dpy_ != nullptr; }
-    unsigned Code(KeySym sym) { return XKeysymToKeycode(dpy_, sym); }
-    void Key(unsigned code, bool down) {
-        XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
-        XFlush(dpy_);
-    }
-
-private:
-    Display* dpy_;
-};
+using Typist = test::XTestTypist;
 
 struct Seen {
     std::vector<HookKeyEvent> events;
     bool Wait(std::size_t count) {
-        return WaitUntil([&] { return events.size() >= count; }, 5000) == WaitResult::Done;
+        return WaitUntil([&] { return events.size() >= count; }, 20000) == WaitResult::Done;
     }
 };
 
-// Pauses between keys; the server's times must grow by at least the pause (its clock has
-// milliseconds) and at most the pause and a margin for a loaded machine.
+// The pause between the typed events, kept by the X server (XTest's delay): the events' times
+// grow by at least the pause and at most the pause and a margin for a loaded machine.
 constexpr int kPauseMs = 120;
 constexpr std::uint32_t kMarginMs = 400;
 
@@ -72,7 +56,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
 
     constexpr std::uint8_t E = kKeyEventExtended, I = kKeyEventInjected;
     struct Case {
-        KeySym sym;
+        unsigned long sym;
         std::uint16_t scan;
         std::uint8_t flags;  // without the injected and release flags
         std::uint16_t code;  // KeyFromEvent's: the key's HID usage
@@ -85,13 +69,13 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     // A media key when the server's keyboard map has one.
     if (typist.Code(XF86XK_AudioMute) != 0) cases.push_back({XF86XK_AudioMute, 0x20, E, 0x80E2});
 
+    bool first = true;
     for (const auto& c : cases) {
         const unsigned code = typist.Code(c.sym);
-        ASSERT_NE(code, 0u) << XKeysymToString(c.sym);
-        typist.Key(code, true);
-        QTest::qWait(kPauseMs);
-        typist.Key(code, false);
-        QTest::qWait(kPauseMs);
+        ASSERT_NE(code, 0u) << "keysym " << c.sym;
+        typist.Key(code, true, first ? 0 : kPauseMs);
+        typist.Key(code, false, kPauseMs);
+        first = false;
     }
     ASSERT_TRUE(seen.Wait(2 * cases.size())) << seen.events.size();
     ASSERT_EQ(seen.events.size(), 2 * cases.size());
@@ -100,7 +84,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
         const HookKeyEvent& e = seen.events[i];
         const Case& c = cases[i / 2];
         const bool release = i % 2 == 1;
-        SCOPED_TRACE(XKeysymToString(c.sym) + std::string(release ? " up" : " down"));
+        SCOPED_TRACE("keysym " + std::to_string(c.sym) + (release ? " up" : " down"));
         EXPECT_EQ(e.vk, typist.Code(c.sym));
         EXPECT_EQ(e.scan, c.scan);
         EXPECT_EQ(e.flags, c.flags | I | (release ? kKeyEventRelease : 0));
@@ -109,7 +93,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
         EXPECT_FALSE(key.name.isEmpty());
         if (i > 0) {
             const std::uint32_t gap = e.time - seen.events[i - 1].time;
-            EXPECT_GE(gap, static_cast<std::uint32_t>(kPauseMs - 1));
+            EXPECT_GE(gap, static_cast<std::uint32_t>(kPauseMs));
             EXPECT_LE(gap, kPauseMs + kMarginMs);
         }
     }
@@ -122,6 +106,30 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     QTest::qWait(300);
     EXPECT_EQ(seen.events.size(), before);
     // And a new one can be installed.
+    EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+}
+
+// The recorder removes the hook from inside its handler when the code list fills up.
+TEST(KeyHookX11, TheHandlerMayRemoveTheHook) {
+    Typist typist;
+    ASSERT_TRUE(typist.Ready());
+    std::unique_ptr<X11KeyHook> hook;
+    int calls = 0;
+    hook = X11KeyHook::Install([&](const HookKeyEvent&) {
+        ++calls;
+        hook.reset();
+        return true;
+    });
+    ASSERT_NE(hook, nullptr);
+    const unsigned q = typist.Code(XK_q);
+    typist.Key(q, true);
+    typist.Key(q, false);
+    typist.Key(q, true);
+    typist.Key(q, false);
+    ASSERT_TRUE(WaitUntil([&] { return hook == nullptr; }, 5000) == WaitResult::Done);
+    QTest::qWait(200);
+    EXPECT_EQ(calls, 1);
+    // Gone for good: another can take its place.
     EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
 }
 
@@ -160,7 +168,7 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
         return e.vk == x && QApplication::activeWindow() != nullptr;
     });
     ASSERT_NE(hook, nullptr);
-    for (KeySym sym : {XK_x, XK_y, XK_x, XK_z}) {
+    for (unsigned long sym : {XK_x, XK_y, XK_x, XK_z}) {
         typist.Key(typist.Code(sym), true);
         typist.Key(typist.Code(sym), false);
     }
