@@ -147,6 +147,11 @@ TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroSto
 }
 
 TFormSetup::~TFormSetup() {
+    // Helpers that watch the form's controls call back into the form: they go while the form is
+    // still whole, before the base class takes the controls down.
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (!child->isWidgetType()) delete child;
     for (auto& skin : skins_) skin.reset();
 }
 
