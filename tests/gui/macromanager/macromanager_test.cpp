@@ -205,6 +205,16 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             EXPECT_EQ(store.Count(), 3);
             EXPECT_EQ(f.SelectedRow(), 1);
 
+            // A right press elsewhere cancels the typing and stays on the chosen macro.
+            ClickRow(f.MacroListBox(), 1);
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Walk");
+            const TSkinButton* away = f.Skin()->FindButton("Caption Macro Data");
+            QTest::mousePress(f.Skin()->ImageControl, Qt::RightButton, {},
+                              QPoint(away->HitArea.Left + 2, away->HitArea.Top + 2));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(f.MacroNameEdit()->text(), "Run");
+
             // Delete asks first: Cancel changes nothing, OK removes the selected macro.
             const MacroStoreImage before = store.Image();
             rig.AnswerMessage("Cancel", &asked);
@@ -455,7 +465,10 @@ TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
-            ClickRow(f.MacroListBox(), 1);
+            // The macro chosen from the menu at "Macro_Select".
+            rig.PickMenuItem(1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Select"));
+            EXPECT_EQ(f.SelectedRow(), 1);
             ASSERT_EQ(Rows(f), codes);
             // The loop setting belongs to the key: choosing another macro keeps it.
             ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes_Until_Release"));
