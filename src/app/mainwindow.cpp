@@ -24,6 +24,7 @@
 #include "lighting/formedit.h"
 #include "lighting/lightsync.h"
 #include "macro/formsetup.h"
+#include "platform/x11keyhook.h"
 #include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -191,6 +192,7 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
 }
 
 TForm1::~TForm1() {
+    SetKeyboardHook(false);
     updateForm_.reset();
     keyFunctionMenu_.SetDialogs(nullptr);
     keyDialogs_.reset();
@@ -248,6 +250,7 @@ void TForm1::CloseMain(bool realExit) {
 
 void TForm1::closeEvent(QCloseEvent* e) {
     CloseSkinMessage();
+    SetKeyboardHook(false);
     if (!realExit_) {
         // Closing hides the window; the program goes on in the background.
         hide();

@@ -34,6 +34,7 @@ class TFormEdit;
 class TFormSetup;
 class KeyboardPages;
 class TrayIcon;
+class X11KeyHook;
 class KeyActionRunner;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
@@ -136,6 +137,9 @@ public:
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
+    // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
+    bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
+
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
     TSkinImage* Image() const { return Image1; }
@@ -208,6 +212,9 @@ private:
     std::unique_ptr<TFormSetup> formSetup_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeyActionRunner> keyActions_;
+    // mainwindow_keyhook.cpp
+    std::unique_ptr<X11KeyHook> keyboardHook_;
+    bool keyboardHookFailureShown_ = false;
     QTimer* timerAutoUpdateHint_ = nullptr;
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).

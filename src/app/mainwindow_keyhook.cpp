@@ -1,12 +1,32 @@
-// The desktop-wide keyboard hook of the key function dialogs.
+// The main window's desktop-wide keyboard hook: its key events go to the key function dialogs'
+// recorder on the GUI thread.
 #include "app/mainwindow.h"
+#include "app/tray.h"
+#include "macro/formsetup.h"
+#include "platform/x11keyhook.h"
 
 namespace rv57 {
 
-// Not yet connected to the desktop's key events: no hook is ever installed, so the key
-// capture fields only get what is handed to the form directly.
 bool TForm1::SetKeyboardHook(bool on) {
-    (void)on;
+    if (!on) {
+        keyboardHook_.reset();
+        return false;
+    }
+    if (keyboardHook_) return true;
+    keyboardHook_ = X11KeyHook::Install([this](const HookKeyEvent& e) {
+        TFormSetup* form = SetupForm();
+        return form && form->RecordKeyEvent(e.vk, e.scan, e.flags, e.time);
+    });
+    if (keyboardHook_) {
+        // The desktop's key names follow its keyboard layout.
+        SetSystemKeyNames(X11SystemKeyNames());
+        return true;
+    }
+    if (!keyboardHookFailureShown_) {
+        keyboardHookFailureShown_ = true;
+        const QString text = QStringLiteral("Recording keys needs an X11 session.");
+        if (tray_) tray_->Notify(text);
+    }
     return false;
 }
 

@@ -66,8 +66,8 @@ private:
 TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroStore& store,
                        Host host)
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      controls_(controls),
       releaseWaitingDialogs_(std::make_unique<ReleaseWaitingDialogs>(dialogs)),
+      controls_(controls),
       dialogs_(*releaseWaitingDialogs_),
       store_(store),
       host_(std::move(host)) {
@@ -320,6 +320,11 @@ void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
             wanted = std::clamp(value, lo, hi);
         }
         if (!ok || wanted != value) edit->setText(QString::number(wanted));
+        // The macro manager's delay fields are the fixed delays the recorder uses.
+        if (manager && edit == CenterEditFixedDelay)
+            store_.EditRecord().Set<KeyRecordLayout::FixedDelay>(wanted);
+        else if (manager && edit == CenterEditFixedDelay1)
+            insertSettings_.Set<KeyRecordLayout::FixedDelay>(wanted);
         return;
     }
 }
@@ -332,7 +337,10 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
     if (f == nullptr || c == nullptr) return;
     SkinRect r = f->HitArea.Rect();
     int dx = c->HitArea.Right + 8 - r.Left;
-    if (r.Right + dx > c->ImageRect.Right) dx = c->ImageRect.Right - r.Right;
+    // The field stays inside the caption's look rectangle where that leaves room beside the
+    // caption; pulled further left it would cover the caption itself.
+    if (r.Right + dx > c->ImageRect.Right && c->ImageRect.Right - r.Width() >= c->HitArea.Right)
+        dx = c->ImageRect.Right - r.Right;
     r.Left += dx;
     r.Right += dx;
     f->HitArea.SetRect(r);

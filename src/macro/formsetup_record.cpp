@@ -195,7 +195,7 @@ void TFormSetup::BuildInsertPages() {
     const int left = place->HitArea.Left, top = place->HitArea.Top;
     QPointer<TFormSetup> guard(this);
     const auto handler = [guard](TSkin* s, TSkinButton* c) {
-        if (guard) guard->InsertPageEvent(s, c);
+        if (guard) guard->SkinEvent(s, c);
     };
     skins_[1] = TSkin::CreateSkin(services->SkinsFolder(), QStringLiteral("skin_macro_insert.ini"),
                                   this, handler, left, top);
