@@ -15,6 +15,7 @@
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/profile.h"
 #include "macro/formsetup.h"
+#include "skin/skinscrollbar.h"
 
 namespace rv57 {
 namespace {
@@ -378,6 +379,9 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
             ClickRow(f.MacroListBox(), 0);
             QListWidget* list = f.CodeListBox();
             ASSERT_EQ(list->count(), kMaxCodeRows);
+            // Long lists scroll with the painted bars.
+            for (QListWidget* l : {f.MacroListBox(), list})
+                EXPECT_TRUE(qobject_cast<SkinScrollBar*>(l->verticalScrollBar()));
             // With 100 macros nothing can be added.
             for (const char* b : {"BUTTON_New", "BUTTON_Copy", "BUTTON_ImportMacro"})
                 EXPECT_FALSE(Enabled(f, b)) << b;
