@@ -430,10 +430,12 @@ void TFormSetup::SetUpLists() {
             },
             Qt::QueuedConnection);
     });
-    // Leaving the delay editor ends the edit as Enter does.
+    // Leaving the delay editor for another control ends the edit as Enter does; a menu or
+    // another window taking the focus for a while does not.
     TntEditDelayTime->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::FocusOut && TntEditDelayTime->isVisible() &&
-            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
+            static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason)
             EndDelayEdit(true);
         return false;
     }));
