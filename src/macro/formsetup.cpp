@@ -390,10 +390,11 @@ void TFormSetup::RefreshMacroWindow(bool now) {
     pendingRefresh_ = 0;
     snapshotTaken_ = false;
     insertRecording_ = false;
+    // Recording stops first, into the macro it records, before the store is reloaded under it.
+    if (recording_) SetRecording(false, true);
     store_.LoadMacroStore(true);
     RebuildMacroMenu();
     OpenInsertPage(0);
-    if (recording_) SetRecording(false, true);
     const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
     ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
     SelectMacro(found);

@@ -504,7 +504,17 @@ TEST(KeyDialogs, MacrosMergedWhileTheWindowIsOpenAppearInIt) {
         rig, MenuItemId::MacroManagement, "Macro Button1",
         [&](TFormSetup& f) {
             ASSERT_EQ(f.MacroListBox()->count(), 1);
+            // Recording into "Jump" when the macro arrives: recording stops, "Jump" stays chosen.
+            QListWidget* macros = f.MacroListBox();
+            QTest::mouseClick(macros->viewport(), Qt::LeftButton, {},
+                              macros->visualItemRect(macros->item(0)).center());
+            ASSERT_EQ(f.SelectedRow(), 0);
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
+            ASSERT_TRUE(f.Recording());
             rig.Model()->Shell.MergeKeyboardMacro(arriving);
+            EXPECT_FALSE(f.Recording());
+            EXPECT_EQ(f.SelectedRow(), 0);
+            EXPECT_EQ(MacroNameOf(f.Store().EditRecord()), "Jump");
             ASSERT_EQ(f.MacroListBox()->count(), 2);
             EXPECT_EQ(f.MacroListBox()->item(1)->text(), f.Store().MacroName(1));
             ASSERT_EQ(f.ChoiceMenu()->actions().size(), 2);
