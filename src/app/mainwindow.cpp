@@ -186,6 +186,8 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     macroStore_->SetList(formSetup_.get());
     keyDialogs_ = std::make_unique<EditorKeyDialogs>(*formEdit_, *formSetup_);
     keyFunctionMenu_.SetDialogs(keyDialogs_.get());
+    // Key names follow the desktop's keyboard layout where it names a key (X11 only).
+    SetSystemKeyNames(X11SystemKeyNames());
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
