@@ -728,15 +728,13 @@ void TForm1::ImportProfile(int profile) {
             return;
     if (!d->TransferProfileFile(true, profile, path)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
-    MacroStore fallback(ConfigFolder());
-    MacroStore& store = macroStore_ ? *macroStore_ : fallback;
-    for (int key = 0;; ++key) {
+    for (int key = 0; macroStore_; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);
         if (!bytes) break;
         if ((bytes[0] & kActionTypeMask) != kActionMacro) continue;
         auto record = KeyRecord::FromBytes(std::span<const std::uint8_t>(bytes, kKeyRecordSize));
         if (!record) continue;
-        store.MergeProfileMacro(*record);
+        macroStore_->MergeProfileMacro(*record);
         std::memcpy(bytes, record->data(), kKeyRecordSize);
     }
     SelectProfile(-1, -1);
