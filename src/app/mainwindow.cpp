@@ -186,6 +186,8 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     macroStore_->SetList(formSetup_.get());
     keyDialogs_ = std::make_unique<EditorKeyDialogs>(*formEdit_, *formSetup_);
     keyFunctionMenu_.SetDialogs(keyDialogs_.get());
+    // Key names follow the desktop's keyboard layout where it names a key (X11 only).
+    SetSystemKeyNames(X11SystemKeyNames());
     // From now on a second instance finds this one by its caption.
     setWindowTitle(QLatin1String(kInstanceName));
     constructed_ = true;
@@ -726,15 +728,13 @@ void TForm1::ImportProfile(int profile) {
             return;
     if (!d->TransferProfileFile(true, profile, path)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
-    MacroStore fallback(ConfigFolder());
-    MacroStore& store = macroStore_ ? *macroStore_ : fallback;
-    for (int key = 0;; ++key) {
+    for (int key = 0; macroStore_; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);
         if (!bytes) break;
         if ((bytes[0] & kActionTypeMask) != kActionMacro) continue;
         auto record = KeyRecord::FromBytes(std::span<const std::uint8_t>(bytes, kKeyRecordSize));
         if (!record) continue;
-        store.MergeProfileMacro(*record);
+        macroStore_->MergeProfileMacro(*record);
         std::memcpy(bytes, record->data(), kKeyRecordSize);
     }
     SelectProfile(-1, -1);

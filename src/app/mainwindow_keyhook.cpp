@@ -17,11 +17,7 @@ bool TForm1::SetKeyboardHook(bool on) {
         TFormSetup* form = SetupForm();
         return form && form->RecordKeyEvent(e.vk, e.scan, e.flags, e.time);
     });
-    if (keyboardHook_) {
-        // The desktop's key names follow its keyboard layout.
-        SetSystemKeyNames(X11SystemKeyNames());
-        return true;
-    }
+    if (keyboardHook_) return true;
     if (!keyboardHookFailureShown_) {
         keyboardHookFailureShown_ = true;
         const QString text = QStringLiteral("Recording keys needs an X11 session.");

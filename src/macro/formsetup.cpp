@@ -147,6 +147,11 @@ TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroSto
 }
 
 TFormSetup::~TFormSetup() {
+    // Helpers that watch the form's controls call back into the form: they go while the form is
+    // still whole, before the base class takes the controls down.
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (!child->isWidgetType()) delete child;
     for (auto& skin : skins_) skin.reset();
 }
 
@@ -390,10 +395,11 @@ void TFormSetup::RefreshMacroWindow(bool now) {
     pendingRefresh_ = 0;
     snapshotTaken_ = false;
     insertRecording_ = false;
+    // Recording stops first, into the macro it records, before the store is reloaded under it.
+    if (recording_) SetRecording(false, true);
     store_.LoadMacroStore(true);
     RebuildMacroMenu();
     OpenInsertPage(0);
-    if (recording_) SetRecording(false, true);
     const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
     ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
     SelectMacro(found);

@@ -419,8 +419,10 @@ void TFormSetup::SetUpLists() {
         if (!listsBusy_) UpdateRowControls(true);
     });
     // A macro chosen in the list by mouse or keyboard is loaded.
+    // The chosen row is also the one a cancelled rename goes back to.
     connect(TntListBoxMacro, &QListWidget::currentRowChanged, this, [this](int row) {
         if (listsBusy_ || row < 0) return;
+        macroListTag_ = row;
         QMetaObject::invokeMethod(
             this,
             [this, row] {
@@ -428,10 +430,12 @@ void TFormSetup::SetUpLists() {
             },
             Qt::QueuedConnection);
     });
-    // Leaving the delay editor ends the edit as Enter does.
+    // Leaving the delay editor for another control ends the edit as Enter does; a menu or
+    // another window taking the focus for a while does not.
     TntEditDelayTime->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::FocusOut && TntEditDelayTime->isVisible() &&
-            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
+            static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason)
             EndDelayEdit(true);
         return false;
     }));
@@ -704,6 +708,7 @@ void TFormSetup::MacroManagerEvent(TSkin* skin, TSkinButton* control) {
 void TFormSetup::PickMacro(int index) {
     if (index < 0 || index >= store_.Count()) return;
     ShowMacroName(store_.MacroName(index));
+    macroListTag_ = index;
     SelectMacro(index);
 }
 
@@ -977,6 +982,7 @@ void TFormSetup::EndRename(bool enter) {
                 back = -1;
         }
         SelectMacro(back);
+        macroListTag_ = SelectedRow();
         return;
     }
     int r = store_.FindMacroByName(text);
@@ -984,6 +990,7 @@ void TFormSetup::EndRename(bool enter) {
         store_.StoreEditRecordAs(a, text);
         RebuildMacroMenu();
         SelectMacro(a);
+        macroListTag_ = SelectedRow();
         return;
     }
     bool deleted = false;
@@ -997,6 +1004,8 @@ void TFormSetup::EndRename(bool enter) {
         if (r > a) --r;
     }
     if (deleted || r != SelectedRow()) SelectMacro(r);
+    // A later cancel comes back here, not to a row chosen before.
+    macroListTag_ = SelectedRow();
 }
 
 bool TFormSetup::MacroFieldsMousePress(QObject*, QMouseEvent* e) {

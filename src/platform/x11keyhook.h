@@ -47,9 +47,8 @@ public:
     X11KeyHook(const X11KeyHook&) = delete;
     X11KeyHook& operator=(const X11KeyHook&) = delete;
 
-    struct Impl;
-
 private:
+    struct Impl;
     explicit X11KeyHook(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,7 @@
 // The keyboard hook's key table, and the hook on a platform without X11 (offscreen).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "../../support/mainwindowkit.h"
@@ -8,6 +9,7 @@
 #include "app/tray.h"
 #include "keyboard/keyfunc/keynames.h"
 #include "platform/x11keyhook.h"
+#include "platform/x11rawkey.h"
 
 namespace rv57 {
 namespace {
@@ -72,6 +74,41 @@ TEST(KeyHookTable, KnownLinuxKeys) {
         EXPECT_EQ(key.flags, c.flags) << c.evdev;
         EXPECT_EQ(KeyFromEvent(0, key.scan, key.flags).code, c.code) << c.evdev;
     }
+}
+
+// Raw key events as the X server sends them; anything else is not one.
+TEST(KeyHookTable, RawKeyEventsAreReadFromTheirBytes) {
+    constexpr int kOpcode = 131;
+    const auto event = [](std::uint8_t type, std::uint8_t ext, std::uint16_t evtype,
+                          std::uint32_t keycode) {
+        std::array<std::uint8_t, 36> b{};
+        b[0] = type;
+        b[1] = ext;
+        StoreLE<std::uint16_t>(b.data() + 8, evtype);
+        StoreLE<std::uint16_t>(b.data() + 10, 3);
+        StoreLE<std::uint32_t>(b.data() + 12, 0x01020304);
+        StoreLE<std::uint32_t>(b.data() + 16, keycode);
+        StoreLE<std::uint16_t>(b.data() + 20, 11);
+        return b;
+    };
+    const auto press = event(35, kOpcode, 13, 38);
+    const auto e = ParseRawKeyEvent(press, kOpcode);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->press);
+    EXPECT_EQ(e->keycode, 38u);
+    EXPECT_EQ(e->sourceId, 11);
+    EXPECT_EQ(e->time, 0x01020304u);
+    const auto sent = event(35 | 0x80, kOpcode, 14, 255);
+    ASSERT_TRUE(ParseRawKeyEvent(sent, kOpcode));
+    EXPECT_FALSE(ParseRawKeyEvent(sent, kOpcode)->press);
+
+    EXPECT_FALSE(ParseRawKeyEvent(event(2, kOpcode, 13, 38), kOpcode));    // a core event
+    EXPECT_FALSE(ParseRawKeyEvent(event(35, 130, 13, 38), kOpcode));       // another extension
+    EXPECT_FALSE(ParseRawKeyEvent(event(35, kOpcode, 15, 38), kOpcode));   // raw button press
+    EXPECT_FALSE(ParseRawKeyEvent(event(35, kOpcode, 2, 38), kOpcode));    // XI key press
+    EXPECT_FALSE(ParseRawKeyEvent(event(35, kOpcode, 13, 7), kOpcode));    // below X's codes
+    EXPECT_FALSE(ParseRawKeyEvent(event(35, kOpcode, 13, 256), kOpcode));  // above them
+    EXPECT_FALSE(ParseRawKeyEvent(std::span(press.data(), 31), kOpcode));
 }
 
 TEST(KeyHook, WithoutX11InstallingFailsAndTheWindowSaysSoOnce) {

@@ -504,7 +504,17 @@ TEST(KeyDialogs, MacrosMergedWhileTheWindowIsOpenAppearInIt) {
         rig, MenuItemId::MacroManagement, "Macro Button1",
         [&](TFormSetup& f) {
             ASSERT_EQ(f.MacroListBox()->count(), 1);
+            // Recording into "Jump" when the macro arrives: recording stops, "Jump" stays chosen.
+            QListWidget* macros = f.MacroListBox();
+            QTest::mouseClick(macros->viewport(), Qt::LeftButton, {},
+                              macros->visualItemRect(macros->item(0)).center());
+            ASSERT_EQ(f.SelectedRow(), 0);
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
+            ASSERT_TRUE(f.Recording());
             rig.Model()->Shell.MergeKeyboardMacro(arriving);
+            EXPECT_FALSE(f.Recording());
+            EXPECT_EQ(f.SelectedRow(), 0);
+            EXPECT_EQ(MacroNameOf(f.Store().EditRecord()), "Jump");
             ASSERT_EQ(f.MacroListBox()->count(), 2);
             EXPECT_EQ(f.MacroListBox()->item(1)->text(), f.Store().MacroName(1));
             ASSERT_EQ(f.ChoiceMenu()->actions().size(), 2);
@@ -555,6 +565,63 @@ TEST(KeyDialogs, TheKeyboardHookFollowsTheDialogAndTheApplicationsActivation) {
     const std::size_t n = asked.size();
     activate();
     EXPECT_EQ(asked.size(), n);
+}
+
+// A file dialog closed by a press whose release is still to come: the form goes on only once
+// the button is up, so that the release does not reach a skin control.
+TEST(KeyDialogs, AfterAFileDialogTheFormWaitsForTheButtonToGoUp) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    {
+        MacroStore seed(rig.configFolder);
+        seed.LoadMacroStore(false);
+        KeyRecord m;
+        m.SetAction(GetMacroTemplate());
+        m.SetEvents({0x2001, 0x6001});
+        ASSERT_GE(seed.AppendMacro(QStringLiteral("Jump"), m), 0);
+        ASSERT_TRUE(seed.SaveMacroStore());
+    }
+    struct PressedDialogs : FileDialogs {
+        test::RigInput* input = nullptr;
+        QString path;
+        bool released = false;
+        QString GetOpenFileName(const QString&, const QString&) override { return Answer(); }
+        QString GetSaveFileName(const QString&, const QString&, const QString&) override {
+            return Answer();
+        }
+        QString Answer() {
+            input->button = true;  // the press that closed the dialog
+            MainWindowRig::Whenever([] { return true; },
+                                    [this] {
+                                        released = true;
+                                        input->button = false;
+                                    });
+            return path;
+        }
+    } dialogs;
+    dialogs.input = &rig.input;
+    dialogs.path = rig.dir.filePath("jump.macro");
+    RuntimeControls controls(*rig.form);
+    MacroStore store(rig.configFolder);
+    TFormSetup form(controls, dialogs, store, TFormSetup::Host{});
+    store.SetList(&form);
+    KeyRecord record;
+    record.SetAction(GetMacroTemplate());
+    SetMacroName(record, QStringLiteral("Jump"));
+
+    bool releasedFirst = false;
+    MainWindowRig::Whenever([&form] { return form.Skin() && IsInModalLoop(&form); },
+                            [&] {
+                                ASSERT_TRUE(Click(rig, form, "BUTTON_ExportMacro"));
+                                releasedFirst = dialogs.released;
+                                EXPECT_FALSE(rig.input.button);
+                                Click(rig, form, "Cancel");
+                            });
+    form.ShowKeyFunctionDialog(QStringLiteral("skin_macro_manager.ini"), TFormSetup::kMacroManager,
+                               record);
+    store.SetList(nullptr);
+    EXPECT_TRUE(QFile::exists(dialogs.path));
+    EXPECT_TRUE(releasedFirst);
 }
 
 }  // namespace

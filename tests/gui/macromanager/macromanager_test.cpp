@@ -15,6 +15,7 @@
 #include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/profile.h"
 #include "macro/formsetup.h"
+#include "skin/skinscrollbar.h"
 
 namespace rv57 {
 namespace {
@@ -205,6 +206,16 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             EXPECT_EQ(store.Count(), 3);
             EXPECT_EQ(f.SelectedRow(), 1);
 
+            // A right press elsewhere cancels the typing and stays on the chosen macro.
+            ClickRow(f.MacroListBox(), 1);
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Walk");
+            const TSkinButton* away = f.Skin()->FindButton("Caption Macro Data");
+            QTest::mousePress(f.Skin()->ImageControl, Qt::RightButton, {},
+                              QPoint(away->HitArea.Left + 2, away->HitArea.Top + 2));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(f.MacroNameEdit()->text(), "Run");
+
             // Delete asks first: Cancel changes nothing, OK removes the selected macro.
             const MacroStoreImage before = store.Image();
             rig.AnswerMessage("Cancel", &asked);
@@ -368,6 +379,9 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
             ClickRow(f.MacroListBox(), 0);
             QListWidget* list = f.CodeListBox();
             ASSERT_EQ(list->count(), kMaxCodeRows);
+            // Long lists scroll with the painted bars.
+            for (QListWidget* l : {f.MacroListBox(), list})
+                EXPECT_TRUE(qobject_cast<SkinScrollBar*>(l->verticalScrollBar()));
             // With 100 macros nothing can be added.
             for (const char* b : {"BUTTON_New", "BUTTON_Copy", "BUTTON_ImportMacro"})
                 EXPECT_FALSE(Enabled(f, b)) << b;
@@ -455,7 +469,10 @@ TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
-            ClickRow(f.MacroListBox(), 1);
+            // The macro chosen from the menu at "Macro_Select".
+            rig.PickMenuItem(1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Select"));
+            EXPECT_EQ(f.SelectedRow(), 1);
             ASSERT_EQ(Rows(f), codes);
             // The loop setting belongs to the key: choosing another macro keeps it.
             ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes_Until_Release"));
