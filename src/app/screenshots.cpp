@@ -9,10 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/mainwindow.h"
 #include "common/wait.h"
+#include "keyboard/keyfunc/keyfunctions.h"
 #include "lighting/formedit.h"
+#include "macro/formsetup.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -66,30 +70,50 @@ bool SaveWindowPictures(TForm1& form, const QString& folder) {
             ok = false;
         }
     }
-    // The editor's dialogs, each pictured once it is open and then closed unchanged.
-    const auto dialog = [&](const char* name, const std::function<void()>& open) {
-        TFormEdit* edit = form.EditForm();
-        if (edit == nullptr) return;
+    // The dialogs, each pictured once it is open and then closed unchanged.
+    const auto dialog = [&](QWidget* window, const std::function<bool()>& built, const char* name,
+                            const std::function<void()>& open) {
+        if (window == nullptr) return;
         const QString path = QDir(folder).absoluteFilePath(QLatin1String(name));
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!edit->Skin() || !IsInModalLoop(edit)) return;
+            if (!built() || !IsInModalLoop(window)) return;
             poll.stop();
             QCoreApplication::processEvents();
-            if (edit->grab().toImage().save(path)) {
+            if (window->grab().toImage().save(path)) {
                 std::printf("%s\n", qPrintable(path));
             } else {
                 std::fprintf(stderr, "rv57: cannot write %s\n", qPrintable(path));
                 ok = false;
             }
-            EndModalLoop(edit, kModalCancel);
+            EndModalLoop(window, kModalCancel);
         });
         poll.start();
         open();
     };
-    dialog("profile-manager.png", [&form] { form.OpenProfileManager(0, QRect()); });
-    dialog("light-sync.png", [&form] { form.OpenLightSyncEditor(); });
+    TFormEdit* edit = form.EditForm();
+    const auto editBuilt = [edit] { return edit->Skin() != nullptr; };
+    dialog(edit, editBuilt, "profile-manager.png",
+           [&form] { form.OpenProfileManager(0, QRect()); });
+    dialog(edit, editBuilt, "light-sync.png", [&form] { form.OpenLightSyncEditor(); });
+    // The key function dialogs on a fresh record of each kind.
+    TFormSetup* setup = form.SetupForm();
+    const auto setupBuilt = [setup] { return setup->Skin() != nullptr; };
+    for (MenuItemId id :
+         {MenuItemId::MacroManagement, MenuItemId::HotKey, MenuItemId::KeyboardRepeat}) {
+        const MenuItem& item = GetMenuItem(id);
+        std::optional<KeyRecord> scratch = PrepareDialogRecord(id, nullptr);
+        if (!scratch) continue;
+        const std::string file =
+            std::string(item.skinFile.substr(0, item.skinFile.size() - 4)) + ".png";
+        dialog(setup, setupBuilt, file.c_str(), [&] {
+            setup->ShowKeyFunctionDialog(
+                QString::fromLatin1(item.skinFile.data(),
+                                    static_cast<qsizetype>(item.skinFile.size())),
+                item.dialogMode, *scratch);
+        });
+    }
     std::fflush(stdout);
     return ok;
 }
