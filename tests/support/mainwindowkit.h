@@ -5,6 +5,8 @@
 // Tests drive the real window by skin control names with synthetic mouse events, answer its
 // message boxes and menus, and script its file dialogs.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
+#include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/rv57device.h"
 #include "qtapp.h"
 #include "skin/skinmessage.h"
@@ -172,6 +175,41 @@ public:
                      }
                      menu->setActiveAction(pick);
                      QTest::keyClick(menu, Qt::Key_Return);
+                 });
+    }
+
+    // Picks `item` from the key function menu once it is open, through its submenu when it has
+    // one, as a user does with the keyboard; `opened` first sees the open menu.
+    static void PickKeyFunction(MenuItemId item, std::function<void(QMenu& root)> opened = {}) {
+        Whenever([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                 [item, opened] {
+                     auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                     if (opened) opened(*root);
+                     const auto find = [](QMenu* menu, MenuItemId id) -> QAction* {
+                         for (QAction* a : menu->actions())
+                             if (a->data().toInt() == static_cast<int>(id)) return a;
+                         return nullptr;
+                     };
+                     const MenuItem& m = GetMenuItem(item);
+                     if (m.parent == MenuItemId::None) {
+                         root->setActiveAction(find(root, item));
+                         QTest::keyClick(root, Qt::Key_Return);
+                         return;
+                     }
+                     QAction* sub = find(root, m.parent);
+                     if (!sub || !sub->menu()) {
+                         ADD_FAILURE() << "no submenu for the item";
+                         root->close();
+                         return;
+                     }
+                     QMenu* submenu = sub->menu();
+                     root->setActiveAction(sub);
+                     QTest::keyClick(root, Qt::Key_Right);
+                     Whenever([submenu] { return submenu->isVisible(); },
+                              [submenu, item, find] {
+                                  submenu->setActiveAction(find(submenu, item));
+                                  QTest::keyClick(submenu, Qt::Key_Return);
+                              });
                  });
     }
 

@@ -51,37 +51,12 @@ void CollectVisible(const QMenu& menu, QSet<QString>& out) {
     }
 }
 
-// Picks `item` from the key function menu once it is open, through its submenu when it has
-// one, as the keyboard does it; `visible` gets the items the user could see.
+// Picks `item` from the key function menu; `visible` gets the items the user could see.
 void PickKeyFunction(MenuItemId item, bool* opened = nullptr, QSet<QString>* visible = nullptr) {
-    MainWindowRig::Whenever(
-        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-        [item, opened, visible] {
-            auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (opened) *opened = true;
-            if (visible) CollectVisible(*root, *visible);
-            const MenuItem& m = GetMenuItem(item);
-            const auto find = [](QMenu* menu, MenuItemId id) -> QAction* {
-                for (QAction* a : menu->actions())
-                    if (a->data().toInt() == static_cast<int>(id)) return a;
-                return nullptr;
-            };
-            if (m.parent == MenuItemId::None) {
-                root->setActiveAction(find(root, item));
-                QTest::keyClick(root, Qt::Key_Return);
-                return;
-            }
-            QAction* sub = find(root, m.parent);
-            ASSERT_TRUE(sub && sub->menu());
-            QMenu* submenu = sub->menu();
-            root->setActiveAction(sub);
-            QTest::keyClick(root, Qt::Key_Right);
-            MainWindowRig::Whenever([submenu] { return submenu->isVisible(); },
-                                    [submenu, item, find] {
-                                        submenu->setActiveAction(find(submenu, item));
-                                        QTest::keyClick(submenu, Qt::Key_Return);
-                                    });
-        });
+    MainWindowRig::PickKeyFunction(item, [opened, visible](QMenu& root) {
+        if (opened) *opened = true;
+        if (visible) CollectVisible(root, *visible);
+    });
 }
 
 // The text entry and key function dialogs, answering as scripted.

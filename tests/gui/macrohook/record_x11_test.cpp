@@ -27,36 +27,6 @@ namespace {
 using test::MainWindowRig;
 using Words = std::vector<std::uint16_t>;
 
-// Picks `item` of the key function menu (through its submenu) once the menu is open.
-void PickKeyFunction(MenuItemId item) {
-    MainWindowRig::Whenever(
-        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-        [item] {
-            auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            const auto find = [](QMenu* menu, MenuItemId id) -> QAction* {
-                for (QAction* a : menu->actions())
-                    if (a->data().toInt() == static_cast<int>(id)) return a;
-                return nullptr;
-            };
-            const MenuItem& m = GetMenuItem(item);
-            if (m.parent == MenuItemId::None) {
-                root->setActiveAction(find(root, item));
-                QTest::keyClick(root, Qt::Key_Return);
-                return;
-            }
-            QAction* sub = find(root, m.parent);
-            ASSERT_TRUE(sub && sub->menu());
-            QMenu* submenu = sub->menu();
-            root->setActiveAction(sub);
-            QTest::keyClick(root, Qt::Key_Right);
-            MainWindowRig::Whenever([submenu] { return submenu->isVisible(); },
-                                    [submenu, item, find] {
-                                        submenu->setActiveAction(find(submenu, item));
-                                        QTest::keyClick(submenu, Qt::Key_Return);
-                                    });
-        });
-}
-
 bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
     return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
 }
@@ -152,7 +122,7 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
                                 recorded = Rows(f);
                                 Click(rig, f, "Ok");
                             });
-    PickKeyFunction(MenuItemId::MacroManagement);
+    MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
     TSkin& page = *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
     MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
     ASSERT_TRUE(ran);

@@ -38,18 +38,6 @@ QString PageCaption(MainWindowRig& rig, const char* button) {
     return b ? b->Caption : QStringLiteral("<missing>");
 }
 
-// Picks `item` (a top-level item) from the key function menu once it is open.
-void PickKeyFunction(MenuItemId item) {
-    MainWindowRig::Whenever(
-        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-        [item] {
-            auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            for (QAction* a : root->actions())
-                if (a->data().toInt() == static_cast<int>(item)) root->setActiveAction(a);
-            QTest::keyClick(root, Qt::Key_Return);
-        });
-}
-
 bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
     return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
 }
@@ -72,7 +60,7 @@ void OpenFromMenu(MainWindowRig& rig, MenuItemId item, const char* button,
                   std::function<void(TFormSetup&)> steps, const std::string& closeWith,
                   bool* ran = nullptr) {
     WhenOpen(rig, std::move(steps), closeWith, ran);
-    PickKeyFunction(item);
+    MainWindowRig::PickKeyFunction(item);
     TSkin& page = AssignmentSkin(rig);
     ASSERT_TRUE(MainWindowRig::ClickIn(page, *page.ImageControl, button, &rig.input));
 }

@@ -31,37 +31,6 @@ TSkin& AssignmentSkin(MainWindowRig& rig) {
     return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
 }
 
-// Picks `item` from the key function menu once it is open (through its submenu when it has
-// one).
-void PickKeyFunction(MenuItemId item) {
-    MainWindowRig::Whenever(
-        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-        [item] {
-            auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            const auto find = [](QMenu* menu, MenuItemId id) -> QAction* {
-                for (QAction* a : menu->actions())
-                    if (a->data().toInt() == static_cast<int>(id)) return a;
-                return nullptr;
-            };
-            const MenuItem& m = GetMenuItem(item);
-            if (m.parent == MenuItemId::None) {
-                root->setActiveAction(find(root, item));
-                QTest::keyClick(root, Qt::Key_Return);
-                return;
-            }
-            QAction* sub = find(root, m.parent);
-            ASSERT_TRUE(sub && sub->menu());
-            QMenu* submenu = sub->menu();
-            root->setActiveAction(sub);
-            QTest::keyClick(root, Qt::Key_Right);
-            MainWindowRig::Whenever([submenu] { return submenu->isVisible(); },
-                                    [submenu, item, find] {
-                                        submenu->setActiveAction(find(submenu, item));
-                                        QTest::keyClick(submenu, Qt::Key_Return);
-                                    });
-        });
-}
-
 bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
     return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
 }
@@ -83,7 +52,7 @@ bool RunManager(MainWindowRig& rig, const std::function<void(TFormSetup&)>& step
                                 if (form->Skin() && IsInModalLoop(form))
                                     Click(rig, *form, closeWith);
                             });
-    PickKeyFunction(MenuItemId::MacroManagement);
+    MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
     TSkin& page = AssignmentSkin(rig);
     MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
     return ran;

@@ -41,37 +41,6 @@ inline TSkin& AssignmentSkin(MainWindowRig& rig) {
     return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
 }
 
-// Picks the macro manager from the key function menu once it is open.
-inline void PickMacroManager() {
-    MainWindowRig::Whenever(
-        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-        [] {
-            auto* root = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            const auto find = [](QMenu* menu, MenuItemId id) -> QAction* {
-                for (QAction* a : menu->actions())
-                    if (a->data().toInt() == static_cast<int>(id)) return a;
-                return nullptr;
-            };
-            const MenuItemId item = MenuItemId::MacroManagement;
-            const MenuItem& m = GetMenuItem(item);
-            if (m.parent == MenuItemId::None) {
-                root->setActiveAction(find(root, item));
-                QTest::keyClick(root, Qt::Key_Return);
-                return;
-            }
-            QAction* sub = find(root, m.parent);
-            ASSERT_TRUE(sub && sub->menu());
-            QMenu* submenu = sub->menu();
-            root->setActiveAction(sub);
-            QTest::keyClick(root, Qt::Key_Right);
-            MainWindowRig::Whenever([submenu] { return submenu->isVisible(); },
-                                    [submenu, item, find] {
-                                        submenu->setActiveAction(find(submenu, item));
-                                        QTest::keyClick(submenu, Qt::Key_Return);
-                                    });
-        });
-}
-
 inline bool Click(MainWindowRig& rig, TSkin* skin, const std::string& name) {
     return skin && MainWindowRig::ClickIn(*skin, *skin->ImageControl, name, &rig.input);
 }
@@ -95,7 +64,7 @@ inline bool RunManager(MainWindowRig& rig, const std::function<void(TFormSetup&)
                 EndModalLoop(form, kModalCancel);
             }
         });
-    PickMacroManager();
+    MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
     TSkin& page = AssignmentSkin(rig);
     MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
     return ran;
