@@ -1,12 +1,13 @@
 // The recorder's decisions without a window: which key events become rows, the pauses between
 // them, and the rows a key adds under each delay setting.
+#include "keyboard/keyfunc/keyrecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 #include "keyboard/keyfunc/keyrecord.h"
-#include "keyboard/keyfunc/keyrecorder.h"
 
 namespace rv57 {
 namespace {
