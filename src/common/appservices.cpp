@@ -13,6 +13,9 @@ QEvent::Type PrivateMessageEvent::EventType() {
 AppServices* Services() {
     return g_services;
 }
+QString ServiceText(int id) {
+    return g_services ? g_services->GetText(id) : QStringLiteral("[%1]").arg(id);
+}
 void SetServices(AppServices* services) {
     g_services = services;
 }

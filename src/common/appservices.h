@@ -93,6 +93,8 @@ private:
 // The process-wide services; null until the shell (or a test) installs one.
 AppServices* Services();
 void SetServices(AppServices* services);
+// The language text of a string id; "[id]" while no services are installed.
+QString ServiceText(int id);
 
 // A page skin as the device layer sees it: the model's pages are skins, but the device layer
 // only brings them to front, redraws them and gives them a font.

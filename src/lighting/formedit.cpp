@@ -40,11 +40,6 @@ enum TextId : int {
     kTextProfilePath = 202,
 };
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 }  // namespace
 
 TFormEdit::TFormEdit(RuntimeControls& controls, FileDialogs& dialogs, Host host)
@@ -97,8 +92,8 @@ int TFormEdit::RunDialog() {
 }
 
 void TFormEdit::StyleButton(std::string_view name, int textId) {
-    skin_->SetButtonLabelColors(name, Text(textId), 0, 10, kFontBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
-                                0x4B4B4B, false, false, false);
+    skin_->SetButtonLabelColors(name, ServiceText(textId), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
+                                0xFFFFFF, 0x4B4B4B, false, false, false);
 }
 
 int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const QString& text,
@@ -156,18 +151,18 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         skin_->PlaceSkinWindow(rect, false, kWhite);
 
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", Text(kTextManagerTitle), 0, 16, kWhite, kFontBold, true,
-                     false, false);
-    s.SetButtonLabel("Caption Profile List", Text(kTextProfileList), -1, 10, kWhite, kFontBold,
+    s.SetButtonLabel("Caption Title", ServiceText(kTextManagerTitle), 0, 16, kWhite, kFontBold,
                      true, false, false);
-    s.SetButtonLabel("Caption Profile Item", Text(kTextProfileItem), 0, 10, kWhite, kFontBold, true,
-                     false, false);
-    s.SetButtonLabel("Caption Profile Name", Text(kTextProfileName), 0, 10, kWhite, kFontBold, true,
-                     false, false);
-    s.SetButtonLabel("Caption Hint Profile Name", Text(kTextProfileName), -1, 10, kWhite, kFontBold,
-                     true, false, false);
-    s.SetButtonLabel("Caption Profile Path", Text(kTextProfilePath), -1, 10, kWhite, kFontBold,
-                     true, false, false);
+    s.SetButtonLabel("Caption Profile List", ServiceText(kTextProfileList), -1, 10, kWhite,
+                     kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Profile Item", ServiceText(kTextProfileItem), 0, 10, kWhite,
+                     kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Profile Name", ServiceText(kTextProfileName), 0, 10, kWhite,
+                     kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Hint Profile Name", ServiceText(kTextProfileName), -1, 10, kWhite,
+                     kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Profile Path", ServiceText(kTextProfilePath), -1, 10, kWhite,
+                     kFontBold, true, false, false);
     StyleButton("Ok", kTextOkButton);
     StyleButton("Cancel", kTextCancelButton);
     StyleButton("Profile Apply", kTextApply);
@@ -183,7 +178,7 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
                                kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false,
                                false);
         s.SetButtonLabelColors(kProfileNumberButtons[i],
-                               Text(kTextProfile) + QString::number(k + 1), 0, 12, kFontBold,
+                               ServiceText(kTextProfile) + QString::number(k + 1), 0, 12, kFontBold,
                                0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false, false);
         s.LinkButtons(kProfileButtons[i], kProfileNumberButtons[i], true, true, false);
     }

@@ -55,11 +55,6 @@ enum TextId : int {
     kTextPreview = 115,
 };
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 // 0x00BBGGRR colours: component 0 red, 1 green, 2 blue.
 int Component(std::uint32_t bgr, int c) {
     return static_cast<int>((bgr >> (kColourBits * c)) & 0xFF);
@@ -153,8 +148,8 @@ int TFormEdit::ShowLightSyncEditor(const QString& skinFile, LightSyncData& data)
 
 void TFormEdit::SetUpLightSyncControls() {
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", Text(kTextTitle), 0, 16, kWhite, kFontBold, true, false,
-                     false);
+    s.SetButtonLabel("Caption Title", ServiceText(kTextTitle), 0, 16, kWhite, kFontBold, true,
+                     false, false);
     StyleButton("Ok", kTextSave);
     StyleButton("Cancel", kTextCancelButton);
     for (const char* icon : kDeviceIcons) {
@@ -182,8 +177,8 @@ void TFormEdit::SetUpLightSyncControls() {
         {"Caption current color", kTextPreview, -1, 10, kGrey},
     };
     for (const Label& l : labels)
-        s.SetButtonLabel(l.name, l.text < 0 ? QString() : Text(l.text), l.align, l.size, l.colour,
-                         kFontBold, true, false, false);
+        s.SetButtonLabel(l.name, l.text < 0 ? QString() : ServiceText(l.text), l.align, l.size,
+                         l.colour, kFontBold, true, false, false);
     const std::array<QString, 3> rgb{QStringLiteral("R:"), QStringLiteral("G:"),
                                      QStringLiteral("B:")};
     const std::array<const char*, 3> rgbCaptions{
@@ -196,7 +191,7 @@ void TFormEdit::SetUpLightSyncControls() {
     QMenu* menu = TntPopupMenuLightSyncEffect;
     menu->clear();
     for (std::size_t e = 0; e < kEffectTexts.size(); ++e)
-        RuntimeControls::AddMenuItem(menu, Text(kEffectTexts[e]), static_cast<int>(e));
+        RuntimeControls::AddMenuItem(menu, ServiceText(kEffectTexts[e]), static_cast<int>(e));
     s.MakeToggleButtons({"Led RGB Mode", "Led Single Mode"}, 0);
     s.MakeSlider("Light Speed TrackBar", 0, 3, 3, true, true, false, 0, 0, 0, 0, false);
     s.MakeSlider("Light Bright TrackBar", 0, 3, 0, false, true, false, 0, 0, 0, 0, false);
@@ -245,7 +240,7 @@ void TFormEdit::RefreshLightSyncSettings(bool preview) {
     s.SetSliderPosition("Light Bright TrackBar", lightSync_.Get<LightSyncData::Brightness>());
     if (effect >= 0 && effect < static_cast<int>(kEffectTexts.size()))
         s.SetButtonCaption("Light Effect Select",
-                           Text(kEffectTexts[static_cast<std::size_t>(effect)]));
+                           ServiceText(kEffectTexts[static_cast<std::size_t>(effect)]));
     s.SetSliderPosition("Light Speed TrackBar", lightSync_.Get<LightSyncData::Speed>());
     s.SetButtonEnabled("Light Speed TrackBar",
                        lightSync_.Get<LightSyncData::RgbMode>() == 1 || effect != kEffectAllLight);

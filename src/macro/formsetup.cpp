@@ -26,11 +26,6 @@ constexpr int kTextMiddleClick = 104;
 // down longer than this is left to the skin.
 constexpr int kReleaseWaitMs = 10000;
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 // Menu captions take "&" as a mnemonic mark; a lone "-" would become a separator.
 QString MenuCaption(const QString& name) {
     if (name == QLatin1String("-")) return QStringLiteral("-&");
@@ -209,8 +204,8 @@ bool TFormSetup::Open() {
         BuildMacroManager();
     else
         BuildKeyDialog();
-    s.SetButtonLabel("Caption Title", Text(kTitles[static_cast<std::size_t>(dialogMode_)]), 0, 16,
-                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Title", ServiceText(kTitles[static_cast<std::size_t>(dialogMode_)]),
+                     0, 16, kWhite, kFontBold, true, false, false);
 
     SwitchRecorderHook(false, true);
     const bool macroMode = dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect;
@@ -241,8 +236,8 @@ void TFormSetup::StyleOkCancel() {
     TSkin* s = skins_[0].get();
     if (!s) return;
     for (auto [name, id] : {std::pair{"Ok", kTextOk}, std::pair{"Cancel", kTextCancel}})
-        s->SetButtonLabelColors(name, Text(id), 0, 10, kFontBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
-                                0x4B4B4B, false, false, false);
+        s->SetButtonLabelColors(name, ServiceText(id), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
+                                0xFFFFFF, 0x4B4B4B, false, false, false);
 }
 
 void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
@@ -366,9 +361,9 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
 void TFormSetup::FillChoiceMenu() {
     TntPopupMenu->clear();
     if (dialogMode_ == kFireButton) {
-        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextLeftClick), 0);
-        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextRightClick), 1);
-        RuntimeControls::AddMenuItem(TntPopupMenu, Text(kTextMiddleClick), 2);
+        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextLeftClick), 0);
+        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextRightClick), 1);
+        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextMiddleClick), 2);
     } else if (dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect) {
         store_.LoadMacroStore(false);
         RebuildMacroMenu();

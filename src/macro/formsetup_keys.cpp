@@ -30,11 +30,6 @@ constexpr std::array<std::size_t, 3> kLoopBytes{KeyRecordLayout::LoopTimes::offs
 // The loop buttons are one radio group of the selection dialog.
 constexpr int kLoopGroup = 1;
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 QString Latin(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -58,16 +53,16 @@ void TFormSetup::BuildKeyDialog() {
     TSkin& s = *skin;
     switch (dialogMode_) {
         case kHotKey: {
-            s.SetButtonLabelColors(kNone, Text(181), kLeft, 9, kFontBold, 0x808080, kGrey, kWhite,
-                                   0x4B4B4B, false, false, false);
+            s.SetButtonLabelColors(kNone, ServiceText(181), kLeft, 9, kFontBold, 0x808080, kGrey,
+                                   kWhite, 0x4B4B4B, false, false, false);
             s.MakeToggleButton(kNone, -1, false);
             for (const HotKeyModifier& m : kHotKeyModifiers) {
                 s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, 0x808080,
                                        kGrey, kWhite, 0x4B4B4B, false, false, false);
                 s.MakeToggleButton(m.section, -1, false);
             }
-            s.SetButtonLabel("Caption Single Key", Text(177), kLeft, 10, kWhite, kFontBold, true,
-                             false, false);
+            s.SetButtonLabel("Caption Single Key", ServiceText(177), kLeft, 10, kWhite, kFontBold,
+                             true, false, false);
             s.SetButtonLabel(kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
             controls_.PlaceControlOnSkin(&s, kSingleKey, TntCenterEditKeyboard, false,
                                          kElementColour, kElementColour);
@@ -78,10 +73,11 @@ void TFormSetup::BuildKeyDialog() {
             for (auto [name, id] :
                  {std::pair{"Button Caption", 171}, std::pair{"Speed Caption", 172},
                   std::pair{"Times Caption", 173}})
-                s.SetButtonLabel(name, Text(id), kRight, 10, kWhite, kFontBold, true, false, false);
+                s.SetButtonLabel(name, ServiceText(id), kRight, 10, kWhite, kFontBold, true, false,
+                                 false);
             for (auto [name, id] :
                  {std::pair{"Speed Hint Caption", 174}, std::pair{"Times Hint Caption", 175}})
-                s.SetButtonLabel(name, Text(id), kLeft, 8, kGrey, 0, true, false, false);
+                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kGrey, 0, true, false, false);
             for (auto [name, edit] :
                  {std::pair{"speed", CenterEditSpeed}, std::pair{"times", CenterEditRepeat}}) {
                 s.SetButtonLabel(name, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
@@ -106,7 +102,7 @@ void TFormSetup::BuildKeyDialog() {
             for (auto [name, id] :
                  {std::pair{"Caption Macro Select", 193}, std::pair{"Caption Repeat Times", 163},
                   std::pair{"Caption Repeat Always", 164}, std::pair{"Caption Repeat Break", 165}})
-                s.SetButtonLabel(name, Text(id), kLeft, 8, kWhite, 0, true, false, false);
+                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kWhite, 0, true, false, false);
             break;
         }
         default:
@@ -150,7 +146,8 @@ void TFormSetup::FillKeyDialog(bool dialogToo) {
                 choiceMenuTag_ = MouseChoiceOf(r);
                 if (s)
                     s->SetButtonCaption(
-                        kButton, Text(kMouseChoiceTexts[static_cast<std::size_t>(choiceMenuTag_)]));
+                        kButton,
+                        ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(choiceMenuTag_)]));
             } else {
                 const CapturedKey key = RecordKeyAt(r, kFireKeyIndex);
                 ShowCapturedKey(key.name, key.word);
@@ -182,8 +179,8 @@ void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
                 if (tag < 0 || tag >= static_cast<int>(kMouseChoiceTexts.size())) return;
                 choiceMenuTag_ = tag;
                 if (TSkin* s = skins_[0].get())
-                    s->SetButtonCaption(kButton,
-                                        Text(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
+                    s->SetButtonCaption(
+                        kButton, ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
             });
             return;
         case kMacroSelect: {

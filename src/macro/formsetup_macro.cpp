@@ -63,11 +63,6 @@ enum TextId : int {
     kTextInsertDelayAfter = 197,
 };
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 // Row menu items, in order, with their texts; their index is their Tag.
 struct RowItem {
     const char* name;
@@ -517,13 +512,13 @@ void TFormSetup::BuildMacroManager() {
     // 1. Menu captions.
     const QList<QAction*> rowItems = TntPopupMenuMacroEdit->actions();
     for (int i = 0; i < rowItems.size() && i < int(std::size(kRowItems)); ++i)
-        rowItems[i]->setText(Text(kRowItems[i].text));
+        rowItems[i]->setText(ServiceText(kRowItems[i].text));
     const QList<QAction*> insertItems = TntPopupMenuMacroInsert->actions();
     for (int i = 0; i < insertItems.size() && i < int(std::size(kInsertItemTexts)); ++i)
-        insertItems[i]->setText(Text(kInsertItemTexts[i]));
+        insertItems[i]->setText(ServiceText(kInsertItemTexts[i]));
 
     // 2. Buttons.
-    s.SetButtonCaption("Ok", Text(kTextSave));
+    s.SetButtonCaption("Ok", ServiceText(kTextSave));
     s.MakeToggleButton("Macro_Item_Insert", -1, false);
     s.MakeToggleButton("BUTTON_Start_Record", -1, false);
     s.SetButtonLabelColors("BUTTON_Start_Record", {}, 0, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
@@ -532,25 +527,25 @@ void TFormSetup::BuildMacroManager() {
                            0x4B4B4B, false, false, false);
 
     // 3. Macro choice and name.
-    s.SetButtonLabel("Caption Macro Select", Text(kTextMacroSelect), -1, 10, kWhite, kFontBold,
-                     true, false, false);
+    s.SetButtonLabel("Caption Macro Select", ServiceText(kTextMacroSelect), -1, 10, kWhite,
+                     kFontBold, true, false, false);
     s.SetButtonLabel("Edit_Macro_Name", {}, -1, 9, kWhite, kFontBold, true, false, false);
     fixedNameField_ = s.FindButton("Edit_Macro_Name") != nullptr;
     renamingInPlace_ = false;
     PlaceNameField();
-    s.SetButtonLabel("Caption Macro Name", Text(kTextMacroName), 0, 12, kWhite, kFontBold, true,
-                     false, false);
+    s.SetButtonLabel("Caption Macro Name", ServiceText(kTextMacroName), 0, 12, kWhite, kFontBold,
+                     true, false, false);
 
     // Linked caption of a radio button, in the state colours.
     const auto linkedCaption = [&s](const char* button, const char* caption, int text, int size) {
-        s.SetButtonLabelColors(caption, Text(text), -1, size, kFontBold, 0x808080, kGrey, kWhite,
-                               0x4B4B4B, false, false, false);
+        s.SetButtonLabelColors(caption, ServiceText(text), -1, size, kFontBold, 0x808080, kGrey,
+                               kWhite, 0x4B4B4B, false, false, false);
         s.LinkButtons(button, caption, true, true, false);
     };
 
     // 4. Loop mode.
-    s.SetButtonLabelColors("Caption Insert Option", Text(kTextPlaybackOption), -1, 10, kFontBold,
-                           0x808080, kGrey, kWhite, 0x4B4B4B, false, false, false);
+    s.SetButtonLabelColors("Caption Insert Option", ServiceText(kTextPlaybackOption), -1, 10,
+                           kFontBold, 0x808080, kGrey, kWhite, 0x4B4B4B, false, false, false);
     s.MakeToggleButtons({kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]}, 1);
     linkedCaption(kLoopButtons[0], "Caption Edit Times", kTextRepeat, 9);
     linkedCaption(kLoopButtons[1], "Caption BUTTON_LoopTimes_Until_Press", kTextRepeatUntilPress,
@@ -561,8 +556,8 @@ void TFormSetup::BuildMacroManager() {
                      CenterEditRepeat, true);
 
     // 5. Delay mode.
-    s.SetButtonLabel("Caption Delay Time", Text(kTextDelayTime), -1, 12, kWhite, kFontBold, true,
-                     false, false);
+    s.SetButtonLabel("Caption Delay Time", ServiceText(kTextDelayTime), -1, 12, kWhite, kFontBold,
+                     true, false, false);
     s.SetButtonLabel("Caption Edit Delay", QStringLiteral("ms"), -1, 9, kWhite, kFontBold, true,
                      false, false);
     s.MakeToggleButtons({kDelayButtons[0], kDelayButtons[1], kDelayButtons[2]}, 2);
@@ -573,13 +568,14 @@ void TFormSetup::BuildMacroManager() {
                      QStringLiteral("Macro_DelayEdit.bmp"), CenterEditFixedDelay, true);
 
     // 6. Record position.
-    s.SetButtonLabel("Caption Record Mode", Text(kTextRecordMode), -1, 10, kWhite, kFontBold, true,
-                     false, false);
+    s.SetButtonLabel("Caption Record Mode", ServiceText(kTextRecordMode), -1, 10, kWhite, kFontBold,
+                     true, false, false);
     s.MakeToggleButtons({"Record Before", "Record After"}, 3);
     for (auto [button, caption, text] :
          {std::tuple{"Record Before", "Caption Record Before", kTextRecordBefore},
           std::tuple{"Record After", "Caption Record After", kTextRecordAfter}}) {
-        s.SetButtonLabel(caption, Text(text), -1, 10, kWhite, kFontBold, false, false, false);
+        s.SetButtonLabel(caption, ServiceText(text), -1, 10, kWhite, kFontBold, false, false,
+                         false);
         s.LinkButtons(button, caption, true, true, false);
     }
 
@@ -597,9 +593,9 @@ void TFormSetup::BuildMacroManager() {
                                  std::pair{"Caption Key SeqEx Device", kTextColumnDevice},
                                  std::pair{"Caption Key SeqEx Action", kTextColumnAction},
                                  std::pair{"Caption Key SeqEx Key", kTextColumnKey}})
-        s.SetButtonLabel(caption, Text(text), 0, 9, kGrey, kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Macro Data", Text(kTextMacroData), 0, 12, kWhite, kFontBold, true,
-                     false, false);
+        s.SetButtonLabel(caption, ServiceText(text), 0, 9, kGrey, kFontBold, true, false, false);
+    s.SetButtonLabel("Caption Macro Data", ServiceText(kTextMacroData), 0, 12, kWhite, kFontBold,
+                     true, false, false);
     const TSkinButton* listSection = s.FindButton(kCodeListSection);
     const int listLeft = listSection ? listSection->HitArea.Left : 0;
     if (listSection) s.SetButtonEnabled(kCodeListSection, false);
@@ -889,8 +885,8 @@ void TFormSetup::CopyMacro() {
 }
 
 void TFormSetup::AskDeleteMacro() {
-    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), Text(kTextDeleteMacro), {}, {}) !=
-        kModalOk)
+    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), ServiceText(kTextDeleteMacro), {},
+                        {}) != kModalOk)
         return;
     store_.DeleteMacro(SelectedRow());
     RebuildMacroMenu();
@@ -899,8 +895,8 @@ void TFormSetup::AskDeleteMacro() {
 }
 
 void TFormSetup::AskDeleteAllRows() {
-    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), Text(kTextDeleteContent), {}, {}) !=
-        kModalOk)
+    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), ServiceText(kTextDeleteContent), {},
+                        {}) != kModalOk)
         return;
     listsBusy_ = true;
     TntListBoxMacroData->clear();

@@ -38,11 +38,6 @@ constexpr std::string_view kMainRecordButtons[] = {"BUTTON_Start_Record", "BUTTO
 constexpr std::string_view kDelayButtons[] = {"BUTTON_Delay_ON", "BUTTON_Delay_OFF",
                                               "BUTTON_Delay_ON_FIXED"};
 
-QString Text(int id) {
-    const AppServices* s = Services();
-    return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-}
-
 void StyleStateButton(TSkin& skin, std::string_view name, const QString& text, int align,
                       std::uint32_t down) {
     skin.SetButtonLabelColors(name, text, align, 10, kFontBold, 0x808080, 0xC0C0C0, down, 0x4B4B4B,
@@ -120,7 +115,7 @@ void TFormSetup::SetRecording(bool on, bool apply) {
     recording_ = on;
     if (TSkin* main = skins_[0].get()) {
         main->SetButtonChecked("BUTTON_Start_Record", on);
-        main->SetButtonCaption("BUTTON_Start_Record", Text(on ? kTextStop : kTextStart));
+        main->SetButtonCaption("BUTTON_Start_Record", ServiceText(on ? kTextStop : kTextStart));
         main->SetButtonChecked("BUTTON_Record_Start", on);
         main->SetButtonEnabled("BUTTON_Record_Start", !on);
         main->SetButtonEnabled("BUTTON_Record_Stop", on);
@@ -167,8 +162,8 @@ void TFormSetup::SwitchRecorderHook(bool on, bool remember) {
 void TFormSetup::StartRecordFromMain() {
     insertRecording_ = false;
     if (!recording_ && SelectedMacro() < 0) {
-        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(kTextSelectMacroFirst), {},
-                        {});
+        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), ServiceText(kTextSelectMacroFirst),
+                        {}, {});
         SetRecording(false, false);
         if (TSkin* main = skins_[0].get()) main->ResetSkinMouse();
         return;
@@ -209,29 +204,29 @@ void TFormSetup::BuildInsertPages() {
         page.SetButtonVisible("Page Insert Option", false);
     }
 
-    StyleStateButton(page, "Ok", Text(kTextSave), 0, 0xFFFFFF);
-    StyleStateButton(page, "Cancel", Text(kTextCancel), 0, 0xFFFFFF);
-    StyleStateButton(page, "BUTTON_Start_Record", Text(kTextStart), 0, 0xFFFFFF);
+    StyleStateButton(page, "Ok", ServiceText(kTextSave), 0, 0xFFFFFF);
+    StyleStateButton(page, "Cancel", ServiceText(kTextCancel), 0, 0xFFFFFF);
+    StyleStateButton(page, "BUTTON_Start_Record", ServiceText(kTextStart), 0, 0xFFFFFF);
     page.MakeToggleButton("BUTTON_Start_Record", -1, false);
-    StyleStateButton(page, "Insert Mode Select", Text(InsertModeText(insertMenuTag_)), -1,
+    StyleStateButton(page, "Insert Mode Select", ServiceText(InsertModeText(insertMenuTag_)), -1,
                      0xFF0000);
     page.MakeToggleButtons({kDelayButtons[0], kDelayButtons[1], kDelayButtons[2]}, 1);
     page.MakeToggleButton("BUTTON_Delay_ON_OFF", -1, false);
     for (auto [caption, text] : {std::pair{"Caption Delay On", kTextDelayOn},
                                  std::pair{"Caption Delay Off", kTextDelayOff},
                                  std::pair{"Caption Delay Fixed", kTextDelayFixed}})
-        page.SetButtonLabel(caption, Text(text), -1, 8, kWhite, 0, false, false, false);
+        page.SetButtonLabel(caption, ServiceText(text), -1, 8, kWhite, 0, false, false, false);
     PlaceNumberField(page, "Edit_Fixed_Delay", "Caption Delay Fixed",
                      QStringLiteral("Macro_DelayEdit.bmp"), CenterEditFixedDelay1, false);
     if (TSkin* delay = skins_[2].get()) {
-        delay->SetButtonLabel("Caption Delay Fixed", Text(kTextInsertDelayCaption), -1, 10, kWhite,
-                              kFontBold, false, false, false);
+        delay->SetButtonLabel("Caption Delay Fixed", ServiceText(kTextInsertDelayCaption), -1, 10,
+                              kWhite, kFontBold, false, false, false);
         PlaceNumberField(*delay, "Edit_Fixed_Delay", "Caption Delay Fixed",
                          QStringLiteral("Macro_DelayEdit.bmp"), CenterEditInsertDelay, false);
     }
     for (int i = 0; i < static_cast<int>(kInsertModeTexts.size()); ++i)
         if (QAction* a = TntPopupMenuMacroInsert->actions().value(i))
-            a->setText(Text(kInsertModeTexts[static_cast<std::size_t>(i)]));
+            a->setText(ServiceText(kInsertModeTexts[static_cast<std::size_t>(i)]));
     if (main) main->BringSkinToFront();
 }
 
@@ -246,7 +241,7 @@ void TFormSetup::OpenInsertPage(int page) {
     if (page == 0) {
         SetRecording(false, false);
         EnableMainControls(true);
-        main->SetButtonCaption("Caption Insert Option", Text(kTextPlaybackOption));
+        main->SetButtonCaption("Caption Insert Option", ServiceText(kTextPlaybackOption));
         main->SetButtonChecked("Macro_Item_Insert", false);
         UpdateRowControls(true);
         main->BringSkinToFront();
@@ -257,8 +252,8 @@ void TFormSetup::OpenInsertPage(int page) {
     for (std::string_view b : kMainRecordButtons) main->SetButtonEnabled(b, false);
     EnableMainControls(false);
     UpdateInsertControls(true);
-    main->SetButtonCaption("Caption Insert Option", Text(kTextInsert));
-    insert->SetButtonCaption("Insert Mode Select", Text(InsertModeText(insertMenuTag_)));
+    main->SetButtonCaption("Caption Insert Option", ServiceText(kTextInsert));
+    insert->SetButtonCaption("Insert Mode Select", ServiceText(InsertModeText(insertMenuTag_)));
     insert->BringSkinToFront();
     if (page == 1) {
         insert->SetButtonEnabled("Ok", false);
@@ -280,7 +275,8 @@ void TFormSetup::UpdateInsertControls(bool flag) {
     const bool recordingHere = insertRecording_ && recording_;
     const int rows = TntListBoxMacroData->count();
     insert->SetButtonChecked("BUTTON_Start_Record", recordingHere);
-    insert->SetButtonCaption("BUTTON_Start_Record", Text(recordingHere ? kTextStop : kTextStart));
+    insert->SetButtonCaption("BUTTON_Start_Record",
+                             ServiceText(recordingHere ? kTextStop : kTextStart));
     insert->SetButtonEnabled("BUTTON_Start_Record", rows < kMaxCodeRows);
     insert->SetButtonEnabled("Insert Mode Select", flag);
     for (std::string_view b : kDelayButtons) insert->SetButtonEnabled(b, flag);

@@ -17,10 +17,7 @@ struct PageContext {
     // The skin folder the pages were last built from.
     QString skinFolder = {};
 
-    QString Text(int id) const {
-        const AppServices* s = Services();
-        return s ? s->GetText(id) : QStringLiteral("[%1]").arg(id);
-    }
+    QString Text(int id) const { return ServiceText(id); }
     // The page skin `index` (0 performance, 1 backlight, 2 assignment), when it exists.
     TSkin* Page(int index) const {
         if (index < 0 || index >= kPageCount) return nullptr;
