@@ -28,7 +28,6 @@ inline constexpr char kApplicationTitle[] = "Vantorix Gaming Keyboard RV57";
 struct AppState {
     std::array<const char*, 3> languageCodes{"EN", "ZH-CN", "ZH-TW"};
     bool instanceSemaphore = false;  // the single-instance lock is held
-    bool keyboardHook = false;       // the keyboard hook is installed
     bool showOnFirstPlug = true;
     bool deleteUserFilesOnExit = false;
     bool started = false;

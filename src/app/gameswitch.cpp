@@ -76,9 +76,11 @@ void GameSwitcher::ProgramEvent(int code, int pid, const QString& program) {
     if (!active_ || shell_.Ending()) return;
     if (code != kProgramStarted && code != kProgramEnded) return;
     if (pid > 0 && code == kProgramStarted) {
-        if (switched_.contains(pid)) return;
-        if (switched_.size() >= kRememberedProcesses) switched_.clear();
-        switched_.insert(pid);
+        // A process that execs another program (a launcher, a wrapper script) is a new start.
+        const auto it = handled_.find(pid);
+        if (it != handled_.end() && it->second == program) return;
+        if (it == handled_.end() && handled_.size() >= kRememberedProcesses) handled_.clear();
+        handled_[pid] = program;
     }
     if (code != kProgramStarted) return;
     const AppState& st = shell_.State();

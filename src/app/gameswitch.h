@@ -1,12 +1,12 @@
 #pragma once
 // Profile switching by program: when a program linked to a profile starts, the keyboard gets
 // that profile. Programs are found by watching the processes that start (every session), and
-// by the top-level windows of an X11 session; a process switches once, whichever source sees it
-// first. The switch goes through the shell's private message, as every other
-// request from the background does.
+// by the top-level windows of an X11 session; a process switches once for each program it runs,
+// whichever source sees it first. The switch goes through the shell's private message, as every
+// other request from the background does.
 
 #include <QString>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/processwatch.h"
 #include "platform/x11windows.h"
@@ -49,7 +49,7 @@ private:
     bool useWindows_ = false;
     bool wanted_ = false;  // the wish that the busy state keeps
     bool active_ = false;
-    std::unordered_set<int> switched_;  // processes already handled
+    std::unordered_map<int, QString> handled_;  // the program each process was handled with
 };
 
 // Whether `program` is the program linked to `profile` of the device: the link itself (letter

@@ -1,6 +1,7 @@
 #include "app/tray.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace rv57 {
@@ -51,6 +52,7 @@ TrayIcon::TrayIcon(const QString& programFolder)
 }
 
 TrayIcon::~TrayIcon() {
+    delete noticeBox_;
     icon_.hide();
     icon_.setContextMenu(nullptr);
 }
@@ -108,6 +110,18 @@ void TrayIcon::Notify(const QString& text) {
     }
     std::fprintf(stderr, "rv57: %s\n", qPrintable(text));
     std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    // One window, which the next notice takes over; it does not wait for an answer, so a key
+    // pressed in a game never stops the program.
+    if (!noticeBox_) {
+        noticeBox_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kHint), text,
+                                     QMessageBox::Ok);
+        noticeBox_->setAttribute(Qt::WA_DeleteOnClose);
+        noticeBox_->setModal(false);
+    }
+    noticeBox_->setText(text);
+    noticeBox_->show();
 }
 
 void TrayIcon::DoubleClick() {

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <functional>
@@ -39,9 +41,12 @@ public:
     // Item captions (the language changed): Configuration, Check for online updates, Exit.
     void SetCaptions(const QString& config, const QString& checkUpdate, const QString& exit);
 
-    // A notice for the user: a balloon at the icon, or a line on stderr without a tray.
+    // A notice for the user: a balloon at the icon; without a notification area a message
+    // window that does not wait for an answer (a line on stderr where no screen is shown).
     void Notify(const QString& text);
     QString LastNotice() const { return lastNotice_; }
+    // The message window of the last notice shown without a notification area, if any.
+    QMessageBox* NoticeBox() const { return noticeBox_; }
 
     // The actions the items and the double click lead to.
     std::function<void()> OnConfig;
@@ -72,6 +77,7 @@ private:
     QAction* exit_ = nullptr;
     QIcon normal_, unplugged_;
     QString lastNotice_;
+    QPointer<QMessageBox> noticeBox_;
     bool enabled_ = false;
     bool showsUnplugged_ = false;
 };

@@ -55,6 +55,7 @@ void ProcessWatcher::Stop() {
 
 void ProcessWatcher::Reset() {
     known_.clear();
+    young_.clear();
     primed_ = false;
 }
 
@@ -75,14 +76,29 @@ int ProcessWatcher::Scan() {
     const bool report = primed_;
     primed_ = true;
     if (!report) return 0;
-    int reported = 0;
-    for (int pid : started) {
-        const QString program = ProcessProgram(procRoot_, pid);
-        if (program.isEmpty()) continue;
-        ++reported;
-        if (handler_) handler_(pid, program);
+
+    std::vector<std::pair<int, QString>> reports;
+    // Young processes that started another program since the last look.
+    for (auto it = young_.begin(); it != young_.end();) {
+        if (!known_.contains(it->first) || --it->second.scansLeft <= 0) {
+            it = young_.erase(it);
+            continue;
+        }
+        QString program = ProcessProgram(procRoot_, it->first);
+        if (!program.isEmpty() && program != it->second.program) {
+            it->second.program = program;
+            reports.emplace_back(it->first, std::move(program));
+        }
+        ++it;
     }
-    return reported;
+    for (int pid : started) {
+        QString program = ProcessProgram(procRoot_, pid);
+        young_[pid] = Young{program, kYoungScans};
+        if (!program.isEmpty()) reports.emplace_back(pid, std::move(program));
+    }
+    for (const auto& [pid, program] : reports)
+        if (handler_) handler_(pid, program);
+    return static_cast<int>(reports.size());
 }
 
 }  // namespace rv57

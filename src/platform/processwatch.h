@@ -1,13 +1,16 @@
 #pragma once
 // Programs that start, found by watching /proc: every scan lists the process ids and reports
-// each new one with the program its process runs (the target of /proc/PID/exe). This works on
-// every Linux session, with or without X11; processes whose program the user may not read
-// (other users' processes) are not reported.
+// each new one with the program its process runs (the target of /proc/PID/exe). A process that
+// is young keeps being looked at for a few scans, and is reported again when it starts another
+// program: a launcher forks before it execs the game, and wrapper scripts end in an exec. This
+// works on every Linux session, with or without X11; processes whose program the user may not
+// read (other users' processes) are not reported.
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace rv57 {
@@ -31,6 +34,8 @@ public:
     void Reset();
 
     static constexpr int kDefaultIntervalMs = 200;
+    // Scans during which a new process is looked at again for another program.
+    static constexpr int kYoungScans = 10;
 
 private:
     QString procRoot_;
@@ -38,6 +43,11 @@ private:
     StartedHandler handler_;
     QTimer timer_;
     std::unordered_set<int> known_;
+    struct Young {
+        QString program;  // what it ran when last looked at (empty: could not be read)
+        int scansLeft = 0;
+    };
+    std::unordered_map<int, Young> young_;
     bool primed_ = false;
 };
 

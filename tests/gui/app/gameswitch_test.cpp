@@ -53,6 +53,28 @@ TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
     EXPECT_EQ(model->ShownProfile, 0);
 }
 
+TEST(GameSwitch, AProcessSwitchesOnceForEachProgramItRuns) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    GameSwitcher& games = rig.shell->Games();
+    const QString game = QStringLiteral("/opt/game/bin/game");
+    model->SetProfileLink(3, game);
+    ASSERT_NE(model->ShownProfile, 3);
+
+    // A wrapper seen first under its own program, then as the game it execs.
+    constexpr int kPid = 4242;
+    games.ProgramEvent(GameSwitcher::kProgramStarted, kPid, QStringLiteral("/bin/sh"));
+    games.ProgramEvent(GameSwitcher::kProgramStarted, kPid, game);
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
+
+    // The game's window reported later for the same process does not switch again.
+    rig.form->SelectProfile(0, 0);
+    games.ProgramEvent(GameSwitcher::kProgramStarted, kPid, game);
+    SleepInEventLoop(100);
+    EXPECT_EQ(model->ShownProfile, 0);
+}
+
 TEST(GameSwitch, SwitchingIsOffWhileBusyWithoutKeyboardAndAfterTheEnd) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());

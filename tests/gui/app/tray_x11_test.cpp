@@ -159,6 +159,15 @@ TEST(TrayOnX, ANotificationAreaThatAppearsLaterTakesTheIcon) {
     ASSERT_TRUE(rig.WaitShown());
     TrayIcon& tray = *rig.form->Tray();
     EXPECT_FALSE(tray.Visible());
+    // Without a notification area a notice still reaches the screen, in a window of its own
+    // that the next notice takes over.
+    tray.Notify(QStringLiteral("first"));
+    tray.Notify(QStringLiteral("second"));
+    ASSERT_NE(tray.NoticeBox(), nullptr);
+    EXPECT_TRUE(tray.NoticeBox()->isVisible());
+    EXPECT_FALSE(tray.NoticeBox()->isModal());
+    EXPECT_EQ(tray.NoticeBox()->text(), QStringLiteral("second"));
+    tray.NoticeBox()->close();
 
     TrayHost host;
     ASSERT_TRUE(host.Owns());

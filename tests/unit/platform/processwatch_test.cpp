@@ -30,6 +30,12 @@ struct FakeProc {
         if (!program.isEmpty()) QFile::link(program, dir + QStringLiteral("/exe"));
     }
     void Remove(int pid) { QDir(root.filePath(QString::number(pid))).removeRecursively(); }
+    // The process starts another program (exec): same id, another exe.
+    void Exec(int pid, const QString& program) {
+        const QString exe = root.filePath(QString::number(pid) + QStringLiteral("/exe"));
+        QFile::remove(exe);
+        QFile::link(program, exe);
+    }
 };
 
 }  // namespace
@@ -68,6 +74,34 @@ TEST(ProcessWatcher, ReportsEachNewProcessOnceWithItsProgram) {
     // After a reset the next scan only learns again.
     watcher.Reset();
     proc.Add(900, QStringLiteral("/opt/late"));
+    EXPECT_EQ(watcher.Scan(), 0);
+}
+
+TEST(ProcessWatcher, AYoungProcessThatStartsAnotherProgramIsReportedAgain) {
+    FakeProc proc;
+    ProcessWatcher watcher(proc.root.path());
+    std::vector<std::pair<int, QString>> started;
+    watcher.SetHandler([&started](int pid, const QString& p) { started.emplace_back(pid, p); });
+    watcher.Scan();
+
+    // A launcher forks, the scan sees the copy, then the copy execs the game.
+    proc.Add(500, QStringLiteral("/usr/bin/launcher"));
+    proc.Add(501, QString());  // not readable yet
+    EXPECT_EQ(watcher.Scan(), 1);
+    proc.Exec(500, QStringLiteral("/opt/game/bin/game"));
+    proc.Exec(501, QStringLiteral("/opt/game/bin/helper"));
+    EXPECT_EQ(watcher.Scan(), 2);
+    EXPECT_EQ(watcher.Scan(), 0);  // nothing changed
+    const std::vector<std::pair<int, QString>> expected{
+        {500, QStringLiteral("/usr/bin/launcher")},
+        {500, QStringLiteral("/opt/game/bin/game")},
+        {501, QStringLiteral("/opt/game/bin/helper")}};
+    std::sort(started.begin() + 1, started.end());
+    EXPECT_EQ(started, expected);
+
+    // Old processes are not looked at again: the cost stays with the processes that start.
+    for (int i = 0; i < ProcessWatcher::kYoungScans; ++i) watcher.Scan();
+    proc.Exec(500, QStringLiteral("/opt/game/bin/next"));
     EXPECT_EQ(watcher.Scan(), 0);
 }
 
