@@ -13,14 +13,20 @@ bool TForm1::SetKeyboardHook(bool on) {
         return false;
     }
     if (keyboardHook_) return true;
-    keyboardHook_ = X11KeyHook::Install([this](const HookKeyEvent& e) {
-        TFormSetup* form = SetupForm();
-        return form && form->RecordKeyEvent(e.vk, e.scan, e.flags, e.time);
-    });
+    QString why;
+    keyboardHook_ = X11KeyHook::Install(
+        [this](const HookKeyEvent& e) {
+            TFormSetup* form = SetupForm();
+            return form && form->RecordKeyEvent(e.vk, e.scan, e.flags, e.time);
+        },
+        &why);
     if (keyboardHook_) return true;
     if (!keyboardHookFailureShown_) {
         keyboardHookFailureShown_ = true;
-        const QString text = QStringLiteral("Recording keys needs an X11 session.");
+        // Without an X11 session the plain sentence says it all; on one, the server's reason.
+        const QString text = X11KeyHook::Available()
+                                 ? QStringLiteral("Recording keys is not possible: %1.").arg(why)
+                                 : QStringLiteral("Recording keys needs an X11 session.");
         if (tray_) tray_->Notify(text);
     }
     return false;

@@ -413,6 +413,12 @@ void TFormSetup::SetUpLists() {
     connect(TntListBoxMacroData, &QListWidget::itemSelectionChanged, this, [this] {
         if (!listsBusy_) UpdateRowControls(true);
     });
+    // A chosen macro stays chosen: Ctrl+click or Ctrl+Space on it would otherwise leave the
+    // list without a selection while the window still shows and edits that macro.
+    connect(TntListBoxMacro, &QListWidget::itemSelectionChanged, this, [this] {
+        if (listsBusy_ || !TntListBoxMacro->selectedItems().isEmpty()) return;
+        if (QListWidgetItem* current = TntListBoxMacro->currentItem()) current->setSelected(true);
+    });
     // A macro chosen in the list by mouse or keyboard is loaded.
     // The chosen row is also the one a cancelled rename goes back to.
     connect(TntListBoxMacro, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -245,6 +245,10 @@ struct X11KeyHook::Impl : QAbstractNativeEventFilter, QObject {
 X11KeyHook::X11KeyHook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11KeyHook::~X11KeyHook() = default;
 
+bool X11KeyHook::Available() {
+    return QtDisplay() != nullptr;
+}
+
 std::unique_ptr<X11KeyHook> X11KeyHook::Install(Handler handler, QString* why) {
     auto fail = [&](const char* reason) {
         if (why) *why = QString::fromLatin1(reason);

@@ -42,6 +42,8 @@ public:
     // Installs the hook on Qt's X connection; null (with the reason in `why`) without an X11
     // session or XInput2, or while another hook is installed.
     static std::unique_ptr<X11KeyHook> Install(Handler handler, QString* why = nullptr);
+    // The program runs on an X11 session, where a hook may be installed.
+    static bool Available();
     // Removes it: no event reaches the handler after this (it may be called from the handler).
     ~X11KeyHook();
     X11KeyHook(const X11KeyHook&) = delete;

@@ -9,7 +9,7 @@ namespace rv57 {
 
 namespace {
 
-// The Hangul and Hanja keys send their press only.
+// The Hangul and Hanja keys announce their press only (on the keyboard's side).
 constexpr bool IsPressOnlyKey(std::uint16_t code) {
     return code == 0x90 || code == 0x91;
 }
@@ -30,6 +30,9 @@ std::optional<RecordedKey> KeyRecorder::Take(std::uint16_t code, std::uint8_t fl
     RecordedKey key;
     key.down = (flags & kKeyEventRelease) == 0;
     if (IsPressOnlyKey(code)) {
+        // Their press is recorded with its release; the release the desktop reports as well
+        // (the kernel adds one for these keys) would record the key a second time.
+        if (!key.down) return std::nullopt;
         lastCode_ = 0;
         key.down = true;
         key.pair = true;

@@ -184,6 +184,9 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
                               QPoint(away->HitArea.Left + 2, away->HitArea.Top + 2));
             EXPECT_EQ(f.SelectedRow(), 1);
             EXPECT_EQ(f.MacroNameEdit()->text(), "Run");
+            // Ctrl+click on the chosen macro keeps it chosen.
+            ClickRow(f.MacroListBox(), 1, Qt::ControlModifier);
+            EXPECT_EQ(f.SelectedRow(), 1);
 
             // Delete asks first: Cancel changes nothing, OK removes the selected macro.
             const MacroStoreImage before = store.Image();

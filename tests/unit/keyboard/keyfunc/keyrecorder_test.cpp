@@ -75,11 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kA, 0, 0, Key(0x0004, 0, true)},
                   {0, 0, 10, std::nullopt},
                   {kA, 0, 20, std::nullopt}}},
-        // Hangul and Hanja send only presses: each one is a press with its release.
+        // Hangul and Hanja: each press is a press with its release; the release the desktop
+        // reports after it records nothing and leaves the timing alone.
         Sequence{"PressOnlyKeys",
                  {{kHangul, 0, 0, Key(0x0090, 0, true, true)},
+                  {kHangul, kRelease, 20, std::nullopt},
                   {kHangul, 0, 40, Key(0x0090, 40, true, true)},
-                  {kHanja, kRelease, 50, Key(0x0091, 10, true, true)}}},
+                  {kHanja, kRelease, 45, std::nullopt},
+                  {kHanja, 0, 50, Key(0x0091, 10, true, true)}}},
         // Consumer keys carry their usage with the consumer mark.
         Sequence{
             "ConsumerKey",
