@@ -15,8 +15,10 @@
 #include "platform/x11rawkey.h"
 
 // Xlib's macros clash with Qt names: include it after Qt.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <xkbcommon/xkbcommon.h>
 // Xlib's event type names hide QEvent's.
 #undef KeyPress
 #undef KeyRelease
@@ -102,14 +104,12 @@ constexpr EvdevKey kKeys[] = {
     {226, 0x6D, kConsumerKey},  // media select (PC keyboards' code)
 };
 
-// The key that types the character: Latin-1 keysyms are their code points, others carry
-// the Unicode mark. Other keysyms (keypad, function, dead keys) give none.
+// The character a keysym types: character keysyms (Latin-1, the other scripts' own keysyms, the
+// Unicode forms). Keypad, function and dead keys' keysyms give none.
 QString CharacterOf(KeySym sym) {
     char32_t c = 0;
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
-        c = static_cast<char32_t>(sym);
-    else if ((sym & 0xFF000000UL) == 0x01000000UL)
-        c = static_cast<char32_t>(sym & 0x00FFFFFFUL);
+    if (sym < 0xFE00 || (sym & 0xFF000000UL) == 0x01000000UL)
+        c = static_cast<char32_t>(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym)));
     if (c == 0 || c > 0x10FFFF) return {};
     const QString text = QString::fromUcs4(&c, 1);
     if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()) return {};
@@ -294,9 +294,15 @@ SystemKeyNames X11SystemKeyNames() {
         int perCode = 0;
         KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(evdev + 8), 1, &perCode);
         if (!syms) return {};
-        const KeySym first = perCode > 0 ? syms[0] : NoSymbol;
+        // The layout in use: the core map holds the first level of the first two groups in
+        // its columns 0 and 2; a key without the group falls back to the first.
+        XkbStateRec state{};
+        const int group = XkbGetState(dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+        const int column = group == 1 ? 2 : 0;
+        KeySym sym = column < perCode ? syms[column] : NoSymbol;
+        if (sym == NoSymbol && perCode > 0) sym = syms[0];
         XFree(syms);
-        return CharacterOf(first);
+        return CharacterOf(sym);
     };
     names.scanForVirtualKey = [](std::uint32_t vk) {
         return static_cast<int>(ScanCodeForEvdev(static_cast<int>(vk) - 8).scan);

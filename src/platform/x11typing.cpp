@@ -2,20 +2,20 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Xlib's macros clash with Qt names: include it after Qt.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace rv57 {
 
 namespace {
-
-// Keysyms for Unicode characters outside Latin-1 carry this mark.
-constexpr unsigned long kUnicodeKeysym = 0x01000000;
 
 // Xlib's default answer to a protocol error ends the process; a key that could not be mapped
 // only leaves its character untyped.
@@ -34,6 +34,7 @@ struct X11Typist::Impl {
 
     ~Impl() {
         if (!dpy) return;
+        ForgetKeyboard();
         Restore();
         XCloseDisplay(dpy);
     }
@@ -63,33 +64,82 @@ struct X11Typist::Impl {
         return found;
     }
 
-    // The key that types `sym` and whether it needs Shift; false when the map lacks it.
-    bool Find(KeySym sym, KeyCode& code, bool& shift) {
-        for (const auto& b : borrowed)
-            if (b.second == sym) {
-                code = b.first, shift = false;
-                return true;
-            }
-        code = XKeysymToKeycode(dpy, sym);
-        if (code == 0) return false;
-        for (int level = 0; level < 2; ++level)
-            if (XkbKeycodeToKeysym(dpy, code, 0, level) == sym) {
-                shift = level == 1;
-                return true;
+    // The keyboard as it is now: its map, the layout group in use and the locked modifiers
+    // (Caps Lock, Num Lock), so characters come out as written whichever layout is chosen.
+    XkbDescPtr keyboard = nullptr;
+    unsigned group = 0;
+    unsigned locked = 0;
+
+    void ReadKeyboard() {
+        ForgetKeyboard();
+        keyboard = XkbGetMap(dpy, XkbAllClientInfoMask, XkbUseCoreKbd);
+        XkbStateRec state{};
+        if (XkbGetState(dpy, XkbUseCoreKbd, &state) == Success) {
+            group = state.group;
+            locked = state.locked_mods;
+        }
+    }
+    void ForgetKeyboard() {
+        if (keyboard) XkbFreeKeyboard(keyboard, 0, True);
+        keyboard = nullptr;
+        group = 0;
+        locked = 0;
+    }
+
+    // What `code` types in the current group with the locked modifiers, Shift held or not.
+    KeySym Types(KeyCode code, bool shift) const {
+        if (!keyboard) return XkbKeycodeToKeysym(dpy, code, 0, shift ? 1 : 0);
+        const unsigned mods = locked | (shift ? ShiftMask : 0);
+        unsigned used = 0;
+        KeySym sym = NoSymbol;
+        if (!XkbTranslateKeyCode(keyboard, code, XkbBuildCoreState(mods, group), &used, &sym))
+            return NoSymbol;
+        // Caps Lock that the key's type leaves alone still gives the capital, as clients
+        // read it.
+        if ((mods & LockMask) && !(used & LockMask)) {
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            XConvertCase(sym, &lower, &upper);
+            sym = upper;
+        }
+        return sym;
+    }
+
+    // The key that types `sym` and whether it needs Shift; false when the map lacks it. A
+    // printable character is found under any keysym that gives it (a layout may use the
+    // Unicode form of a character that has a keysym of its own, or the other way round).
+    bool Find(KeySym sym, KeyCode& code, bool& shift) const {
+        const std::uint32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+        const bool printable = character >= 0x20 && character != 0x7F;
+        for (int c = minCode; c <= maxCode; ++c)
+            for (bool s : {false, true}) {
+                const KeySym t = Types(static_cast<KeyCode>(c), s);
+                if (t == NoSymbol) continue;
+                if (t == sym ||
+                    (printable && xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(t)) == character)) {
+                    code = static_cast<KeyCode>(c), shift = s;
+                    return true;
+                }
             }
         return false;
     }
 
     // Gives the missing keysyms keys of their own, in one change; false when too few spare
-    // keys lie together.
+    // keys lie together. A letter gets both its cases, so Caps Lock and Shift act on it as on
+    // any letter key; other keysyms stand on both levels.
     bool Borrow(const std::vector<KeySym>& missing) {
         if (missing.empty()) return true;
         const int n = static_cast<int>(missing.size());
         const KeyCode first = SpareRun(n);
         if (first == 0) return false;
-        // Both levels: the character comes whether or not Shift is held.
         std::vector<KeySym> syms;
-        for (KeySym sym : missing) syms.insert(syms.end(), {sym, sym});
+        for (KeySym sym : missing) {
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            XConvertCase(sym, &lower, &upper);
+            if (lower != upper)
+                syms.insert(syms.end(), {lower, upper});
+            else
+                syms.insert(syms.end(), {sym, sym});
+        }
         XChangeKeyboardMapping(dpy, first, 2, syms.data(), n);
         for (int i = 0; i < n; ++i)
             borrowed.emplace_back(static_cast<KeyCode>(first + i),
@@ -100,7 +150,6 @@ struct X11Typist::Impl {
     }
 
     void SetKey(KeyCode code, KeySym sym) {
-        // Both levels: the character comes whether or not Shift is held.
         KeySym syms[2] = {sym, sym};
         XChangeKeyboardMapping(dpy, code, 2, syms, 1);
     }
@@ -149,10 +198,10 @@ std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
 unsigned long X11Typist::KeysymFor(char32_t c) {
     if (c == U'\n' || c == U'\r') return XK_Return;
     if (c == U'\t') return XK_Tab;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-        return 0;
-    if (c < 0x100) return c;  // Latin-1 keysyms are the code points
-    return kUnicodeKeysym | c;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+    // The keysym layouts use for it (Cyrillic_zhe rather than the Unicode form, for example),
+    // so that a layout with the character types it without a borrowed key.
+    return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
 }
 
 X11Typist::Result X11Typist::Type(const QString& text) {
@@ -162,18 +211,28 @@ X11Typist::Result X11Typist::Type(const QString& text) {
     for (std::size_t i = 1; i < chars.size(); ++i)
         if (chars[i] == U'\n' && chars[i - 1] == U'\r') chars.erase(--i, 1);
     Impl& x = *impl_;
+    x.ReadKeyboard();
+    // One borrowed key serves both cases of a letter.
+    auto caseless = [](KeySym sym) {
+        KeySym lower = NoSymbol, upper = NoSymbol;
+        XConvertCase(sym, &lower, &upper);
+        return lower;
+    };
     std::vector<KeySym> missing;
     for (char32_t c : chars) {
         const KeySym sym = KeysymFor(c);
         KeyCode code = 0;
         bool shift = false;
-        if (sym != 0 && !x.Find(sym, code, shift) &&
-            std::find(missing.begin(), missing.end(), sym) == missing.end())
+        if (sym == 0 || x.Find(sym, code, shift)) continue;
+        if (std::none_of(missing.begin(), missing.end(),
+                         [&](KeySym m) { return caseless(m) == caseless(sym); }))
             missing.push_back(sym);
     }
     // Without enough neighbouring spare keys, as many as there are, one at a time.
     if (!x.Borrow(missing))
         for (KeySym sym : missing) x.Borrow({sym});
+    // The borrowed keys are looked up like any other, with their types as the server set them.
+    if (!missing.empty()) x.ReadKeyboard();
     for (char32_t c : chars) {
         const KeySym sym = KeysymFor(c);
         KeyCode code = 0;
@@ -187,6 +246,7 @@ X11Typist::Result X11Typist::Type(const QString& text) {
         if (!r.untypable.contains(one)) r.untypable += one;
     }
     XFlush(x.dpy);
+    x.ForgetKeyboard();
     if (!x.borrowed.empty()) x.restore.start(kRestoreDelayMs);
     return r;
 }

@@ -6,7 +6,9 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "../../support/mainwindowkit.h"
@@ -18,6 +20,7 @@
 #include "platform/x11windows.h"
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -246,6 +249,54 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     typist->RestoreKeyMap();
     EXPECT_EQ(mapping(), before);
     XCloseDisplay(dpy);
+}
+
+// Text comes out as written whichever layout is chosen and with Caps Lock on: the keys are
+// found in the layout in use, and Shift is pressed or not as the lock asks.
+TEST(KeysOnX, TextComesOutAsWrittenInASecondLayoutAndUnderCapsLock) {
+    test::EnsureGuiApp();
+    auto setLayouts = [](const QString& layouts) {
+        return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts});
+    };
+    ASSERT_EQ(setLayouts(QStringLiteral("us,ru")), 0) << "setxkbmap could not set the layouts";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    struct Undo {
+        Display* dpy;
+        std::function<int(const QString&)> setLayouts;
+        ~Undo() {
+            XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+            XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+            XSync(dpy, False);
+            XCloseDisplay(dpy);
+            setLayouts(QStringLiteral("us"));
+        }
+    } undo{dpy, setLayouts};
+    ASSERT_TRUE(XkbLockGroup(dpy, XkbUseCoreKbd, 1));  // the second layout
+    ASSERT_TRUE(XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask));
+    XSync(dpy, False);
+
+    QTemporaryDir dir;
+    const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, recorded));
+    auto typist = X11Typist::Open();
+    ASSERT_NE(typist, nullptr);
+    // Latin letters of both cases (not in the second layout), digits, punctuation, and
+    // letters the second layout has.
+    const QString text = QStringLiteral("Hello, World 42! \u0416\u0436 aA");
+    const X11Typist::Result r = typist->Type(text);
+    EXPECT_EQ(r.typed, text.size());
+    EXPECT_TRUE(r.untypable.isEmpty()) << r.untypable.toStdString();
+    auto typed = [&] {
+        QFile f(recorded);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    WaitUntil([&] { return typed().size() >= text.size(); }, 10000);
+    EXPECT_EQ(typed().toStdString(), text.toStdString());
+    client.kill();
+    client.waitForFinished();
+    typist->RestoreKeyMap();
 }
 
 TEST(GameSwitchOnX, AWindowOfALinkedProgramSwitchesTheKeyboard) {

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <string>
@@ -17,11 +18,7 @@ namespace {
 char32_t KeysymChar(KeySym sym) {
     if (sym == XK_Return) return U'\n';
     if (sym == XK_Tab) return U'\t';
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
-        return static_cast<char32_t>(sym);
-    if ((sym & 0xFF000000UL) == 0x01000000UL) return static_cast<char32_t>(sym & 0x00FFFFFFUL);
-    if (sym == XK_EuroSign) return U'\u20AC';
-    return 0;
+    return xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
 }
 
 std::string Utf8(char32_t c) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,6 +20,7 @@
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include "xtesttypist.h"
@@ -143,6 +145,26 @@ TEST(KeyHookX11, DesktopNamesFromTheKeyboardMap) {
     EXPECT_EQ(KeyName(0x2C), QStringLiteral("Spacebar"));
     EXPECT_EQ(KeyName(0x54), QStringLiteral("NPAD /"));
     EXPECT_EQ(KeyName(0x80E2), QStringLiteral("Mute"));
+
+    // With a second layout chosen, its names: the German layout's Z where the US one has Y,
+    // and a Cyrillic letter on the A key.
+    auto layouts = [](const char* list) {
+        return QProcess::execute(QStringLiteral("setxkbmap"),
+                                 {QStringLiteral("-layout"), QString::fromLatin1(list)});
+    };
+    ASSERT_EQ(layouts("us,de"), 0);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    EXPECT_EQ(KeyName(0x1C), QStringLiteral("Y"));
+    XkbLockGroup(dpy, XkbUseCoreKbd, 1);
+    XSync(dpy, False);
+    EXPECT_EQ(KeyName(0x1C), QStringLiteral("Z"));
+    XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+    XSync(dpy, False);
+    EXPECT_EQ(layouts("ru,us"), 0);
+    EXPECT_EQ(KeyName(0x04), QString(QChar(0x0424)));  // the key gives ф
+    XCloseDisplay(dpy);
+    EXPECT_EQ(layouts("us"), 0);
     SetSystemKeyNames({});
 }
 
