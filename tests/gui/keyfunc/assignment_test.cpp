@@ -285,16 +285,17 @@ TEST(AssignmentPage, LanguageChangeRelabelsPageAndMenu) {
     EXPECT_EQ(menu.Action(MenuItemId::Editor)->text(), rig.form->GetText(11));
 }
 
-TEST(AssignmentPage, TheTextEntryDialogGivesTheProgramOfALaunchKey) {
+TEST(AssignmentPage, TheTextEntryDialogGivesAndShowsTheProgramOrTextOfAKey) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     TClassDeviceRV57& m = *rig.Model();
     TFormEdit* form = rig.form->EditForm();
-    QString title;
+    QString title, shown;
     const auto answer = [&](const QString& text, const std::string& button) {
         MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
-                                [&rig, &title, form, text, button] {
+                                [&rig, &title, &shown, form, text, button] {
                                     title = form->Skin()->FindButton("Caption Title")->Caption;
+                                    shown = form->EditExeName()->text();
                                     form->EditExeName()->setText(text);
                                     QTest::keyClick(form->EditExeName(), Qt::Key_Return);
                                     MainWindowRig::ClickIn(*form->Skin(), *form->Image(), button,
@@ -316,6 +317,22 @@ TEST(AssignmentPage, TheTextEntryDialogGivesTheProgramOfALaunchKey) {
     EXPECT_EQ(EventWordAt(m.Profile(-1)->KeyActionPart(1), 0), 0x3081);
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), QStringLiteral("/opt/tools/game"));
     EXPECT_EQ(Caption(rig, "Macro Button2"), "game");
+
+    // Opened again on the key, the dialog shows the key's program; a text key its text.
+    answer(QStringLiteral("/opt/tools/ignored"), "Cancel");
+    PickKeyFunction(MenuItemId::AssignLaunch);
+    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    EXPECT_EQ(shown, QStringLiteral("/opt/tools/game"));
+    EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), QStringLiteral("/opt/tools/game"));
+
+    answer(QStringLiteral("gg, well played"), "Ok");
+    PickKeyFunction(MenuItemId::AssignString);
+    ASSERT_TRUE(ClickPage(rig, "Macro Button3"));
+    EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->SendString(2)), QStringLiteral("gg, well played"));
+    answer(QStringLiteral("ignored"), "Cancel");
+    PickKeyFunction(MenuItemId::AssignString);
+    ASSERT_TRUE(ClickPage(rig, "Macro Button3"));
+    EXPECT_EQ(shown, QStringLiteral("gg, well played"));
 }
 
 }  // namespace
