@@ -16,6 +16,8 @@
 namespace rv57 {
 namespace {
 
+constexpr int kMousePress = 0;
+
 int RowEdge(int edge, int slant, int fromBottom, int height) {
     if (slant == 0) return edge;
     const float ratio = static_cast<float>(slant) / static_cast<float>(height);
@@ -268,7 +270,12 @@ void TSkin::PollMouseLeave() {
     if (*alive) LeavePoll.stop();
 }
 
-void TSkin::OnMouse(QMouseEvent* e, int) {
+void TSkin::OnMouse(QMouseEvent* e, int kind) {
+    // A press the window system delivers follows a release it saw: the button has been up
+    // since the last event, even when no move came between (a second click on the same spot,
+    // as on a start/stop button). Only a button seen down without a press of ours (held through
+    // a dialog an event handler opened) stays ignored until it is up.
+    if (kind == kMousePress) IgnorePress = false;
     const QPoint p = e->position().toPoint();
     cursor_ = e->globalPosition().toPoint();
     hasEventCursor_ = true;

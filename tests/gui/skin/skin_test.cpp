@@ -490,7 +490,7 @@ TEST(SkinMouse, ReleaseOutsideGivesNoEventComingBackDoes) {
     EXPECT_EQ(w.skin->CapturedButton, nullptr);
 }
 
-TEST(SkinMouse, DisabledControlIsInertAndAPressRightAfterAnEventIsIgnored) {
+TEST(SkinMouse, DisabledControlIsInertAndAButtonHeldSinceAnEventIsIgnored) {
     SkinWindow w("b=Btn,,10,10,30,20\n");
     ASSERT_TRUE(w.Build());
     w.skin->SetButtonEnabled("Btn", false);
@@ -501,11 +501,19 @@ TEST(SkinMouse, DisabledControlIsInertAndAPressRightAfterAnEventIsIgnored) {
     w.skin->SetButtonEnabled("Btn", true);
     w.Click({15, 15});
     EXPECT_TRUE(w.skin->IgnorePress);
-    w.Press({15, 15});  // no button-up event seen since the event
+    // The button seen down without a press of ours (pressed in a dialog the handler opened):
+    // no press, so the release gives no event.
+    w.Move({15, 15}, true);
+    EXPECT_EQ(w.Pixel(15, 15), kOver);
     w.Release({15, 15});
     EXPECT_EQ(w.events.size(), 1u);
     w.Click({15, 15});
     EXPECT_EQ(w.events.size(), 2u);
+    // A second click on the same spot without a move between counts: the window system saw
+    // the button go up before it delivered the press.
+    w.Press({15, 15});
+    w.Release({15, 15});
+    EXPECT_EQ(w.events.size(), 3u);
 }
 
 TEST(SkinMouse, OnceControlIsDisabledWhileItsHandlerRuns) {
