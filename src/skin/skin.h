@@ -383,6 +383,8 @@ private:
     QRect dirtyRect_;
     QPoint cursor_;  // screen position of the current mouse update
     bool hasEventCursor_ = false;
+    // The left button went down on the picture: until it is up the window counts as in front.
+    bool pressedHere_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting

@@ -17,6 +17,7 @@ namespace rv57 {
 namespace {
 
 constexpr int kMousePress = 0;
+constexpr int kMouseMove = 1;
 
 int RowEdge(int edge, int slant, int fromBottom, int height) {
     if (slant == 0) return edge;
@@ -271,18 +272,30 @@ void TSkin::PollMouseLeave() {
 }
 
 void TSkin::OnMouse(QMouseEvent* e, int kind) {
-    // A press the window system delivers follows a release it saw: the button has been up
-    // since the last event, even when no move came between (a second click on the same spot,
-    // as on a start/stop button). Only a button seen down without a press of ours (held through
-    // a dialog an event handler opened) stays ignored until it is up.
-    if (kind == kMousePress) IgnorePress = false;
+    QWidget* top = Owner ? Owner->window() : nullptr;
+    if (kind == kMousePress && (e->button() == Qt::LeftButton)) {
+        // A press the window system delivers follows a release it saw: the button has been up
+        // since the last event, even when no move came between (a second click on the same
+        // spot, as on a start/stop button). Only a button seen down without a press of ours
+        // (held through a dialog an event handler opened) stays ignored until it is up.
+        IgnorePress = false;
+        // A click on the window brings it to the front, and counts as made there: the window
+        // system may tell us that the window is active only after the press (a window manager
+        // that focuses on click, no window manager at all).
+        pressedHere_ = true;
+        if (top && !CurrentSkinInput().IsForeground(top)) top->activateWindow();
+    }
     const QPoint p = e->position().toPoint();
     cursor_ = e->globalPosition().toPoint();
     hasEventCursor_ = true;
     const auto alive = alive_;
-    MouseUpdate(p.x(), p.y(), e->buttons() & Qt::LeftButton,
-                CurrentSkinInput().IsForeground(Owner ? Owner->window() : nullptr));
-    if (*alive) hasEventCursor_ = false;
+    const bool down = (e->buttons() & Qt::LeftButton) != 0;
+    // A move with the button up: a press of ours that ended elsewhere (in a dialog) is over.
+    if (kind == kMouseMove && !down) pressedHere_ = false;
+    MouseUpdate(p.x(), p.y(), down, pressedHere_ || CurrentSkinInput().IsForeground(top));
+    if (!*alive) return;
+    hasEventCursor_ = false;
+    if (!down) pressedHere_ = false;
 }
 
 void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {

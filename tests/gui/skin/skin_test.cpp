@@ -516,6 +516,23 @@ TEST(SkinMouse, DisabledControlIsInertAndAButtonHeldSinceAnEventIsIgnored) {
     EXPECT_EQ(w.events.size(), 3u);
 }
 
+// A window in the background shows no hover, but a click on it is a click: the user brings it
+// to the front with that click, whenever the window system tells us so.
+TEST(SkinMouse, AClickOnAWindowInTheBackgroundCounts) {
+    SkinWindow w("b=Btn,,10,10,30,20\n");
+    ASSERT_TRUE(w.Build());
+    w.input.foreground = false;
+    w.Move({15, 15});
+    EXPECT_EQ(w.Pixel(15, 15), kNormal);
+    w.Press({15, 15});
+    EXPECT_EQ(w.Pixel(15, 15), kDown);
+    w.Release({15, 15});
+    EXPECT_EQ(w.events, std::vector<std::string>{"Btn"});
+    // Once the button is up the window is in the background again for the mouse.
+    w.Move({16, 16});
+    EXPECT_EQ(w.Pixel(15, 15), kNormal);
+}
+
 TEST(SkinMouse, OnceControlIsDisabledWhileItsHandlerRuns) {
     SkinWindow w("o=Once,ONCE,,10,10,30,20\n");
     ASSERT_TRUE(w.Build());
