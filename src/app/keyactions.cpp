@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "common/utf16.h"
 #include "device/classdevice.h"
+#include "keyboard/keyfunc/keyrecord.h"
 #include "platform/x11typing.h"
 
 namespace rv57 {
@@ -16,9 +18,12 @@ namespace {
 constexpr std::uint8_t kTextBit = 0x40;
 constexpr std::uint8_t kSlotMask = 0x3F;
 
-// A text from a key's UTF-16 buffer (ends at the first 0).
+// A text from a key's UTF-16 buffer: up to the first 0, and never past the buffer (an imported
+// profile's buffer need not hold a 0).
 QString BufferText(const char16_t* buffer) {
-    return buffer ? QString::fromUtf16(buffer) : QString();
+    if (!buffer) return {};
+    return ReadUtf16Buffer(
+        std::span(reinterpret_cast<const std::uint8_t*>(buffer), kKeyTextBufferSize));
 }
 
 }  // namespace

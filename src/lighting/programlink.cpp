@@ -1,5 +1,6 @@
 #include "lighting/programlink.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -35,11 +36,31 @@ QString FirstExecWord(const QString& value) {
     return word;
 }
 
+// Programs that run other programs: a process of one of them is seldom the game, and a link to
+// one would switch the profile at every shell, sandboxed application or snap that starts.
+bool IsLauncher(const QString& fileName) {
+    static const QStringList launchers{
+        QStringLiteral("sh"),   QStringLiteral("bash"),    QStringLiteral("dash"),
+        QStringLiteral("zsh"),  QStringLiteral("ksh"),     QStringLiteral("mksh"),
+        QStringLiteral("fish"), QStringLiteral("csh"),     QStringLiteral("tcsh"),
+        QStringLiteral("env"),  QStringLiteral("flatpak"), QStringLiteral("snap")};
+    return launchers.contains(fileName);
+}
+
 ProgramLink CheckExecutable(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return {{}, QStringLiteral("The program \"%1\" does not exist.").arg(path)};
     if (!info.isFile() || !info.isExecutable())
         return {{}, QStringLiteral("\"%1\" is not a program that can be run.").arg(path)};
+    const QString real = info.canonicalFilePath();
+    if (IsLauncher(info.fileName()) || IsLauncher(QFileInfo(real).fileName()))
+        return {
+            {},
+            QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path)};
+    // A running script is its interpreter's process, so a script's path never matches.
+    QFile file(real);
+    if (file.open(QIODevice::ReadOnly) && file.read(2) == "#!")
+        return {{}, QStringLiteral("\"%1\" is a script; link the program it starts.").arg(path)};
     return {info.absoluteFilePath(), {}};
 }
 

@@ -208,6 +208,17 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     SetKeyBuffer(model->GetKeyProgramPath(0, code, model->ActiveProfile), missing);
     Post(rig, 0x80, own);
     EXPECT_TRUE(tray.LastNotice().contains(missing)) << tray.LastNotice().toStdString();
+    // A path that fills its buffer without a final 0 (an imported profile) ends with the buffer.
+    {
+        char16_t* path = model->GetKeyProgramPath(2, code, model->ActiveProfile);
+        char16_t* next = model->GetKeyString(0, code, model->ActiveProfile);
+        std::fill(path, path + kKeyTextUnits + 1, u'p');
+        std::fill(next, next + kKeyTextUnits + 1, u'n');
+        Post(rig, 0x82, own);
+        EXPECT_TRUE(tray.LastNotice().endsWith(QString(kKeyTextUnits + 1, QLatin1Char('p'))))
+            << tray.LastNotice().toStdString();
+        SetKeyBuffer(next, QString());
+    }
 
     // Without X11 a text key says once that typing needs an X11 session.
     SetKeyBuffer(model->GetKeyString(2, code, model->ActiveProfile), QStringLiteral("hello"));

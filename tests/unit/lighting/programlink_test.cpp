@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../../support/qtapp.h"
 #include "common/savefile.h"
 
 using namespace rv57;
@@ -40,8 +42,10 @@ TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
 }
 
 TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
+    test::EnsureCoreApp();
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
+    ASSERT_FALSE(self.isEmpty());
     EXPECT_EQ(ResolveProgramLink(self).program, self);
 
     const QString text = dir.filePath(QStringLiteral("notes.txt"));
@@ -57,4 +61,38 @@ TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
     EXPECT_EQ(ResolveProgramLink(entry).program, self);
     ASSERT_TRUE(WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")));
     EXPECT_TRUE(ResolveProgramLink(entry).error.contains(QStringLiteral("/nonexistent/x")));
+}
+
+// A running game's process names its own program: links that could only ever name a shell, a
+// launcher or a script's interpreter are refused with the reason, directly or through an entry.
+TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("start-game"));
+    ASSERT_TRUE(WriteFileAtomic(script, QByteArray("#!/bin/sh\nexec /opt/game/bin/game\n")));
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+    // A link of its own name to a shell: found through what it leads to.
+    const QString disguised = dir.filePath(QStringLiteral("game"));
+    ASSERT_TRUE(QFile::link(sh, disguised));
+
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const QString entry = dir.filePath(QStringLiteral("game.desktop"));
+    const Case cases[] = {
+        {script, "script"},
+        {sh, "starts other programs"},
+        {disguised, "starts other programs"},
+        {entry, "starts other programs"},
+    };
+    ASSERT_TRUE(WriteFileAtomic(
+        entry, QByteArray("[Desktop Entry]\nExec=sh -c \"cd /opt/game && ./game\"\n")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ProgramLink link = ResolveProgramLink(c.path);
+        EXPECT_TRUE(link.program.isEmpty());
+        EXPECT_TRUE(link.error.contains(QLatin1String(c.reason))) << link.error.toStdString();
+    }
 }
