@@ -181,11 +181,20 @@ int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyReco
         qApp->removeEventFilter(this);
         if (result == kModalOk) record = store_.EditRecord();
     }
-    // Whatever way the dialog ended, neither recording nor the keyboard hook outlives it.
+    // Whatever way the dialog ended, neither recording nor the keyboard hook outlives it, and
+    // the next opening finds every field usable: an insert recording, a delay edit or a window
+    // closed from outside may have left some disabled.
     if (recording_ && skins_[0]) SetRecording(false, false);
     recording_ = false;
+    insertRecording_ = false;
+    snapshotTaken_ = false;
     SwitchRecorderHook(false, true);
     HideEditControls(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             TntListBoxMacro, TntListBoxMacroData, CenterEditRepeat, CenterEditFixedDelay,
+             CenterEditSpeed, CenterEditSmartKey, CenterEditInsertDelay, CenterEditFixedDelay1,
+             TntEditMacroName, TntCenterEditKeyboard})
+        if (w) w->setEnabled(true);
     for (auto& skin : skins_) skin.reset();
     dialogOpen_ = false;
     return result;

@@ -194,6 +194,39 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
         "Cancel"));
 }
 
+// The window closed while the insert page still records leaves no field disabled for the next
+// opening.
+TEST(MacroRecording, ClosingDuringAnInsertRecordingLeavesTheNextOpeningWhole) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    Seed(rig, {{"Orig", {kLeftDown, kLeftUp}}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ClickRow(f.MacroListBox(), 0);
+            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(Click(rig, f.InsertSkin(), "BUTTON_Start_Record"));
+            Feed(f, {{kScanA, 0, 1000}, {kScanA, kUp, 1100}});
+            ASSERT_TRUE(Click(rig, f.InsertSkin(), "BUTTON_Start_Record"));
+            EXPECT_TRUE(f.InsertRecording());
+            EXPECT_FALSE(f.MacroListBox()->isEnabled());
+        },
+        "Cancel"));
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            EXPECT_FALSE(f.InsertRecording());
+            EXPECT_TRUE(f.MacroListBox()->isEnabled());
+            EXPECT_TRUE(f.CodeListBox()->isEnabled());
+            EXPECT_TRUE(f.MacroNameEdit()->isEnabled());
+            // The insert page's recording was cancelled with the window.
+            ClickRow(f.MacroListBox(), 0);
+            EXPECT_EQ(Rows(f), (Words{kLeftDown, kLeftUp}));
+            EXPECT_TRUE(f.NumberEdit("CenterEditRepeat")->isEnabled());
+        },
+        "Cancel"));
+}
+
 TEST(MacroRecording, InsertDelayPageAddsTheTypedDelay) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
