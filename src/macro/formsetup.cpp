@@ -419,8 +419,11 @@ void TFormSetup::ApplicationActivation(bool active) {
 }
 
 bool TFormSetup::eventFilter(QObject* watched, QEvent* e) {
+    // A press anywhere on this window ends the open edits first, also when the window was not in
+    // front yet (the press brings it there); presses in other windows leave them open.
+    const auto* target = qobject_cast<const QWidget*>(watched);
     if (e->type() == QEvent::MouseButtonPress && dialogOpen_ && dialogMode_ == kMacroManager &&
-        !recording_ && isVisible() && CurrentSkinInput().IsForeground(this)) {
+        !recording_ && isVisible() && target && target->window() == this) {
         auto* mouse = static_cast<QMouseEvent*>(e);
         if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) &&
             MacroFieldsMousePress(watched, mouse))

@@ -37,12 +37,13 @@ namespace rv57::test {
 class RigInput : public SkinInput {
 public:
     bool button = false;
-    bool control = false;  // the Control key is held
+    bool control = false;    // the Control key is held
+    bool foreground = true;  // the program's windows count as in front
     QPoint cursor{-1000, -1000};
     bool PrimaryButtonDown() const override { return button; }
     bool ControlKeyDown() const override { return control; }
     QPoint CursorPos() const override { return cursor; }
-    bool IsForeground(const QWidget*) const override { return true; }
+    bool IsForeground(const QWidget*) const override { return foreground; }
     QWidget* WindowAt(const QPoint&) const override { return nullptr; }
 };
 

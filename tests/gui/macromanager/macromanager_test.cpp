@@ -305,6 +305,22 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             ASSERT_TRUE(f.DelayEdit()->isVisible());
             Type(f.DelayEdit(), "999", Qt::Key_Escape);
             EXPECT_EQ(Rows(f), moved);
+            // A click on the window while it is not in front ends the edit before the click acts:
+            // the row that moves into the edited place keeps its code.
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(2)).center());
+            ASSERT_TRUE(f.DelayEdit()->isVisible());
+            rig.input.foreground = false;
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Up"));
+            rig.input.foreground = true;
+            EXPECT_FALSE(f.DelayEdit()->isVisible());
+            const Words up{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
+            EXPECT_EQ(Rows(f), up);
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(Rows(f), up);
+            ClickRow(list, 1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Down"));
+            EXPECT_EQ(Rows(f), moved);
 
             // "INSERT DELAY AFTER" from the row menu of a right-clicked row.
             rig.PickMenuItem(3);
