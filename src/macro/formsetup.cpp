@@ -399,7 +399,8 @@ void TFormSetup::RefreshMacroWindow(bool now) {
     pendingRefresh_ = 0;
     snapshotTaken_ = false;
     insertRecording_ = false;
-    // Recording stops first, into the macro it records, before the store is reloaded under it.
+    // Recording stops first, before the store is reloaded under it: the reload replaces the
+    // window's copy of the macros, what was recorded since the last save included.
     if (recording_) SetRecording(false, true);
     store_.LoadMacroStore(true);
     RebuildMacroMenu();

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/mainwindow.h"
 #include "app/shell.h"
@@ -54,6 +55,8 @@ public:
     std::deque<QString> answers;
     QString lastFilter, lastExtension, lastFileName;
     int opened = 0;
+    // Runs while a dialog is open, as events the dialog lets through would (once).
+    std::function<void()> whileOpen;
     QString GetOpenFileName(const QString& filter, const QString& ext) override {
         return Next(filter, ext, {});
     }
@@ -66,6 +69,7 @@ private:
     QString Next(const QString& filter, const QString& ext, const QString& name) {
         ++opened;
         lastFilter = filter, lastExtension = ext, lastFileName = name;
+        if (auto run = std::exchange(whileOpen, nullptr)) run();
         if (answers.empty()) return {};
         QString a = answers.front();
         answers.pop_front();

@@ -326,10 +326,13 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
         return false;
     const QString name = MacroNameOf(edit_);
     if (name.isEmpty()) return false;
+    // The macro as it is now: the file dialog lets events run, and a refresh of the window
+    // meanwhile may reload the store under it.
+    const auto file = MakeMacroFile(edit_);
     const QString path = dialogs.GetSaveFileName(QString::fromLatin1(kMacroFileFilter),
                                                  QString::fromLatin1(kMacroFileExtension), name);
     if (path.isEmpty()) return false;
-    return WriteFileAtomic(path, MakeMacroFile(edit_).span());
+    return WriteFileAtomic(path, file.span());
 }
 
 int MacroStore::ImportMacro(FileDialogs& dialogs) {

@@ -438,7 +438,11 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
             EXPECT_EQ(Rows(f), (Words{kRightDown, kDelay20, kRightUp}));
             EXPECT_EQ(rig.dialogs->lastFilter, "Macro|*.macro");
 
+            // The macro leaves as it was when Export was pressed, even when the window is
+            // refreshed (the keyboard merged a macro) while the file dialog is open and the
+            // imported macro, not saved yet, is gone from the window.
             ASSERT_TRUE(Enabled(f, "BUTTON_ExportMacro"));
+            rig.dialogs->whileOpen = [&f] { f.RefreshMacroWindow(true); };
             ASSERT_TRUE(Click(rig, f, "BUTTON_ExportMacro"));
             EXPECT_EQ(rig.dialogs->lastFileName, "Run");
         },
