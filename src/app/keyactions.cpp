@@ -1,6 +1,7 @@
 #include "app/keyactions.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include "common/utf16.h"
 #include "device/classdevice.h"
 #include "keyboard/keyfunc/keyrecord.h"
+#include "lighting/programlink.h"
 #include "platform/x11typing.h"
 
 namespace rv57 {
@@ -54,7 +56,17 @@ bool KeyActionRunner::Launch(const QString& path, QString* why) {
         return false;
     }
     bool started = false;
-    if (file.isFile() && file.isExecutable())
+    if (file.isFile() && IsDesktopEntryPath(path)) {
+        // A desktop entry runs the command of its Exec line, as the desktop's menu would.
+        const DesktopCommand command = CommandOfDesktopEntryFile(file.absoluteFilePath());
+        if (command.program.isEmpty()) {
+            *why = QStringLiteral("The program of this key could not be started: %1")
+                       .arg(command.error);
+            return false;
+        }
+        const QString folder = command.folder.isEmpty() ? QDir::homePath() : command.folder;
+        started = QProcess::startDetached(command.program, command.arguments, folder);
+    } else if (file.isFile() && file.isExecutable())
         started = QProcess::startDetached(file.absoluteFilePath(), {}, file.absolutePath());
     else
         started = QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <optional>
 
 #include "common/savefile.h"
 
@@ -14,26 +15,77 @@ namespace {
 // Desktop entries are small; anything larger is not one.
 constexpr qint64 kMaxDesktopEntry = 256 * 1024;
 
-// The first word of an Exec value: a quoted word keeps its spaces, backslash escapes inside
-// quotes are undone, field codes (%f, %U, ...) end nothing since the first word is the program.
-QString FirstExecWord(const QString& value) {
-    QString word;
+// The words of an Exec value: a quoted word keeps its spaces and has its backslash escapes
+// undone; in the others field codes are dropped ("%%" is a percent sign), and a word that was
+// only field codes goes with them. Nothing when a quote is not closed.
+std::optional<QStringList> ExecWords(const QString& value) {
+    QStringList words;
     qsizetype i = 0;
-    while (i < value.size() && value[i].isSpace()) ++i;
-    if (i < value.size() && value[i] == QLatin1Char('"')) {
-        for (++i; i < value.size(); ++i) {
-            const QChar c = value[i];
-            if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-                word += value[++i];
-                continue;
+    for (;;) {
+        while (i < value.size() && value[i].isSpace()) ++i;
+        if (i >= value.size()) return words;
+        if (value[i] == QLatin1Char('"')) {
+            QString word;
+            for (++i;; ++i) {
+                if (i >= value.size()) return std::nullopt;
+                const QChar c = value[i];
+                if (c == QLatin1Char('"')) break;
+                if (c == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+                word += value[i];
             }
-            if (c == QLatin1Char('"')) return word;
-            word += c;
+            ++i;
+            words.append(word);
+            continue;
         }
-        return {};  // an unterminated quote
+        QString word;
+        bool kept = false;  // the word has more than field codes
+        for (; i < value.size() && !value[i].isSpace(); ++i) {
+            if (value[i] == QLatin1Char('%') && i + 1 < value.size() && !value[i + 1].isSpace()) {
+                if (value[++i] != QLatin1Char('%')) continue;
+            }
+            word += value[i];
+            kept = true;
+        }
+        if (kept) words.append(word);
     }
-    for (; i < value.size() && !value[i].isSpace(); ++i) word += value[i];
-    return word;
+}
+
+// The path of a program named by an Exec word: as it is with a folder, else found on PATH.
+QString FindProgram(const QString& word, QString* error) {
+    if (word.contains(QLatin1Char('/'))) return word;
+    const QString found = QStandardPaths::findExecutable(word);
+    if (found.isEmpty())
+        *error =
+            QStringLiteral("The program \"%1\" of the desktop entry is not on the path.").arg(word);
+    return found;
+}
+
+// The Exec and Path values of the [Desktop Entry] group.
+struct EntryValues {
+    QString exec, path;
+    bool hasExec = false;
+};
+EntryValues ReadEntry(const QByteArray& content) {
+    EntryValues v;
+    bool inEntry = false;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed();
+        if (key == QLatin1String("Exec") && !v.hasExec) {
+            v.exec = line.mid(eq + 1);
+            v.hasExec = true;
+        } else if (key == QLatin1String("Path") && v.path.isEmpty()) {
+            v.path = line.mid(eq + 1).trimmed();
+        }
+    }
+    return v;
 }
 
 // Programs that run other programs: a process of one of them is seldom the game, and a link to
@@ -64,48 +116,70 @@ ProgramLink CheckExecutable(const QString& path) {
     return {info.absoluteFilePath(), {}};
 }
 
+// The words of the entry's Exec line, or the reason there are none.
+std::optional<QStringList> EntryCommandWords(const EntryValues& entry, QString* error) {
+    if (entry.exec.trimmed().isEmpty()) {
+        *error = QStringLiteral("The desktop entry names no program (no Exec line).");
+        return std::nullopt;
+    }
+    std::optional<QStringList> words = ExecWords(entry.exec);
+    if (!words || words->isEmpty()) {
+        *error = QStringLiteral("The desktop entry's Exec line names no program.");
+        return std::nullopt;
+    }
+    return words;
+}
+
 }  // namespace
 
+DesktopCommand CommandOfDesktopEntry(const QByteArray& content) {
+    const EntryValues entry = ReadEntry(content);
+    DesktopCommand command;
+    std::optional<QStringList> words = EntryCommandWords(entry, &command.error);
+    if (!words) return command;
+    const QString program = FindProgram(words->takeFirst(), &command.error);
+    if (program.isEmpty()) return command;
+    command.program = program;
+    command.arguments = *words;
+    command.folder = entry.path;
+    return command;
+}
+
+bool IsDesktopEntryPath(const QString& path) {
+    return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
+DesktopCommand CommandOfDesktopEntryFile(const QString& path) {
+    const auto content = ReadWholeFile(path, kMaxDesktopEntry);
+    if (!content) {
+        DesktopCommand command;
+        command.error = QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path);
+        return command;
+    }
+    return CommandOfDesktopEntry(*content);
+}
+
 ProgramLink ProgramOfDesktopEntry(const QByteArray& content) {
-    bool inEntry = false;
-    QString exec;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || !line.startsWith(QLatin1String("Exec"))) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).trimmed() != QLatin1String("Exec")) continue;
-        exec = line.mid(eq + 1);
-        break;
+    QString error;
+    std::optional<QStringList> words = EntryCommandWords(ReadEntry(content), &error);
+    if (!words) return {{}, error};
+    // "env NAME=value ... program" starts the program with a changed environment: the program
+    // is the first word that is not an assignment.
+    if (words->front() == QLatin1String("env")) {
+        words->removeFirst();
+        while (!words->isEmpty() && words->front().contains(QLatin1Char('=')) &&
+               !words->front().startsWith(QLatin1Char('/')))
+            words->removeFirst();
+        if (words->isEmpty())
+            return {{}, QStringLiteral("The desktop entry's Exec line names no program.")};
     }
-    if (exec.trimmed().isEmpty())
-        return {{}, QStringLiteral("The desktop entry names no program (no Exec line).")};
-    QString word = FirstExecWord(exec);
-    // "env NAME=value ... program" starts the program with a changed environment.
-    if (word == QLatin1String("env")) {
-        QString rest = exec.trimmed().mid(3);
-        for (;;) {
-            word = FirstExecWord(rest);
-            if (!word.contains(QLatin1Char('=')) || word.startsWith(QLatin1Char('/'))) break;
-            rest = rest.trimmed().mid(word.size());
-        }
-    }
-    if (word.isEmpty() || word.startsWith(QLatin1Char('%')))
-        return {{}, QStringLiteral("The desktop entry's Exec line names no program.")};
-    if (word.contains(QLatin1Char('/'))) return {word, {}};
-    const QString found = QStandardPaths::findExecutable(word);
-    if (found.isEmpty())
-        return {{},
-                QStringLiteral("The program \"%1\" of the desktop entry is not on the path.")
-                    .arg(word)};
-    return {found, {}};
+    const QString program = FindProgram(words->front(), &error);
+    if (program.isEmpty()) return {{}, error};
+    return {program, {}};
 }
 
 ProgramLink ResolveProgramLink(const QString& path) {
-    if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+    if (IsDesktopEntryPath(path)) {
         const auto content = ReadWholeFile(path, kMaxDesktopEntry);
         if (!content)
             return {{}, QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path)};

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace rv57 {
 
@@ -12,6 +13,21 @@ struct ProgramLink {
     QString program;  // absolute path of an executable file; empty when refused
     QString error;    // why it was refused
 };
+
+// The command a desktop entry's Exec line (of the [Desktop Entry] group) runs: the program (a
+// bare name looked up on PATH), its arguments with quotes and escapes undone and field codes
+// (%f, %U, ...) dropped, and the folder of its Path key. Empty with a reason when there is none.
+struct DesktopCommand {
+    QString program;
+    QStringList arguments;
+    QString folder;
+    QString error;
+};
+DesktopCommand CommandOfDesktopEntry(const QByteArray& content);
+// The same for the desktop entry file at `path`.
+DesktopCommand CommandOfDesktopEntryFile(const QString& path);
+// Whether `path` names a desktop entry (by its name).
+bool IsDesktopEntryPath(const QString& path);
 
 // The program of a desktop entry's Exec line (of the [Desktop Entry] group): its first word,
 // quotes and escapes undone; a bare name is looked up on PATH. Empty with a reason when the

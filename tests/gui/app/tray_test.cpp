@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "../../support/mainwindowkit.h"
@@ -201,6 +202,30 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     Post(rig, 0x81, own);
     EXPECT_EQ(accepted, std::vector<unsigned>{UM_RUN_KEY_ACTION});
     EXPECT_EQ(WaitUntil([&] { return QFile::exists(out); }, 10000), WaitResult::Done);
+
+    // A desktop entry runs its Exec line's command with its arguments, in its Path folder.
+    const QString entry = rig.dir.filePath(QStringLiteral("game.desktop"));
+    const QString args = rig.dir.filePath(QStringLiteral("args.txt"));
+    {
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Game\n"
+                           "Exec=sh -c \"echo \\\"$0 $1\\\" > '%1'; pwd >> '%1'\" \"the game\" %U\n"
+                           "Path=%2\n")
+                .arg(args, rig.dir.path())
+                .toUtf8());
+    }
+    SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), entry);
+    Post(rig, 0x81, own);
+    auto argsText = [&] {
+        QFile f(args);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_EQ(WaitUntil([&] { return argsText().count(QLatin1Char('\n')) >= 2; }, 10000),
+              WaitResult::Done);
+    EXPECT_EQ(argsText(),
+              QStringLiteral("the game \n%1\n").arg(QDir(rig.dir.path()).canonicalPath()));
 
     // A path that no longer exists is told to the user.
     TrayIcon& tray = *rig.form->Tray();

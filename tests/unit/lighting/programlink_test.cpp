@@ -41,6 +41,40 @@ TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
     }
 }
 
+TEST(ProgramLink, TheDesktopEntrysCommandWithItsArgumentsAndFolder) {
+    struct Case {
+        const char* entry;
+        const char* program;  // empty: refused
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/opt/game/run --full %U\nPath=/opt/game\n",
+         "/opt/game/run",
+         {"--full"}},
+        {"[Desktop Entry]\nExec=\"/opt/my game/run\" \"a b\" c%%d x%fy %F\n",
+         "/opt/my game/run",
+         {"a b", "c%d", "xy"}},
+        {"[Desktop Entry]\nExec=/opt/run \"say \\\"hi\\\"\" 100%\n",
+         "/opt/run",
+         {"say \"hi\"", "100%"}},
+        {"[Desktop Entry]\nExec=/opt/run \"open\n", "", {}},
+        {"[Desktop Entry]\nExec=%U %f\n", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const DesktopCommand command = CommandOfDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(command.program, QString::fromUtf8(c.program));
+        EXPECT_EQ(command.arguments, c.arguments);
+        EXPECT_EQ(command.error.isEmpty(), !command.program.isEmpty());
+    }
+    EXPECT_EQ(CommandOfDesktopEntry("[Desktop Entry]\nExec=/opt/game/run\nPath=/opt/game\n").folder,
+              QStringLiteral("/opt/game"));
+    // A bare name is looked up on PATH.
+    const DesktopCommand sh = CommandOfDesktopEntry("[Desktop Entry]\nExec=sh -c \"exit 0\"\n");
+    EXPECT_EQ(sh.program, QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_EQ(sh.arguments, (QStringList{"-c", "exit 0"}));
+}
+
 TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
     test::EnsureCoreApp();
     QTemporaryDir dir;
