@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // Xlib's macros clash with Qt names: include it after Qt.
@@ -78,12 +79,15 @@ struct X11Typist::Impl {
             group = state.group;
             locked = state.locked_mods;
         }
+        MapKeys();
     }
     void ForgetKeyboard() {
         if (keyboard) XkbFreeKeyboard(keyboard, 0, True);
         keyboard = nullptr;
         group = 0;
         locked = 0;
+        bySym.clear();
+        byCharacter.clear();
     }
 
     // What `code` types in the current group with the locked modifiers, Shift held or not.
@@ -104,23 +108,44 @@ struct X11Typist::Impl {
         return sym;
     }
 
-    // The key that types `sym` and whether it needs Shift; false when the map lacks it. A
-    // printable character is found under any keysym that gives it (a layout may use the
-    // Unicode form of a character that has a keysym of its own, or the other way round).
-    bool Find(KeySym sym, KeyCode& code, bool& shift) const {
-        const std::uint32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
-        const bool printable = character >= 0x20 && character != 0x7F;
+    // Where each keysym and each character is typed in the keyboard as read: the first key,
+    // without Shift before with it.
+    struct Place {
+        KeyCode code = 0;
+        bool shift = false;
+    };
+    std::unordered_map<KeySym, Place> bySym;
+    std::unordered_map<std::uint32_t, Place> byCharacter;
+
+    void MapKeys() {
+        bySym.clear();
+        byCharacter.clear();
         for (int c = minCode; c <= maxCode; ++c)
             for (bool s : {false, true}) {
                 const KeySym t = Types(static_cast<KeyCode>(c), s);
                 if (t == NoSymbol) continue;
-                if (t == sym ||
-                    (printable && xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(t)) == character)) {
-                    code = static_cast<KeyCode>(c), shift = s;
-                    return true;
-                }
+                const Place place{static_cast<KeyCode>(c), s};
+                bySym.try_emplace(t, place);
+                if (const std::uint32_t ch = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(t)))
+                    byCharacter.try_emplace(ch, place);
             }
-        return false;
+    }
+
+    // The key that types `sym` and whether it needs Shift; false when the map lacks it. A
+    // printable character is found under any keysym that gives it (a layout may use the
+    // Unicode form of a character that has a keysym of its own, or the other way round).
+    bool Find(KeySym sym, KeyCode& code, bool& shift) const {
+        const Place* place = nullptr;
+        if (const auto s = bySym.find(sym); s != bySym.end()) {
+            place = &s->second;
+        } else {
+            const std::uint32_t ch = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+            const auto c = byCharacter.find(ch);
+            if (ch < 0x20 || ch == 0x7F || c == byCharacter.end()) return false;
+            place = &c->second;
+        }
+        code = place->code, shift = place->shift;
+        return true;
     }
 
     // Gives the missing keysyms keys of their own, in one change; false when too few spare
