@@ -116,6 +116,13 @@ ProgramLink CheckExecutable(const QString& path) {
     return {info.absoluteFilePath(), {}};
 }
 
+// A desktop entry file's content, or the reason it cannot be had.
+std::optional<QByteArray> ReadEntryFile(const QString& path, QString* error) {
+    auto content = ReadWholeFile(path, kMaxDesktopEntry);
+    if (!content) *error = QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path);
+    return content;
+}
+
 // The words of the entry's Exec line, or the reason there are none.
 std::optional<QStringList> EntryCommandWords(const EntryValues& entry, QString* error) {
     if (entry.exec.trimmed().isEmpty()) {
@@ -150,13 +157,9 @@ bool IsDesktopEntryPath(const QString& path) {
 }
 
 DesktopCommand CommandOfDesktopEntryFile(const QString& path) {
-    const auto content = ReadWholeFile(path, kMaxDesktopEntry);
-    if (!content) {
-        DesktopCommand command;
-        command.error = QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path);
-        return command;
-    }
-    return CommandOfDesktopEntry(*content);
+    DesktopCommand command;
+    const auto content = ReadEntryFile(path, &command.error);
+    return content ? CommandOfDesktopEntry(*content) : command;
 }
 
 ProgramLink ProgramOfDesktopEntry(const QByteArray& content) {
@@ -180,9 +183,9 @@ ProgramLink ProgramOfDesktopEntry(const QByteArray& content) {
 
 ProgramLink ResolveProgramLink(const QString& path) {
     if (IsDesktopEntryPath(path)) {
-        const auto content = ReadWholeFile(path, kMaxDesktopEntry);
-        if (!content)
-            return {{}, QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path)};
+        QString error;
+        const auto content = ReadEntryFile(path, &error);
+        if (!content) return {{}, error};
         const ProgramLink link = ProgramOfDesktopEntry(*content);
         if (link.program.isEmpty()) return link;
         return CheckExecutable(link.program);
