@@ -1,9 +1,9 @@
 #include "app/accessprompt.h"
 
-#include "app/shell.h"
 #include "device/hidraw.h"
 #include "keyboard/protocol.h"
 #include "platform/accessrule.h"
+#include "shell/shell.h"
 
 namespace rv57 {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "keyboard/keyfunc/macrostore.h"
+#include "keyfunc/macrostore.h"
 
 namespace rv57 {
 

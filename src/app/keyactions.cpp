@@ -9,9 +9,9 @@
 
 #include "common/utf16.h"
 #include "device/classdevice.h"
-#include "keyboard/keyfunc/keyrecord.h"
-#include "lighting/programlink.h"
-#include "platform/x11typing.h"
+#include "keyfunc/keyrecord.h"
+#include "shell/programlink.h"
+#include "x11/x11typing.h"
 
 namespace rv57 {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyfunc/keyfunctions.h"
 
 namespace rv57 {
 

@@ -6,11 +6,11 @@
 #include "app/accessprompt.h"
 #include "app/mainwindow.h"
 #include "app/screenshots.h"
-#include "app/shell.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
+#include "shell/shell.h"
 #include "skin/skinmessage.h"
 
 using namespace rv57;

@@ -15,20 +15,21 @@
 #include "app/filedialogs.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
-#include "app/updatewindow.h"
 #include "common/wait.h"
-#include "keyboard/keyfunc/keyrecord.h"
-#include "keyboard/keyfunc/macrostore.h"
-#include "keyboard/pages/keyboardpages.h"
+#include "editor/formedit.h"
 #include "keyboard/rv57device.h"
-#include "lighting/formedit.h"
-#include "lighting/lightsync.h"
+#include "keyfunc/keynames.h"
+#include "keyfunc/keyrecord.h"
+#include "keyfunc/macrostore.h"
+#include "lightsync/lightsync.h"
 #include "macro/formsetup.h"
-#include "platform/x11keyhook.h"
+#include "pages/keyboardpages.h"
 #include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 #include "skin/skinscrollbar.h"
+#include "updatewindow/updatewindow.h"
+#include "x11/x11keyhook.h"
 
 namespace rv57 {
 
@@ -160,7 +161,8 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     SetMenuStyle(MenuColours{});
     SetMenuOpenCallback([this](bool open) { St().menuOpen = open; });
     SetScrollBarPicture(SkinsFolder() + QStringLiteral("ScrollBar.bmp"));
-    updateForm_ = std::make_unique<TFormUpdate>(*this);
+    updateForm_ = std::make_unique<TFormUpdate>(UpdateWindowHost{
+        *this, shell_, updateDriver_, [this](int count) { SetUpdateCount(count); }});
     formEdit_ = std::make_unique<TFormEdit>(
         controls_, *dialogs_,
         TFormEdit::Host{[this](int mode) { return OpenProfileManager(mode, QRect()); },

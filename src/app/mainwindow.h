@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "app/keyfunctionmenu.h"
-#include "app/runtimecontrols.h"
-#include "app/shell.h"
-#include "app/updatedriver.h"
-#include "keyboard/keyfunc/macrostore.h"
-#include "keyboard/pages/pagewindow.h"
+#include "controls/runtimecontrols.h"
+#include "keyfunc/macrostore.h"
 #include "lang/languagefont.h"
-#include "lighting/profileblock.h"
+#include "pages/pagewindow.h"
 #include "platform/keyboardrepeat.h"
+#include "shell/profileblock.h"
+#include "shell/shell.h"
 #include "skin/skin.h"
+#include "updatewindow/updatedriver.h"
 
 namespace rv57 {
 

@@ -4,10 +4,10 @@
 
 #include "app/mainwindow.h"
 #include "app/tray.h"
-#include "app/updatewindow.h"
 #include "common/wait.h"
-#include "lighting/formedit.h"
+#include "editor/formedit.h"
 #include "skin/skinruntime.h"
+#include "updatewindow/updatewindow.h"
 
 namespace rv57 {
 

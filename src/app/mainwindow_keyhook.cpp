@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/tray.h"
 #include "macro/formsetup.h"
-#include "platform/x11keyhook.h"
+#include "x11/x11keyhook.h"
 
 namespace rv57 {
 

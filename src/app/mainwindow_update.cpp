@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/updatewindow.h"
 #include "common/wait.h"
 #include "skin/skinruntime.h"
+#include "updatewindow/updatewindow.h"
 
 namespace rv57 {
 

@@ -14,8 +14,8 @@
 
 #include "app/mainwindow.h"
 #include "common/wait.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "lighting/formedit.h"
+#include "editor/formedit.h"
+#include "keyfunc/keyfunctions.h"
 #include "macro/formsetup.h"
 #include "skin/skinruntime.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "firmware/builtinimage.h"
 #include "keyboard/rv57device.h"
 #include "lang/stringtable.h"
 #include "update/acceptance.h"
-#include "update/builtinimage.h"
 #include "update/download.h"
 #include "update/sleepinhibitor.h"
 

@@ -10,9 +10,9 @@
 #include "common/savefile.h"
 #include "common/utf16.h"
 #include "device/deviceevents.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/macrostore.h"
 
 namespace rv57 {
 

@@ -6,9 +6,9 @@
 #include "common/appservices.h"
 #include "common/wait.h"
 #include "keyboard/configfolder.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/macrostore.h"
 
 namespace rv57 {
 

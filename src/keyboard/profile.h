@@ -11,8 +11,8 @@
 #include <span>
 
 #include "common/bytes.h"
-#include "keyboard/keyfunc/keyrecord.h"
 #include "keyboard/protocol.h"
+#include "keyfunc/keyrecord.h"
 
 namespace rv57 {
 

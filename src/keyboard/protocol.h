@@ -10,7 +10,7 @@
 
 #include "common/bytes.h"
 #include "common/checksum.h"
-#include "keyboard/keyfunc/keyrecord.h"
+#include "keyfunc/keyrecord.h"
 
 namespace rv57 {
 

@@ -5,8 +5,8 @@
 #include "common/appservices.h"
 #include "common/bytes.h"
 #include "common/savefile.h"
+#include "firmware/builtinimage.h"
 #include "keyboard/identity.h"
-#include "update/builtinimage.h"
 
 namespace rv57 {
 

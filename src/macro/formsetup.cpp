@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "app/runtimecontrols.h"
 #include "common/appservices.h"
 #include "common/wait.h"
+#include "controls/runtimecontrols.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {

@@ -24,9 +24,9 @@
 #include <memory>
 #include <string_view>
 
-#include "keyboard/keyfunc/keyrecord.h"
-#include "keyboard/keyfunc/keyrecorder.h"
-#include "keyboard/keyfunc/macrostore.h"
+#include "keyfunc/keyrecord.h"
+#include "keyfunc/keyrecorder.h"
+#include "keyfunc/macrostore.h"
 #include "skin/skin.h"
 
 class QLineEdit;

@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "app/runtimecontrols.h"
 #include "common/appservices.h"
-#include "keyboard/keyfunc/keydescription.h"
+#include "controls/runtimecontrols.h"
+#include "keyfunc/keydescription.h"
 #include "macro/formsetup.h"
 
 namespace rv57 {

@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/runtimecontrols.h"
 #include "common/appservices.h"
-#include "keyboard/keyfunc/keynames.h"
+#include "controls/runtimecontrols.h"
+#include "keyfunc/keynames.h"
 #include "macro/formsetup.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"

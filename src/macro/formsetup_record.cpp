@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/runtimecontrols.h"
 #include "common/appservices.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "keyboard/keyfunc/keynames.h"
+#include "controls/runtimecontrols.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/keynames.h"
 #include "macro/formsetup.h"
 #include "skin/skinmessage.h"
 

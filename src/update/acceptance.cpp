@@ -4,7 +4,7 @@
 
 #include "common/savefile.h"
 #include "device/classdevice.h"
-#include "update/hexfile.h"
+#include "firmware/hexfile.h"
 
 namespace rv57::fw {
 

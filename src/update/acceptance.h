@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "update/firmwareimage.h"
+#include "firmware/firmwareimage.h"
 
 namespace rv57 {
 class TClassDevice;

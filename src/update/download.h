@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/bytes.h"
-#include "update/firmwareimage.h"
+#include "firmware/firmwareimage.h"
 #include "update/unlockrecords.h"
 
 namespace rv57 {

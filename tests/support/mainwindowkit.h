@@ -22,13 +22,13 @@
 #include <utility>
 
 #include "app/mainwindow.h"
-#include "app/shell.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
-#include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
 #include "qtapp.h"
+#include "shell/shell.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 

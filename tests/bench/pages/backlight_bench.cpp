@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "../../support/mainwindowkit.h"
-#include "keyboard/pages/keyboardpages.h"
+#include "pages/keyboardpages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/utf16.h"
-#include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/profile.h"
+#include "keyfunc/keyfunctions.h"
 
 using namespace rv57;
 

@@ -11,7 +11,7 @@
 
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
-#include "app/updatewindow.h"
+#include "updatewindow/updatewindow.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;

@@ -15,9 +15,9 @@
 #include "../../support/xvfb.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "platform/x11typing.h"
-#include "platform/x11windows.h"
+#include "keyfunc/keyfunctions.h"
+#include "x11/x11typing.h"
+#include "x11/x11windows.h"
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/XKBlib.h>

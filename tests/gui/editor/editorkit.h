@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../../support/mainwindowkit.h"
-#include "lighting/formedit.h"
+#include "editor/formedit.h"
 
 namespace rv57::test {
 

@@ -3,17 +3,17 @@
 // from the panel and the user swatches, "SAVE" writes lightSyncData.bin with its sum and
 // "CANCEL" keeps it.
 
-#include "lighting/lightsync.h"
+#include "lightsync/lightsync.h"
 
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
 
-#include "app/colourpicker.h"
-#include "app/runtimecontrols.h"
 #include "common/savefile.h"
+#include "controls/colourpicker.h"
+#include "controls/runtimecontrols.h"
+#include "editor/formedit.h"
 #include "editorkit.h"
-#include "lighting/formedit.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 
 #include "common/savefile.h"
+#include "editor/formedit.h"
 #include "editorkit.h"
-#include "lighting/formedit.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;

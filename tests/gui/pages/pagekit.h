@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 
 #include "../../support/mainwindowkit.h"
-#include "keyboard/pages/keyboardpages.h"
+#include "pages/keyboardpages.h"
 
 namespace rv57::test {
 

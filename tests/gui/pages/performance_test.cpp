@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "keyboard/pages/performancepage.h"
 #include "keyboard/profile.h"
 #include "lang/stringtable.h"
 #include "pagekit.h"
+#include "pages/performancepage.h"
 
 namespace rv57 {
 namespace {

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "app/shell.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedrv57.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "shell/shell.h"
 #include "skintestkit.h"
 
 namespace rv57 {

@@ -14,8 +14,8 @@
 #include <csignal>
 
 #include "../../support/qtapp.h"
-#include "app/appstate.h"
 #include "common/appservices.h"
+#include "shell/appstate.h"
 
 using namespace rv57;
 

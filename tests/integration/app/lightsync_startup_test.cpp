@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 
 #include "../../support/qtapp.h"
-#include "app/shell.h"
 #include "common/savefile.h"
 #include "device/emulatedbus.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
-#include "lighting/lightsync.h"
+#include "lightsync/lightsync.h"
+#include "shell/shell.h"
 
 using namespace rv57;
 

@@ -10,7 +10,6 @@
 #include <array>
 
 #include "../../support/qtapp.h"
-#include "app/shell.h"
 #include "common/ini.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
@@ -19,6 +18,7 @@
 #include "emulator/emulatedrv57.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "shell/shell.h"
 
 using namespace rv57;
 

@@ -12,13 +12,13 @@
 #include "../../support/envscope.h"
 #include "../../support/qtapp.h"
 #include "app/accessprompt.h"
-#include "app/shell.h"
 #include "cli/cli.h"
 #include "common/savefile.h"
 #include "common/wait.h"
 #include "device/hidraw.h"
 #include "keyboard/rv57device.h"
 #include "platform/accessrule.h"
+#include "shell/shell.h"
 
 namespace rv57 {
 namespace {

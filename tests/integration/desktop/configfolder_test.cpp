@@ -12,14 +12,14 @@
 
 #include "../../support/envscope.h"
 #include "../../support/qtapp.h"
-#include "app/appstate.h"
-#include "app/shell.h"
 #include "common/savefile.h"
 #include "common/wait.h"
 #include "device/emulatedbus.h"
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
 #include "platform/userfolders.h"
+#include "shell/appstate.h"
+#include "shell/shell.h"
 
 using namespace rv57;
 

@@ -13,9 +13,9 @@
 #include "common/savefile.h"
 #include "device/classdevice.h"
 #include "emulator/reportdescriptor.h"
-#include "keyboard/keyfunc/keyfunctions.h"
-#include "keyboard/keyfunc/macrostore.h"
 #include "keyboard/profile.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/macrostore.h"
 
 using namespace rv57;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "common/savefile.h"
-#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyfunc/keyfunctions.h"
 #include "rig.h"
 
 using namespace rv57;

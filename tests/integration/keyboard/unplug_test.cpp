@@ -7,7 +7,7 @@
 #include <QDir>
 #include <functional>
 
-#include "keyboard/keyfunc/keyfunctions.h"
+#include "keyfunc/keyfunctions.h"
 #include "rig.h"
 
 using namespace rv57;

@@ -9,8 +9,8 @@
 #include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
 #include "common/savefile.h"
-#include "update/builtinimage.h"
-#include "update/hexfile.h"
+#include "firmware/builtinimage.h"
+#include "firmware/hexfile.h"
 
 namespace rv57::fw {
 namespace {

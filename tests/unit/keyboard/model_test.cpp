@@ -8,8 +8,8 @@
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
-#include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
 
 using namespace rv57;
 

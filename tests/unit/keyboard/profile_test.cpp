@@ -14,8 +14,8 @@
 #include "common/ini.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
-#include "keyboard/keyfunc/keyfunctions.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
 
 using namespace rv57;
 

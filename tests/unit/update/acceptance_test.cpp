@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "../../support/qtapp.h"
+#include "firmware/builtinimage.h"
+#include "firmware/hexfile.h"
 #include "imagemaker.h"
 #include "keyboard/rv57device.h"
-#include "update/builtinimage.h"
-#include "update/hexfile.h"
 
 namespace rv57::fw {
 namespace {

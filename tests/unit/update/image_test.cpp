@@ -4,11 +4,11 @@
 
 #include "../../support/qtapp.h"
 #include "emulator/bootloader.h"
+#include "firmware/builtinimage.h"
+#include "firmware/firmwareimage.h"
 #include "imagemaker.h"
 #include "keyboard/rv57device.h"
 #include "update/acceptance.h"
-#include "update/builtinimage.h"
-#include "update/firmwareimage.h"
 
 namespace rv57::fw {
 namespace {

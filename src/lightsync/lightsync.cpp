@@ -1,0 +1,82 @@
+#include "lightsync/lightsync.h"
+
+#include <QDir>
+
+#include "common/savefile.h"
+#include "device/classdevice.h"
+
+namespace rv57 {
+
+LightSyncFile LightSyncFile::From(const LightSyncData& data) {
+    LightSyncFile f;
+    std::copy(data.bytes.begin(), data.bytes.end(), f.bytes.begin());
+    f.Set<Sum>(LightSyncSum(data.span()));
+    return f;
+}
+
+LightSyncData LightSyncFile::Setting() const {
+    LightSyncData d;
+    d.Assign(Span<Data>());
+    return d;
+}
+
+LightSyncParse ParseLightSyncFile(const QByteArray& content) {
+    if (content.size() != static_cast<qsizetype>(LightSyncFile::kSize))
+        return {std::nullopt, QStringLiteral("the file is %1 bytes long, not %2")
+                                  .arg(content.size())
+                                  .arg(LightSyncFile::kSize)};
+    LightSyncFile f;
+    f.Assign(std::span(reinterpret_cast<const std::uint8_t*>(content.constData()),
+                       static_cast<std::size_t>(content.size())));
+    const LightSyncData data = f.Setting();
+    const std::uint16_t sum = LightSyncSum(data.span());
+    if (f.Get<LightSyncFile::Sum>() != sum)
+        return {std::nullopt, QStringLiteral("the stored sum %1 is not the data's sum %2")
+                                  .arg(f.Get<LightSyncFile::Sum>(), 4, 16, QLatin1Char('0'))
+                                  .arg(sum, 4, 16, QLatin1Char('0'))};
+    return {data, {}};
+}
+
+bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
+    const QString path = QDir(configFolder).filePath(QLatin1String(kLightSyncFileName));
+    // Read a little more than a valid file so that a longer one is seen as too long.
+    const auto content = ReadWholeFile(path, LightSyncFile::kSize + 1);
+    const LightSyncParse parsed = content ? ParseLightSyncFile(*content) : LightSyncParse{};
+    const bool valid = parsed.data.has_value();
+    if (valid) {
+        state.saved = *parsed.data;
+    } else {
+        state.saved = LightSyncData::Default();
+        SaveLightSync(configFolder, state);
+    }
+    state.working = state.saved;
+    return valid;
+}
+
+bool SaveLightSync(const QString& configFolder, const LightSyncState& state) {
+    if (!QDir(configFolder).exists()) return false;
+    const LightSyncFile f = LightSyncFile::From(state.saved);
+    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)),
+                           f.span());
+}
+
+int ApplyLightSync(const std::function<TClassDevice*(int)>& device, int deviceCount,
+                   const LightSyncData* data, bool commit, bool preview, int type) {
+    int asked = 0;
+    for (int i = 0; i < deviceCount; ++i) {
+        TClassDevice* d = device(i);
+        if (d == nullptr || !d->IsAvailable(false) || !d->SupportsLightSync()) continue;
+        const int mask = d->LightSyncMask();
+        if (type < 0 && mask == 0) continue;
+        if (type >= 0 && (mask & (1 << type)) == 0) continue;
+        ++asked;
+        if (data == nullptr ||
+            (static_cast<std::uint32_t>(mask) & data->Get<LightSyncData::DeviceTypes>()) != 0)
+            d->LightSyncUpdate(data, commit, preview);
+        else
+            d->LightSyncUpdate(nullptr, false, false);
+    }
+    return asked;
+}
+
+}  // namespace rv57

@@ -1,0 +1,560 @@
+#include "pages/backlightpage.h"
+
+#include <QSignalBlocker>
+#include <array>
+
+#include "controls/colourpicker.h"
+#include "skin/skinruntime.h"
+
+namespace rv57 {
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kGrey = 0x808080;
+constexpr std::uint32_t kOver = 0xC0C0C0;
+constexpr std::uint32_t kOff = 0x4B4B4B;
+constexpr int kLeft = -1, kCentre = 0, kRight = 1;
+constexpr int kTitleSize = 12, kTextSize = 10;
+constexpr int kSwatchTint = 100;
+// Toggle group of the two effect kinds.
+constexpr int kEffectKindGroup = 1;
+// Live pushes of a dragged slider are at most one per this period (the live-update retry
+// period): the keyboard gets the position the drag rests on, not every step of it.
+constexpr int kSliderPushMs = 100;
+
+constexpr char kKeyboardPos[] = "Keyboard Pos";
+constexpr char kKeyboardSkin[] = "RV57\\skin_keyboard.ini";
+
+constexpr std::array<const char*, kColourButtons> kBasicColours{
+    "Basic Color1", "Basic Color2", "Basic Color3", "Basic Color4", "Basic Color5",
+    "Basic Color6", "Basic Color7", "Basic Color8", "Basic Color9"};
+constexpr std::array<const char*, kColourButtons> kSideColours{
+    "Side Basic Color1", "Side Basic Color2", "Side Basic Color3",
+    "Side Basic Color4", "Side Basic Color5", "Side Basic Color6",
+    "Side Basic Color7", "Side Basic Color8", "Side Basic Color9"};
+constexpr std::array<const char*, 3> kPreviewBoxes{"Color Preview R", "Color Preview G",
+                                                   "Color Preview B"};
+constexpr std::array<const char*, 4> kPreviewCaptions{
+    "Color Preview Caption", "Color Preview R Caption", "Color Preview G Caption",
+    "Color Preview B Caption"};
+constexpr std::array<const char*, 3> kEditPlaces{"Color Preview Edit R", "Color Preview Edit G",
+                                                 "Color Preview Edit B"};
+constexpr char kPanelPlace[] = "Color Select Panel";
+constexpr char kTrackBarPlace[] = "Color Select Panel1";
+
+// Captions in the current language, by control.
+struct Caption {
+    const char* control;
+    int textId;
+};
+constexpr std::array<Caption, 15> kCaptions{{{"LightEffect", 110},
+                                             {"LightEffect UserMode", 133},
+                                             {"Basic Color Caption", 109},
+                                             {"Backlight Effect Caption", 110},
+                                             {"Brightness Caption", 111},
+                                             {"Brightness Dark Caption", 112},
+                                             {"Brightness Light Caption", 113},
+                                             {"Speed Caption", 114},
+                                             {"Speed Slow Caption", 98},
+                                             {"Speed Fast Caption", 99},
+                                             {"Color Preview Caption", 115},
+                                             {"SideLightEffectCaption", 254},
+                                             {"Side Basic Color Caption", 284},
+                                             {"Side Brightness Caption", 285},
+                                             {"Side Speed Caption", 286}}};
+constexpr int kUserModeTextId = 133;
+
+QString MenuCaption(QMenu* menu, int tag) {
+    if (menu == nullptr) return {};
+    for (const QAction* a : menu->actions())
+        if (a->data().toInt() == tag) return a->text();
+    return {};
+}
+
+QString UserModeText(const QString& base, int mode) {
+    return base + QStringLiteral("-%1").arg(mode + 1);
+}
+
+}  // namespace
+
+BacklightPage::BacklightPage(PageContext& context) : KeyboardPage(context) {}
+
+BacklightPage::~BacklightPage() {
+    PagesDestroyed();
+}
+
+template <typename F>
+void BacklightPage::SetSetting(typename F::type value) {
+    ProfileRecord* p = ShownProfile();
+    if (p == nullptr) return;
+    SettingsBlock s = p->SettingsCopy();
+    s.Set<F>(value);
+    p->StoreSettings(s);
+}
+
+bool BacklightPage::MakeAuxiliary(QWidget* owner) {
+    RuntimeControls& controls = ctx_.window.Controls();
+    for (QMenu** menu : {&effectMenu_, &userModeMenu_, &sideMenu_})
+        if (!controls.CreatePopupMenu(*menu, owner)) return false;
+    if (effectMenu_->actions().isEmpty())
+        for (const LightEffect& e : kEffectTable)
+            RuntimeControls::AddMenuItem(effectMenu_, ctx_.Text(e.textId), e.code);
+    if (userModeMenu_->actions().isEmpty())
+        for (int m = 0; m < kUserModeCount; ++m)
+            RuntimeControls::AddMenuItem(userModeMenu_, UserModeText(ctx_.Text(kUserModeTextId), m),
+                                         m);
+    if (sideMenu_->actions().isEmpty())
+        for (const LightEffect& e : kSideEffectTable)
+            RuntimeControls::AddMenuItem(sideMenu_, ctx_.Text(e.textId), e.code);
+    if (sliderPush_ == nullptr &&
+        !controls.CreateTimer(
+            sliderPush_, kSliderPushMs, owner, [this] { SliderPushDue(); }, false))
+        return false;
+    sliderPush_->setSingleShot(true);
+    return controls.CreateColourPicker(
+        picker_, [this](QWidget*, QColor colour) { ColourChosen(colour); }, owner,
+        [this](QLineEdit* edit) { ValueEdited(edit); });
+}
+
+bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
+    s.SetButtonLabel("Backlight Effect Caption", ctx_.Text(110), kLeft, kTitleSize, kWhite,
+                     kFontBold, false, false, false);
+    s.MakeToggleButtons({"LightEffect", "LightEffect UserMode"}, kEffectKindGroup);
+    s.SetButtonLabelColors3("LightEffect", ctx_.Text(110), kLeft, kTitleSize, kFontBold, kGrey,
+                            kOver, kWhite, false, false, false);
+    s.SetButtonLabelColors3("LightEffect UserMode", ctx_.Text(133), kLeft, kTitleSize, kFontBold,
+                            kGrey, kOver, kWhite, false, false, false);
+    for (const char* drop :
+         {"Backlight Effect", "Backlight Effect UserMode", "Side Backlight Effect"})
+        s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kOver, kWhite, false,
+                                false, false);
+
+    s.SetButtonLabel("SideLightEffectCaption", ctx_.Text(254), kLeft, kTitleSize, kWhite, kFontBold,
+                     false, false, false);
+    s.SetButtonLabel("Side Basic Color Caption", ctx_.Text(284), kLeft, kTitleSize, kWhite,
+                     kFontBold, false, false, false);
+    s.SetButtonLabel("Side Brightness Caption", ctx_.Text(285), kLeft, kTitleSize, kWhite,
+                     kFontBold, false, false, false);
+    s.SetButtonLabel("Side Speed Caption", ctx_.Text(286), kLeft, kTitleSize, kWhite, kFontBold,
+                     false, false, false);
+    s.MakeSlider("Side Brightness", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
+    s.MakeSlider("Side Speed", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonLabel("Basic Color Caption", ctx_.Text(109), kLeft, kTitleSize, kWhite, kFontBold,
+                     false, false, false);
+    for (const auto* buttons : {&kBasicColours, &kSideColours}) {
+        for (std::size_t i = 0; i < buttons->size(); ++i) {
+            const char* name = (*buttons)[i];
+            s.MakeToggleButton(name, -1, false);
+            s.MakeColorSwatch(name, false);
+            if (i < kBasicPalette.size())
+                s.SetButtonTint(name, kBasicPalette[i], kSwatchTint, false);
+            else
+                s.SetButtonRainbow(name, true);
+        }
+    }
+
+    const std::array<const char*, 3> rgb{"R:", "G:", "B:"};
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        s.SetButtonLabel(kPreviewCaptions[i + 1], QString::fromLatin1(rgb[i]), kRight, kTextSize,
+                         kGrey, kFontBold, false, false, false);
+    s.SetButtonLabel("Color Preview Caption", ctx_.Text(115), kLeft, kTextSize, kGrey, kFontBold,
+                     false, false, false);
+    s.MakeColorSwatch("Color Preview", false);
+    s.SetButtonEnabled("Color Preview", false);
+    for (const char* box : kPreviewBoxes) {
+        s.SetButtonLabel(box, {}, kCentre, kTextSize, kGrey, kFontBold, false, false, false);
+        s.MakeSpinButton(box, 0, 255, 0, false, {});
+    }
+
+    s.SetButtonLabel("Brightness Caption", ctx_.Text(111), kLeft, kTitleSize, kWhite, kFontBold,
+                     false, false, false);
+    s.SetButtonLabel("Brightness Dark Caption", ctx_.Text(112), kCentre, kTextSize, kGrey,
+                     kFontBold, false, false, false);
+    s.SetButtonLabel("Brightness Light Caption", ctx_.Text(113), kCentre, kTextSize, kGrey,
+                     kFontBold, false, false, false);
+    s.MakeSlider("Brightness", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonLabel("Speed Caption", ctx_.Text(114), kLeft, kTitleSize, kWhite, kFontBold, false,
+                     false, false);
+    s.SetButtonLabel("Speed Slow Caption", ctx_.Text(98), kCentre, kTextSize, kGrey, kFontBold,
+                     false, false, false);
+    s.SetButtonLabel("Speed Fast Caption", ctx_.Text(99), kCentre, kTextSize, kGrey, kFontBold,
+                     false, false, false);
+    s.MakeSlider("Speed", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonsEnabled(
+        {kPanelPlace, kTrackBarPlace, kEditPlaces[0], kEditPlaces[1], kEditPlaces[2]}, false);
+
+    PagesDestroyed();
+    if (const TSkinButton* pos = s.FindButton(kKeyboardPos)) {
+        s.SetButtonVisible(kKeyboardPos, false);
+        picture_ = KeyboardPictureView::Create(
+            ctx_.skinFolder, QString::fromLatin1(kKeyboardSkin), owner, left + pos->HitArea.Left,
+            top + pos->HitArea.Top, [this](TSkin* skin, TSkinButton* b) { PictureEvent(skin, b); });
+        if (picture_) ctx_.model.SetPicture(picture_.get());
+    }
+    RefreshBacklightPage();
+    return true;
+}
+
+void BacklightPage::PagesDestroyed() {
+    if (picture_ && ctx_.model.Picture() == picture_.get()) ctx_.model.SetPicture(nullptr);
+    picture_.reset();
+}
+
+void BacklightPage::RebuildMenus() {
+    for (std::size_t i = 0; i < kEffectTable.size(); ++i)
+        RuntimeControls::SetMenuItem(effectMenu_, static_cast<int>(i),
+                                     ctx_.Text(kEffectTable[i].textId), false);
+    for (int m = 0; m < kUserModeCount; ++m)
+        RuntimeControls::SetMenuItem(userModeMenu_, m, UserModeText(ctx_.Text(kUserModeTextId), m),
+                                     false);
+    for (std::size_t i = 0; i < kSideEffectTable.size(); ++i)
+        RuntimeControls::SetMenuItem(sideMenu_, static_cast<int>(i),
+                                     ctx_.Text(kSideEffectTable[i].textId), false);
+}
+
+void BacklightPage::UpdateCaptions() {
+    RebuildMenus();
+    TSkin* s = PageSkin();
+    if (s == nullptr) return;
+    for (const Caption& c : kCaptions) s->SetButtonCaption(c.control, ctx_.Text(c.textId));
+    RefreshBacklightPage();
+}
+
+void BacklightPage::Refresh() {
+    RefreshBacklightPage();
+}
+
+void BacklightPage::Shown() {
+    RefreshBacklightPage();
+}
+
+std::optional<int> BacklightPage::ShownColourIndex() const {
+    const ProfileRecord* p = ShownProfile();
+    if (p == nullptr) return std::nullopt;
+    const SettingsBlock s = p->SettingsCopy();
+    if (s.Get<SettingsBlock::UserMode>()) return p->Get<ProfileRecord::PaintColour>();
+    if (EffectOf(s.Get<SettingsBlock::Effect>()).usesColour)
+        return s.Get<SettingsBlock::EffectColour>();
+    return std::nullopt;
+}
+
+void BacklightPage::RefreshBacklightPage() {
+    TSkin* page = PageSkin();
+    const ProfileRecord* p = ShownProfile();
+    if (page == nullptr || p == nullptr) return;
+    TSkin& s = *page;
+    const SettingsBlock st = p->SettingsCopy();
+    const LightEffect& effect = EffectOf(st.Get<SettingsBlock::Effect>());
+    const bool user = st.Get<SettingsBlock::UserMode>() != 0;
+
+    // Effect captions and kind.
+    s.SetButtonCaption("Backlight Effect", MenuCaption(effectMenu_, effect.code));
+    s.SetButtonCaption("Backlight Effect UserMode",
+                       MenuCaption(userModeMenu_, st.Get<SettingsBlock::UserModeIndex>()));
+    s.SetButtonCaption("Side Backlight Effect",
+                       MenuCaption(sideMenu_, st.Get<SettingsBlock::SideEffect>()));
+    s.SetButtonChecked(user ? "LightEffect UserMode" : "LightEffect", true);
+
+    // Side lights.
+    const std::uint8_t side = st.Get<SettingsBlock::SideEffect>();
+    const LightEffect* sideEffect = SideEffectOf(side);
+    const bool sideOn = side != 0;
+    s.SetButtonTextColor("Side Brightness Caption", sideOn ? kWhite : kOff, true);
+    s.SetButtonEnabled("Side Brightness", sideOn);
+    s.SetSliderPosition("Side Brightness", st.Get<SettingsBlock::SideBrightness>());
+    const bool sideSpeed = sideEffect && sideEffect->usesSpeed;
+    s.SetButtonTextColor("Side Speed Caption", sideSpeed ? kWhite : kOff, true);
+    s.SetButtonEnabled("Side Speed", sideSpeed);
+    s.SetSliderPosition("Side Speed", st.Get<SettingsBlock::SideSpeed>());
+    int sideColour = st.Get<SettingsBlock::SideColour>();
+    if (sideColour == kMulticolour && side == kSideAllLight) sideColour = 0;
+    const bool sideColours = sideEffect && sideEffect->usesColour;
+    s.SetButtonVisible("Side Basic Color Caption", sideColours);
+    for (std::size_t i = 0; i < kSideColours.size(); ++i) {
+        const bool on = sideColours && !(i == kMulticolour && side == kSideAllLight);
+        s.SetButtonChecked(kSideColours[i], on && static_cast<int>(i) == sideColour);
+        s.SetButtonEnabled(kSideColours[i], on);
+        s.SetButtonVisible(kSideColours[i], on);
+    }
+
+    s.SetSliderPosition("Brightness", st.Get<SettingsBlock::Brightness>());
+
+    // Speed: only effects that have one, and not the user maps.
+    const bool speed = effect.usesSpeed && !user;
+    s.SetButtonTextColor("Speed Caption", speed ? kWhite : kOff, true);
+    for (const char* c : {"Speed Slow Caption", "Speed Fast Caption"})
+        s.SetButtonTextColor(c, speed ? kGrey : kOff, true);
+    s.SetButtonEnabled("Speed", speed);
+    s.SetSliderPosition("Speed", speed ? st.Get<SettingsBlock::EffectSpeed>() : 0);
+
+    // Colour.
+    const std::optional<int> colour = ShownColourIndex();
+    s.SetButtonVisible("Basic Color Caption", colour.has_value());
+    for (const char* c : kPreviewCaptions) s.SetButtonTextColor(c, colour ? kGrey : kOff, true);
+    for (const char* box : kPreviewBoxes) {
+        s.SetButtonTextColor(box, colour ? kGrey : kOff, true);
+        s.SetButtonEnabled(box, colour.has_value());
+    }
+    for (std::size_t i = 0; i < kBasicColours.size(); ++i) {
+        s.SetButtonChecked(kBasicColours[i], colour && static_cast<int>(i) == *colour);
+        s.SetButtonEnabled(kBasicColours[i], colour.has_value());
+        s.SetButtonVisible(kBasicColours[i], colour.has_value());
+    }
+    if (!colour) s.SetButtonTint("Color Preview", kColorUnchanged, kSwatchTint, true);
+    if (user)
+        s.SetButtonTint(kBasicColours[kMulticolour], kKeyOffTint, kSwatchTint, true);
+    else
+        s.SetButtonRainbow(kBasicColours[kMulticolour], true);
+
+    // The colour editor belongs to the page on show only.
+    if (ctx_.window.IsCurrentPage(ctx_.model, kBacklightPage))
+        PlaceColourEditor(s, colour.has_value());
+
+    RefreshColorPreview(true);
+    SetKeysSelectable(user);
+}
+
+void BacklightPage::PlaceColourEditor(TSkin& page, bool show) {
+    if (picker_ == nullptr) return;
+    RuntimeControls& controls = ctx_.window.Controls();
+    if (!show) {
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 picker_->panel, picker_->trackBar, picker_->red, picker_->green, picker_->blue})
+            if (w) w->hide();
+        return;
+    }
+    if (picker_->panel && !picker_->panel->isVisible())
+        controls.PlaceControlOnPicture(&page, kPanelPlace, picker_->panel, 0, 0, false);
+    if (picker_->trackBar && !picker_->trackBar->isVisible())
+        controls.PlaceControlOnPicture(&page, kTrackBarPlace, picker_->trackBar, 0, 0, false);
+    const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        if (edits[i] && !edits[i]->isVisible())
+            controls.PlaceControlOnSkin(&page, kEditPlaces[i], edits[i], false, kElementColour,
+                                        kElementColour);
+}
+
+void BacklightPage::RefreshColorPreview(bool moveEditor) {
+    TSkin* page = PageSkin();
+    const std::optional<int> colour = ShownColourIndex();
+    if (page == nullptr || !colour) return;
+    const ProfileRecord* p = ShownProfile();
+    const bool user = p && p->SettingsCopy().Get<SettingsBlock::UserMode>();
+    std::optional<std::uint32_t> rgb;
+    if (*colour >= 0 && *colour < static_cast<int>(kBasicPalette.size()))
+        rgb = kBasicPalette[static_cast<std::size_t>(*colour)];
+    else if (user)
+        rgb = kKeyOffTint;  // the ninth colour of a user map switches keys off
+
+    if (rgb)
+        page->SetButtonTint("Color Preview", *rgb, kSwatchTint, true);
+    else
+        page->SetButtonRainbow("Color Preview", true);  // multicolour has no one value
+    const std::array<int, 3> parts{rgb ? int((*rgb >> 16) & 0xFF) : 0,
+                                   rgb ? int((*rgb >> 8) & 0xFF) : 0, rgb ? int(*rgb & 0xFF) : 0};
+    for (std::size_t i = 0; i < kPreviewBoxes.size(); ++i)
+        page->SetSpinValue(kPreviewBoxes[i], parts[i], {});
+    if (picker_ == nullptr) return;
+    const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (!edits[i]) continue;
+        const QSignalBlocker quiet(edits[i]);
+        edits[i]->setText(rgb ? QString::number(parts[i]) : QString());
+    }
+    if (moveEditor && rgb && picker_->panel) picker_->panel->SetColour(QColor::fromRgb(*rgb));
+}
+
+void BacklightPage::ColourChosen(QColor colour) {
+    const std::optional<int> index = ShownColourIndex();
+    const bool basic = index && *index >= 0 && *index < static_cast<int>(kBasicPalette.size()) &&
+                       colour.rgb() == QColor::fromRgb(kBasicPalette[std::size_t(*index)]).rgb();
+    // Only the basic colours exist on the keyboard: a colour picked elsewhere is not kept.
+    if (!basic) RefreshColorPreview(false);
+}
+
+void BacklightPage::ValueEdited(QLineEdit* edit) {
+    TSkin* page = PageSkin();
+    if (page == nullptr || picker_ == nullptr) return;
+    const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (edits[i] != edit) continue;
+        bool ok = false;
+        const int value = edit->text().toInt(&ok, 10);
+        page->SetSpinValue(kPreviewBoxes[i], ok ? value : 0, {});
+        page->FireButtonEvent(kPreviewBoxes[i]);
+        return;
+    }
+}
+
+void BacklightPage::Handle(TSkin* skin, TSkinButton* control) {
+    if (control == nullptr) return;
+    TClassDeviceRV57& model = ctx_.model;
+    ProfileRecord* p = ShownProfile();
+    if (p == nullptr) return;
+    const std::string& name = control->Name;
+    const SettingsBlock st = p->SettingsCopy();
+
+    if (name == "LightEffect" || name == "LightEffect UserMode") {
+        SetSetting<SettingsBlock::UserMode>(name == "LightEffect UserMode" ? 1 : 0);
+        RefreshBacklightPage();
+        model.LiveUpdate(0, false, false);
+        return;
+    }
+    for (std::size_t h = 0; h < kBasicColours.size(); ++h) {
+        if (name != kBasicColours[h]) continue;
+        if (st.Get<SettingsBlock::UserMode>()) {
+            p->Set<ProfileRecord::PaintColour>(static_cast<std::uint8_t>(h));
+            RefreshBacklightPage();
+            const bool erase = CurrentSkinInput().ControlKeyDown();
+            if (PaintSelectedKeys(st.Get<SettingsBlock::UserModeIndex>(),
+                                  erase ? 0 : static_cast<int>(h) + 1))
+                model.LiveUpdate(1, false, false);
+        } else {
+            SetSetting<SettingsBlock::EffectColour>(static_cast<std::uint8_t>(h));
+            RefreshBacklightPage();
+            model.LiveUpdate(0, false, false);
+        }
+        return;
+    }
+    for (std::size_t l = 0; l < kSideColours.size(); ++l) {
+        if (name != kSideColours[l]) continue;
+        SetSetting<SettingsBlock::SideColour>(static_cast<std::uint8_t>(l));
+        RefreshBacklightPage();
+        model.LiveUpdate(0, false, false);
+        return;
+    }
+    auto chosen = [this, &model](auto apply) {
+        return [this, &model, apply](int tag) {
+            apply(static_cast<std::uint8_t>(tag));
+            RefreshBacklightPage();
+            model.LiveUpdate(0, false, false);
+        };
+    };
+    if (name == "Backlight Effect") {
+        ctx_.window.PopupAtElement(effectMenu_, skin, name, false, chosen([this](std::uint8_t tag) {
+                                       SetSetting<SettingsBlock::UserMode>(0);
+                                       SetSetting<SettingsBlock::Effect>(tag);
+                                   }));
+        return;
+    }
+    if (name == "Backlight Effect UserMode") {
+        ctx_.window.PopupAtElement(userModeMenu_, skin, name, false,
+                                   chosen([this](std::uint8_t tag) {
+                                       SetSetting<SettingsBlock::UserMode>(1);
+                                       SetSetting<SettingsBlock::UserModeIndex>(tag);
+                                   }));
+        return;
+    }
+    if (name == "Side Backlight Effect") {
+        ctx_.window.PopupAtElement(sideMenu_, skin, name, false, chosen([this](std::uint8_t tag) {
+                                       SetSetting<SettingsBlock::SideEffect>(tag);
+                                   }));
+        return;
+    }
+    const auto position = static_cast<std::uint8_t>(std::max(0, control->SliderPos));
+    if (name == "Brightness" || name == "Speed") {
+        SetSetting<SettingsBlock::UserChanged>(1);
+        if (name == "Brightness")
+            SetSetting<SettingsBlock::Brightness>(position);
+        else
+            SetSetting<SettingsBlock::EffectSpeed>(position);
+        PushSlider();
+        return;
+    }
+    if (name == "Side Brightness" || name == "Side Speed") {
+        if (name == "Side Brightness")
+            SetSetting<SettingsBlock::SideBrightness>(position);
+        else
+            SetSetting<SettingsBlock::SideSpeed>(position);
+        PushSlider();
+        return;
+    }
+}
+
+void BacklightPage::PushSlider() {
+    // The first step of a drag goes at once; later steps inside the period wait for its end,
+    // which pushes what the settings then hold.
+    if (sliderPush_ && sliderPush_->isActive()) {
+        sliderPushPending_ = true;
+        return;
+    }
+    ctx_.model.LiveUpdate(0, false, false);
+    if (sliderPush_) sliderPush_->start();
+}
+
+void BacklightPage::SliderPushDue() {
+    if (!sliderPushPending_) return;
+    sliderPushPending_ = false;
+    ctx_.model.LiveUpdate(0, false, false);
+    if (sliderPush_) sliderPush_->start();
+}
+
+bool BacklightPage::SetKeyCell(LightingBlock& lighting, int matrix, int key, std::uint8_t value) {
+    const auto address = ctx_.model.KeyLedAddress(key);
+    if (!address) return false;
+    lighting.Matrix(static_cast<std::size_t>(matrix))[MatrixCell(*address)] = value;
+    const std::uint8_t entry = ctx_.model.KeyLedMap()[static_cast<std::size_t>(key)];
+    for (const StateLedKey& s : kStateLedKeys)
+        if (s.mapEntry == entry) ctx_.model.MarkStateLedChanges(std::uint8_t(1u << s.bit));
+    return true;
+}
+
+bool BacklightPage::PaintSelectedKeys(int matrix, int value) {
+    ProfileRecord* p = ShownProfile();
+    if (picture_ == nullptr || p == nullptr) return false;
+    const auto cell = static_cast<std::uint8_t>(value < 0 || value > 8 ? 0 : value);
+    LightingBlock lighting = p->LightingCopy();
+    bool any = false;
+    for (int k = 0; k < static_cast<int>(kPictureKeyCount); ++k) {
+        if (!picture_->IsKeySelected(k)) continue;
+        any = true;
+        SetKeyCell(lighting, matrix, k, cell);
+    }
+    p->StoreLighting(lighting);
+    return any;
+}
+
+void BacklightPage::PictureEvent(TSkin* /*skin*/, TSkinButton* control) {
+    ProfileRecord* p = ShownProfile();
+    if (picture_ == nullptr || p == nullptr) return;
+    const int key = picture_->KeyIndex(control);
+    if (key < 0) return;
+    const SettingsBlock st = p->SettingsCopy();
+    if (!st.Get<SettingsBlock::UserMode>()) return;
+    if (CurrentSkinInput().ControlKeyDown()) {
+        picture_->SetKeySelected(key, !picture_->IsKeySelected(key));
+        return;
+    }
+    picture_->DeselectAllKeys();
+    const auto address = ctx_.model.KeyLedAddress(key);
+    if (!address) return;
+    const int matrix = st.Get<SettingsBlock::UserModeIndex>();
+    LightingBlock lighting = p->LightingCopy();
+    const std::uint8_t old =
+        lighting.Matrix(static_cast<std::size_t>(matrix))[MatrixCell(*address)];
+    const int paint = p->Get<ProfileRecord::PaintColour>();
+    // A lit key goes dark; a dark one takes the paint colour (the ninth colour is "off").
+    const std::uint8_t value =
+        (old >= 1 && old <= 8) || paint >= kMulticolour ? 0 : static_cast<std::uint8_t>(paint + 1);
+    SetKeyCell(lighting, matrix, key, value);
+    p->StoreLighting(lighting);
+    ctx_.model.LiveUpdate(1, false, false);
+}
+
+void BacklightPage::SetKeysSelectable(bool flag) {
+    if (picture_ == nullptr) return;
+    picture_->SetKeysSelectable(flag);
+    if (!flag) ctx_.model.ClearStateLedChanges();
+}
+
+void BacklightPage::DeselectAllKeys() {
+    if (picture_) picture_->DeselectAllKeys();
+}
+
+void BacklightPage::BringPictureToFront() {
+    // The picture belongs over the backlight page; the other pages cover it.
+    if (picture_ && ctx_.model.CurrentPage == kBacklightPage) picture_->Skin().BringSkinToFront();
+}
+
+}  // namespace rv57

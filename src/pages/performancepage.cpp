@@ -1,0 +1,190 @@
+#include "pages/performancepage.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "controls/runtimecontrols.h"
+#include "keyboard/profile.h"
+
+namespace rv57 {
+
+namespace {
+
+// Settings byte of the rollover mode: 0 the 16-key mode, 1 full key rollover.
+constexpr std::size_t kRolloverByte = 20;
+
+// Slider ranges of the repeat values.
+constexpr int kDelayMax = 3;
+constexpr int kSpeedMax = 31;
+
+// Language texts of the page.
+enum : int {
+    kTextTestRepeat = 85,
+    kTextKeyMode = 94,
+    kTextRepeatDelay = 95,
+    kTextStdMode = 96,
+    kTextGameMode = 97,
+    kTextSlow = 98,
+    kTextFast = 99,
+    kTextRepeatSpeed = 100,
+};
+
+// Caption colours.
+constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kOver = 0xC0C0C0, kDisabled = 0x4B4B4B;
+
+enum Align : int { kLeft = -1, kCentre = 0 };
+
+struct Label {
+    std::string_view name;
+    int text;
+    int align;
+    int size;
+    std::uint32_t colour;
+};
+
+// The plain captions of the page (they do not react to the mouse).
+constexpr std::array<Label, 8> kLabels{{
+    {"Key Mode Caption", kTextKeyMode, kLeft, 12, kWhite},
+    {"Key Std Mode Caption", kTextStdMode, kCentre, 10, kGrey},
+    {"Key Game Mode Caption", kTextGameMode, kCentre, 10, kGrey},
+    {"Slow Caption", kTextSlow, kCentre, 10, kGrey},
+    {"Fast Caption", kTextFast, kCentre, 10, kGrey},
+    {"Repeat Speed Slow Caption", kTextSlow, kCentre, 10, kGrey},
+    {"Repeat Speed Fast Caption", kTextFast, kCentre, 10, kGrey},
+    {"Test Repeat Caption", kTextTestRepeat, kLeft, 10, kGrey},
+}};
+
+// The two rollover buttons, one radio group.
+struct ModeButton {
+    std::string_view name;
+    int text;
+    std::uint8_t value;
+};
+constexpr std::array<ModeButton, 2> kModeButtons{{
+    {"Key Std Mode", kTextStdMode, 0},
+    {"Key Game Mode", kTextGameMode, 1},
+}};
+constexpr int kModeGroup = 0;
+
+constexpr char kDelaySlider[] = "Repeat Delay";
+constexpr char kSpeedSlider[] = "Repeat Speed";
+constexpr char kDelayCaption[] = "Repeat Delay Caption";
+constexpr char kSpeedCaption[] = "Repeat Speed Caption";
+constexpr char kTestField[] = "Repeat Delay Test";
+
+}  // namespace
+
+QString RepeatDelayText(int delay) {
+    return QString::asprintf("...%.2f Sec.", (delay * 250 + 250) / 1000.0);
+}
+
+QString RepeatSpeedText(int speed) {
+    // Single precision, as the keyboard's own tools round it.
+    const float rate = static_cast<float>(speed * 27.5 / 31 + 2.5);
+    return QString::asprintf("...%.2f T/S.", static_cast<double>(rate));
+}
+
+bool PerformancePage::MakeAuxiliary(QWidget* owner) {
+    QLineEdit* edit = testEdit_;
+    const bool made = ctx_.window.Controls().CreateTextEdit(edit, false, owner, {}, {}, 0);
+    testEdit_ = edit;
+    return made && edit != nullptr;
+}
+
+bool PerformancePage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /*top*/) {
+    for (const Label& l : kLabels)
+        skin.SetButtonLabel(l.name, ctx_.Text(l.text), l.align, l.size, l.colour, kFontBold, true,
+                            false, false);
+    for (const char* caption : {kDelayCaption, kSpeedCaption})
+        skin.SetButtonLabel(caption, QString(), kLeft, 12, kWhite, kFontBold, true, false, false);
+    skin.MakeToggleButtons({kModeButtons[0].name, kModeButtons[1].name}, kModeGroup);
+    for (const ModeButton& m : kModeButtons)
+        skin.SetButtonLabelColors(m.name, ctx_.Text(m.text), kLeft, 10, kFontBold, kGrey, kOver,
+                                  kWhite, kDisabled, false, false, false);
+    skin.MakeSlider(kDelaySlider, 0, kDelayMax, 0, false, true, false, 0, 0, 0, 0, false);
+    skin.MakeSlider(kSpeedSlider, 0, kSpeedMax, 0, false, true, false, 0, 0, 0, 0, false);
+    RefreshModeButtons();
+    ShowRepeat();
+    return true;
+}
+
+void PerformancePage::Handle(TSkin* skin, TSkinButton* control) {
+    ProfileRecord* profile = ctx_.model.Profile(-1);
+    if (skin == nullptr || control == nullptr || profile == nullptr) return;
+    TClassDeviceRV57& m = ctx_.model;
+    const std::string& name = control->Name;
+    for (const ModeButton& b : kModeButtons)
+        if (name == b.name) {
+            profile->Span<ProfileRecord::Settings>()[kRolloverByte] = b.value;
+            m.LiveUpdate(0, false, false);
+            return;
+        }
+    if (name == kDelaySlider) {
+        const int value = std::clamp(control->SliderPos, 0, kDelayMax);
+        profile->Set<ProfileRecord::RepeatDelay>(value);
+        m.SetTrialRepeatDelay(value);
+        ShowRepeatDelay(value);
+        m.ApplyRepeatDelay(value, false);
+    } else if (name == kSpeedSlider) {
+        const int value = std::clamp(control->SliderPos, 0, kSpeedMax);
+        profile->Set<ProfileRecord::RepeatSpeed>(value);
+        m.SetTrialRepeatSpeed(value);
+        ShowRepeatSpeed(value);
+        m.ApplyRepeatSpeed(value, false);
+    }
+}
+
+void PerformancePage::UpdateCaptions() {
+    TSkin* skin = ctx_.Page(kPerformancePage);
+    if (skin == nullptr) return;
+    for (const Label& l : kLabels) skin->SetButtonCaption(l.name, ctx_.Text(l.text));
+    for (const ModeButton& m : kModeButtons) skin->SetButtonCaption(m.name, ctx_.Text(m.text));
+    ShowRepeat();
+}
+
+void PerformancePage::Refresh() {
+    ShowRepeat();
+}
+
+void PerformancePage::RefreshModeButtons() {
+    TSkin* skin = ctx_.Page(kPerformancePage);
+    const ProfileRecord* profile = ctx_.model.Profile(-1);
+    if (skin == nullptr || profile == nullptr) return;
+    const bool game = profile->Span<ProfileRecord::Settings>()[kRolloverByte] != 0;
+    skin->SetButtonChecked(kModeButtons[game ? 1 : 0].name, true);
+}
+
+void PerformancePage::Shown() {
+    if (!testEdit_) return;
+    testEdit_->clear();
+    ctx_.window.Controls().PlaceControlOnSkin(ctx_.Page(kPerformancePage), kTestField, testEdit_,
+                                              true, kElementColour, kElementColour);
+}
+
+void PerformancePage::ShowRepeat() {
+    const ProfileRecord* profile = ctx_.model.Profile(-1);
+    if (profile == nullptr) return;
+    ShowRepeatDelay(profile->Get<ProfileRecord::RepeatDelay>());
+    ShowRepeatSpeed(profile->Get<ProfileRecord::RepeatSpeed>());
+}
+
+// A profile read from a file may hold any number: the page shows it within the slider's range,
+// so that caption and slider agree.
+void PerformancePage::ShowRepeatDelay(int delay) {
+    TSkin* skin = ctx_.Page(kPerformancePage);
+    if (skin == nullptr) return;
+    delay = std::clamp(delay, 0, kDelayMax);
+    skin->SetButtonCaption(kDelayCaption, ctx_.Text(kTextRepeatDelay) + RepeatDelayText(delay));
+    skin->SetSliderPosition(kDelaySlider, delay);
+}
+
+void PerformancePage::ShowRepeatSpeed(int speed) {
+    TSkin* skin = ctx_.Page(kPerformancePage);
+    if (skin == nullptr) return;
+    speed = std::clamp(speed, 0, kSpeedMax);
+    skin->SetButtonCaption(kSpeedCaption, ctx_.Text(kTextRepeatSpeed) + RepeatSpeedText(speed));
+    skin->SetSliderPosition(kSpeedSlider, speed);
+}
+
+}  // namespace rv57

@@ -1,0 +1,59 @@
+#pragma once
+// Profile switching by program: when a program linked to a profile starts, the keyboard gets
+// that profile. Programs are found by watching the processes that start (every session), and
+// by the top-level windows of an X11 session; a process switches once for each program it runs,
+// whichever source sees it first. The switch goes through the shell's private message, as every
+// other request from the background does.
+
+#include <QString>
+#include <unordered_map>
+
+#include "platform/processwatch.h"
+#include "x11/x11windows.h"
+
+namespace rv57 {
+
+class AppShell;
+class TClassDevice;
+
+class GameSwitcher {
+public:
+    explicit GameSwitcher(AppShell& shell, QString procRoot = QStringLiteral("/proc"));
+
+    // `remember` stores `on` as the wish; the switching runs while on is asked and wished.
+    void SetShellHook(bool on, bool remember);
+    bool Active() const { return active_; }
+    bool Wanted() const { return wanted_; }
+    // Pauses the switching (true) or lets it run again as wished (false); answers whether it
+    // was running.
+    bool Pause(bool pause);
+
+    // A program appeared (code 1: started, or its window was created) or went (2).
+    void ProgramEvent(int code, int pid, const QString& program);
+    ProcessWatcher& Watcher() { return watcher_; }
+    X11WindowWatcher& Windows() { return windows_; }
+    // Which sources report programs while the switching runs: processes that start (/proc)
+    // and top-level X11 windows (only on an X11 session).
+    void SetSources(bool processes, bool windows);
+
+    static constexpr int kProgramStarted = 1;
+    static constexpr int kProgramEnded = 2;
+
+private:
+    void Apply();
+
+    AppShell& shell_;
+    ProcessWatcher watcher_;
+    X11WindowWatcher windows_;
+    bool useProcesses_ = true;
+    bool useWindows_ = false;
+    bool wanted_ = false;  // the wish that the busy state keeps
+    bool active_ = false;
+    std::unordered_map<int, QString> handled_;  // the program each process was handled with
+};
+
+// Whether `program` is the program linked to `profile` of the device: the link itself (letter
+// case ignored, as links were always compared) or the file a linked symbolic link leads to.
+bool IsLinkedProgram(const TClassDevice& device, int profile, const QString& program);
+
+}  // namespace rv57

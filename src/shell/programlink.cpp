@@ -1,0 +1,196 @@
+#include "shell/programlink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <optional>
+
+#include "common/savefile.h"
+
+namespace rv57 {
+
+namespace {
+
+// Desktop entries are small; anything larger is not one.
+constexpr qint64 kMaxDesktopEntry = 256 * 1024;
+
+// The words of an Exec value: a quoted word keeps its spaces and has its backslash escapes
+// undone; in the others field codes are dropped ("%%" is a percent sign), and a word that was
+// only field codes goes with them. Nothing when a quote is not closed.
+std::optional<QStringList> ExecWords(const QString& value) {
+    QStringList words;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < value.size() && value[i].isSpace()) ++i;
+        if (i >= value.size()) return words;
+        if (value[i] == QLatin1Char('"')) {
+            QString word;
+            for (++i;; ++i) {
+                if (i >= value.size()) return std::nullopt;
+                const QChar c = value[i];
+                if (c == QLatin1Char('"')) break;
+                if (c == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+                word += value[i];
+            }
+            ++i;
+            words.append(word);
+            continue;
+        }
+        QString word;
+        bool kept = false;  // the word has more than field codes
+        for (; i < value.size() && !value[i].isSpace(); ++i) {
+            if (value[i] == QLatin1Char('%') && i + 1 < value.size() && !value[i + 1].isSpace()) {
+                if (value[++i] != QLatin1Char('%')) continue;
+            }
+            word += value[i];
+            kept = true;
+        }
+        if (kept) words.append(word);
+    }
+}
+
+// The path of a program named by an Exec word: as it is with a folder, else found on PATH.
+QString FindProgram(const QString& word, QString* error) {
+    if (word.contains(QLatin1Char('/'))) return word;
+    const QString found = QStandardPaths::findExecutable(word);
+    if (found.isEmpty())
+        *error =
+            QStringLiteral("The program \"%1\" of the desktop entry is not on the path.").arg(word);
+    return found;
+}
+
+// The Exec and Path values of the [Desktop Entry] group.
+struct EntryValues {
+    QString exec, path;
+    bool hasExec = false;
+};
+EntryValues ReadEntry(const QByteArray& content) {
+    EntryValues v;
+    bool inEntry = false;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed();
+        if (key == QLatin1String("Exec") && !v.hasExec) {
+            v.exec = line.mid(eq + 1);
+            v.hasExec = true;
+        } else if (key == QLatin1String("Path") && v.path.isEmpty()) {
+            v.path = line.mid(eq + 1).trimmed();
+        }
+    }
+    return v;
+}
+
+// Programs that run other programs: a process of one of them is seldom the game, and a link to
+// one would switch the profile at every shell, sandboxed application or snap that starts.
+bool IsLauncher(const QString& fileName) {
+    static const QStringList launchers{
+        QStringLiteral("sh"),   QStringLiteral("bash"),    QStringLiteral("dash"),
+        QStringLiteral("zsh"),  QStringLiteral("ksh"),     QStringLiteral("mksh"),
+        QStringLiteral("fish"), QStringLiteral("csh"),     QStringLiteral("tcsh"),
+        QStringLiteral("env"),  QStringLiteral("flatpak"), QStringLiteral("snap")};
+    return launchers.contains(fileName);
+}
+
+ProgramLink CheckExecutable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return {{}, QStringLiteral("The program \"%1\" does not exist.").arg(path)};
+    if (!info.isFile() || !info.isExecutable())
+        return {{}, QStringLiteral("\"%1\" is not a program that can be run.").arg(path)};
+    const QString real = info.canonicalFilePath();
+    if (IsLauncher(info.fileName()) || IsLauncher(QFileInfo(real).fileName()))
+        return {
+            {},
+            QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path)};
+    // A running script is its interpreter's process, so a script's path never matches.
+    QFile file(real);
+    if (file.open(QIODevice::ReadOnly) && file.read(2) == "#!")
+        return {{}, QStringLiteral("\"%1\" is a script; link the program it starts.").arg(path)};
+    return {info.absoluteFilePath(), {}};
+}
+
+// A desktop entry file's content, or the reason it cannot be had.
+std::optional<QByteArray> ReadEntryFile(const QString& path, QString* error) {
+    auto content = ReadWholeFile(path, kMaxDesktopEntry);
+    if (!content) *error = QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path);
+    return content;
+}
+
+// The words of the entry's Exec line, or the reason there are none.
+std::optional<QStringList> EntryCommandWords(const EntryValues& entry, QString* error) {
+    if (entry.exec.trimmed().isEmpty()) {
+        *error = QStringLiteral("The desktop entry names no program (no Exec line).");
+        return std::nullopt;
+    }
+    std::optional<QStringList> words = ExecWords(entry.exec);
+    if (!words || words->isEmpty()) {
+        *error = QStringLiteral("The desktop entry's Exec line names no program.");
+        return std::nullopt;
+    }
+    return words;
+}
+
+}  // namespace
+
+DesktopCommand CommandOfDesktopEntry(const QByteArray& content) {
+    const EntryValues entry = ReadEntry(content);
+    DesktopCommand command;
+    std::optional<QStringList> words = EntryCommandWords(entry, &command.error);
+    if (!words) return command;
+    const QString program = FindProgram(words->takeFirst(), &command.error);
+    if (program.isEmpty()) return command;
+    command.program = program;
+    command.arguments = *words;
+    command.folder = entry.path;
+    return command;
+}
+
+bool IsDesktopEntryPath(const QString& path) {
+    return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
+DesktopCommand CommandOfDesktopEntryFile(const QString& path) {
+    DesktopCommand command;
+    const auto content = ReadEntryFile(path, &command.error);
+    return content ? CommandOfDesktopEntry(*content) : command;
+}
+
+ProgramLink ProgramOfDesktopEntry(const QByteArray& content) {
+    QString error;
+    std::optional<QStringList> words = EntryCommandWords(ReadEntry(content), &error);
+    if (!words) return {{}, error};
+    // "env NAME=value ... program" starts the program with a changed environment: the program
+    // is the first word that is not an assignment.
+    if (words->front() == QLatin1String("env")) {
+        words->removeFirst();
+        while (!words->isEmpty() && words->front().contains(QLatin1Char('=')) &&
+               !words->front().startsWith(QLatin1Char('/')))
+            words->removeFirst();
+        if (words->isEmpty())
+            return {{}, QStringLiteral("The desktop entry's Exec line names no program.")};
+    }
+    const QString program = FindProgram(words->front(), &error);
+    if (program.isEmpty()) return {{}, error};
+    return {program, {}};
+}
+
+ProgramLink ResolveProgramLink(const QString& path) {
+    if (IsDesktopEntryPath(path)) {
+        QString error;
+        const auto content = ReadEntryFile(path, &error);
+        if (!content) return {{}, error};
+        const ProgramLink link = ProgramOfDesktopEntry(*content);
+        if (link.program.isEmpty()) return link;
+        return CheckExecutable(link.program);
+    }
+    return CheckExecutable(path);
+}
+
+}  // namespace rv57

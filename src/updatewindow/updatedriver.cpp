@@ -1,0 +1,180 @@
+#include "updatewindow/updatedriver.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "common/appservices.h"
+#include "device/classdevice.h"
+#include "keyfunc/macrostore.h"
+#include "skin/skin.h"
+#include "skin/skinmessage.h"
+#include "skin/skinruntime.h"
+#include "update/acceptance.h"
+#include "update/sleepinhibitor.h"
+#include "update/unlockrecords.h"
+
+namespace rv57 {
+
+namespace {
+
+constexpr int kBootLoaderDownload = 3;
+constexpr int kTextFirmwareFileError = 220;
+constexpr int kTextConfirmUpdate = 221;
+
+QString Text(int id) {
+    const AppServices* s = Services();
+    return s ? s->GetText(id) : QString();
+}
+
+QString ModelName(const TClassDevice& device) {
+    QString name;
+    device.GetModelName(name);
+    return name;
+}
+
+QString Version(int v) {
+    return FormatVersion(static_cast<std::uint16_t>(v));
+}
+
+}  // namespace
+
+int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* edit,
+                                               bool showVersion, bool useDeviceImage,
+                                               std::string progressElement,
+                                               std::string stateElement, TSkin* skin) {
+    int result = kUpdateNoImage;
+    updatingDevice_ = device;
+    if (device != nullptr) {
+        if (skin == nullptr) {
+            stateElement = kDefaultStateElement;
+            progressElement = kDefaultProgressElement;
+        } else {
+            if (stateElement.empty()) stateElement = kDefaultStateElement;
+            if (progressElement.empty()) progressElement = kDefaultProgressElement;
+        }
+        if (edit) edit->setEnabled(false);
+
+        QString path;
+        if (useDeviceImage) {
+            path = device->FirmwareFileName;
+        } else if (dialogs_ != nullptr) {
+            const QString filter = device->FirmwareFileDescription() + QLatin1Char('|') +
+                                   device->FirmwareFileMask() + QStringLiteral(".HEX");
+            path = dialogs_->GetOpenFileName(filter, QStringLiteral(".HEX"));
+        }
+
+        bool rejected = false;
+        int version = -1;
+        if (!path.isEmpty()) {
+            result = kUpdateRefused;
+            const fw::ImageSource source =
+                useDeviceImage ? fw::DeviceImageSource(*device) : fw::ImageSource{path};
+            const fw::ImageCheck check = fw::CheckFirmwareImage(*device, image_, source);
+            if (check.ok()) {
+                result = kUpdateRan;
+                version = check.version;
+            } else {
+                rejected = true;
+            }
+        }
+
+        if (edit) {
+            if (useDeviceImage && showVersion)
+                edit->setText(ModelName(*device) + QStringLiteral("(V: %1)").arg(
+                                                       Version(device->AvailableFirmwareVersion)));
+            else
+                edit->setText(path);
+            if (!path.isEmpty()) edit->end(false);
+        }
+
+        if (result == kUpdateRan) {
+            if (!(useDeviceImage && !showVersion) &&
+                ShowSkinMessage(
+                    QStringLiteral("skin_message.ini"),
+                    Text(kTextConfirmUpdate) + QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
+                    ModelName(*device), QString()) != kModalOk) {
+                // Declined: no message, nothing written.
+                result = kUpdateRefused;
+            } else {
+                RunDownload(*device, skin, std::move(stateElement), std::move(progressElement));
+            }
+        }
+
+        if (rejected)
+            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(kTextFirmwareFileError),
+                            ModelName(*device), QString());
+        if (edit) {
+            edit->setEnabled(true);
+            edit->setFocus();
+        }
+    }
+    updatingDevice_ = nullptr;
+    return result;
+}
+
+void FirmwareUpdateDriver::RunDownload(TClassDevice& device, TSkin* skin, std::string stateElement,
+                                       std::string progressElement) {
+    // The main window stays out of reach for the whole download, whichever window started it.
+    const bool disabled = DisableMainWindow ? DisableMainWindow() : false;
+    updateBusy_ = true;
+    downloadRunning_ = true;
+    SetProgressTarget(skin, std::move(stateElement), std::move(progressElement));
+    lastStateText_ = 0;
+    if (device.FirmwareUpdateMethod() == kBootLoaderDownload) {
+        const auto& unlock = fw::Rv57UnlockRecords();
+        if (!unlock) {
+            SetStateTextId(fw::kTextDeviceInitialFailed);
+        } else {
+            // A suspend in the middle would leave the keyboard without firmware.
+            fw::SleepInhibitor inhibitor;
+            inhibitor.Acquire(QStringLiteral("Updating the keyboard's firmware"));
+            fw::FirmwareDownload download(device, image_, *unlock, *this);
+            download.SetRestartTimeouts(leaveTimeoutMs_, returnTimeoutMs_);
+            download.DownloadFirmware();
+        }
+    }
+    ClearProgressTarget();
+    downloadRunning_ = false;
+    updateBusy_ = false;
+    if (disabled && EnableMainWindow) EnableMainWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress interface
+
+void FirmwareUpdateDriver::SetProgressRange(int minimum, int maximum, int value) {
+    if (progressSkin_)
+        progressSkin_->SetProgressBarRange(progressElement_, minimum, maximum, value);
+}
+
+void FirmwareUpdateDriver::SetProgressPosition(int value) {
+    if (progressSkin_) progressSkin_->SetProgressBarValue(progressElement_, value);
+}
+
+void FirmwareUpdateDriver::RefreshProgress() {
+    if (!progressSkin_) return;
+    if (const TSkinButton* b = progressSkin_->FindButton(progressElement_))
+        progressSkin_->SetProgressBarValue(progressElement_, b->ProgressValue);
+}
+
+void FirmwareUpdateDriver::SetStateText(const QString& text) {
+    if (progressSkin_) progressSkin_->SetButtonCaption(stateElement_, text);
+}
+
+void FirmwareUpdateDriver::SetStateTextId(int id) {
+    lastStateText_ = id;
+    SetStateText(Text(id));
+}
+
+void FirmwareUpdateDriver::SetProgressTarget(TSkin* skin, std::string stateElement,
+                                             std::string progressElement) {
+    progressSkin_ = skin;
+    stateElement_ = std::move(stateElement);
+    progressElement_ = std::move(progressElement);
+}
+
+void FirmwareUpdateDriver::ClearProgressTarget() {
+    progressSkin_ = nullptr;
+}
+
+}  // namespace rv57

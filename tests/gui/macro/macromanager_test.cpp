@@ -1,0 +1,505 @@
+// The macro manager in the real main window: opened from the assignment page's key function
+// menu as a user opens it, driven by skin control names and by the mouse and keys on its lists
+// and fields; the store file, the key record and the emulated keyboard's memory are checked.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <vector>
+
+#include "../../support/mainwindowkit.h"
+#include "keyboard/profile.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/macrostore.h"
+#include "macro/formsetup.h"
+#include "skin/skinscrollbar.h"
+
+namespace rv57 {
+namespace {
+
+using test::MainWindowRig;
+using L = KeyRecordLayout;
+using Words = std::vector<std::uint16_t>;
+
+constexpr std::uint16_t kLeftDown = 0x2001, kLeftUp = 0x6001, kRightDown = 0x2002,
+                        kRightUp = 0x6002, kDelay20 = 0xC014;
+
+TSkin& AssignmentSkin(MainWindowRig& rig) {
+    return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
+}
+
+bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
+    return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
+}
+
+bool Enabled(TFormSetup& f, const char* name) {
+    return f.Skin()->IsButtonEnabled(name);
+}
+
+// Opens the macro manager on "Macro Button1", runs `steps` in it and closes it with
+// `closeWith`; false when the window never opened.
+bool RunManager(MainWindowRig& rig, const std::function<void(TFormSetup&)>& steps,
+                const std::string& closeWith) {
+    TFormSetup* form = rig.form->SetupForm();
+    bool ran = false;
+    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                            [&rig, form, &steps, closeWith, &ran] {
+                                ran = true;
+                                steps(*form);
+                                if (form->Skin() && IsInModalLoop(form))
+                                    Click(rig, *form, closeWith);
+                            });
+    MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
+    TSkin& page = AssignmentSkin(rig);
+    MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
+    return ran;
+}
+
+KeyRecord MacroRecord(const Words& words) {
+    KeyRecord r;
+    r.SetAction(GetMacroTemplate());
+    r.SetEvents(std::span<const std::uint16_t>(words));
+    return r;
+}
+
+// Writes the store file the manager loads when it opens.
+void Seed(MainWindowRig& rig, const std::vector<std::pair<QString, Words>>& macros) {
+    MacroStore store(rig.configFolder);
+    store.LoadMacroStore(false);
+    for (const auto& [name, words] : macros) {
+        KeyRecord r = MacroRecord(words);
+        ASSERT_GE(store.AppendMacro(name, r), 0);
+    }
+    ASSERT_TRUE(store.SaveMacroStore());
+}
+
+QStringList Names(const TFormSetup& f) {
+    QStringList out;
+    for (int i = 0; i < f.MacroListBox()->count(); ++i) out << f.MacroListBox()->item(i)->text();
+    return out;
+}
+
+Words Rows(const TFormSetup& f) {
+    Words out;
+    for (int i = 0; i < f.CodeListBox()->count(); ++i)
+        out.push_back(static_cast<std::uint16_t>(f.CodeRowValueAt(i) >> 16));
+    return out;
+}
+
+Words StoredWords(const KeyRecord& r) {
+    Words out;
+    for (std::size_t i = 0; i < r.EventCount(); ++i) out.push_back(r.EventWord(i));
+    return out;
+}
+
+void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                      list->visualItemRect(list->item(row)).center());
+    QCoreApplication::processEvents();
+}
+
+void Type(QLineEdit* edit, const QString& text, Qt::Key end) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, end);
+}
+
+// The mouse reaches the form's lists and fields: no skin picture lies over them.
+void ExpectControlsOnTop(TFormSetup& f) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.MacroListBox()), static_cast<QWidget*>(f.CodeListBox()),
+          static_cast<QWidget*>(f.MacroNameEdit())}) {
+        QWidget* hit = f.childAt(w->geometry().center());
+        EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << w->objectName().toStdString();
+    }
+}
+
+bool NameShownTaken(const TFormSetup& f) {
+    return f.MacroNameEdit()->palette().color(QPalette::Text) == QColor(0xFF, 0x00, 0xFF);
+}
+
+TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    Seed(rig, {{"Jump", {kLeftDown, kLeftUp}}});
+    QString asked;
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            MacroStore& store = f.Store();
+            ASSERT_EQ(Names(f), QStringList{"Jump"});
+            // New: an unnamed macro, named through the name field.
+            ASSERT_TRUE(Click(rig, f, "BUTTON_New"));
+            ASSERT_EQ(Names(f), (QStringList{"Jump", ""}));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            // A press elsewhere on the window takes the typed name as Enter does.
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Run");
+            ASSERT_TRUE(Click(rig, f, "Caption Macro Data"));
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
+            EXPECT_EQ(store.MacroName(1), "Run");
+
+            // Copy takes the codes under the first free copy name, renamed in place; Escape
+            // keeps that name.
+            ClickRow(f.MacroListBox(), 0);
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Copy"));
+            ASSERT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
+            EXPECT_EQ(StoredWords(store.Macro(2)), (Words{kLeftDown, kLeftUp}));
+            EXPECT_EQ(f.SelectedRow(), 2);
+            const QRect row = f.MacroListBox()->visualItemRect(f.MacroListBox()->item(2));
+            const QRect onForm(f.MacroListBox()->viewport()->mapTo(&f, row.topLeft()), row.size());
+            EXPECT_TRUE(f.MacroNameEdit()->isVisible());
+            EXPECT_TRUE(onForm.contains(f.MacroNameEdit()->geometry().center()));
+            EXPECT_EQ(f.MacroNameEdit()->text(), "Copy-00000");
+            Type(f.MacroNameEdit(), "Ignored", Qt::Key_Escape);
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
+
+            // Renaming in place to a name another macro bears: fuchsia, and Enter goes there.
+            QTest::mouseDClick(f.MacroListBox()->viewport(), Qt::LeftButton, {}, row.center());
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Jump");
+            EXPECT_TRUE(NameShownTaken(f));
+            QTest::keyClick(f.MacroNameEdit(), Qt::Key_Return);
+            EXPECT_EQ(f.SelectedRow(), 0);
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
+            EXPECT_FALSE(NameShownTaken(f));
+
+            // A new, still unnamed macro given a taken name is dropped on the way there.
+            ASSERT_TRUE(Click(rig, f, "BUTTON_New"));
+            ASSERT_EQ(f.MacroListBox()->count(), 4);
+            Type(f.MacroNameEdit(), "Run", Qt::Key_Return);
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
+            EXPECT_EQ(store.Count(), 3);
+            EXPECT_EQ(f.SelectedRow(), 1);
+
+            // A right press elsewhere cancels the typing and stays on the chosen macro.
+            ClickRow(f.MacroListBox(), 1);
+            f.MacroNameEdit()->selectAll();
+            QTest::keyClicks(f.MacroNameEdit(), "Walk");
+            const TSkinButton* away = f.Skin()->FindButton("Caption Macro Data");
+            QTest::mousePress(f.Skin()->ImageControl, Qt::RightButton, {},
+                              QPoint(away->HitArea.Left + 2, away->HitArea.Top + 2));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(f.MacroNameEdit()->text(), "Run");
+            // Ctrl+click on the chosen macro keeps it chosen.
+            ClickRow(f.MacroListBox(), 1, Qt::ControlModifier);
+            EXPECT_EQ(f.SelectedRow(), 1);
+
+            // Delete asks first: Cancel changes nothing, OK removes the selected macro.
+            const MacroStoreImage before = store.Image();
+            rig.AnswerMessage("Cancel", &asked);
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            EXPECT_EQ(asked, rig.form->GetText(141));
+            EXPECT_EQ(store.Image(), before);
+            rig.AnswerMessage("Ok");
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Copy-00000"}));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(StoredWords(store.EditRecord()), (Words{kLeftDown, kLeftUp}));
+        },
+        "Ok"));
+
+    // "Ok" wrote the store.
+    MacroStore saved(rig.configFolder);
+    saved.LoadMacroStore(false);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.MacroName(0), "Jump");
+    EXPECT_EQ(saved.MacroName(1), "Copy-00000");
+}
+
+TEST(MacroManager, AnUnnamedMacroGivenATakenNameGoesOnToThatMacro) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    // The unnamed macro lies above the one whose name it is given: that one moves up when the
+    // unnamed one is dropped.
+    Seed(rig, {{"", {kLeftDown, kLeftUp}}, {"Jump", {kRightDown, kRightUp}}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ClickRow(f.MacroListBox(), 0);
+            Type(f.MacroNameEdit(), "Jump", Qt::Key_Return);
+            EXPECT_EQ(Names(f), QStringList{"Jump"});
+            EXPECT_EQ(f.SelectedRow(), 0);
+            EXPECT_EQ(Rows(f), (Words{kRightDown, kRightUp}));
+        },
+        "Cancel"));
+}
+
+TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const Words codes{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
+    // Words the list cannot show (a mouse mask of two buttons, an unknown kind, a key without
+    // a name) are left out, and leave the macro with the first edit.
+    Seed(rig, {{"Clicks",
+                {kLeftDown, 0x2003, kDelay20, 0x8001, kLeftUp, 0x0000, kRightDown, kRightUp}}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            QListWidget* list = f.CodeListBox();
+            ClickRow(f.MacroListBox(), 0);
+            ASSERT_EQ(f.SelectedRow(), 0);
+            ASSERT_EQ(Rows(f), codes);
+            EXPECT_EQ(list->item(0)->text(), "Left");
+            EXPECT_EQ(list->item(1)->text(), "20 ms");
+            const auto stored = [&f] { return StoredWords(f.Store().Macro(0)); };
+
+            ExpectControlsOnTop(f);
+            // Also after the insert page came and went.
+            ClickRow(list, 0);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Insert"));
+            ASSERT_TRUE(MainWindowRig::ClickIn(*f.InsertSkin(), *f.InsertSkin()->ImageControl,
+                                               "Cancel", &rig.input));
+            ExpectControlsOnTop(f);
+
+            // The first row cannot go up; a row going down takes the store along.
+            ClickRow(list, 0);
+            EXPECT_FALSE(Enabled(f, "Macro_Item_Up"));
+            Click(rig, f, "Macro_Item_Up");
+            EXPECT_EQ(Rows(f), codes);
+            ClickRow(list, 1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Down"));
+            const Words moved{kLeftDown, kLeftUp, kDelay20, kRightDown, kRightUp};
+            EXPECT_EQ(Rows(f), moved);
+            EXPECT_EQ(stored(), moved);
+            EXPECT_EQ(list->currentRow(), 2);
+            // A selection that touches the last row does not go down.
+            ClickRow(list, 3);
+            ClickRow(list, 4, Qt::ControlModifier);
+            EXPECT_FALSE(Enabled(f, "Macro_Item_Down"));
+            EXPECT_TRUE(Enabled(f, "Macro_Item_Up"));
+
+            // An inserted delay opens its editor; what is typed is read as milliseconds.
+            struct Case {
+                const char* typed;
+                Qt::Key key;
+                int ms;
+            };
+            for (const Case& c :
+                 {Case{"abc", Qt::Key_Return, 10}, Case{"0", Qt::Key_Return, 1},
+                  Case{"20000 ms", Qt::Key_Return, 16383}, Case{"345", Qt::Key_Escape, 20}}) {
+                SCOPED_TRACE(c.typed);
+                ClickRow(list, 0);
+                ASSERT_TRUE(Click(rig, f, "Insert_Delay"));
+                ASSERT_TRUE(f.DelayEdit()->isVisible());
+                EXPECT_EQ(f.DelayEdit()->text(), "20 ms");
+                EXPECT_FALSE(list->isEnabled());
+                Type(f.DelayEdit(), c.typed, c.key);
+                EXPECT_FALSE(f.DelayEdit()->isVisible());
+                EXPECT_TRUE(list->isEnabled());
+                EXPECT_EQ(f.CodeRowValueAt(0), CodeRowValue(DelayWord(c.ms), kRowDelay));
+                EXPECT_EQ(list->item(0)->text(), QStringLiteral("%1 ms").arg(c.ms));
+                EXPECT_EQ(stored().front(), DelayWord(c.ms));
+                ClickRow(list, 0);
+                ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+                EXPECT_EQ(Rows(f), moved);
+            }
+
+            // Escape in the editor of an existing delay keeps its value.
+            ClickRow(list, 2);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(2)).center());
+            ASSERT_TRUE(f.DelayEdit()->isVisible());
+            Type(f.DelayEdit(), "999", Qt::Key_Escape);
+            EXPECT_EQ(Rows(f), moved);
+            // A click on the window while it is not in front ends the edit before the click acts:
+            // the row that moves into the edited place keeps its code.
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(2)).center());
+            ASSERT_TRUE(f.DelayEdit()->isVisible());
+            rig.input.foreground = false;
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Up"));
+            rig.input.foreground = true;
+            EXPECT_FALSE(f.DelayEdit()->isVisible());
+            const Words up{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
+            EXPECT_EQ(Rows(f), up);
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(Rows(f), up);
+            ClickRow(list, 1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Down"));
+            EXPECT_EQ(Rows(f), moved);
+
+            // "INSERT DELAY AFTER" from the row menu of a right-clicked row.
+            rig.PickMenuItem(3);
+            QTest::mousePress(list->viewport(), Qt::RightButton, {},
+                              list->visualItemRect(list->item(0)).center());
+            ASSERT_TRUE(f.DelayEdit()->isVisible());
+            QTest::keyClick(f.DelayEdit(), Qt::Key_Return);
+            EXPECT_EQ(Rows(f),
+                      (Words{kLeftDown, kDelay20, kLeftUp, kDelay20, kRightDown, kRightUp}));
+
+            // Deleting selected rows; the first removed position becomes current.
+            ClickRow(list, 1);
+            ClickRow(list, 3, Qt::ControlModifier);
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+            EXPECT_EQ(Rows(f), (Words{kLeftDown, kLeftUp, kRightDown, kRightUp}));
+            EXPECT_EQ(list->currentRow(), 1);
+            EXPECT_EQ(stored(), Rows(f));
+
+            // Deleting all rows asks first.
+            rig.AnswerMessage("Cancel");
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete_All"));
+            EXPECT_EQ(list->count(), 4);
+            rig.AnswerMessage("Ok");
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete_All"));
+            EXPECT_EQ(list->count(), 0);
+            EXPECT_EQ(f.Store().Macro(0).EventCount(), 0);
+            EXPECT_FALSE(Enabled(f, "Macro_Item_Delete_All"));
+        },
+        "Cancel"));
+}
+
+TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    std::vector<std::pair<QString, Words>> macros;
+    macros.emplace_back("Full", Words(kMaxCodeRows, kDelay20));
+    for (int i = 1; i < kMacroStoreCapacity; ++i)
+        macros.emplace_back(QStringLiteral("M%1").arg(i), Words{kLeftDown, kLeftUp});
+    Seed(rig, macros);
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ASSERT_EQ(f.MacroListBox()->count(), kMacroStoreCapacity);
+            ClickRow(f.MacroListBox(), 0);
+            QListWidget* list = f.CodeListBox();
+            ASSERT_EQ(list->count(), kMaxCodeRows);
+            // Long lists scroll with the painted bars.
+            for (QListWidget* l : {f.MacroListBox(), list})
+                EXPECT_TRUE(qobject_cast<SkinScrollBar*>(l->verticalScrollBar()));
+            // With 100 macros nothing can be added.
+            for (const char* b : {"BUTTON_New", "BUTTON_Copy", "BUTTON_ImportMacro"})
+                EXPECT_FALSE(Enabled(f, b)) << b;
+            EXPECT_TRUE(Enabled(f, "BUTTON_Delete"));
+            // With 125 rows nothing can be inserted; deleting and editing stay.
+            ClickRow(list, kMaxCodeRows - 1);
+            EXPECT_FALSE(Enabled(f, "Insert_Delay"));
+            EXPECT_FALSE(Enabled(f, "Macro_Item_Insert"));
+            EXPECT_TRUE(Enabled(f, "Macro_Item_Delete"));
+            QStringList shown;
+            MainWindowRig::Whenever(
+                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                [&shown] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    for (QAction* a : menu->actions())
+                        if (a->isVisible()) shown << a->objectName();
+                    menu->close();
+                });
+            QTest::mousePress(list->viewport(), Qt::RightButton, {},
+                              list->visualItemRect(list->item(kMaxCodeRows - 1)).center());
+            EXPECT_EQ(shown, (QStringList{"EditDelay", "Delete"}));
+            // One row less: the delay items come back.
+            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+            EXPECT_TRUE(Enabled(f, "Insert_Delay"));
+            // One macro less: new and import come back.
+            rig.AnswerMessage("Ok");
+            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            EXPECT_TRUE(Enabled(f, "BUTTON_New"));
+            EXPECT_TRUE(Enabled(f, "BUTTON_ImportMacro"));
+        },
+        "Cancel"));
+}
+
+TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    Seed(rig, {{"Jump", {kLeftDown, kLeftUp}}});
+    const auto write = [&rig](const QString& name, MacroFileImage image) {
+        const QString path = rig.dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(image.data()), qint64(image.bytes.size()));
+        return path;
+    };
+    KeyRecord run = MacroRecord({kRightDown, kDelay20, kRightUp});
+    SetMacroName(run, "Run");
+    MacroFileImage badSum = MakeMacroFile(run);
+    badSum[301] ^= 1;
+    KeyRecord hotKey = run;
+    hotKey.SetActionType(kActionKeyCombination);
+    rig.dialogs->answers = {write("sum.macro", badSum), write("type.macro", MakeMacroFile(hotKey)),
+                            write("run.macro", MakeMacroFile(run)), rig.dir.filePath("out.macro")};
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            const MacroStoreImage before = f.Store().Image();
+            for (int refused = 0; refused < 2; ++refused) {
+                ASSERT_TRUE(Click(rig, f, "BUTTON_ImportMacro"));
+                EXPECT_EQ(f.Store().Image(), before);
+                EXPECT_EQ(Names(f), QStringList{"Jump"});
+                EXPECT_FALSE(FormHint().MessageSkin);
+            }
+            ASSERT_TRUE(Click(rig, f, "BUTTON_ImportMacro"));
+            EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(Rows(f), (Words{kRightDown, kDelay20, kRightUp}));
+            EXPECT_EQ(rig.dialogs->lastFilter, "Macro|*.macro");
+
+            // The macro leaves as it was when Export was pressed, even when the window is
+            // refreshed (the keyboard merged a macro) while the file dialog is open and the
+            // imported macro, not saved yet, is gone from the window.
+            ASSERT_TRUE(Enabled(f, "BUTTON_ExportMacro"));
+            rig.dialogs->whileOpen = [&f] { f.RefreshMacroWindow(true); };
+            ASSERT_TRUE(Click(rig, f, "BUTTON_ExportMacro"));
+            EXPECT_EQ(rig.dialogs->lastFileName, "Run");
+        },
+        "Cancel"));
+    const MacroFileCheck out = CheckMacroFileAt(rig.dir.filePath("out.macro"));
+    ASSERT_TRUE(out.ok) << out.reason.toStdString();
+    EXPECT_EQ(MacroNameOf(out.record), "Run");
+    EXPECT_EQ(StoredWords(out.record), (Words{kRightDown, kDelay20, kRightUp}));
+}
+
+TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const Words codes{kLeftDown, kDelay20, kLeftUp};
+    Seed(rig, {{"Jump", {kRightDown, kRightUp}}, {"Fire", codes}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            // The macro chosen from the menu at "Macro_Select".
+            rig.PickMenuItem(1);
+            ASSERT_TRUE(Click(rig, f, "Macro_Select"));
+            EXPECT_EQ(f.SelectedRow(), 1);
+            ASSERT_EQ(Rows(f), codes);
+            // The loop setting belongs to the key: choosing another macro keeps it.
+            ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes_Until_Release"));
+            ClickRow(f.MacroListBox(), 0);
+            ClickRow(f.MacroListBox(), 1);
+            EXPECT_TRUE(f.Skin()->IsButtonChecked("BUTTON_LoopTimes_Until_Release"));
+            ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes"));
+            f.NumberEdit("CenterEditRepeat")->setText("3");
+        },
+        "Ok"));
+
+    KeyRecord key;
+    key.Assign(
+        std::span<const std::uint8_t>(rig.Model()->Profile(-1)->KeyAction(0), kKeyRecordSize));
+    EXPECT_TRUE(key.IsMacro());
+    EXPECT_EQ(MacroNameOf(key), "Fire");
+    EXPECT_EQ(StoredWords(key), codes);
+    EXPECT_EQ(key.PlayCount(), 3);
+    EXPECT_EQ(key.Get<L::RepeatValue>(), 3);
+
+    ASSERT_TRUE(rig.Click("Apply"));
+    const DeviceKeyRecord device = MakeDeviceKeyRecord(key.Action());
+    EXPECT_EQ(rig.kbd->ReadBlock(emu::MemoryBlock::Key0),
+              std::vector<std::uint8_t>(device.bytes.begin(), device.bytes.end()));
+
+    // Opened again, the window shows the key's macro.
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            EXPECT_EQ(f.SelectedRow(), 1);
+            EXPECT_EQ(Rows(f), codes);
+            EXPECT_EQ(f.NumberEdit("CenterEditRepeat")->text(), "3");
+        },
+        "Cancel"));
+}
+
+}  // namespace
+}  // namespace rv57

@@ -1,0 +1,132 @@
+// The program a linked game stands for: executables as they are, desktop entries by their Exec
+// line, and refusals that say why.
+
+#include "shell/programlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "../../support/qtapp.h"
+#include "common/savefile.h"
+
+using namespace rv57;
+
+TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
+    struct Case {
+        const char* entry;
+        const char* program;  // empty: refused
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/opt/game/run %U\n", "/opt/game/run"},
+        {"[Desktop Entry]\nExec=\"/opt/my game/run\" -x\n", "/opt/my game/run"},
+        {"[Desktop Entry]\nExec=\"/opt/a\\\"b\"\n", "/opt/a\"b"},
+        {"[Desktop Entry]\nExec=env A=1 B=2 /opt/game/run\n", "/opt/game/run"},
+        {"[Desktop Action play]\nExec=/bin/other\n[Desktop Entry]\nExec=/opt/x\n", "/opt/x"},
+        {"[Desktop Entry]\nExecutable=/opt/x\nExec = /opt/y\n", "/opt/y"},
+        {"[Desktop Entry]\nName=No program\n", ""},
+        {"[Desktop Entry]\nExec=\"/opt/unterminated\n", ""},
+        {"[Desktop Entry]\nExec=%U\n", ""},
+        {"Exec=/outside/any/group\n", ""},
+        {"[Desktop Entry]\nExec=no-such-program-on-any-path-here\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const ProgramLink link = ProgramOfDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(link.program, QString::fromUtf8(c.program));
+        EXPECT_EQ(link.error.isEmpty(), !link.program.isEmpty());
+    }
+}
+
+TEST(ProgramLink, TheDesktopEntrysCommandWithItsArgumentsAndFolder) {
+    struct Case {
+        const char* entry;
+        const char* program;  // empty: refused
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/opt/game/run --full %U\nPath=/opt/game\n",
+         "/opt/game/run",
+         {"--full"}},
+        {"[Desktop Entry]\nExec=\"/opt/my game/run\" \"a b\" c%%d x%fy %F\n",
+         "/opt/my game/run",
+         {"a b", "c%d", "xy"}},
+        {"[Desktop Entry]\nExec=/opt/run \"say \\\"hi\\\"\" 100%\n",
+         "/opt/run",
+         {"say \"hi\"", "100%"}},
+        {"[Desktop Entry]\nExec=/opt/run \"open\n", "", {}},
+        {"[Desktop Entry]\nExec=%U %f\n", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const DesktopCommand command = CommandOfDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(command.program, QString::fromUtf8(c.program));
+        EXPECT_EQ(command.arguments, c.arguments);
+        EXPECT_EQ(command.error.isEmpty(), !command.program.isEmpty());
+    }
+    EXPECT_EQ(CommandOfDesktopEntry("[Desktop Entry]\nExec=/opt/game/run\nPath=/opt/game\n").folder,
+              QStringLiteral("/opt/game"));
+    // A bare name is looked up on PATH.
+    const DesktopCommand sh = CommandOfDesktopEntry("[Desktop Entry]\nExec=sh -c \"exit 0\"\n");
+    EXPECT_EQ(sh.program, QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_EQ(sh.arguments, (QStringList{"-c", "exit 0"}));
+}
+
+TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
+    test::EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString self = QCoreApplication::applicationFilePath();
+    ASSERT_FALSE(self.isEmpty());
+    EXPECT_EQ(ResolveProgramLink(self).program, self);
+
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteFileAtomic(text, QByteArray("text")));
+    EXPECT_TRUE(ResolveProgramLink(text).program.isEmpty());
+    EXPECT_TRUE(ResolveProgramLink(dir.path()).program.isEmpty());
+    const ProgramLink missing = ResolveProgramLink(dir.filePath(QStringLiteral("gone")));
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("does not exist")));
+
+    const QString entry = dir.filePath(QStringLiteral("game.desktop"));
+    ASSERT_TRUE(
+        WriteFileAtomic(entry, QStringLiteral("[Desktop Entry]\nExec=%1 %f\n").arg(self).toUtf8()));
+    EXPECT_EQ(ResolveProgramLink(entry).program, self);
+    ASSERT_TRUE(WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")));
+    EXPECT_TRUE(ResolveProgramLink(entry).error.contains(QStringLiteral("/nonexistent/x")));
+}
+
+// A running game's process names its own program: links that could only ever name a shell, a
+// launcher or a script's interpreter are refused with the reason, directly or through an entry.
+TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("start-game"));
+    ASSERT_TRUE(WriteFileAtomic(script, QByteArray("#!/bin/sh\nexec /opt/game/bin/game\n")));
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+    // A link of its own name to a shell: found through what it leads to.
+    const QString disguised = dir.filePath(QStringLiteral("game"));
+    ASSERT_TRUE(QFile::link(sh, disguised));
+
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const QString entry = dir.filePath(QStringLiteral("game.desktop"));
+    const Case cases[] = {
+        {script, "script"},
+        {sh, "starts other programs"},
+        {disguised, "starts other programs"},
+        {entry, "starts other programs"},
+    };
+    ASSERT_TRUE(WriteFileAtomic(
+        entry, QByteArray("[Desktop Entry]\nExec=sh -c \"cd /opt/game && ./game\"\n")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ProgramLink link = ResolveProgramLink(c.path);
+        EXPECT_TRUE(link.program.isEmpty());
+        EXPECT_TRUE(link.error.contains(QLatin1String(c.reason))) << link.error.toStdString();
+    }
+}
