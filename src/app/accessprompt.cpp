@@ -4,6 +4,7 @@
 #include "keyboard/protocol.h"
 #include "platform/accessrule.h"
 #include "shell/shell.h"
+#include "skin/errortext.h"
 
 namespace rv57 {
 
@@ -18,8 +19,8 @@ QString AccessQuestionDetail() {
         "Install the access rule now? The administrator's password is asked for.");
 }
 
-QString AccessInstallFailedText(const QString& why) {
-    return QStringLiteral("The access rule was not installed: %1.").arg(why);
+QString AccessInstallFailedText(const Error& error) {
+    return ErrorMessage(QStringLiteral("The access rule was not installed: %1."), error);
 }
 
 void AccessPrompt::Check(bool keyboardConnected) {
@@ -31,11 +32,12 @@ void AccessPrompt::Check(bool keyboardConnected) {
     asking_ = true;
     const bool agreed = hooks_.ask && hooks_.ask(AccessQuestionText(), AccessQuestionDetail());
     if (agreed) {
-        QString why;
-        if (hooks_.install && hooks_.install(&why)) {
+        const Result<void> installed =
+            hooks_.install ? hooks_.install() : Error(ErrorKind::Failed, "nothing installs it");
+        if (installed.IsOk()) {
             if (hooks_.rescan) hooks_.rescan();
         } else if (hooks_.notify) {
-            hooks_.notify(AccessInstallFailedText(why));
+            hooks_.notify(AccessInstallFailedText(installed.Err()));
         }
     }
     asking_ = false;
@@ -57,7 +59,7 @@ AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidr
             nodes.push_back(info.node);
         return nodes;
     };
-    hooks.install = [](QString* why) { return InstallAccessRule(why); };
+    hooks.install = [] { return InstallAccessRule(); };
     hooks.rescan = [&shell] {
         shell.HidCtrl().DeviceChange();
         shell.HidCtrlDeviceChange();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 class AppShell;
@@ -15,7 +17,7 @@ class HidrawBackend;
 // The texts of the question and of a failed installation.
 QString AccessQuestionText();
 QString AccessQuestionDetail();
-QString AccessInstallFailedText(const QString& why);
+QString AccessInstallFailedText(const Error& error);
 
 class AccessPrompt {
 public:
@@ -24,8 +26,8 @@ public:
         std::function<QStringList()> deniedNodes;
         // Asks the question; true when the user agreed.
         std::function<bool(const QString& message, const QString& detail)> ask;
-        // Installs the rule; false with the reason when that failed.
-        std::function<bool(QString* why)> install;
+        // Installs the rule.
+        std::function<Result<void>()> install;
         // Tells the user something went wrong.
         std::function<void(const QString& message)> notify;
         // Looks for keyboards again.

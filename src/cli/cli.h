@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/appservices.h"
+#include "common/result.h"
 #include "device/hid.h"
 #include "emulator/emulatedsetup.h"
 #include "emulator/statefile.h"
@@ -93,6 +94,11 @@ private:
 // Prints to stderr / stdout.
 void PrintError(const QString& text);
 void PrintLine(const QString& text);
+
+// The one place where rv57ctl turns a failure into what it prints: the reason (the kind's name
+// when it gives none), alone or as the %1 of `sentence`.
+void PrintError(const Error& error);
+void PrintError(const QString& sentence, const Error& error);
 
 // The commands, by the part of the system they serve. The dispatch in main.cpp lists each
 // group once.

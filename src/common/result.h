@@ -100,6 +100,7 @@ public:
     const Error& Err() const { return std::get<1>(v_); }
 
     T ValueOr(T fallback) const& { return IsOk() ? Value() : std::move(fallback); }
+    T ValueOr(T fallback) && { return IsOk() ? std::move(*this).Value() : std::move(fallback); }
 
 private:
     std::variant<T, Error> v_;

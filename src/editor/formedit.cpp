@@ -10,6 +10,7 @@
 #include "controls/runtimecontrols.h"
 #include "keyfunc/macrostore.h"
 #include "shell/programlink.h"
+#include "skin/errortext.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -226,13 +227,13 @@ void TFormEdit::StorePath() {
     // A game is recognised by the program its process runs: the link must be one.
     if (mode_ == Mode::ProfileManager && !path.trimmed().isEmpty() &&
         path != ReadUtf16Buffer(profileBlock_.Path(Current()))) {
-        const ProgramLink link = ResolveProgramLink(path.trimmed());
-        if (link.program.isEmpty()) {
+        const Result<QString> link = ResolveProgramLink(path.trimmed());
+        if (link.IsError()) {
             ShowStoredPath();
-            ShowSkinMessage(QStringLiteral("skin_message.ini"), link.error, {}, {});
+            ShowSkinMessage(QStringLiteral("skin_message.ini"), ErrorText(link.Err()), {}, {});
             return;
         }
-        path = link.program.left(ProfileBlock::kPathChars);
+        path = link.Value().left(ProfileBlock::kPathChars);
     }
     WriteUtf16Buffer(profileBlock_.Path(Current()), path);
     ShowStoredPath();

@@ -46,10 +46,9 @@ QStringList AccessRuleInstallArguments(const QString& ruleFile) {
             QStringLiteral("sh"), ruleFile};
 }
 
-bool InstallAccessRule(QString* why, const QString& program) {
-    auto fail = [why](const QString& text) {
-        if (why) *why = text;
-        return false;
+Result<void> InstallAccessRule(const QString& program) {
+    auto fail = [](const QString& text, ErrorKind kind = ErrorKind::Failed) {
+        return Error(kind, text.toStdString());
     };
     QTemporaryFile rule;
     if (!rule.open() || rule.write(AccessRuleText()) != AccessRuleText().size() || !rule.flush())
@@ -72,10 +71,11 @@ bool InstallAccessRule(QString* why, const QString& program) {
         return fail(QStringLiteral("%1 ended abnormally").arg(program));
     const int code = process.exitCode();
     if (code == kPkexecDismissed || code == kPkexecNotAuthorised)
-        return fail(QStringLiteral("the administrator's authorisation was not given"));
+        return fail(QStringLiteral("the administrator's authorisation was not given"),
+                    ErrorKind::Permission);
     if (code != 0)
         return fail(QStringLiteral("installing the rule failed (exit code %1)").arg(code));
-    return true;
+    return Success();
 }
 
 }  // namespace rv57

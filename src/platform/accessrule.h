@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 // Where the rule goes when the program installs it: the administrator's rules folder, which
@@ -26,8 +28,7 @@ QString AccessRuleFixText();
 QStringList AccessRuleInstallArguments(const QString& ruleFile);
 
 // Writes the rule to a temporary file and runs pkexec (the desktop asks for the administrator's
-// password) until it ends. True when the rule was installed; otherwise `why` says what failed.
-// `program` replaces pkexec (tests).
-bool InstallAccessRule(QString* why, const QString& program = QStringLiteral("pkexec"));
+// password) until it ends; a failure says what went wrong. `program` replaces pkexec (tests).
+Result<void> InstallAccessRule(const QString& program = QStringLiteral("pkexec"));
 
 }  // namespace rv57

@@ -138,8 +138,8 @@ TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
     script("udevadm", "echo udevadm \"$@\" >> " + logFile + "\n");
     EnvScope path("PATH", QFile::encodeName(dir.path()) + ":" + qgetenv("PATH"));
 
-    QString why;
-    ASSERT_TRUE(InstallAccessRule(&why, dir.filePath("pkexec"))) << why.toStdString();
+    const Result<void> installed = InstallAccessRule(dir.filePath("pkexec"));
+    ASSERT_TRUE(installed.IsOk()) << installed.Err().Reason();
     QFile calls(log);
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
@@ -152,10 +152,13 @@ TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
     EXPECT_EQ(ReadWholeFile(log + ".rule").value_or(QByteArray()), AccessRuleText());
 
     // The user dismissed the password dialog; a program that is not there.
-    EXPECT_FALSE(InstallAccessRule(&why, dir.filePath("refuse")));
-    EXPECT_TRUE(why.contains("authorisation")) << why.toStdString();
-    EXPECT_FALSE(InstallAccessRule(&why, dir.filePath("missing")));
-    EXPECT_FALSE(why.isEmpty());
+    const Result<void> refused = InstallAccessRule(dir.filePath("refuse"));
+    ASSERT_TRUE(refused.IsError());
+    EXPECT_NE(refused.Err().Reason().find("authorisation"), std::string::npos)
+        << refused.Err().Reason();
+    const Result<void> missing = InstallAccessRule(dir.filePath("missing"));
+    ASSERT_TRUE(missing.IsError());
+    EXPECT_FALSE(missing.Err().Reason().empty());
 }
 
 // The program's start as main() makes it, on hidraw over the fake tree: the first scan finds no
@@ -186,7 +189,7 @@ TEST(AccessDiagnosis, TheProgramsFirstScanOffersTheRule) {
         asked.push_back(message);
         return true;
     };
-    hooks.install = [](QString*) { return true; };  // as if pkexec had installed it
+    hooks.install = [] { return Success(); };  // as if pkexec had installed it
     auto rescan = hooks.rescan;
     hooks.rescan = [&] {
         ++rescans;

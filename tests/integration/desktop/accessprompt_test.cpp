@@ -26,10 +26,12 @@ struct Script {
             if (scanWhileAsking) prompt->Check(false);  // a plug event during the question
             return agree;
         };
-        h.install = [this](QString* why) {
+        h.install = [this]() -> Result<void> {
             ++installed;
-            if (!installs) *why = "the administrator's authorisation was not given";
-            return installs;
+            if (!installs)
+                return Error(ErrorKind::Permission,
+                             "the administrator's authorisation was not given");
+            return Success();
         };
         h.notify = [this](const QString& m) { notices.push_back(m); };
         h.rescan = [this] { ++rescans; };
