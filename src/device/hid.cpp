@@ -134,11 +134,11 @@ void TJvHidDeviceController::DeviceChange() {
         });
         if (known) continue;
         auto parsed = ParseReportDescriptor(p->ReportDescriptor());
-        if (!parsed.info) {
+        if (parsed.IsError()) {
             ++rejected_;
             continue;
         }
-        auto node = std::make_shared<HidNode>(HidNode{p, std::move(*parsed.info), {}});
+        auto node = std::make_shared<HidNode>(HidNode{p, std::move(parsed).Value(), {}});
         for (std::size_t i = 0; i < node->info.collections.size(); ++i)
             devices_.push_back(std::make_unique<TJvHidDevice>(this, node, i));
     }

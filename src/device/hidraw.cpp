@@ -76,9 +76,9 @@ bool IsDeviceGoneError(int error) {
 // ----------------------------------------------------------------------------- HidrawDevice
 
 HidrawDevice::HidrawDevice(HidrawDeviceInfo info) : info_(std::move(info)) {
-    const HidParseResult parsed = ParseReportDescriptor(info_.reportDescriptor);
+    const Result<HidDescriptorInfo> parsed = ParseReportDescriptor(info_.reportDescriptor);
     // A device we cannot parse is never claimed; passing its bytes on unchanged is the safe guess.
-    usesReportIds_ = parsed.info ? parsed.info->usesReportIds : true;
+    usesReportIds_ = parsed.IsOk() ? parsed.Value().usesReportIds : true;
 }
 
 HidrawDevice::~HidrawDevice() {

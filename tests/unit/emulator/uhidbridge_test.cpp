@@ -89,15 +89,15 @@ TEST_F(UhidBridgeTest, CreatesTheKeyboardsIdentityWithADescriptorThatParsesAsIts
     // comes beside it, so the kernel makes an input device that carries the version.
     const auto own = ParseReportDescriptor(kb->ReportDescriptor());
     const auto presented = ParseReportDescriptor(descriptor);
-    ASSERT_TRUE(own.info && presented.info) << presented.error.toStdString();
-    ASSERT_EQ(presented.info->collections.size(), 2u);
-    const auto& vendor = presented.info->collections[0];
-    const auto& mine = own.info->collections[0];
+    ASSERT_TRUE(own.IsOk() && presented.IsOk());
+    ASSERT_EQ(presented.Value().collections.size(), 2u);
+    const auto& vendor = presented.Value().collections[0];
+    const auto& mine = own.Value().collections[0];
     EXPECT_EQ(vendor.usagePage, mine.usagePage);
     EXPECT_EQ(vendor.inputReportLength, mine.inputReportLength);
     EXPECT_EQ(vendor.outputReportLength, mine.outputReportLength);
     EXPECT_EQ(vendor.featureReportLength, mine.featureReportLength);
-    const auto& typing = presented.info->collections[1];
+    const auto& typing = presented.Value().collections[1];
     EXPECT_EQ(typing.usagePage, 0x01);
     EXPECT_EQ(typing.usage, 0x06);
     EXPECT_EQ(typing.inputReportLength, 9);
