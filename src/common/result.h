@@ -76,12 +76,25 @@ public:
 
     // The same error with what it happened to in front: "WHAT: reason".
     Error In(const std::string& what) const {
-        return Error(kind_, reason_.empty() ? what : what + ": " + reason_);
+        Error e = *this;
+        e.reason_ = reason_.empty() ? what : what + ": " + reason_;
+        return e;
+    }
+
+    // A module's own finer case of the failure (0 when it names none), for the callers and
+    // tests that tell its cases apart: the module's enum, stored as a number. The rest of the
+    // program reads only the kind and the reason.
+    int Code() const { return code_; }
+    Error WithCode(int code) const {
+        Error e = *this;
+        e.code_ = code;
+        return e;
     }
 
 private:
     ErrorKind kind_;
     std::string reason_;
+    int code_ = 0;
 };
 
 template <class T>
