@@ -14,9 +14,9 @@ namespace {
 
 void Usage(const std::vector<CliCommand>& commands) {
     QString text = QStringLiteral(
-        "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE]\n"
-        "               [--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]]\n"
-        "               [--config DIR] COMMAND [ARGS]\ncommands:\n");
+        "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE] "
+        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] COMMAND "
+        "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
     std::fputs(text.toLocal8Bit().constData(), stderr);
