@@ -118,7 +118,11 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     };
 
     shell_.SetPagesMadeByWindow(true);
-    if (ApplicationEnding() || !shell_.Start()) return;
+    if (ApplicationEnding()) return;
+    if (!shell_.Start()) {
+        initFailed_ = shell_.StartFailed();
+        return;
+    }
     // Private messages (a dragged main window among them) arrive at this window.
     shell_.SetMessageWindow(this);
     SetServices(this);
