@@ -35,6 +35,7 @@
 #include "skin/skinscrollbar.h"
 #include "updatewindow/updatewindow.h"
 #include "x11/x11keyhook.h"
+#include "x11/x11typing.h"
 
 namespace rv57 {
 
@@ -152,7 +153,10 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         if (tray_) tray_->Notify(text);
     });
     // Windows tell which programs start only on an X11 session.
-    shell_.Games().SetSources(true, QGuiApplication::platformName() == QLatin1String("xcb"));
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    shell_.Games().SetSources(true, x11);
+    // Keys a killed run borrowed for typing are given back before anything else types.
+    if (x11) X11Typist::RestoreLeftoverKeys();
     shell_.OnRunKeyAction = [this](int device, std::uint8_t code) {
         if (TClassDevice* d = St().GetDevice(device)) keyActions_->Run(*d, code);
     };

@@ -43,10 +43,11 @@ QString VisibleText(const QString& text) {
 QStringList DescribeLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys) {
     QStringList lines;
     for (const LaunchOrTextKey& k : keys)
-        lines.push_back(k.text ? QStringLiteral("M%1 types \"%2\"").arg(k.key + 1).arg(VisibleText(k.content))
-                               : QStringLiteral("M%1 starts the program %2")
-                                     .arg(k.key + 1)
-                                     .arg(VisibleText(k.content)));
+        lines.push_back(
+            k.text ? QStringLiteral("M%1 types \"%2\"").arg(k.key + 1).arg(VisibleText(k.content))
+                   : QStringLiteral("M%1 starts the program %2")
+                         .arg(k.key + 1)
+                         .arg(VisibleText(k.content)));
     return lines;
 }
 

@@ -12,7 +12,7 @@ namespace rv57 {
 struct ProfileRecord;
 
 struct LaunchOrTextKey {
-    int key = 0;       // key slot, 0 to 2 (the page's M1 to M3)
+    int key = 0;        // key slot, 0 to 2 (the page's M1 to M3)
     bool text = false;  // types `content`; otherwise starts the program `content`
     QString content;
 };

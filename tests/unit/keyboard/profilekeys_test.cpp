@@ -20,7 +20,8 @@ TEST(ProfileKeys, ControlCharactersAndHidingMarksAreShown) {
         {QStringLiteral("back\\n"), QStringLiteral("back\\\\n")},  // a backslash is not a line feed
         {QString(QChar(0x1B)) + "[2J", QStringLiteral("\\x1b[2J")},
         {QString(QChar(0x7F)), QStringLiteral("\\x7f")},
-        {QStringLiteral("safe") + QChar(0x202E) + "txt.exe", QStringLiteral("safe\\u{202e}txt.exe")},
+        {QStringLiteral("safe") + QChar(0x202E) + "txt.exe",
+         QStringLiteral("safe\\u{202e}txt.exe")},
         {QStringLiteral("\u00e9\u0416 \U0001F600"), QStringLiteral("\u00e9\u0416 \U0001F600")},
     };
     for (const auto& c : cases) EXPECT_EQ(VisibleText(c.text), c.shown) << c.shown.toStdString();
