@@ -21,6 +21,7 @@
 #include "keyfunc/keynames.h"
 #include "keyfunc/keyrecord.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "lightsync/lightsync.h"
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
@@ -39,14 +40,6 @@ constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
 constexpr int kMaxRememberedControls = 8192;
 constexpr std::array<const char*, 4> kTabNames{"Page1", "Page2", "Page3", "Page4"};
-
-// Texts of the main window (language ids).
-enum : int {
-    kTextProfile = 86,
-    kTextDefault = 90,
-    kTextResetQuestion = 138,
-    kTextResetAdvice = 139,
-};
 
 }  // namespace
 
@@ -81,8 +74,8 @@ public:
         const bool launch = item.id == MenuItemId::AssignLaunch;
         const int result = form_.ShowTextEntry(
             QString::fromLatin1(item.skinFile.data(), static_cast<qsizetype>(item.skinFile.size())),
-            {}, text, t(item.caption), t(launch ? kTextEnterProgram : kTextEnterString),
-            t(kTextSetupHint));
+            {}, text, t(item.caption), t(launch ? text::kEnterProgram : text::kEnterString),
+            t(text::kSetupHint));
         if (result == kModalOk) text = form_.EditExeName()->text();
         return result;
     }
@@ -93,9 +86,6 @@ public:
     }
 
 private:
-    static constexpr int kTextEnterProgram = 169;
-    static constexpr int kTextEnterString = 170;
-    static constexpr int kTextSetupHint = 178;
     TFormEdit& form_;
     TFormSetup& setup_;
 };
@@ -515,8 +505,8 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             OpenDeviceMenu();
             return;
         case 15:
-            if (ShowSkinMessage(QStringLiteral("skin_message.ini"), GetText(kTextResetQuestion),
-                                GetText(kTextDefault), GetText(kTextResetAdvice)) == kModalOk) {
+            if (ShowSkinMessage(QStringLiteral("skin_message.ini"), GetText(text::kResetQuestion),
+                                GetText(text::kDefault), GetText(text::kResetAdvice)) == kModalOk) {
                 if (device) device->ResetProfile();
                 RefreshProfileMenu();
             }
@@ -625,7 +615,7 @@ void TForm1::SetupPageTabs() {
 
 QString TForm1::GetProfileCaption(int profile) const {
     if (profile < 0 || profile >= kProfileCount) return {};
-    return GetText(kTextProfile) + QString::number(profile + 1);
+    return GetText(text::kProfile) + QString::number(profile + 1);
 }
 
 void TForm1::SelectProfile(int profile, int device) {

@@ -6,6 +6,7 @@
 #include "app/tray.h"
 #include "common/wait.h"
 #include "editor/formedit.h"
+#include "lang/textids.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatewindow.h"
 
@@ -101,7 +102,8 @@ void TForm1::UpdateDeviceHeader() {
             shownDeviceImage_ = image;
         }
     }
-    s.SetButtonCaption("Not Support Caption", supported ? QString() : GetText(265));
+    s.SetButtonCaption("Not Support Caption",
+                       supported ? QString() : GetText(text::kFirmwareNotSupported));
 }
 
 void TForm1::OpenDeviceMenu() {

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/tray.h"
 #include "common/wait.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 
@@ -20,12 +21,14 @@ void TForm1::ApplyLanguageTexts() {
     AppState& st = St();
     keyFunctionMenu_.ApplyTexts();
     RefreshProfileMenu();
-    if (tray_) tray_->SetCaptions(GetText(5), GetText(214), GetText(6));
+    if (tray_)
+        tray_->SetCaptions(GetText(text::kConfiguration), GetText(text::kCheckOnlineUpdates),
+                           GetText(text::kExit));
     if (mainSkin_) {
         TSkin& s = *mainSkin_;
         TClassDevice* d = st.GetCurrentDevice();
         s.SetButtonCaption("Language", GetText(kRowLanguageName));
-        s.SetButtonCaption("Profile Management", GetText(198));
+        s.SetButtonCaption("Profile Management", GetText(text::kProfileManagement));
         for (int p = 0; p < 4; ++p)
             s.SetButtonCaption(QStringLiteral("Page%1").arg(p + 1).toStdString(),
                                GetText(d ? d->PageTabCaptionId(p) : -1));
@@ -33,20 +36,20 @@ void TForm1::ApplyLanguageTexts() {
         s.SetButtonCaption("SW Version", QStringLiteral("%1\n%2").arg(
                                              st.demoMode ? QStringLiteral("DEMO") : QString(),
                                              QStringLiteral(RV57_VERSION)));
-        s.SetButtonCaption("Ok", GetText(80));
-        s.SetButtonCaption("Apply", GetText(83));
-        s.SetButtonCaption("Cancel", GetText(82));
-        s.SetButtonCaption("Reset", GetText(84));
-        s.SetButtonCaption("Import", GetText(166));
-        s.SetButtonCaption("Export", GetText(167));
-        s.SetButtonCaption("Light Sync", GetText(182));
+        s.SetButtonCaption("Ok", GetText(text::kOk));
+        s.SetButtonCaption("Apply", GetText(text::kSave));
+        s.SetButtonCaption("Cancel", GetText(text::kCancel));
+        s.SetButtonCaption("Reset", GetText(text::kReset));
+        s.SetButtonCaption("Import", GetText(text::kImport));
+        s.SetButtonCaption("Export", GetText(text::kExport));
+        s.SetButtonCaption("Light Sync", GetText(text::kLightingSync));
         UpdateUpdateButtons();
         const int table = StringTableIndex(st.activeTable);
         const bool chinese = table == kSimplifiedChineseTable || table == kTraditionalChineseTable;
         st.webAddress = QLatin1String(chinese ? kWebAddressChinese : kWebAddressInternational);
         s.SetButtonCaption("Web", st.webAddress);
-        s.SetButtonCaption("RESET DEFAULT", GetText(90));
-        s.SetButtonCaption("Update Button", GetText(209));
+        s.SetButtonCaption("RESET DEFAULT", GetText(text::kDefault));
+        s.SetButtonCaption("Update Button", GetText(text::kUpdate));
         s.SetButtonCaption("Update Tool", QString::number(st.updateCount));
     }
     for (int i = 0; i < st.deviceCount; ++i)

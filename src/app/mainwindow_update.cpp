@@ -5,17 +5,11 @@
 
 #include "app/mainwindow.h"
 #include "common/wait.h"
+#include "lang/textids.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatewindow.h"
 
 namespace rv57 {
-
-namespace {
-enum : int {
-    kTextUpdateTitle = 209,
-    kTextVersionUpdate = 253,
-};
-}  // namespace
 
 void TForm1::SetUpdateCount(int count) {
     if (timerAutoUpdateHint_) timerAutoUpdateHint_->stop();
@@ -80,13 +74,13 @@ void TForm1::UpdateUpdateButtons() {
     if (!mainSkin_) return;
     TSkin& s = *mainSkin_;
     const AppState& st = St();
-    QString hint = GetText(kTextVersionUpdate);
+    QString hint = GetText(text::kVersionUpdate);
     if (st.updateCount > 0 && updateForm_) {
         const QString list = updateForm_->GetUpdateList();
         if (!list.isEmpty()) hint += QLatin1Char('\n') + list;
     }
     s.SetButtonHint("Update Tool", hint, true, false);
-    s.SetButtonCaption("Update Button", GetText(kTextUpdateTitle));
+    s.SetButtonCaption("Update Button", GetText(text::kUpdate));
     const TClassDevice* d = st.GetCurrentDevice();
     const bool connected = d != nullptr && d->IsConnected();
     s.SetButtonEnabled("Update Tool", st.updateCount > 0 || connected);

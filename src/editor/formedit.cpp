@@ -9,6 +9,7 @@
 #include "common/utf16.h"
 #include "controls/runtimecontrols.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "shell/programlink.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -27,18 +28,6 @@ constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileNumberButtons
 // The chooser of a linked program offers every file: programs have no extension here, and a
 // desktop entry stands for the program it starts.
 constexpr char kProgramFilter[] = "Programs and desktop entries|*";
-
-enum TextId : int {
-    kTextOkButton = 80,
-    kTextApply = 81,
-    kTextCancelButton = 82,
-    kTextProfile = 86,
-    kTextManagerTitle = 198,
-    kTextProfileList = 199,
-    kTextProfileItem = 200,
-    kTextProfileName = 201,
-    kTextProfilePath = 202,
-};
 
 }  // namespace
 
@@ -109,8 +98,8 @@ int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const
     s.SetButtonLabel("Hint1 Caption", hint, -1, 8, kWhite, 0, true, true, false);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
-    StyleButton("Ok", kTextOkButton);
-    StyleButton("Cancel", kTextCancelButton);
+    StyleButton("Ok", text::kOk);
+    StyleButton("Cancel", text::kCancel);
     controls_.PlaceControlOnSkin(skin_.get(), kNameField, TntEditName, false, kElementColour,
                                  kElementColour);
     controls_.PlaceControlOnSkin(skin_.get(), kPathField, TntEditExeName, false, kElementColour,
@@ -151,21 +140,21 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         skin_->PlaceSkinWindow(rect, false, kWhite);
 
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", ServiceText(kTextManagerTitle), 0, 16, kWhite, kFontBold,
-                     true, false, false);
-    s.SetButtonLabel("Caption Profile List", ServiceText(kTextProfileList), -1, 10, kWhite,
+    s.SetButtonLabel("Caption Title", ServiceText(text::kProfileManagement), 0, 16, kWhite,
                      kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Item", ServiceText(kTextProfileItem), 0, 10, kWhite,
+    s.SetButtonLabel("Caption Profile List", ServiceText(text::kProfileList), -1, 10, kWhite,
                      kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Name", ServiceText(kTextProfileName), 0, 10, kWhite,
+    s.SetButtonLabel("Caption Profile Item", ServiceText(text::kProfileItem), 0, 10, kWhite,
                      kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Hint Profile Name", ServiceText(kTextProfileName), -1, 10, kWhite,
+    s.SetButtonLabel("Caption Profile Name", ServiceText(text::kProfileName), 0, 10, kWhite,
                      kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Path", ServiceText(kTextProfilePath), -1, 10, kWhite,
+    s.SetButtonLabel("Caption Hint Profile Name", ServiceText(text::kProfileName), -1, 10, kWhite,
                      kFontBold, true, false, false);
-    StyleButton("Ok", kTextOkButton);
-    StyleButton("Cancel", kTextCancelButton);
-    StyleButton("Profile Apply", kTextApply);
+    s.SetButtonLabel("Caption Profile Path", ServiceText(text::kProfilePath), -1, 10, kWhite,
+                     kFontBold, true, false, false);
+    StyleButton("Ok", text::kOk);
+    StyleButton("Cancel", text::kCancel);
+    StyleButton("Profile Apply", text::kApply);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
 
@@ -177,9 +166,9 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         s.SetButtonLabelColors(kProfileButtons[i], ReadUtf16Buffer(profileBlock_.Name(k)), 0, 12,
                                kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false,
                                false);
-        s.SetButtonLabelColors(kProfileNumberButtons[i],
-                               ServiceText(kTextProfile) + QString::number(k + 1), 0, 12, kFontBold,
-                               0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false, false);
+        s.SetButtonLabelColors(
+            kProfileNumberButtons[i], ServiceText(text::kProfile) + QString::number(k + 1), 0, 12,
+            kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false, false);
         s.LinkButtons(kProfileButtons[i], kProfileNumberButtons[i], true, true, false);
     }
     s.SetButtonChecked(kProfileButtons[static_cast<std::size_t>(Current())], true);

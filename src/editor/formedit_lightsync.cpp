@@ -11,6 +11,7 @@
 #include "controls/colourpicker.h"
 #include "controls/runtimecontrols.h"
 #include "editor/formedit.h"
+#include "lang/textids.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -24,7 +25,8 @@ constexpr int kTimerLightSyncMs = 100;
 constexpr int kColourBits = 8;
 
 // Effects in menu order with their names (text ids).
-constexpr std::array<int, 4> kEffectTexts{127, 128, 129, 125};
+constexpr std::array<int, 4> kEffectTexts{text::kAllLight, text::kBreathe, text::kColourfulCycle,
+                                          text::kLightTrails};
 constexpr int kEffectAllLight = 0;
 constexpr int kEffectColourCycle = 2;
 
@@ -39,21 +41,6 @@ constexpr std::array<const char*, 9> kUserSwatches{"UserDef1", "UserDef2", "User
                                                    "UserDef7", "UserDef8", "UserDef9"};
 // Which of the picker's controls found their place on the skin.
 enum Placed : std::size_t { kPanelPlaced, kBarPlaced, kEditsPlaced };
-
-enum TextId : int {
-    kTextSave = 83,
-    kTextCancelButton = 82,
-    kTextTitle = 182,
-    kTextEffect = 110,
-    kTextSpeed = 114,
-    kTextSlow = 98,
-    kTextFast = 99,
-    kTextBrightness = 111,
-    kTextDim = 112,
-    kTextBright = 113,
-    kTextBasicColour = 109,
-    kTextPreview = 115,
-};
 
 // 0x00BBGGRR colours: component 0 red, 1 green, 2 blue.
 int Component(std::uint32_t bgr, int c) {
@@ -148,10 +135,10 @@ int TFormEdit::ShowLightSyncEditor(const QString& skinFile, LightSyncData& data)
 
 void TFormEdit::SetUpLightSyncControls() {
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", ServiceText(kTextTitle), 0, 16, kWhite, kFontBold, true,
-                     false, false);
-    StyleButton("Ok", kTextSave);
-    StyleButton("Cancel", kTextCancelButton);
+    s.SetButtonLabel("Caption Title", ServiceText(text::kLightingSync), 0, 16, kWhite, kFontBold,
+                     true, false, false);
+    StyleButton("Ok", text::kSave);
+    StyleButton("Cancel", text::kCancel);
     for (const char* icon : kDeviceIcons) {
         s.MakeToggleButton(icon, -1, false);
         s.SetButtonEnabled(icon, false);
@@ -163,18 +150,18 @@ void TFormEdit::SetUpLightSyncControls() {
         std::uint32_t colour;
     };
     const Label labels[] = {
-        {"Light Effect Caption", kTextEffect, -1, 12, kWhite},
+        {"Light Effect Caption", text::kBacklightEffect, -1, 12, kWhite},
         {"Led Setup Caption", -1, -1, 12, kWhite},
         {"Led RGB Mode Caption", -1, -1, 12, kWhite},
         {"Led Single Mode Caption", -1, -1, 12, kWhite},
-        {"Light Speed Caption", kTextSpeed, -1, 12, kWhite},
-        {"Light Speed Slow Caption", kTextSlow, 0, 10, kGrey},
-        {"Light Speed Fast Caption", kTextFast, 0, 10, kGrey},
-        {"Light Bright Caption", kTextBrightness, -1, 12, kWhite},
-        {"Light Bright Off Caption", kTextDim, 0, 10, kGrey},
-        {"Light Bright Bright Caption", kTextBright, 0, 10, kGrey},
-        {"Caption UserDef", kTextBasicColour, -1, 12, kWhite},
-        {"Caption current color", kTextPreview, -1, 10, kGrey},
+        {"Light Speed Caption", text::kSpeed, -1, 12, kWhite},
+        {"Light Speed Slow Caption", text::kSlow, 0, 10, kGrey},
+        {"Light Speed Fast Caption", text::kFast, 0, 10, kGrey},
+        {"Light Bright Caption", text::kBrightness, -1, 12, kWhite},
+        {"Light Bright Off Caption", text::kDim, 0, 10, kGrey},
+        {"Light Bright Bright Caption", text::kBright, 0, 10, kGrey},
+        {"Caption UserDef", text::kBasicColour, -1, 12, kWhite},
+        {"Caption current color", text::kPreview, -1, 10, kGrey},
     };
     for (const Label& l : labels)
         s.SetButtonLabel(l.name, l.text < 0 ? QString() : ServiceText(l.text), l.align, l.size,

@@ -7,6 +7,7 @@
 #include "common/utf16.h"
 #include "keyfunc/keydescription.h"
 #include "keyfunc/keyfunctions.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 
@@ -155,14 +156,14 @@ void AssignmentPage::UpdateCaptions() {
     TSkin* s = ctx_.Page(kAssignmentPage);
     if (s == nullptr) return;
     for (int k = 0; k < static_cast<int>(kDeviceKeyCount); ++k) RefreshKeyCaption(k);
-    s->SetButtonCaption("Macro Button Caption", ctx_.Text(116));
-    s->SetButtonCaption("G Mode On Caption", ctx_.Text(117));
-    s->SetButtonCaption("G Mode Off Caption", ctx_.Text(118));
-    s->SetButtonCaption("G Mode Function Caption", ctx_.Text(119));
-    s->SetButtonCaption("G Mode On", ctx_.Text(117));
-    s->SetButtonCaption("G Mode Off", ctx_.Text(118));
+    s->SetButtonCaption("Macro Button Caption", ctx_.Text(text::kKeySetting));
+    s->SetButtonCaption("G Mode On Caption", ctx_.Text(text::kOn));
+    s->SetButtonCaption("G Mode Off Caption", ctx_.Text(text::kOff));
+    s->SetButtonCaption("G Mode Function Caption", ctx_.Text(text::kGModeFunction));
+    s->SetButtonCaption("G Mode On", ctx_.Text(text::kOn));
+    s->SetButtonCaption("G Mode Off", ctx_.Text(text::kOff));
     for (const OptionToggle& o : kOptions) s->SetButtonCaption(o.name, ctx_.Text(o.caption));
-    s->SetButtonCaption(kWindowsKeyOption, ctx_.Text(123));
+    s->SetButtonCaption(kWindowsKeyOption, ctx_.Text(text::kDisableWindowsKey));
 }
 
 void AssignmentPage::RefreshModeButtons() {

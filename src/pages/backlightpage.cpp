@@ -4,6 +4,7 @@
 #include <array>
 
 #include "controls/colourpicker.h"
+#include "lang/textids.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -48,22 +49,21 @@ struct Caption {
     const char* control;
     int textId;
 };
-constexpr std::array<Caption, 15> kCaptions{{{"LightEffect", 110},
-                                             {"LightEffect UserMode", 133},
-                                             {"Basic Color Caption", 109},
-                                             {"Backlight Effect Caption", 110},
-                                             {"Brightness Caption", 111},
-                                             {"Brightness Dark Caption", 112},
-                                             {"Brightness Light Caption", 113},
-                                             {"Speed Caption", 114},
-                                             {"Speed Slow Caption", 98},
-                                             {"Speed Fast Caption", 99},
-                                             {"Color Preview Caption", 115},
-                                             {"SideLightEffectCaption", 254},
-                                             {"Side Basic Color Caption", 284},
-                                             {"Side Brightness Caption", 285},
-                                             {"Side Speed Caption", 286}}};
-constexpr int kUserModeTextId = 133;
+constexpr std::array<Caption, 15> kCaptions{{{"LightEffect", text::kBacklightEffect},
+                                             {"LightEffect UserMode", text::kCustomize},
+                                             {"Basic Color Caption", text::kBasicColour},
+                                             {"Backlight Effect Caption", text::kBacklightEffect},
+                                             {"Brightness Caption", text::kBrightness},
+                                             {"Brightness Dark Caption", text::kDim},
+                                             {"Brightness Light Caption", text::kBright},
+                                             {"Speed Caption", text::kSpeed},
+                                             {"Speed Slow Caption", text::kSlow},
+                                             {"Speed Fast Caption", text::kFast},
+                                             {"Color Preview Caption", text::kPreview},
+                                             {"SideLightEffectCaption", text::kSideLightEffect},
+                                             {"Side Basic Color Caption", text::kSideColour},
+                                             {"Side Brightness Caption", text::kSideBrightness},
+                                             {"Side Speed Caption", text::kSideSpeed}}};
 
 QString MenuCaption(QMenu* menu, int tag) {
     if (menu == nullptr) return {};
@@ -102,8 +102,8 @@ bool BacklightPage::MakeAuxiliary(QWidget* owner) {
             RuntimeControls::AddMenuItem(effectMenu_, ctx_.Text(e.textId), e.code);
     if (userModeMenu_->actions().isEmpty())
         for (int m = 0; m < kUserModeCount; ++m)
-            RuntimeControls::AddMenuItem(userModeMenu_, UserModeText(ctx_.Text(kUserModeTextId), m),
-                                         m);
+            RuntimeControls::AddMenuItem(userModeMenu_,
+                                         UserModeText(ctx_.Text(text::kCustomize), m), m);
     if (sideMenu_->actions().isEmpty())
         for (const LightEffect& e : kSideEffectTable)
             RuntimeControls::AddMenuItem(sideMenu_, ctx_.Text(e.textId), e.code);
@@ -118,30 +118,30 @@ bool BacklightPage::MakeAuxiliary(QWidget* owner) {
 }
 
 bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
-    s.SetButtonLabel("Backlight Effect Caption", ctx_.Text(110), kLeft, kTitleSize, kWhite,
-                     kFontBold, false, false, false);
+    s.SetButtonLabel("Backlight Effect Caption", ctx_.Text(text::kBacklightEffect), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
     s.MakeToggleButtons({"LightEffect", "LightEffect UserMode"}, kEffectKindGroup);
-    s.SetButtonLabelColors3("LightEffect", ctx_.Text(110), kLeft, kTitleSize, kFontBold, kGrey,
-                            kOver, kWhite, false, false, false);
-    s.SetButtonLabelColors3("LightEffect UserMode", ctx_.Text(133), kLeft, kTitleSize, kFontBold,
-                            kGrey, kOver, kWhite, false, false, false);
+    s.SetButtonLabelColors3("LightEffect", ctx_.Text(text::kBacklightEffect), kLeft, kTitleSize,
+                            kFontBold, kGrey, kOver, kWhite, false, false, false);
+    s.SetButtonLabelColors3("LightEffect UserMode", ctx_.Text(text::kCustomize), kLeft, kTitleSize,
+                            kFontBold, kGrey, kOver, kWhite, false, false, false);
     for (const char* drop :
          {"Backlight Effect", "Backlight Effect UserMode", "Side Backlight Effect"})
         s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kOver, kWhite, false,
                                 false, false);
 
-    s.SetButtonLabel("SideLightEffectCaption", ctx_.Text(254), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
-    s.SetButtonLabel("Side Basic Color Caption", ctx_.Text(284), kLeft, kTitleSize, kWhite,
+    s.SetButtonLabel("SideLightEffectCaption", ctx_.Text(text::kSideLightEffect), kLeft, kTitleSize,
+                     kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel("Side Basic Color Caption", ctx_.Text(text::kSideColour), kLeft, kTitleSize,
+                     kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel("Side Brightness Caption", ctx_.Text(text::kSideBrightness), kLeft, kTitleSize,
+                     kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel("Side Speed Caption", ctx_.Text(text::kSideSpeed), kLeft, kTitleSize, kWhite,
                      kFontBold, false, false, false);
-    s.SetButtonLabel("Side Brightness Caption", ctx_.Text(285), kLeft, kTitleSize, kWhite,
-                     kFontBold, false, false, false);
-    s.SetButtonLabel("Side Speed Caption", ctx_.Text(286), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
     s.MakeSlider("Side Brightness", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
     s.MakeSlider("Side Speed", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
-    s.SetButtonLabel("Basic Color Caption", ctx_.Text(109), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
+    s.SetButtonLabel("Basic Color Caption", ctx_.Text(text::kBasicColour), kLeft, kTitleSize,
+                     kWhite, kFontBold, false, false, false);
     for (const auto* buttons : {&kBasicColours, &kSideColours}) {
         for (std::size_t i = 0; i < buttons->size(); ++i) {
             const char* name = (*buttons)[i];
@@ -158,8 +158,8 @@ bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
     for (std::size_t i = 0; i < rgb.size(); ++i)
         s.SetButtonLabel(kPreviewCaptions[i + 1], QString::fromLatin1(rgb[i]), kRight, kTextSize,
                          kGrey, kFontBold, false, false, false);
-    s.SetButtonLabel("Color Preview Caption", ctx_.Text(115), kLeft, kTextSize, kGrey, kFontBold,
-                     false, false, false);
+    s.SetButtonLabel("Color Preview Caption", ctx_.Text(text::kPreview), kLeft, kTextSize, kGrey,
+                     kFontBold, false, false, false);
     s.MakeColorSwatch("Color Preview", false);
     s.SetButtonEnabled("Color Preview", false);
     for (const char* box : kPreviewBoxes) {
@@ -167,19 +167,19 @@ bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
         s.MakeSpinButton(box, 0, 255, 0, false, {});
     }
 
-    s.SetButtonLabel("Brightness Caption", ctx_.Text(111), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
-    s.SetButtonLabel("Brightness Dark Caption", ctx_.Text(112), kCentre, kTextSize, kGrey,
+    s.SetButtonLabel("Brightness Caption", ctx_.Text(text::kBrightness), kLeft, kTitleSize, kWhite,
                      kFontBold, false, false, false);
-    s.SetButtonLabel("Brightness Light Caption", ctx_.Text(113), kCentre, kTextSize, kGrey,
+    s.SetButtonLabel("Brightness Dark Caption", ctx_.Text(text::kDim), kCentre, kTextSize, kGrey,
                      kFontBold, false, false, false);
+    s.SetButtonLabel("Brightness Light Caption", ctx_.Text(text::kBright), kCentre, kTextSize,
+                     kGrey, kFontBold, false, false, false);
     s.MakeSlider("Brightness", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
-    s.SetButtonLabel("Speed Caption", ctx_.Text(114), kLeft, kTitleSize, kWhite, kFontBold, false,
-                     false, false);
-    s.SetButtonLabel("Speed Slow Caption", ctx_.Text(98), kCentre, kTextSize, kGrey, kFontBold,
+    s.SetButtonLabel("Speed Caption", ctx_.Text(text::kSpeed), kLeft, kTitleSize, kWhite, kFontBold,
                      false, false, false);
-    s.SetButtonLabel("Speed Fast Caption", ctx_.Text(99), kCentre, kTextSize, kGrey, kFontBold,
-                     false, false, false);
+    s.SetButtonLabel("Speed Slow Caption", ctx_.Text(text::kSlow), kCentre, kTextSize, kGrey,
+                     kFontBold, false, false, false);
+    s.SetButtonLabel("Speed Fast Caption", ctx_.Text(text::kFast), kCentre, kTextSize, kGrey,
+                     kFontBold, false, false, false);
     s.MakeSlider("Speed", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
     s.SetButtonsEnabled(
         {kPanelPlace, kTrackBarPlace, kEditPlaces[0], kEditPlaces[1], kEditPlaces[2]}, false);
@@ -206,7 +206,7 @@ void BacklightPage::RebuildMenus() {
         RuntimeControls::SetMenuItem(effectMenu_, static_cast<int>(i),
                                      ctx_.Text(kEffectTable[i].textId), false);
     for (int m = 0; m < kUserModeCount; ++m)
-        RuntimeControls::SetMenuItem(userModeMenu_, m, UserModeText(ctx_.Text(kUserModeTextId), m),
+        RuntimeControls::SetMenuItem(userModeMenu_, m, UserModeText(ctx_.Text(text::kCustomize), m),
                                      false);
     for (std::size_t i = 0; i < kSideEffectTable.size(); ++i)
         RuntimeControls::SetMenuItem(sideMenu_, static_cast<int>(i),

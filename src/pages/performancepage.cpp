@@ -6,6 +6,7 @@
 
 #include "controls/runtimecontrols.h"
 #include "keyboard/profile.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 
@@ -17,18 +18,6 @@ constexpr std::size_t kRolloverByte = 20;
 // Slider ranges of the repeat values.
 constexpr int kDelayMax = 3;
 constexpr int kSpeedMax = 31;
-
-// Language texts of the page.
-enum : int {
-    kTextTestRepeat = 85,
-    kTextKeyMode = 94,
-    kTextRepeatDelay = 95,
-    kTextStdMode = 96,
-    kTextGameMode = 97,
-    kTextSlow = 98,
-    kTextFast = 99,
-    kTextRepeatSpeed = 100,
-};
 
 // Caption colours.
 constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kOver = 0xC0C0C0, kDisabled = 0x4B4B4B;
@@ -45,14 +34,14 @@ struct Label {
 
 // The plain captions of the page (they do not react to the mouse).
 constexpr std::array<Label, 8> kLabels{{
-    {"Key Mode Caption", kTextKeyMode, kLeft, 12, kWhite},
-    {"Key Std Mode Caption", kTextStdMode, kCentre, 10, kGrey},
-    {"Key Game Mode Caption", kTextGameMode, kCentre, 10, kGrey},
-    {"Slow Caption", kTextSlow, kCentre, 10, kGrey},
-    {"Fast Caption", kTextFast, kCentre, 10, kGrey},
-    {"Repeat Speed Slow Caption", kTextSlow, kCentre, 10, kGrey},
-    {"Repeat Speed Fast Caption", kTextFast, kCentre, 10, kGrey},
-    {"Test Repeat Caption", kTextTestRepeat, kLeft, 10, kGrey},
+    {"Key Mode Caption", text::kNKeyRollover, kLeft, 12, kWhite},
+    {"Key Std Mode Caption", text::kSixteenKey, kCentre, 10, kGrey},
+    {"Key Game Mode Caption", text::kFullKey, kCentre, 10, kGrey},
+    {"Slow Caption", text::kSlow, kCentre, 10, kGrey},
+    {"Fast Caption", text::kFast, kCentre, 10, kGrey},
+    {"Repeat Speed Slow Caption", text::kSlow, kCentre, 10, kGrey},
+    {"Repeat Speed Fast Caption", text::kFast, kCentre, 10, kGrey},
+    {"Test Repeat Caption", text::kTestRepeat, kLeft, 10, kGrey},
 }};
 
 // The two rollover buttons, one radio group.
@@ -62,8 +51,8 @@ struct ModeButton {
     std::uint8_t value;
 };
 constexpr std::array<ModeButton, 2> kModeButtons{{
-    {"Key Std Mode", kTextStdMode, 0},
-    {"Key Game Mode", kTextGameMode, 1},
+    {"Key Std Mode", text::kSixteenKey, 0},
+    {"Key Game Mode", text::kFullKey, 1},
 }};
 constexpr int kModeGroup = 0;
 
@@ -175,7 +164,7 @@ void PerformancePage::ShowRepeatDelay(int delay) {
     TSkin* skin = ctx_.Page(kPerformancePage);
     if (skin == nullptr) return;
     delay = std::clamp(delay, 0, kDelayMax);
-    skin->SetButtonCaption(kDelayCaption, ctx_.Text(kTextRepeatDelay) + RepeatDelayText(delay));
+    skin->SetButtonCaption(kDelayCaption, ctx_.Text(text::kRepeatDelay) + RepeatDelayText(delay));
     skin->SetSliderPosition(kDelaySlider, delay);
 }
 
@@ -183,7 +172,7 @@ void PerformancePage::ShowRepeatSpeed(int speed) {
     TSkin* skin = ctx_.Page(kPerformancePage);
     if (skin == nullptr) return;
     speed = std::clamp(speed, 0, kSpeedMax);
-    skin->SetButtonCaption(kSpeedCaption, ctx_.Text(kTextRepeatSpeed) + RepeatSpeedText(speed));
+    skin->SetButtonCaption(kSpeedCaption, ctx_.Text(text::kRepeatSpeed) + RepeatSpeedText(speed));
     skin->SetSliderPosition(kSpeedSlider, speed);
 }
 

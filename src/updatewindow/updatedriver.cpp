@@ -6,6 +6,7 @@
 #include "common/appservices.h"
 #include "device/classdevice.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "skin/skin.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -18,8 +19,6 @@ namespace rv57 {
 namespace {
 
 constexpr int kBootLoaderDownload = 3;
-constexpr int kTextFirmwareFileError = 220;
-constexpr int kTextConfirmUpdate = 221;
 
 QString Text(int id) {
     const AppServices* s = Services();
@@ -89,10 +88,10 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
 
         if (result == kUpdateRan) {
             if (!(useDeviceImage && !showVersion) &&
-                ShowSkinMessage(
-                    QStringLiteral("skin_message.ini"),
-                    Text(kTextConfirmUpdate) + QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
-                    ModelName(*device), QString()) != kModalOk) {
+                ShowSkinMessage(QStringLiteral("skin_message.ini"),
+                                Text(text::kConfirmUpdate) +
+                                    QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
+                                ModelName(*device), QString()) != kModalOk) {
                 // Declined: no message, nothing written.
                 result = kUpdateRefused;
             } else {
@@ -101,7 +100,7 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
         }
 
         if (rejected)
-            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(kTextFirmwareFileError),
+            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(text::kFirmwareFileError),
                             ModelName(*device), QString());
         if (edit) {
             edit->setEnabled(true);
@@ -123,7 +122,7 @@ void FirmwareUpdateDriver::RunDownload(TClassDevice& device, TSkin* skin, std::s
     if (device.FirmwareUpdateMethod() == kBootLoaderDownload) {
         const auto& unlock = fw::Rv57UnlockRecords();
         if (!unlock) {
-            SetStateTextId(fw::kTextDeviceInitialFailed);
+            SetStateTextId(text::kDeviceInitialFailed);
         } else {
             // A suspend in the middle would leave the keyboard without firmware.
             fw::SleepInhibitor inhibitor;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "common/wait.h"
+#include "lang/textids.h"
 #include "shell/shell.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatedriver.h"
@@ -21,18 +22,6 @@ constexpr int kNoDevice = -1;
 constexpr std::array<const char*, TFormUpdate::kRowCount> kRowNames{
     "DeviceSel1", "DeviceSel2", "DeviceSel3", "DeviceSel4", "DeviceSel5",
     "DeviceSel6", "DeviceSel7", "DeviceSel8", "DeviceSel9", "DeviceSel10"};
-
-// Texts of the window (language ids).
-enum : int {
-    kTextCancel = 82,
-    kTextUpdateTitle = 209,
-    kTextDataDownload = 210,
-    kTextPathLocal = 212,
-    kTextClose = 213,
-    kTextUpdate = 216,
-    kTextDownload = 217,
-    kTextDoNotUnplug = 264,
-};
 
 // The look of the window's push buttons.
 void ButtonLook(TSkin& s, std::string_view name, const QString& text) {
@@ -200,11 +189,11 @@ int TFormUpdate::ShowUpdateWindow(bool automatic, bool firmwareSide) {
 void TFormUpdate::SetListLabels() {
     TSkin& s = *listSkin_;
     const AppServices& text = main_.services;
-    s.SetButtonLabel("Caption Title", text.GetText(kTextUpdateTitle), 0, 16, kWhite, kBold, true,
+    s.SetButtonLabel("Caption Title", text.GetText(text::kUpdate), 0, 16, kWhite, kBold, true,
                      false, true);
-    ButtonLook(s, "Cancel", text.GetText(kTextCancel));
-    ButtonLook(s, "Update", text.GetText(kTextUpdate));
-    ButtonLook(s, "Download", text.GetText(kTextDownload));
+    ButtonLook(s, "Cancel", text.GetText(text::kCancel));
+    ButtonLook(s, "Update", text.GetText(text::kUpdateButton));
+    ButtonLook(s, "Download", text.GetText(text::kDownload));
     for (const char* row : kRowNames) {
         s.SetButtonVisible(row, false);
         s.MakeToggleButton(row, -1, false);
@@ -235,9 +224,9 @@ void TFormUpdate::SetProgressLabels() {
     TSkin& s = *progressSkin_;
     const AppServices& text = main_.services;
     s.SetButtonLabel("Caption Title", QString(), 0, 16, kWhite, kBold, true, false, true);
-    s.SetButtonLabel("Caption Path", text.GetText(kTextPathLocal), -1, 10, kWhite, kBold, true,
+    s.SetButtonLabel("Caption Path", text.GetText(text::kPathLocal), -1, 10, kWhite, kBold, true,
                      false, true);
-    ButtonLook(s, "Close", text.GetText(kTextClose));
+    ButtonLook(s, "Close", text.GetText(text::kClose));
     s.SetButtonLabel("local file name", QString(), -1, 9, kWhite, kBold, false, false, false);
     s.SetButtonLabel("ProgressBar", QString(), 0, 8, kWhite, 0, false, false, false);
     s.MakeProgressBar("ProgressBar", 0, 100, 0, 100, true, false);
@@ -245,8 +234,8 @@ void TFormUpdate::SetProgressLabels() {
     s.SetButtonLabel("Caption State", QString(), -1, 12, kWhite, kBold, true, false, true);
     s.SetButtonLabel("Caption Download FileName", QString(), 0, 10, kWhite, kBold, true, false,
                      true);
-    s.SetButtonLabel("Caption Hint", text.GetText(kTextDoNotUnplug), 0, 14, kRed, kBold, true, true,
-                     true);
+    s.SetButtonLabel("Caption Hint", text.GetText(text::kDoNotUnplug), 0, 14, kRed, kBold, true,
+                     true, true);
     s.SetButtonDrawHidden("Caption Hint", true);
     s.RedrawButton({}, false);
 }
@@ -257,8 +246,8 @@ void TFormUpdate::SwitchView(TSkin* skin, bool downloading) {
     if (progressViewActive_) {
         TSkin& s = *progressSkin_;
         s.SetButtonCaption("Caption Title",
-                           main_.services.GetText(!localMode_ && downloading ? kTextDataDownload
-                                                                             : kTextUpdateTitle));
+                           main_.services.GetText(!localMode_ && downloading ? text::kDataDownload
+                                                                             : text::kUpdate));
         s.SetButtonCaption("Caption Download FileName", QString());
         s.SetButtonsEnabled({"Close", "Exit"}, localMode_);
         s.SetButtonEnabled("Borwse", localMode_ && !firmwareSide_);
