@@ -25,6 +25,7 @@
 #include "lightsync/lightsync.h"
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
+#include "skin/colours.h"
 #include "skin/menustyle.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -388,36 +389,36 @@ void TForm1::GiveTextStyles() {
         bool label;
     };
     const Style styles[] = {
-        {{"Language", "Web"}, 0, 10, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x808080, false},
-        {{"Device Select Popup"}, 0, 14, kBold, 0xFFFFFF, 0xC0C0C0, 0xFF0000, 0xFFFFFF, false},
+        {{"Language", "Web"}, 0, 10, kBold, kGrey, kSilver, kRed, kGrey, false},
+        {{"Device Select Popup"}, 0, 14, kBold, kWhite, kSilver, kRed, kWhite, false},
         {{"Page1", "Page2", "Page3", "Page4", "Profile Select"},
          0,
          14,
          kBold,
-         0x808080,
-         0xC0C0C0,
-         0xFFFFFF,
-         0x4B4B4B,
+         kGrey,
+         kSilver,
+         kWhite,
+         kDarkGrey,
          false},
-        {{"Profile Management"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false},
-        {{"Light Sync"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
+        {{"Profile Management"}, 0, 14, kBold, kGrey, kSilver, kRed, kDarkGrey, false},
+        {{"Light Sync"}, 0, 14, kBold, kGrey, kSilver, kWhite, kDarkGrey, false},
         {{"Ok", "Apply", "Cancel", "Reset", "Import", "Export", "RESET DEFAULT"},
          0,
          12,
          kBold,
-         0x808080,
-         0xC0C0C0,
-         0xFFFFFF,
-         0x4B4B4B,
+         kGrey,
+         kSilver,
+         kWhite,
+         kDarkGrey,
          false},
-        {{"Update Button"}, 0, 12, kBold, 0xFFFF00, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
-        {{"Device Caption1"}, 0, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"Device Caption"}, 1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"Page Caption"}, -1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"SW/FW Version"}, -1, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
-        {{"SW Version", "HW Version"}, 0, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
-        {{"Not Support Caption"}, 0, 14, kBold, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0xFFFF00, true},
-        {{"Update Tool"}, 0, 7, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
+        {{"Update Button"}, 0, 12, kBold, kYellow, kSilver, kWhite, kDarkGrey, false},
+        {{"Device Caption1"}, 0, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{"Device Caption"}, 1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{"Page Caption"}, -1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{"SW/FW Version"}, -1, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
+        {{"SW Version", "HW Version"}, 0, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
+        {{"Not Support Caption"}, 0, 14, kBold, kYellow, kYellow, kYellow, kYellow, true},
+        {{"Update Tool"}, 0, 7, 0, kWhite, kWhite, kWhite, kWhite, true},
     };
     for (const Style& st : styles)
         for (const char* name : st.names) {

@@ -7,6 +7,7 @@
 #include "common/wait.h"
 #include "editor/formedit.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatewindow.h"
 
@@ -79,11 +80,11 @@ void TForm1::UpdateDeviceHeader() {
         s.SetButtonCaption("Device Caption1", model);
         s.SetButtonCaption("Device Caption", model);
         if (d->FirmwareSupported) {
-            s.SetButtonLabelColors("Device Select Popup", model, 0, 14, kFontBold, 0xFFFFFF,
-                                   0xC0C0C0, 0xFF0000, 0xFFFFFF, false, false, false);
+            s.SetButtonLabelColors("Device Select Popup", model, 0, 14, kFontBold, kWhite, kSilver,
+                                   kRed, kWhite, false, false, false);
         } else {
             s.SetButtonCaption("Device Select Popup", model);
-            s.SetButtonTextColor("Device Select Popup", 0xFF0000, true);
+            s.SetButtonTextColor("Device Select Popup", kRed, true);
         }
     }
     s.SetButtonCaption("SW/FW Version",
@@ -91,7 +92,7 @@ void TForm1::UpdateDeviceHeader() {
                            .arg(st.demoMode ? QStringLiteral("DEMO-SW") : QStringLiteral("SW"),
                                 FileVersion(), firmware));
     s.SetButtonCaption("HW Version", QStringLiteral("FW: %1").arg(firmware));
-    s.SetButtonTextColor("HW Version", supported ? 0xFFFFFF : 0xFF0000, true);
+    s.SetButtonTextColor("HW Version", supported ? kWhite : kRed, true);
     s.SetButtonsEnabled({"Next Device Page", "Prev Device Page", "Device Select Popup"},
                         available > 1);
     s.SetButtonEnabled("Light Sync", d && d->SupportsLightSync());

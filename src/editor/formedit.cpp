@@ -11,6 +11,7 @@
 #include "keyfunc/macrostore.h"
 #include "lang/textids.h"
 #include "shell/programlink.h"
+#include "skin/colours.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -18,7 +19,6 @@ namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr char kNameField[] = "Profile name";
 constexpr char kPathField[] = "Gaming path to executeable";
 constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileButtons{
@@ -81,8 +81,8 @@ int TFormEdit::RunDialog() {
 }
 
 void TFormEdit::StyleButton(std::string_view name, int textId) {
-    skin_->SetButtonLabelColors(name, ServiceText(textId), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                                0xFFFFFF, 0x4B4B4B, false, false, false);
+    skin_->SetButtonLabelColors(name, ServiceText(textId), 0, 10, kFontBold, kGrey, kSilver, kWhite,
+                                kDarkGrey, false, false, false);
 }
 
 int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const QString& text,
@@ -164,11 +164,10 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
     for (int k = 0; k < ProfileBlock::kProfiles; ++k) {
         const auto i = static_cast<std::size_t>(k);
         s.SetButtonLabelColors(kProfileButtons[i], ReadUtf16Buffer(profileBlock_.Name(k)), 0, 12,
-                               kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false,
-                               false);
-        s.SetButtonLabelColors(
-            kProfileNumberButtons[i], ServiceText(text::kProfile) + QString::number(k + 1), 0, 12,
-            kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false, false);
+                               kFontBold, kGrey, kSilver, kRed, kDarkGrey, false, false, false);
+        s.SetButtonLabelColors(kProfileNumberButtons[i],
+                               ServiceText(text::kProfile) + QString::number(k + 1), 0, 12,
+                               kFontBold, kGrey, kSilver, kRed, kDarkGrey, false, false, false);
         s.LinkButtons(kProfileButtons[i], kProfileNumberButtons[i], true, true, false);
     }
     s.SetButtonChecked(kProfileButtons[static_cast<std::size_t>(Current())], true);

@@ -12,14 +12,13 @@
 #include "controls/runtimecontrols.h"
 #include "editor/formedit.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kTint = 100;
 constexpr int kTimerLightSyncMs = 100;
 constexpr int kColourBits = 8;
@@ -173,8 +172,8 @@ void TFormEdit::SetUpLightSyncControls() {
     for (std::size_t c = 0; c < 3; ++c)
         s.SetButtonLabel(rgbCaptions[c], rgb[c], 1, 10, kGrey, kFontBold, true, false, false);
 
-    s.SetButtonLabelColors("Light Effect Select", {}, 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                           0xFF0000, 0x4B4B4B, false, false, false);
+    s.SetButtonLabelColors("Light Effect Select", {}, 0, 10, kFontBold, kGrey, kSilver, kRed,
+                           kDarkGrey, false, false, false);
     QMenu* menu = TntPopupMenuLightSyncEffect;
     menu->clear();
     for (std::size_t e = 0; e < kEffectTexts.size(); ++e)

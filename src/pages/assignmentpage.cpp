@@ -8,6 +8,7 @@
 #include "keyfunc/keydescription.h"
 #include "keyfunc/keyfunctions.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
@@ -35,9 +36,6 @@ constexpr const char* kWindowsKeyOption = "G Mode Option Dis win";
 // group, so that a click leaves it checked (the keyboard always locks that key in game mode).
 constexpr int kGameModeGroup = 0;
 constexpr int kWindowsKeyGroup = 1;
-
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kLight = 0xC0C0C0,
-                        kDisabled = 0x4B4B4B;
 
 std::string KeyButton(int b) {
     return "Macro Button" + std::to_string(b + 1);
@@ -93,7 +91,7 @@ bool AssignmentPage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /*
         const std::string button = KeyButton(b);
         const std::string rect = "MacroExtRect" + std::to_string(b + 1);
         skin.LinkButtons(button, rect, false, false, true);
-        skin.SetButtonLabelColors3(button, QString(), 0, 10, kFontBold, kGrey, kLight, kWhite,
+        skin.SetButtonLabelColors3(button, QString(), 0, 10, kFontBold, kGrey, kSilver, kWhite,
                                    false, false, false);
         const std::string label = "MacroLabel" + std::to_string(b + 1);
         Label(skin, label.c_str(), QStringLiteral("M%1").arg(b + 1), 0, 10, kWhite);
@@ -104,11 +102,11 @@ bool AssignmentPage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /*
     Label(skin, "G Mode Off Caption", QString(), 0, 10, kGrey);
     skin.MakeToggleButtons({"G Mode On", "G Mode Off"}, kGameModeGroup);
     for (const char* name : {"G Mode On", "G Mode Off"})
-        skin.SetButtonLabelColors(name, QString(), 0, 10, kFontBold, kGrey, kLight, kWhite,
-                                  kDisabled, false, false, false);
+        skin.SetButtonLabelColors(name, QString(), 0, 10, kFontBold, kGrey, kSilver, kWhite,
+                                  kDarkGrey, false, false, false);
     for (const OptionToggle& o : kOptions) {
         skin.MakeToggleButton(o.name, -1, false);
-        skin.SetButtonLabelColors3(o.name, QString(), -1, 10, kFontBold, kGrey, kLight, kWhite,
+        skin.SetButtonLabelColors3(o.name, QString(), -1, 10, kFontBold, kGrey, kSilver, kWhite,
                                    false, false, false);
     }
     skin.MakeToggleButton(kWindowsKeyOption, kWindowsKeyGroup, false);

@@ -5,16 +5,13 @@
 
 #include "controls/colourpicker.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0x808080;
-constexpr std::uint32_t kOver = 0xC0C0C0;
-constexpr std::uint32_t kOff = 0x4B4B4B;
 constexpr int kLeft = -1, kCentre = 0, kRight = 1;
 constexpr int kTitleSize = 12, kTextSize = 10;
 constexpr int kSwatchTint = 100;
@@ -122,13 +119,13 @@ bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
                      kTitleSize, kWhite, kFontBold, false, false, false);
     s.MakeToggleButtons({"LightEffect", "LightEffect UserMode"}, kEffectKindGroup);
     s.SetButtonLabelColors3("LightEffect", ctx_.Text(text::kBacklightEffect), kLeft, kTitleSize,
-                            kFontBold, kGrey, kOver, kWhite, false, false, false);
+                            kFontBold, kGrey, kSilver, kWhite, false, false, false);
     s.SetButtonLabelColors3("LightEffect UserMode", ctx_.Text(text::kCustomize), kLeft, kTitleSize,
-                            kFontBold, kGrey, kOver, kWhite, false, false, false);
+                            kFontBold, kGrey, kSilver, kWhite, false, false, false);
     for (const char* drop :
          {"Backlight Effect", "Backlight Effect UserMode", "Side Backlight Effect"})
-        s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kOver, kWhite, false,
-                                false, false);
+        s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kSilver, kWhite,
+                                false, false, false);
 
     s.SetButtonLabel("SideLightEffectCaption", ctx_.Text(text::kSideLightEffect), kLeft, kTitleSize,
                      kWhite, kFontBold, false, false, false);
@@ -260,11 +257,11 @@ void BacklightPage::RefreshBacklightPage() {
     const std::uint8_t side = st.Get<SettingsBlock::SideEffect>();
     const LightEffect* sideEffect = SideEffectOf(side);
     const bool sideOn = side != 0;
-    s.SetButtonTextColor("Side Brightness Caption", sideOn ? kWhite : kOff, true);
+    s.SetButtonTextColor("Side Brightness Caption", sideOn ? kWhite : kDarkGrey, true);
     s.SetButtonEnabled("Side Brightness", sideOn);
     s.SetSliderPosition("Side Brightness", st.Get<SettingsBlock::SideBrightness>());
     const bool sideSpeed = sideEffect && sideEffect->usesSpeed;
-    s.SetButtonTextColor("Side Speed Caption", sideSpeed ? kWhite : kOff, true);
+    s.SetButtonTextColor("Side Speed Caption", sideSpeed ? kWhite : kDarkGrey, true);
     s.SetButtonEnabled("Side Speed", sideSpeed);
     s.SetSliderPosition("Side Speed", st.Get<SettingsBlock::SideSpeed>());
     int sideColour = st.Get<SettingsBlock::SideColour>();
@@ -282,18 +279,19 @@ void BacklightPage::RefreshBacklightPage() {
 
     // Speed: only effects that have one, and not the user maps.
     const bool speed = effect.usesSpeed && !user;
-    s.SetButtonTextColor("Speed Caption", speed ? kWhite : kOff, true);
+    s.SetButtonTextColor("Speed Caption", speed ? kWhite : kDarkGrey, true);
     for (const char* c : {"Speed Slow Caption", "Speed Fast Caption"})
-        s.SetButtonTextColor(c, speed ? kGrey : kOff, true);
+        s.SetButtonTextColor(c, speed ? kGrey : kDarkGrey, true);
     s.SetButtonEnabled("Speed", speed);
     s.SetSliderPosition("Speed", speed ? st.Get<SettingsBlock::EffectSpeed>() : 0);
 
     // Colour.
     const std::optional<int> colour = ShownColourIndex();
     s.SetButtonVisible("Basic Color Caption", colour.has_value());
-    for (const char* c : kPreviewCaptions) s.SetButtonTextColor(c, colour ? kGrey : kOff, true);
+    for (const char* c : kPreviewCaptions)
+        s.SetButtonTextColor(c, colour ? kGrey : kDarkGrey, true);
     for (const char* box : kPreviewBoxes) {
-        s.SetButtonTextColor(box, colour ? kGrey : kOff, true);
+        s.SetButtonTextColor(box, colour ? kGrey : kDarkGrey, true);
         s.SetButtonEnabled(box, colour.has_value());
     }
     for (std::size_t i = 0; i < kBasicColours.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "common/keyboardkeys.h"
 #include "keyboard/protocol.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
@@ -69,7 +70,7 @@ inline constexpr std::array<std::uint32_t, 8> kBasicPalette{0xFF0000, 0xFF5500, 
 inline constexpr std::size_t kColourButtons = kBasicPalette.size() + 1;
 inline constexpr std::uint8_t kMulticolour = 8;
 // The ninth colour button in user mode: painting with it switches keys off.
-inline constexpr std::uint32_t kKeyOffTint = 0x323232;
+inline constexpr std::uint32_t kKeyOffTint = kCharcoal;
 // User modes (user LED matrices) in the user-mode menu.
 inline constexpr int kUserModeCount = static_cast<int>(kMatrixCount);
 

@@ -7,6 +7,7 @@
 #include "controls/runtimecontrols.h"
 #include "keyboard/profile.h"
 #include "lang/textids.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
@@ -20,7 +21,6 @@ constexpr int kDelayMax = 3;
 constexpr int kSpeedMax = 31;
 
 // Caption colours.
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kOver = 0xC0C0C0, kDisabled = 0x4B4B4B;
 
 enum Align : int { kLeft = -1, kCentre = 0 };
 
@@ -89,8 +89,8 @@ bool PerformancePage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /
         skin.SetButtonLabel(caption, QString(), kLeft, 12, kWhite, kFontBold, true, false, false);
     skin.MakeToggleButtons({kModeButtons[0].name, kModeButtons[1].name}, kModeGroup);
     for (const ModeButton& m : kModeButtons)
-        skin.SetButtonLabelColors(m.name, ctx_.Text(m.text), kLeft, 10, kFontBold, kGrey, kOver,
-                                  kWhite, kDisabled, false, false, false);
+        skin.SetButtonLabelColors(m.name, ctx_.Text(m.text), kLeft, 10, kFontBold, kGrey, kSilver,
+                                  kWhite, kDarkGrey, false, false, false);
     skin.MakeSlider(kDelaySlider, 0, kDelayMax, 0, false, true, false, 0, 0, 0, 0, false);
     skin.MakeSlider(kSpeedSlider, 0, kSpeedMax, 0, false, true, false, 0, 0, 0, 0, false);
     RefreshModeButtons();

@@ -6,6 +6,7 @@
 #include "common/wait.h"
 #include "lang/textids.h"
 #include "shell/shell.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatedriver.h"
 
@@ -14,8 +15,6 @@ namespace rv57 {
 namespace {
 
 constexpr std::uint8_t kBold = kFontBold;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kRed = 0xFF0000;
 constexpr int kFirmwareSideDelayMs = 100;
 constexpr int kNoDevice = -1;
 
@@ -25,7 +24,7 @@ constexpr std::array<const char*, TFormUpdate::kRowCount> kRowNames{
 
 // The look of the window's push buttons.
 void ButtonLook(TSkin& s, std::string_view name, const QString& text) {
-    s.SetButtonLabelColors(name, text, 0, 10, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false,
+    s.SetButtonLabelColors(name, text, 0, 10, kBold, kGrey, kSilver, kWhite, kDarkGrey, false,
                            false, false);
 }
 
@@ -204,8 +203,8 @@ void TFormUpdate::SetListLabels() {
     for (std::size_t r = 0; r < kRowNames.size(); ++r) {
         const char* row = kRowNames[r];
         s.SetButtonDrawHidden(row, true);
-        s.SetButtonLabelColors(row, QString(), -1, 12, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
-                               0x4B4B4B, false, false, true);
+        s.SetButtonLabelColors(row, QString(), -1, 12, kBold, kGrey, kSilver, kWhite, kDarkGrey,
+                               false, false, true);
         while (next < st.deviceCount) {
             TClassDevice* d = st.GetDevice(next++);
             if (!d || !d->UpdateAvailable) continue;
