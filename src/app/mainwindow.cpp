@@ -14,6 +14,7 @@
 
 #include "app/filedialogs.h"
 #include "app/keyactions.h"
+#include "app/mainskinnames.h"
 #include "app/tray.h"
 #include "common/wait.h"
 #include "editor/formedit.h"
@@ -40,7 +41,7 @@ namespace {
 constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
 constexpr int kMaxRememberedControls = 8192;
-constexpr std::array<const char*, 4> kTabNames{"Page1", "Page2", "Page3", "Page4"};
+constexpr const auto& kTabNames = mainskin::kPageTabs;
 
 }  // namespace
 
@@ -289,9 +290,9 @@ bool TForm1::BuildMainWindow() {
     if (!mainSkin_->PlaceSkinWindow(desktop, true, 0xFFFFFF) && !mainSkin_->MaskFile.isEmpty())
         return false;
 
-    if (TSkinButton* pos = mainSkin_->FindButton("Page Pos")) {
+    if (TSkinButton* pos = mainSkin_->FindButton(mainskin::kPagePos)) {
         pageOrigin_ = QPoint(pos->HitArea.Left, pos->HitArea.Top);
-        mainSkin_->SetButtonVisible("Page Pos", false);
+        mainSkin_->SetButtonVisible(mainskin::kPagePos, false);
     }
 
     for (int i = 0; i < st.deviceCount; ++i) {
@@ -304,12 +305,12 @@ bool TForm1::BuildMainWindow() {
     }
 
     GiveTextStyles();
-    mainSkin_->MakeToggleButtons({"Page1", "Page2", "Page3", "Page4"}, 0);
+    mainSkin_->MakeToggleButtons({kTabNames[0], kTabNames[1], kTabNames[2], kTabNames[3]}, 0);
     for (std::size_t p = 0; p < kTabNames.size(); ++p) {
         st.pageTabs[p] = mainSkin_->FindButton(kTabNames[p]);
         mainSkin_->SetButtonVisible(kTabNames[p], false);
     }
-    mainSkin_->MakePictureArea("Device Image", {});
+    mainSkin_->MakePictureArea(mainskin::kDeviceImage, {});
 
     profileMenu_.clear();
     for (int j = 0; j < kProfileCount; ++j) {
@@ -389,9 +390,9 @@ void TForm1::GiveTextStyles() {
         bool label;
     };
     const Style styles[] = {
-        {{"Language", "Web"}, 0, 10, kBold, kGrey, kSilver, kRed, kGrey, false},
-        {{"Device Select Popup"}, 0, 14, kBold, kWhite, kSilver, kRed, kWhite, false},
-        {{"Page1", "Page2", "Page3", "Page4", "Profile Select"},
+        {{mainskin::kLanguage, mainskin::kWeb}, 0, 10, kBold, kGrey, kSilver, kRed, kGrey, false},
+        {{mainskin::kDeviceSelectPopup}, 0, 14, kBold, kWhite, kSilver, kRed, kWhite, false},
+        {{kTabNames[0], kTabNames[1], kTabNames[2], kTabNames[3], mainskin::kProfileSelect},
          0,
          14,
          kBold,
@@ -400,9 +401,10 @@ void TForm1::GiveTextStyles() {
          kWhite,
          kDarkGrey,
          false},
-        {{"Profile Management"}, 0, 14, kBold, kGrey, kSilver, kRed, kDarkGrey, false},
-        {{"Light Sync"}, 0, 14, kBold, kGrey, kSilver, kWhite, kDarkGrey, false},
-        {{"Ok", "Apply", "Cancel", "Reset", "Import", "Export", "RESET DEFAULT"},
+        {{mainskin::kProfileManagement}, 0, 14, kBold, kGrey, kSilver, kRed, kDarkGrey, false},
+        {{mainskin::kLightSync}, 0, 14, kBold, kGrey, kSilver, kWhite, kDarkGrey, false},
+        {{mainskin::kOk, mainskin::kApply, mainskin::kCancel, mainskin::kReset, mainskin::kImport,
+          mainskin::kExport, mainskin::kResetDefault},
          0,
          12,
          kBold,
@@ -411,14 +413,22 @@ void TForm1::GiveTextStyles() {
          kWhite,
          kDarkGrey,
          false},
-        {{"Update Button"}, 0, 12, kBold, kYellow, kSilver, kWhite, kDarkGrey, false},
-        {{"Device Caption1"}, 0, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
-        {{"Device Caption"}, 1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
-        {{"Page Caption"}, -1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
-        {{"SW/FW Version"}, -1, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
-        {{"SW Version", "HW Version"}, 0, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
-        {{"Not Support Caption"}, 0, 14, kBold, kYellow, kYellow, kYellow, kYellow, true},
-        {{"Update Tool"}, 0, 7, 0, kWhite, kWhite, kWhite, kWhite, true},
+        {{mainskin::kUpdateButton}, 0, 12, kBold, kYellow, kSilver, kWhite, kDarkGrey, false},
+        {{mainskin::kDeviceCaption1}, 0, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kDeviceCaption}, 1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kPageCaption}, -1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kSwFwVersion}, -1, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
+        {{mainskin::kSwVersion, mainskin::kHwVersion},
+         0,
+         10,
+         kBold,
+         kWhite,
+         kWhite,
+         kWhite,
+         kWhite,
+         true},
+        {{mainskin::kNotSupportCaption}, 0, 14, kBold, kYellow, kYellow, kYellow, kYellow, true},
+        {{mainskin::kUpdateTool}, 0, 7, 0, kWhite, kWhite, kWhite, kWhite, true},
     };
     for (const Style& st : styles)
         for (const char* name : st.names) {
@@ -428,7 +438,7 @@ void TForm1::GiveTextStyles() {
             s.SetButtonLabelColors(name, b->Caption, st.align, st.size, st.style, st.n, st.o, st.d,
                                    st.x, st.label, st.label, false);
         }
-    s.SetButtonEnabled("Update Button", false);
+    s.SetButtonEnabled(mainskin::kUpdateButton, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,27 +447,27 @@ void TForm1::GiveTextStyles() {
 void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
     if (!control || !skin) return;
     const std::string name = control->Name;
-    const int index = IndexOfName({"Min",
-                                   "Exit",
-                                   "Ok",
-                                   "Apply",
-                                   "Cancel",
-                                   "Help",
-                                   "Web",
-                                   "Page Pos",
-                                   "Language",
-                                   "Prev Device Page",
-                                   "Next Device Page",
-                                   "Profile Select",
-                                   "Profile Management",
-                                   "Update Tool",
-                                   "Device Select Popup",
-                                   "RESET DEFAULT",
-                                   "Reset",
-                                   "Import",
-                                   "Export",
-                                   "Light Sync",
-                                   "Update Button"},
+    const int index = IndexOfName({mainskin::kMin,
+                                   mainskin::kExit,
+                                   mainskin::kOk,
+                                   mainskin::kApply,
+                                   mainskin::kCancel,
+                                   mainskin::kHelp,
+                                   mainskin::kWeb,
+                                   mainskin::kPagePos,
+                                   mainskin::kLanguage,
+                                   mainskin::kPrevDevicePage,
+                                   mainskin::kNextDevicePage,
+                                   mainskin::kProfileSelect,
+                                   mainskin::kProfileManagement,
+                                   mainskin::kUpdateTool,
+                                   mainskin::kDeviceSelectPopup,
+                                   mainskin::kResetDefault,
+                                   mainskin::kReset,
+                                   mainskin::kImport,
+                                   mainskin::kExport,
+                                   mainskin::kLightSync,
+                                   mainskin::kUpdateButton},
                                   name);
     TClassDevice* device = St().GetCurrentDevice();
     switch (index) {
@@ -479,7 +489,7 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
             return;
         case 8:
-            PopupAtElement(&languageMenu_, skin, "Language", false,
+            PopupAtElement(&languageMenu_, skin, mainskin::kLanguage, false,
                            [this](int tag) { ChangeLanguage(tag); });
             ResetAllSkinMice();
             return;
@@ -490,7 +500,7 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             SelectNextDevice();
             return;
         case 11:
-            PopupAtElement(&profileMenu_, skin, "Profile Select", false,
+            PopupAtElement(&profileMenu_, skin, mainskin::kProfileSelect, false,
                            [this](int tag) { SelectProfile(tag, St().currentDevice); });
             return;
         case 12: {
@@ -581,7 +591,7 @@ void TForm1::ShowPage(int index) {
     if (d) d->SwitchPage(index);
     const char* tab = kTabNames[static_cast<std::size_t>(index)];
     if (!mainSkin_->IsButtonChecked(tab)) mainSkin_->SetButtonChecked(tab, true);
-    mainSkin_->SetButtonCaption("Page Caption", GetText(d ? d->PageTitleId(index) : -1));
+    mainSkin_->SetButtonCaption(mainskin::kPageCaption, GetText(d ? d->PageTitleId(index) : -1));
 }
 
 void TForm1::SetupPageTabs() {
@@ -640,7 +650,7 @@ void TForm1::RefreshProfileMenu() {
         a->setFont(f);
         a->setChecked(j == shown);
     }
-    if (mainSkin_) mainSkin_->SetButtonCaption("Profile Select", GetProfileCaption(shown));
+    if (mainSkin_) mainSkin_->SetButtonCaption(mainskin::kProfileSelect, GetProfileCaption(shown));
 }
 
 int TForm1::OpenProfileManager(int mode, const QRect& rect) {

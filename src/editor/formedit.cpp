@@ -8,6 +8,7 @@
 #include "common/appservices.h"
 #include "common/utf16.h"
 #include "controls/runtimecontrols.h"
+#include "editor/editorskinnames.h"
 #include "keyfunc/macrostore.h"
 #include "lang/textids.h"
 #include "shell/programlink.h"
@@ -19,12 +20,12 @@ namespace rv57 {
 
 namespace {
 
-constexpr char kNameField[] = "Profile name";
-constexpr char kPathField[] = "Gaming path to executeable";
-constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileButtons{
-    "Profile1", "Profile2", "Profile3", "Profile4", "Profile5"};
-constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileNumberButtons{
-    "Profile1_1", "Profile2_1", "Profile3_1", "Profile4_1", "Profile5_1"};
+constexpr const char* kNameField = profileskin::kProfileName;
+constexpr const char* kPathField = profileskin::kGamingPathToExecuteable;
+constexpr const auto& kProfileButtons = profileskin::kProfileButtons;
+constexpr const auto& kProfileNumberButtons = profileskin::kProfileNumberButtons;
+static_assert(kProfileButtons.size() == ProfileBlock::kProfiles &&
+              kProfileNumberButtons.size() == ProfileBlock::kProfiles);
 // The chooser of a linked program offers every file: programs have no extension here, and a
 // desktop entry stands for the program it starts.
 constexpr char kProgramFilter[] = "Programs and desktop entries|*";
@@ -93,13 +94,15 @@ int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const
     const AppServices* services = Services();
     skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", title, 0, 16, kWhite, kFontBold, true, false, false);
-    s.SetButtonLabel("Hint Caption", prompt, -1, 12, kWhite, kFontBold, true, false, false);
-    s.SetButtonLabel("Hint1 Caption", hint, -1, 8, kWhite, 0, true, true, false);
+    s.SetButtonLabel(profileskin::kCaptionTitle, title, 0, 16, kWhite, kFontBold, true, false,
+                     false);
+    s.SetButtonLabel(profileskin::kHintCaption, prompt, -1, 12, kWhite, kFontBold, true, false,
+                     false);
+    s.SetButtonLabel(profileskin::kHint1Caption, hint, -1, 8, kWhite, 0, true, true, false);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
-    StyleButton("Ok", text::kOk);
-    StyleButton("Cancel", text::kCancel);
+    StyleButton(profileskin::kOk, text::kOk);
+    StyleButton(profileskin::kCancel, text::kCancel);
     controls_.PlaceControlOnSkin(skin_.get(), kNameField, TntEditName, false, kElementColour,
                                  kElementColour);
     controls_.PlaceControlOnSkin(skin_.get(), kPathField, TntEditExeName, false, kElementColour,
@@ -140,21 +143,21 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         skin_->PlaceSkinWindow(rect, false, kWhite);
 
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", ServiceText(text::kProfileManagement), 0, 16, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile List", ServiceText(text::kProfileList), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Item", ServiceText(text::kProfileItem), 0, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Name", ServiceText(text::kProfileName), 0, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Hint Profile Name", ServiceText(text::kProfileName), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Path", ServiceText(text::kProfilePath), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    StyleButton("Ok", text::kOk);
-    StyleButton("Cancel", text::kCancel);
-    StyleButton("Profile Apply", text::kApply);
+    s.SetButtonLabel(profileskin::kCaptionTitle, ServiceText(text::kProfileManagement), 0, 16,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileList, ServiceText(text::kProfileList), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileItem, ServiceText(text::kProfileItem), 0, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileName, ServiceText(text::kProfileName), 0, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionHintProfileName, ServiceText(text::kProfileName), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfilePath, ServiceText(text::kProfilePath), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    StyleButton(profileskin::kOk, text::kOk);
+    StyleButton(profileskin::kCancel, text::kCancel);
+    StyleButton(profileskin::kProfileApply, text::kApply);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
 
@@ -272,24 +275,24 @@ void TFormEdit::Browse() {
 void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
     if (control == nullptr) return;
     const std::string& name = control->Name;
-    if (name == "browser") {
+    if (name == profileskin::kBrowser) {
         Browse();
         return;
     }
-    if (name == "Ok") {
+    if (name == profileskin::kOk) {
         EndModalLoop(this, kModalOk);
         return;
     }
-    if (name == "Cancel" || name == "Exit") {
+    if (name == profileskin::kCancel || name == profileskin::kExit) {
         EndModalLoop(this, kModalCancel);
         return;
     }
-    if (name == "Profile Apply") {
+    if (name == profileskin::kProfileApply) {
         if (profileTarget_) *profileTarget_ = profileBlock_;
         if (host_.openProfileManager) host_.openProfileManager(1);
         return;
     }
-    if (name == "Import") {
+    if (name == profileskin::kImport) {
         const int current = Current();
         if (host_.importProfile) host_.importProfile(current);
         if (host_.openProfileManager) host_.openProfileManager(-1);
@@ -305,7 +308,7 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         if (host_.openProfileManager) host_.openProfileManager(1);
         return;
     }
-    if (name == "Export") {
+    if (name == profileskin::kExport) {
         if (host_.exportProfile) host_.exportProfile(Current());
         return;
     }

@@ -7,6 +7,7 @@
 #include "controls/runtimecontrols.h"
 #include "keyboard/profile.h"
 #include "lang/textids.h"
+#include "pages/pageskinnames.h"
 #include "skin/colours.h"
 
 namespace rv57 {
@@ -34,14 +35,14 @@ struct Label {
 
 // The plain captions of the page (they do not react to the mouse).
 constexpr std::array<Label, 8> kLabels{{
-    {"Key Mode Caption", text::kNKeyRollover, kLeft, 12, kWhite},
-    {"Key Std Mode Caption", text::kSixteenKey, kCentre, 10, kGrey},
-    {"Key Game Mode Caption", text::kFullKey, kCentre, 10, kGrey},
-    {"Slow Caption", text::kSlow, kCentre, 10, kGrey},
-    {"Fast Caption", text::kFast, kCentre, 10, kGrey},
-    {"Repeat Speed Slow Caption", text::kSlow, kCentre, 10, kGrey},
-    {"Repeat Speed Fast Caption", text::kFast, kCentre, 10, kGrey},
-    {"Test Repeat Caption", text::kTestRepeat, kLeft, 10, kGrey},
+    {performanceskin::kKeyModeCaption, text::kNKeyRollover, kLeft, 12, kWhite},
+    {performanceskin::kKeyStdModeCaption, text::kSixteenKey, kCentre, 10, kGrey},
+    {performanceskin::kKeyGameModeCaption, text::kFullKey, kCentre, 10, kGrey},
+    {performanceskin::kSlowCaption, text::kSlow, kCentre, 10, kGrey},
+    {performanceskin::kFastCaption, text::kFast, kCentre, 10, kGrey},
+    {performanceskin::kRepeatSpeedSlowCaption, text::kSlow, kCentre, 10, kGrey},
+    {performanceskin::kRepeatSpeedFastCaption, text::kFast, kCentre, 10, kGrey},
+    {performanceskin::kTestRepeatCaption, text::kTestRepeat, kLeft, 10, kGrey},
 }};
 
 // The two rollover buttons, one radio group.
@@ -51,16 +52,16 @@ struct ModeButton {
     std::uint8_t value;
 };
 constexpr std::array<ModeButton, 2> kModeButtons{{
-    {"Key Std Mode", text::kSixteenKey, 0},
-    {"Key Game Mode", text::kFullKey, 1},
+    {performanceskin::kKeyStdMode, text::kSixteenKey, 0},
+    {performanceskin::kKeyGameMode, text::kFullKey, 1},
 }};
 constexpr int kModeGroup = 0;
 
-constexpr char kDelaySlider[] = "Repeat Delay";
-constexpr char kSpeedSlider[] = "Repeat Speed";
-constexpr char kDelayCaption[] = "Repeat Delay Caption";
-constexpr char kSpeedCaption[] = "Repeat Speed Caption";
-constexpr char kTestField[] = "Repeat Delay Test";
+constexpr const char* kDelaySlider = performanceskin::kRepeatDelay;
+constexpr const char* kSpeedSlider = performanceskin::kRepeatSpeed;
+constexpr const char* kDelayCaption = performanceskin::kRepeatDelayCaption;
+constexpr const char* kSpeedCaption = performanceskin::kRepeatSpeedCaption;
+constexpr const char* kTestField = performanceskin::kRepeatDelayTest;
 
 }  // namespace
 
