@@ -17,6 +17,7 @@
 #include "app/mainskinnames.h"
 #include "app/tray.h"
 #include "common/wait.h"
+#include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keynames.h"
@@ -28,6 +29,7 @@
 #include "pages/keyboardpages.h"
 #include "skin/colours.h"
 #include "skin/menustyle.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 #include "skin/skinscrollbar.h"
@@ -279,7 +281,7 @@ bool TForm1::BuildMainWindow() {
     shownDeviceImage_.clear();
 
     mainSkin_ = TSkin::CreateSkin(
-        SkinsFolder(), QStringLiteral("skin_main.ini"), this, Image1,
+        SkinsFolder(), QString::fromLatin1(mainskin::kMainFile), this, Image1,
         [this](TSkin* s, TSkinButton* b) { SkinEvent(s, b); }, 0, 0);
     if (!mainSkin_) return false;
     st.mainSkin = mainSkin_.get();
@@ -516,8 +518,9 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             OpenDeviceMenu();
             return;
         case 15:
-            if (ShowSkinMessage(QStringLiteral("skin_message.ini"), GetText(text::kResetQuestion),
-                                GetText(text::kDefault), GetText(text::kResetAdvice)) == kModalOk) {
+            if (ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                                GetText(text::kResetQuestion), GetText(text::kDefault),
+                                GetText(text::kResetAdvice)) == kModalOk) {
                 if (device) device->ResetProfile();
                 RefreshProfileMenu();
             }
@@ -549,8 +552,9 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
 void TForm1::OpenLightSyncEditor() {
     LightSyncState& sync = St().lightSync;
     sync.working = sync.saved;
-    if (formEdit_ && formEdit_->ShowLightSyncEditor(QStringLiteral("skin_synchronize.ini"),
-                                                    sync.working) == kModalOk) {
+    if (formEdit_ &&
+        formEdit_->ShowLightSyncEditor(QString::fromLatin1(lightsyncskin::kSynchronizeFile),
+                                       sync.working) == kModalOk) {
         sync.saved = sync.working;
         SaveLightSync(ConfigFolder(), sync);
         PushLightSync(&sync.working, true, false, -1);
@@ -669,8 +673,9 @@ int TForm1::OpenProfileManager(int mode, const QRect& rect) {
             if (link) std::memcpy(profileBlock_.Path(i).data(), link, ProfileBlock::kPathBytes);
         }
     }
-    if (mode == 0 && formEdit_->ShowProfileManager(QStringLiteral("skin_profile_manager.ini"),
-                                                   &profileBlock_, rect) != kModalOk)
+    if (mode == 0 &&
+        formEdit_->ShowProfileManager(QString::fromLatin1(profileskin::kProfileManagerFile),
+                                      &profileBlock_, rect) != kModalOk)
         return -1;
     for (int i = 0; i < kProfileCount; ++i) {
         if (char16_t* name = nameSlots_[static_cast<std::size_t>(i)])

@@ -13,6 +13,7 @@
 #include "lang/textids.h"
 #include "shell/programlink.h"
 #include "skin/colours.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -220,7 +221,7 @@ void TFormEdit::StorePath() {
         const ProgramLink link = ResolveProgramLink(path.trimmed());
         if (link.program.isEmpty()) {
             ShowStoredPath();
-            ShowSkinMessage(QStringLiteral("skin_message.ini"), link.error, {}, {});
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), link.error, {}, {});
             return;
         }
         path = link.program.left(ProfileBlock::kPathChars);

@@ -7,6 +7,7 @@
 #include "device/classdevice.h"
 #include "keyfunc/macrostore.h"
 #include "lang/textids.h"
+#include "skin/messageskinnames.h"
 #include "skin/skin.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -88,7 +89,7 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
 
         if (result == kUpdateRan) {
             if (!(useDeviceImage && !showVersion) &&
-                ShowSkinMessage(QStringLiteral("skin_message.ini"),
+                ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
                                 Text(text::kConfirmUpdate) +
                                     QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
                                 ModelName(*device), QString()) != kModalOk) {
@@ -100,8 +101,8 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
         }
 
         if (rejected)
-            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(text::kFirmwareFileError),
-                            ModelName(*device), QString());
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile),
+                            Text(text::kFirmwareFileError), ModelName(*device), QString());
         if (edit) {
             edit->setEnabled(true);
             edit->setFocus();

@@ -155,11 +155,11 @@ int TFormUpdate::ShowUpdateWindow(bool automatic, bool firmwareSide) {
 
     const QString folder = main_.services.SkinsFolder();
     auto handler = [this](TSkin* s, TSkinButton* c) { SkinEventHandler(s, c); };
-    listSkin_ = TSkin::CreateSkin(folder, QStringLiteral("skin_update_hint.ini"), this, Image1,
-                                  handler, 0, 0);
+    listSkin_ = TSkin::CreateSkin(folder, QString::fromLatin1(updateskin::kUpdateHintFile), this,
+                                  Image1, handler, 0, 0);
     if (listSkin_)
-        progressSkin_ = TSkin::CreateSkin(folder, QStringLiteral("skin_update_exe.ini"), this,
-                                          Image2, handler, 0, 0);
+        progressSkin_ = TSkin::CreateSkin(folder, QString::fromLatin1(updateskin::kUpdateExeFile),
+                                          this, Image2, handler, 0, 0);
     int result = kModalCancel;
     if (listSkin_ && progressSkin_) {
         const AppState& st = main_.shell.State();
