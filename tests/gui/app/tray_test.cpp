@@ -13,6 +13,7 @@
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
 #include "common/savefile.h"
+#include "lang/textids.h"
 #include "updatewindow/updatewindow.h"
 
 using namespace rv57;
@@ -44,8 +45,8 @@ TEST(Tray, MenuItemsFollowTheKeyboardAndTheBusyState) {
         texts << (a->isVisible() ? a->text() : QStringLiteral("(hidden)"));
     }
     EXPECT_EQ(names, (QStringList{"Config", "N2", "CheckUpdate", "N1", "Exit"}));
-    EXPECT_EQ(texts, (QStringList{rig.shell->GetText(5), "(hidden)", "(hidden)", QString(),
-                                  rig.shell->GetText(6)}));
+    EXPECT_EQ(texts, (QStringList{rig.shell->GetText(text::kConfiguration), "(hidden)", "(hidden)",
+                                  QString(), rig.shell->GetText(text::kExit)}));
     QAction* config = tray.Menu().actions().at(0);
     EXPECT_EQ(tray.Menu().defaultAction(), config);
     EXPECT_TRUE(config->font().bold());
@@ -186,7 +187,8 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     }
     SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), script);
     std::vector<unsigned> accepted;
-    rig.shell->OnMessageAccepted = [&](unsigned m) { accepted.push_back(m); };
+    QObject::connect(rig.shell.get(), &AppShell::MessageAccepted,
+                     [&](unsigned m) { accepted.push_back(m); });
     const std::intptr_t own = rig.shell->ApplicationHandle();
 
     // Not ours, bit 7 clear, the keyboard's own codes, no such device: ignored.
