@@ -222,7 +222,11 @@ void InstanceServer::Accept() {
         connect(timer, &QTimer::timeout, this, finish);
         timer->start(kMessageTimeoutMs);
         connect(sock, &QLocalSocket::readyRead, this, consume);
-        connect(sock, &QLocalSocket::disconnected, this, finish);
+        // What came just before the sender went is still read.
+        connect(sock, &QLocalSocket::disconnected, this, [consume, finish] {
+            consume();
+            finish();
+        });
     }
 }
 
