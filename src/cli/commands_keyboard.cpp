@@ -185,7 +185,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     }
     const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record));
     if (!keys.isEmpty()) {
-        PrintLine(QStringLiteral("%1 has keys that start programs or type text:").arg(file));
+        PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
         for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);
         if (!trustKeys) {
             PrintError(QStringLiteral("%1 is refused: give %2 to take these keys")
