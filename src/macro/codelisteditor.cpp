@@ -93,7 +93,9 @@ bool CodeListEditor::UpdateControls(bool allowed) {
     const int n = list->count();
     const bool macro = form_.manager_->SelectedMacro() >= 0;
     const int current = CurrentRow();
-    if (s) s->SetButtonEnabled("Macro_Item_Delete_All", allowed && macro && !form_.Recording() && n > 0);
+    if (s)
+        s->SetButtonEnabled("Macro_Item_Delete_All",
+                            allowed && macro && !form_.Recording() && n > 0);
     const auto item = [this](const char* name) {
         return ui_.TntPopupMenuMacroEdit->findChild<QAction*>(QLatin1String(name));
     };
@@ -124,8 +126,8 @@ bool CodeListEditor::UpdateControls(bool allowed) {
         s->SetButtonEnabled("Macro_Item_Delete", count >= 1);
         s->SetButtonEnabled("Macro_Item_Up", count > 0 && selected.front() > 0);
         s->SetButtonEnabled("Macro_Item_Down", count > 0 && selected.back() < n - 1);
-        s->SetButtonEnabled("Macro_Item_Insert",
-                            form_.InsertSkin() && form_.InsertDelaySkin() && count == 1 && n < kMaxCodeRows);
+        s->SetButtonEnabled("Macro_Item_Insert", form_.InsertSkin() && form_.InsertDelaySkin() &&
+                                                     count == 1 && n < kMaxCodeRows);
     }
     return true;
 }
@@ -161,9 +163,9 @@ void CodeListEditor::Clicked() {
 }
 
 void CodeListEditor::DoubleClicked() {
-    const QAction* edit = ui_.TntPopupMenuMacroEdit->findChild<QAction*>(QStringLiteral("EditDelay"));
-    if (UpdateControls(true) && edit && edit->isVisible())
-        MenuCommand(QStringLiteral("EditDelay"));
+    const QAction* edit =
+        ui_.TntPopupMenuMacroEdit->findChild<QAction*>(QStringLiteral("EditDelay"));
+    if (UpdateControls(true) && edit && edit->isVisible()) MenuCommand(QStringLiteral("EditDelay"));
 }
 
 void CodeListEditor::MenuCommand(const QString& item) {
@@ -220,7 +222,8 @@ void CodeListEditor::EditDelay(int row) {
     ui_.TntEditDelayTime->setFont(list->font());
     ui_.TntEditDelayTime->setPalette(QApplication::palette());
     const int h = ui_.TntEditDelayTime->fontMetrics().height() + 2;
-    const QPoint topLeft = list->viewport()->mapTo(&form_, QPoint(key.left, r.center().y() - h / 2));
+    const QPoint topLeft =
+        list->viewport()->mapTo(&form_, QPoint(key.left, r.center().y() - h / 2));
     ui_.TntEditDelayTime->setGeometry(topLeft.x(), topLeft.y(), std::max(key.width, 40), h);
     ui_.TntEditDelayTime->setText(it->text());
     ui_.TntEditDelayTime->show();

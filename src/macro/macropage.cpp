@@ -114,12 +114,12 @@ void MacroPage::Build() {
                            kFontBold, 0x808080, kGrey, kWhite, 0x4B4B4B, false, false, false);
     s.MakeToggleButtons({kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2]}, 1);
     linkedCaption(kMacroLoopButtons[0], "Caption Edit Times", kTextRepeat, 9);
-    linkedCaption(kMacroLoopButtons[1], "Caption BUTTON_LoopTimes_Until_Press", kTextRepeatUntilPress,
-                  9);
+    linkedCaption(kMacroLoopButtons[1], "Caption BUTTON_LoopTimes_Until_Press",
+                  kTextRepeatUntilPress, 9);
     linkedCaption(kMacroLoopButtons[2], "Caption BUTTON_LoopTimes_Until_Release",
                   kTextRepeatUntilRelease, 9);
-    form_.PlaceNumberField(s, "Edit_Times", "Caption Edit Times", QStringLiteral("Macro_RepeatEdit.bmp"),
-                     ui_.CenterEditRepeat, true);
+    form_.PlaceNumberField(s, "Edit_Times", "Caption Edit Times",
+                           QStringLiteral("Macro_RepeatEdit.bmp"), ui_.CenterEditRepeat, true);
 
     // 5. Delay mode.
     s.SetButtonLabel("Caption Delay Time", ServiceText(kTextDelayTime), -1, 12, kWhite, kFontBold,
@@ -131,7 +131,7 @@ void MacroPage::Build() {
     linkedCaption(kMacroDelayButtons[1], "Caption Delay Off", kTextDelayOff, 9);
     linkedCaption(kMacroDelayButtons[2], "Caption Delay Fixed", kTextDelayFixed, 9);
     form_.PlaceNumberField(s, "Edit_Fixed_Delay", "Caption Delay Fixed",
-                     QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditFixedDelay, true);
+                           QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditFixedDelay, true);
 
     // 6. Record position.
     s.SetButtonLabel("Caption Record Mode", ServiceText(kTextRecordMode), -1, 10, kWhite, kFontBold,
@@ -148,7 +148,7 @@ void MacroPage::Build() {
     // 7. Macro list.
     s.SetButtonLabel("BUTTON_List_MacroName", {}, 0, 9, kWhite, kFontBold, true, false, false);
     form_.controls_.PlaceControlOnSkin(&s, "BUTTON_List_MacroName", ui_.TntListBoxMacro, false,
-                                 kElementColour, kElementColour);
+                                       kElementColour, kElementColour);
     const TSkinButton* itemHeight = s.FindButton("BUTTON_List_MacroName ItemHeight");
     form_.manager_->SetRowHeight(itemHeight && itemHeight->HitArea.Height() > 0
                                      ? itemHeight->HitArea.Height()
@@ -173,18 +173,16 @@ void MacroPage::Build() {
         columns[c] =
             col ? CodeColumn{col->HitArea.Left - listLeft, col->HitArea.Width()} : CodeColumn{};
         if (col) s.SetButtonEnabled(kColumnSections[c], false);
-        if (c == kColKey && col && col->HitArea.Height() > 0)
-            codeRowHeight = col->HitArea.Height();
+        if (c == kColKey && col && col->HitArea.Height() > 0) codeRowHeight = col->HitArea.Height();
     }
     form_.codeList_->SetLayout(columns, codeRowHeight);
-    form_.controls_.PlaceControlOnSkin(&s, kCodeListSection, ui_.TntListBoxMacroData, false, kElementColour,
-                                 kElementColour);
+    form_.controls_.PlaceControlOnSkin(&s, kCodeListSection, ui_.TntListBoxMacroData, false,
+                                       kElementColour, kElementColour);
     // Below the last row the lists show the picture under them too.
     for (QListWidget* list : {ui_.TntListBoxMacro, ui_.TntListBoxMacroData}) {
         QPalette pal = list->palette();
-        pal.setBrush(QPalette::Base,
-                     QBrush(s.NormalImage.copy(
-                         QRect(PictureOrigin(list, &form_, ui_.Image1), list->size()))));
+        pal.setBrush(QPalette::Base, QBrush(s.NormalImage.copy(QRect(
+                                         PictureOrigin(list, &form_, ui_.Image1), list->size()))));
         list->setPalette(pal);
         list->doItemsLayout();
     }

@@ -29,8 +29,8 @@ void MacroRename::Reset(bool fixedField) {
 void MacroRename::PlaceField() {
     TSkin* s = form_.Skin();
     if (fixedField_ && s) {
-        form_.controls_.PlaceControlOnSkin(s, "Edit_Macro_Name", ui_.TntEditMacroName, false, kElementColour,
-                                     kElementColour);
+        form_.controls_.PlaceControlOnSkin(s, "Edit_Macro_Name", ui_.TntEditMacroName, false,
+                                           kElementColour, kElementColour);
         const TSkinButton* b = s->FindButton("Edit_Macro_Name");
         nameTextColour_ = b ? b->NormalFont.Color : 0;
     } else {
@@ -46,7 +46,8 @@ void MacroRename::Start(int row) {
     returnRow_ = row;
     list->scrollToItem(list->item(row));
     const QRect r = list->visualItemRect(list->item(row));
-    ui_.TntEditMacroName->setGeometry(QRect(list->viewport()->mapTo(&form_, r.topLeft()), r.size()));
+    ui_.TntEditMacroName->setGeometry(
+        QRect(list->viewport()->mapTo(&form_, r.topLeft()), r.size()));
     ui_.TntEditMacroName->setFont(list->font());
     ui_.TntEditMacroName->setFrame(false);
     nameTextColour_ = 0x000000;
@@ -149,7 +150,8 @@ bool MacroRename::FieldsMousePress(QMouseEvent* e) {
         if (!on(ui_.TntEditDelayTime)) form_.codeList_->EndDelayEdit(left);
         return false;
     }
-    if (!ui_.TntEditMacroName->isVisible() || !ui_.TntEditMacroName->isEnabled() || on(ui_.TntEditMacroName))
+    if (!ui_.TntEditMacroName->isVisible() || !ui_.TntEditMacroName->isEnabled() ||
+        on(ui_.TntEditMacroName))
         return false;
     if (fixedField_ && !inPlace_ &&
         (on(ui_.TntListBoxMacro) || on(ui_.TntListBoxMacroData) || on(ui_.TntEditDelayTime)))

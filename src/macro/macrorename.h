@@ -41,9 +41,9 @@ private:
     SetupWidgets& ui_;
     MacroStore& store_;
     bool fixedField_ = false;
-    bool inPlace_ = false;         // the field lies over a row of the macro list
+    bool inPlace_ = false;              // the field lies over a row of the macro list
     std::uint32_t nameTextColour_ = 0;  // the field's normal font colour
-    int returnRow_ = -1;           // TntListBoxMacro's Tag
+    int returnRow_ = -1;                // TntListBoxMacro's Tag
 };
 
 }  // namespace rv57
