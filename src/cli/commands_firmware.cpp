@@ -10,14 +10,13 @@
 #include "firmware/builtinimage.h"
 #include "keyboard/rv57device.h"
 #include "lang/stringtable.h"
+#include "lang/textids.h"
 #include "update/acceptance.h"
 #include "update/download.h"
 #include "update/sleepinhibitor.h"
 
 namespace rv57 {
 namespace {
-
-constexpr int kFirmwareFileErrorText = 220;
 
 QString Hex4(unsigned v) {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
@@ -161,7 +160,7 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
         if (check.IsError()) {
             PrintError(check.Err().In(
                 QStringLiteral("%1 %2")
-                    .arg(EnglishText(kFirmwareFileErrorText), QFileInfo(source.path).fileName())
+                    .arg(EnglishText(text::kFirmwareFileError), QFileInfo(source.path).fileName())
                     .toStdString()));
             return kExitFailed;
         }

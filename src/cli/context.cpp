@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "device/classdevice.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedrv57.h"
@@ -13,6 +14,26 @@ NoConfigScope::NoConfigScope() : previous_(Services()) {
 }
 NoConfigScope::~NoConfigScope() {
     SetServices(previous_);
+}
+
+Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec) {
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const QString kind = spec.left(eq);
+    bool ok = false;
+    const int n = eq < 0 ? 0 : spec.mid(eq + 1).toInt(&ok);
+    int* slot = kind == QLatin1String("unplug-at")    ? &faults.unplugAt
+                : kind == QLatin1String("fail-at")    ? &faults.failAt
+                : kind == QLatin1String("late-reply") ? &faults.lateReplyAt
+                                                      : nullptr;
+    if (slot == nullptr)
+        return Error(ErrorKind::Invalid, "unknown fault \"" + spec.toStdString() +
+                                             "\" (unplug-at=N, fail-at=N or late-reply=N)");
+    if (!ok || n < 1)
+        return Error(ErrorKind::Invalid,
+                     "the fault \"" + spec.toStdString() + "\" needs a transfer number from 1");
+    if (*slot != 0) return Error(ErrorKind::Invalid, kind.toStdString() + " is given twice");
+    *slot = n;
+    return Success();
 }
 
 CliContext::CliContext() = default;
@@ -51,20 +72,34 @@ TJvHidDeviceController* CliContext::Controller() {
     if (emulate) {
         if (!MakeEmulator()) return nullptr;
         bus_ = pendingBus_.get();
+        // Counted from the run's first transfer; a late reply comes a second after the
+        // command's reply time-out.
+        if (faults.unplugAt > 0) bus_->UnplugAtTransfer(faults.unplugAt);
+        if (faults.failAt > 0) bus_->FailTransfer(faults.failAt);
+        if (faults.lateReplyAt > 0)
+            bus_->LateReplyAtTransfer(faults.lateReplyAt, TClassDevice::kReplyTimeoutMs + 1000);
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        // Without a runtime folder there is no lock to take, as for the program itself.
-        const QString lockPath = InstanceLockPath();
-        if (!lockPath.isEmpty()) {
-            lock_ = std::make_unique<InstanceLock>(lockPath);
-            if (lock_->Acquire() == InstanceLock::Result::AlreadyHeld) {
-                PrintError(QStringLiteral(
-                    "the RV57 program is running and owns the keyboard; exit it first"));
-                lock_.reset();
-                failed_ = true;
-                return nullptr;
-            }
+        // Without a runtime folder of this user's alone the lock means nothing: refused, as the
+        // program refuses to start.
+        const Result<QString> runtime = UserRuntimeFolder();
+        if (runtime.IsError()) {
+            PrintError(QString::fromStdString(runtime.Err().Reason()));
+            failed_ = true;
+            return nullptr;
+        }
+        lock_ = std::make_unique<InstanceLock>(InstanceLockPath());
+        const InstanceLock::Result locked = lock_->Acquire();
+        if (locked != InstanceLock::Result::Acquired) {
+            PrintError(locked == InstanceLock::Result::AlreadyHeld
+                           ? QStringLiteral(
+                                 "the RV57 program is running and owns the keyboard; exit it first")
+                           : QStringLiteral("the program's lock %1 cannot be taken")
+                                 .arg(InstanceLockPath()));
+            lock_.reset();
+            failed_ = true;
+            return nullptr;
         }
         controller_ = std::make_unique<TJvHidDeviceController>(MakeHidraw());
     }

@@ -11,6 +11,7 @@
 #include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
 #include "common/savefile.h"
+#include "common/utf16.h"
 #include "device/classdevice.h"
 #include "emulator/reportdescriptor.h"
 #include "keyboard/profile.h"
@@ -228,6 +229,38 @@ TEST_F(CliFixture, AppliedProfileIsWhatTheNextProcessReads) {
     EXPECT_TRUE(ini->contains("ActiveProfile=3"));
 }
 
+// A profile from someone else with a key that starts a program and one that types a command
+// with Return: apply lists both in full and refuses them without --trust-keys.
+TEST_F(CliFixture, ApplyListsLaunchAndTextKeysAndTakesThemOnlyWhenTrusted) {
+    ProfileRecord p = ProfileRecord::Default(0);
+    const QString program =
+        QStringLiteral("/srv/share/") + QString(200, QLatin1Char('x')) + "/tool.desktop";
+    ASSERT_TRUE(WriteUtf16Buffer(p.ProgramPath(1), program));
+    ASSERT_TRUE(WriteUtf16Buffer(p.SendString(2), QStringLiteral("rm -rf ~\tnow\n")));
+    p.Span<ProfileRecord::Settings>()[2] = 1;  // brightness: shows whether it reached the keyboard
+    p.UpdateSum();
+    ASSERT_TRUE(WriteFileAtomic(Path("shared.RV57"), p.span()));
+    const QStringList listing = {"  M2 starts the program " + program,
+                                 "  M3 types \"rm -rf ~\\tnow\\n\""};
+
+    const CtlResult refused = Ctl({"apply", Path("shared.RV57")});
+    EXPECT_EQ(refused.code, 1);
+    for (const QString& line : listing)
+        EXPECT_TRUE(refused.out.split('\n').contains(line)) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains("--trust-keys")) << refused.err.toStdString();
+    EXPECT_EQ(Ctl({"read"}).out.split('\n', Qt::SkipEmptyParts), FactoryLines());
+    EXPECT_FALSE(QFile::exists(Path("config/Default1.RV57")));
+
+    const CtlResult taken = Ctl({"apply", Path("shared.RV57"), "--trust-keys"});
+    EXPECT_EQ(taken.code, 0) << taken.err.toStdString();
+    for (const QString& line : listing)
+        EXPECT_TRUE(taken.out.split('\n').contains(line)) << taken.out.toStdString();
+    const ProfileParse saved = ReadProfileFile(Path("config/Default1.RV57"));
+    ASSERT_TRUE(saved.record);
+    EXPECT_EQ(ReadUtf16Buffer(saved.record->ProgramPath(1)), program);
+    EXPECT_NE(Ctl({"read"}).out.split('\n', Qt::SkipEmptyParts), FactoryLines());
+}
+
 TEST_F(CliFixture, FileChecksAndUsage) {
     ASSERT_EQ(Ctl({"profile", "default", "0", Path("good.RV57")}, false).code, 0);
     auto good = *ReadWholeFile(Path("good.RV57"));
@@ -277,4 +310,39 @@ TEST_F(CliFixture, FileChecksAndUsage) {
     EXPECT_TRUE(show.out.contains("name: PROFILE1"));
     EXPECT_TRUE(show.out.contains("key 1: Button off"));
     EXPECT_TRUE(show.out.contains("repeat speed: 31"));
+}
+
+TEST_F(CliFixture, EmulatorFaultsCutTheRunAtTheTransferAsked) {
+    struct Usage {
+        QStringList args;
+    };
+    const Usage usages[] = {
+        {{"--emulator-fault", "bogus=1", "read"}},
+        {{"--emulator-fault", "fail-at=0", "read"}},
+        {{"--emulator-fault", "unplug-at=x", "read"}},
+        {{"--emulator-fault", "late-reply", "read"}},
+        {{"--emulator-fault", "fail-at=2", "--emulator-fault", "fail-at=3", "read"}},
+    };
+    for (const Usage& u : usages) {
+        SCOPED_TRACE(u.args.join(' ').toStdString());
+        const CtlResult r = Ctl(u.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_EQ(Ctl({"--emulator-fault", "fail-at=1", "read"}, false).code, 2);
+
+    // The first transfer of a read fails, and so does the read; the next run finds the keyboard.
+    const CtlResult failed = Ctl({"--emulator-fault", "fail-at=1", "read"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_FALSE(failed.err.isEmpty());
+    // A reply that comes after the time-out fails the read too.
+    const CtlResult late = Ctl({"--emulator-fault", "late-reply=1", "read"});
+    EXPECT_EQ(late.code, 1);
+    EXPECT_TRUE(late.err.contains("did not answer")) << late.err.toStdString();
+    // Pulled out during a sync: the run fails, and the keyboard it left comes back next time.
+    const CtlResult unplugged = Ctl({"--emulator-fault", "unplug-at=3", "sync"});
+    EXPECT_EQ(unplugged.code, 1);
+    const CtlResult read = Ctl({"read"});
+    EXPECT_EQ(read.code, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.split('\n', Qt::SkipEmptyParts), FactoryLines());
 }
