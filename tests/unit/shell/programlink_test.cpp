@@ -38,7 +38,9 @@ TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
         const Result<QString> link = ProgramOfDesktopEntry(QByteArray(c.entry));
         EXPECT_EQ(link.ValueOr({}), QString::fromUtf8(c.program));
         EXPECT_EQ(link.IsOk(), !link.ValueOr({}).isEmpty());
-        if (link.IsError()) EXPECT_FALSE(link.Err().Reason().empty());
+        if (link.IsError()) {
+            EXPECT_FALSE(link.Err().Reason().empty());
+        }
     }
 }
 
