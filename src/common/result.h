@@ -12,21 +12,21 @@
 namespace rv57 {
 
 enum class ErrorKind {
-    Failed,      // anything the kinds below do not name
-    NotFound,    // a file, device or entry that is not there
-    Invalid,     // input that is not what it claims to be (damaged, out of range, wrong type)
-    TooLarge,    // input over its size limit
-    NoSpace,     // the file system is full
-    ReadOnly,    // the file system or folder cannot be written
-    Permission,  // access was refused
-    NotOpen,     // no device is claimed and open
-    Refused,     // the request itself was refused; nothing reached the device
-    Unplugged,   // the device left, or was reconnected, before or during the transfer
-    WriteFailed, // an output or feature report did not reach the device whole
-    ReadFailed,  // a feature report could not be read, or came back wrong
-    Timeout,     // the device did not answer in time
-    Busy,        // another operation holds the device or the window
-    Ending,      // the application is closing
+    Failed,       // anything the kinds below do not name
+    NotFound,     // a file, device or entry that is not there
+    Invalid,      // input that is not what it claims to be (damaged, out of range, wrong type)
+    TooLarge,     // input over its size limit
+    NoSpace,      // the file system is full
+    ReadOnly,     // the file system or folder cannot be written
+    Permission,   // access was refused
+    NotOpen,      // no device is claimed and open
+    Refused,      // the request itself was refused; nothing reached the device
+    Unplugged,    // the device left, or was reconnected, before or during the transfer
+    WriteFailed,  // an output or feature report did not reach the device whole
+    ReadFailed,   // a feature report could not be read, or came back wrong
+    Timeout,      // the device did not answer in time
+    Busy,         // another operation holds the device or the window
+    Ending,       // the application is closing
 };
 
 // A short fixed name of a kind ("no-space", "timeout", ...), for logs, scripts and JSON.
@@ -87,7 +87,7 @@ private:
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::move(value)) {}    // NOLINT(google-explicit-constructor)
+    Result(T value) : v_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
     Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool IsOk() const { return v_.index() == 0; }
@@ -121,6 +121,8 @@ private:
     bool failed_ = false;
 };
 
-inline Result<void> Success() { return {}; }
+inline Result<void> Success() {
+    return {};
+}
 
 }  // namespace rv57

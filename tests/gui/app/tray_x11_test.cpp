@@ -1,6 +1,7 @@
 // The tray icon, launch and text keys and profile switching by window on a real X server
-// (Xvfb, started here): a small notification area of the test's own takes the icon in; a test
-// client records the keys typed into it and has a window whose program is linked to a profile.
+// (Xvfb, started by the test program): a small notification area of the test's own takes the icon
+// in; a test client records the keys typed into it and has a window whose program is linked to a
+// profile.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <tuple>
 
 #include "../../support/mainwindowkit.h"
-#include "../../support/xvfb.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
 #include "keyfunc/keyfunctions.h"
@@ -394,16 +394,3 @@ TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The XEmbed notification area of the test, not a desktop's StatusNotifier service.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    return RUN_ALL_TESTS();
-}
