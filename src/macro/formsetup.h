@@ -105,7 +105,6 @@ public:
     QLineEdit* NumberEdit(std::string_view name) const;  // "CenterEditSpeed" ...
     QMenu* ChoiceMenu() const { return TntPopupMenu; }
     QMenu* RowMenu() const { return TntPopupMenuMacroEdit; }
-    QMenu* InsertMenu() const { return TntPopupMenuMacroInsert; }
 
     // --- MacroList (the store keeps the macro list box in step through these)
     int RowCount() const override;
