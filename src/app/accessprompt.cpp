@@ -42,11 +42,11 @@ void AccessPrompt::Check(bool keyboardConnected) {
 }
 
 void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt) {
-    auto before = shell.OnDevicesChanged;
-    shell.OnDevicesChanged = [before, &prompt, &shell](const DeviceChangeResult& r) {
-        if (before) before(r);
-        prompt.Check(shell.IsAnyRealDevicePresent());
-    };
+    // After the window's own handling of the scan, which was connected first.
+    QObject::connect(&shell, &AppShell::DevicesChanged, &shell,
+                     [&prompt, &shell](const DeviceChangeResult&) {
+                         prompt.Check(shell.IsAnyRealDevicePresent());
+                     });
 }
 
 AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw) {

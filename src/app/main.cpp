@@ -57,17 +57,17 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = ShowPlainMessage;
+    QObject::connect(&shell, &AppShell::FatalMessage, &shell, ShowPlainMessage);
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
-        shell.OnMessageAccepted = [](unsigned message) {
+        QObject::connect(&shell, &AppShell::MessageAccepted, &shell, [](unsigned message) {
             std::printf("accepted %u\n", message);
             std::fflush(stdout);
-        };
-        shell.OnShowConfig = [] {
+        });
+        QObject::connect(&shell, &AppShell::ShowConfigRequested, &shell, [] {
             std::printf("show config\n");
             std::fflush(stdout);
-        };
+        });
     }
     // A keyboard this user may not open: say why and offer the access rule (outlives the form,
     // whose scans ask it).

@@ -110,12 +110,12 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     rv57::HideEditControls(this);
     BuildLanguageMenu();
 
-    shell_.OnDevicesChanged = [this](const DeviceChangeResult& r) { HidCtrlDeviceChange(r); };
-    shell_.OnSelectProfile = [this](int profile, int device) { SelectProfile(profile, device); };
-    shell_.OnShowConfig = [this, previous = shell_.OnShowConfig] {
-        if (previous) previous();
-        ShowConfigWindow(true, false);
-    };
+    connect(&shell_, &AppShell::DevicesChanged, this,
+            [this](const DeviceChangeResult& r) { HidCtrlDeviceChange(r); });
+    connect(&shell_, &AppShell::SelectProfileRequested, this,
+            [this](int profile, int device) { SelectProfile(profile, device); });
+    connect(&shell_, &AppShell::ShowConfigRequested, this,
+            [this] { ShowConfigWindow(true, false); });
 
     shell_.SetPagesMadeByWindow(true);
     if (ApplicationEnding() || !shell_.Start()) return;
@@ -144,9 +144,9 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     });
     // Windows tell which programs start only on an X11 session.
     shell_.Games().SetSources(true, QGuiApplication::platformName() == QLatin1String("xcb"));
-    shell_.OnRunKeyAction = [this](int device, std::uint8_t code) {
+    connect(&shell_, &AppShell::RunKeyActionRequested, this, [this](int device, std::uint8_t code) {
         if (TClassDevice* d = St().GetDevice(device)) keyActions_->Run(*d, code);
-    };
+    });
     controls_.CreateTimer(
         timerAutoUpdateHint_, 250, this, [this] { TimerAutoUpdateHintTimer(); }, false);
     UpdateTray(0);
@@ -219,10 +219,7 @@ TForm1::~TForm1() {
     mainSkin_.reset();
     St().mainSkin = nullptr;
     St().pageTabs.fill(nullptr);
-    shell_.OnDevicesChanged = nullptr;
-    shell_.OnSelectProfile = nullptr;
-    shell_.OnShowConfig = nullptr;
-    shell_.OnRunKeyAction = nullptr;
+    disconnect(&shell_, nullptr, this, nullptr);
     shell_.SetMessageWindow(nullptr);
     tray_.reset();
     if (Services() == this) SetServices(&shell_);

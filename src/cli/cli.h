@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/appservices.h"
+#include "common/result.h"
 #include "device/hid.h"
 #include "emulator/emulatedsetup.h"
 #include "emulator/statefile.h"
@@ -21,11 +22,23 @@ class HidrawBackend;
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
+// Faults the emulated keyboard's bus injects in one run (--emulator-fault), each at the host's
+// N-th transfer as the bus counts them: commands, feature reads and writes, firmware frames.
+// 0: none.
+struct EmulatorFaults {
+    int unplugAt = 0;     // the keyboard leaves the bus during that transfer
+    int failAt = 0;       // that transfer fails; the keyboard stays
+    int lateReplyAt = 0;  // the reply to that command comes after the reply time-out
+};
+// Takes one SPEC ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
+Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec);
+
 struct CliContext {
     bool emulate = false;
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
+    EmulatorFaults faults;       // with --emulate
 
     // Makes the backend for real keyboards; hidraw under /sys and /dev when not set (tests
     // give a fake sysfs).

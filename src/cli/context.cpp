@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "device/classdevice.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedrv57.h"
@@ -23,6 +24,26 @@ NoConfigScope::NoConfigScope() : previous_(Services()) {
 }
 NoConfigScope::~NoConfigScope() {
     SetServices(previous_);
+}
+
+Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec) {
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const QString kind = spec.left(eq);
+    bool ok = false;
+    const int n = eq < 0 ? 0 : spec.mid(eq + 1).toInt(&ok);
+    int* slot = kind == QLatin1String("unplug-at")    ? &faults.unplugAt
+                : kind == QLatin1String("fail-at")    ? &faults.failAt
+                : kind == QLatin1String("late-reply") ? &faults.lateReplyAt
+                                                      : nullptr;
+    if (slot == nullptr)
+        return Error(ErrorKind::Invalid, "unknown fault \"" + spec.toStdString() +
+                                             "\" (unplug-at=N, fail-at=N or late-reply=N)");
+    if (!ok || n < 1)
+        return Error(ErrorKind::Invalid,
+                     "the fault \"" + spec.toStdString() + "\" needs a transfer number from 1");
+    if (*slot != 0) return Error(ErrorKind::Invalid, kind.toStdString() + " is given twice");
+    *slot = n;
+    return Success();
 }
 
 CliContext::CliContext() = default;
@@ -62,6 +83,12 @@ TJvHidDeviceController* CliContext::Controller() {
     if (emulate) {
         if (!MakeEmulator()) return nullptr;
         bus_ = pendingBus_.get();
+        // Counted from the run's first transfer; a late reply comes a second after the
+        // command's reply time-out.
+        if (faults.unplugAt > 0) bus_->UnplugAtTransfer(faults.unplugAt);
+        if (faults.failAt > 0) bus_->FailTransfer(faults.failAt);
+        if (faults.lateReplyAt > 0)
+            bus_->LateReplyAtTransfer(faults.lateReplyAt, TClassDevice::kReplyTimeoutMs + 1000);
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.

@@ -14,8 +14,8 @@ namespace {
 
 void Usage(const std::vector<CliCommand>& commands) {
     QString text = QStringLiteral(
-        "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE]] [--config "
-        "DIR] COMMAND "
+        "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE] "
+        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] COMMAND "
         "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
@@ -36,13 +36,14 @@ int main(int argc, char** argv) {
     const QString programFolder = ProgramFolderOf(QCoreApplication::applicationFilePath());
     ctx.configDir = UserConfigFolder(programFolder);
     QStringList args = app.arguments().mid(1);
+    bool hasFault = false;
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--emulate")) {
             ctx.emulate = true;
         } else if (opt == QLatin1String("--emulator-state") ||
                    opt == QLatin1String("--emulator-descriptor") ||
-                   opt == QLatin1String("--config")) {
+                   opt == QLatin1String("--emulator-fault") || opt == QLatin1String("--config")) {
             if (args.isEmpty()) {
                 PrintError(QStringLiteral("%1 needs a value").arg(opt));
                 return kExitUsage;
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
             const QString value = args.takeFirst();
             if (opt == QLatin1String("--config")) {
                 ctx.configDir = QDir(value).absolutePath() + QLatin1Char('/');
+            } else if (opt == QLatin1String("--emulator-fault")) {
+                const Result<void> added = AddEmulatorFault(ctx.faults, value);
+                if (added.IsError()) {
+                    PrintError(QString::fromStdString(added.Err().Reason()));
+                    return kExitUsage;
+                }
+                hasFault = true;
             } else if (opt == QLatin1String("--emulator-state")) {
                 ctx.emulatorState = QFileInfo(value).absoluteFilePath();
             } else {
@@ -68,8 +76,10 @@ int main(int argc, char** argv) {
         Usage(commands);
         return kExitUsage;
     }
-    if ((!ctx.emulatorState.isEmpty() || !ctx.emulatorDescriptor.isEmpty()) && !ctx.emulate) {
-        PrintError(QStringLiteral("--emulator-state and --emulator-descriptor need --emulate"));
+    if ((!ctx.emulatorState.isEmpty() || !ctx.emulatorDescriptor.isEmpty() || hasFault) &&
+        !ctx.emulate) {
+        PrintError(QStringLiteral(
+            "--emulator-state, --emulator-descriptor and --emulator-fault need --emulate"));
         return kExitUsage;
     }
     // The keyboard model creates a missing folder with the usual rights; the user's XDG folder

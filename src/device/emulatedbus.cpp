@@ -159,8 +159,13 @@ void EmulatedBus::DropReplies(int count) {
 void EmulatedBus::SetReplyDelay(int ms) {
     replyDelayMs_ = std::max(0, ms);
 }
+void EmulatedBus::LateReplyAtTransfer(int n, int delayMs) {
+    lateAt_ = n > 0 ? transferIndex_ + n : -1;
+    lateDelayMs_ = std::max(0, delayMs);
+}
 void EmulatedBus::ClearFaults() {
-    failAt_ = unplugAt_ = -1;
+    failAt_ = unplugAt_ = lateAt_ = -1;
+    lateNow_ = false;
     dropCount_ = 0;
     replyDelayMs_ = 0;
 }
@@ -176,6 +181,7 @@ int EmulatedBus::HostTransferCount() const {
 
 Status EmulatedBus::BeginTransfer(Port* port, TransferKind kind) {
     ++transferIndex_;
+    lateNow_ = transferIndex_ == lateAt_;
     if (transferIndex_ == unplugAt_) {
         unplugAt_ = -1;
         Remove(port);
@@ -192,6 +198,7 @@ Status EmulatedBus::BeginTransfer(Port* port, TransferKind kind) {
 }
 
 void EmulatedBus::Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok) {
+    if (kind != TransferKind::Input) lateNow_ = false;
     log_.push_back(Transfer{kind, bytes.empty() ? std::uint8_t(0) : bytes[0], NowNs(),
                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()), ok});
     if (OnTransfer && kind != TransferKind::Input) {
@@ -215,14 +222,14 @@ void EmulatedBus::Deliver(Port* port, std::vector<std::uint8_t> report) {
         return;
     }
     std::weak_ptr<Port> weak = port->shared_from_this();
-    CurrentWaitClock().Schedule(replyDelayMs_, context_.get(),
-                                [this, weak, report = std::move(report)] {
-                                    auto p = weak.lock();
-                                    if (!p || !p->plugged_ || !p->open_ || !p->input_) return;
-                                    Record(TransferKind::Input, report, true);
-                                    auto input = p->input_;
-                                    input(report);
-                                });
+    const int delay = replyDelayMs_ + (lateNow_ ? lateDelayMs_ : 0);
+    CurrentWaitClock().Schedule(delay, context_.get(), [this, weak, report = std::move(report)] {
+        auto p = weak.lock();
+        if (!p || !p->plugged_ || !p->open_ || !p->input_) return;
+        Record(TransferKind::Input, report, true);
+        auto input = p->input_;
+        input(report);
+    });
 }
 
 void EmulatedBus::NotifyChanged() {

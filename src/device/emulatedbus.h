@@ -75,6 +75,8 @@ public:
     void UnplugAtTransfer(int n);  // the device leaves during the n-th transfer (it fails)
     void DropReplies(int count);   // the next `count` input reports are lost
     void SetReplyDelay(int ms);    // input reports arrive after `ms` on the wait clock (default 0)
+    // The replies the device sends during the n-th transfer arrive `delayMs` late.
+    void LateReplyAtTransfer(int n, int delayMs);
     void ClearFaults();
 
     // Sends an input report from the device in `slot`, delivered like its own reports. False
@@ -109,6 +111,9 @@ private:
     int unplugAt_ = -1;
     int dropCount_ = 0;
     int replyDelayMs_ = 0;
+    int lateAt_ = -1;
+    int lateDelayMs_ = 0;
+    bool lateNow_ = false;  // inside the transfer whose replies come late
     int nextSlot_ = 1;
     int busCounter_ = 0;
     std::unique_ptr<QObject> context_;  // owns the bus's queued deliveries

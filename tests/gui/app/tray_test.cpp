@@ -184,7 +184,8 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     }
     SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), script);
     std::vector<unsigned> accepted;
-    rig.shell->OnMessageAccepted = [&](unsigned m) { accepted.push_back(m); };
+    QObject::connect(rig.shell.get(), &AppShell::MessageAccepted,
+                     [&](unsigned m) { accepted.push_back(m); });
     const std::intptr_t own = rig.shell->ApplicationHandle();
 
     // Not ours, bit 7 clear, the keyboard's own codes, no such device: ignored.

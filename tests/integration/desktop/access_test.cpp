@@ -194,7 +194,8 @@ TEST(AccessDiagnosis, TheProgramsFirstScanOffersTheRule) {
     AccessPrompt prompt(std::move(hooks));
     ASSERT_TRUE(shell.Start());
     int formScans = 0;
-    shell.OnDevicesChanged = [&](const DeviceChangeResult&) { ++formScans; };  // the main window's
+    QObject::connect(&shell, &AppShell::DevicesChanged,
+                     [&](const DeviceChangeResult&) { ++formScans; });  // the main window's
     AttachAccessPrompt(shell, prompt);
     shell.PostInit();
 

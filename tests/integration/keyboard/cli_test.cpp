@@ -278,3 +278,38 @@ TEST_F(CliFixture, FileChecksAndUsage) {
     EXPECT_TRUE(show.out.contains("key 1: Button off"));
     EXPECT_TRUE(show.out.contains("repeat speed: 31"));
 }
+
+TEST_F(CliFixture, EmulatorFaultsCutTheRunAtTheTransferAsked) {
+    struct Usage {
+        QStringList args;
+    };
+    const Usage usages[] = {
+        {{"--emulator-fault", "bogus=1", "read"}},
+        {{"--emulator-fault", "fail-at=0", "read"}},
+        {{"--emulator-fault", "unplug-at=x", "read"}},
+        {{"--emulator-fault", "late-reply", "read"}},
+        {{"--emulator-fault", "fail-at=2", "--emulator-fault", "fail-at=3", "read"}},
+    };
+    for (const Usage& u : usages) {
+        SCOPED_TRACE(u.args.join(' ').toStdString());
+        const CtlResult r = Ctl(u.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_EQ(Ctl({"--emulator-fault", "fail-at=1", "read"}, false).code, 2);
+
+    // The first transfer of a read fails, and so does the read; the next run finds the keyboard.
+    const CtlResult failed = Ctl({"--emulator-fault", "fail-at=1", "read"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_FALSE(failed.err.isEmpty());
+    // A reply that comes after the time-out fails the read too.
+    const CtlResult late = Ctl({"--emulator-fault", "late-reply=1", "read"});
+    EXPECT_EQ(late.code, 1);
+    EXPECT_TRUE(late.err.contains("did not answer")) << late.err.toStdString();
+    // Pulled out during a sync: the run fails, and the keyboard it left comes back next time.
+    const CtlResult unplugged = Ctl({"--emulator-fault", "unplug-at=3", "sync"});
+    EXPECT_EQ(unplugged.code, 1);
+    const CtlResult read = Ctl({"read"});
+    EXPECT_EQ(read.code, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.split('\n', Qt::SkipEmptyParts), FactoryLines());
+}
