@@ -11,6 +11,7 @@
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
 #include "shell/shell.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 
 using namespace rv57;
@@ -75,11 +76,12 @@ int main(int argc, char** argv) {
     if (hidraw) {
         AccessPrompt::Hooks hooks = SystemAccessHooks(shell, *hidraw);
         hooks.ask = [](const QString& message, const QString& detail) {
-            return ShowSkinMessage(QStringLiteral("skin_message.ini"), message, QString(),
-                                   detail) == 1;
+            return ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), message,
+                                   QString(), detail) == 1;
         };
         hooks.notify = [](const QString& message) {
-            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), message, QString(), QString());
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), message, QString(),
+                            QString());
         };
         access = std::make_unique<AccessPrompt>(std::move(hooks));
     }

@@ -9,6 +9,7 @@
 #include "common/savefile.h"
 #include "keyboard/profile.h"
 #include "lang/stringtable.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 namespace {
@@ -82,7 +83,7 @@ TEST(MainWindow, StartsShapedAndShowsTheKeyboard) {
     ASSERT_TRUE(rig.Click("Page2"));
     EXPECT_TRUE(s.IsButtonChecked("Page2"));
     EXPECT_FALSE(s.IsButtonChecked("Page1"));
-    EXPECT_EQ(Caption(s, "Page Caption"), rig.form->GetText(88));
+    EXPECT_EQ(Caption(s, "Page Caption"), rig.form->GetText(text::kBacklight));
 }
 
 TEST(MainWindow, KeepsTheUsersProfilesAtConnection) {
@@ -159,7 +160,7 @@ TEST(MainWindow, ResetDefaultAsksFirst) {
     QString asked;
     rig.AnswerMessage("Cancel", &asked);
     ASSERT_TRUE(rig.Click("RESET DEFAULT"));
-    EXPECT_EQ(asked, rig.form->GetText(138));
+    EXPECT_EQ(asked, rig.form->GetText(text::kResetQuestion));
     EXPECT_EQ(Settings(FileRecord(m, 0)), applied);
 
     rig.AnswerMessage("Ok");

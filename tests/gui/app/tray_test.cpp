@@ -11,6 +11,7 @@
 
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
+#include "lang/textids.h"
 #include "updatewindow/updatewindow.h"
 
 using namespace rv57;
@@ -42,8 +43,8 @@ TEST(Tray, MenuItemsFollowTheKeyboardAndTheBusyState) {
         texts << (a->isVisible() ? a->text() : QStringLiteral("(hidden)"));
     }
     EXPECT_EQ(names, (QStringList{"Config", "N2", "CheckUpdate", "N1", "Exit"}));
-    EXPECT_EQ(texts, (QStringList{rig.shell->GetText(5), "(hidden)", "(hidden)", QString(),
-                                  rig.shell->GetText(6)}));
+    EXPECT_EQ(texts, (QStringList{rig.shell->GetText(text::kConfiguration), "(hidden)", "(hidden)",
+                                  QString(), rig.shell->GetText(text::kExit)}));
     QAction* config = tray.Menu().actions().at(0);
     EXPECT_EQ(tray.Menu().defaultAction(), config);
     EXPECT_TRUE(config->font().bold());

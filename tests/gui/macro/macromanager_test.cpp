@@ -13,6 +13,7 @@
 #include "keyboard/profile.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "macro/formsetup.h"
 #include "recordkit.h"
 #include "skin/skinscrollbar.h"
@@ -132,7 +133,7 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             const MacroStoreImage before = store.Image();
             rig.AnswerMessage("Cancel", &asked);
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Delete"));
-            EXPECT_EQ(asked, rig.form->GetText(141));
+            EXPECT_EQ(asked, rig.form->GetText(text::kDeleteMacroQuestion));
             EXPECT_EQ(store.Image(), before);
             rig.AnswerMessage("Ok");
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Delete"));
