@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
                                    QString(), detail) == 1;
         };
         hooks.notify = [](const QString& message) {
+            // Also where the commands for root can be copied from.
+            std::fprintf(stderr, "rv57: %s\n", qPrintable(message));
+            std::fflush(stderr);
             ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), message, QString(),
                             QString());
         };
