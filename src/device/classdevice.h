@@ -116,7 +116,6 @@ public:
     // open, `commit` when the user saved.
     virtual void LightSyncUpdate(const LightSyncData* /*data*/, bool /*commit*/, bool /*preview*/) {
     }
-    virtual void ReservedOperation() {}
     virtual bool SupportsLightSync() const { return true; }
     virtual bool SupportsMouseFunctions() const { return true; }
     virtual bool SupportsDpiFunction() const { return true; }
@@ -161,7 +160,6 @@ public:
     void ShowProfile(int index);
     void SwitchPage(int index);
     void DestroyPages();
-    void RedrawPages();
     void ClearProfileLinks();
     int PageTabCaptionId(int i) const;
     int PageTitleId(int i) const;
