@@ -114,8 +114,8 @@ TEST(VendorNodeChecker, ReadsNothingOutsideSysfsAndTakesOnlyThePath) {
     // A vendor descriptor outside the root, reached by a path or by a link.
     QDir outside(sys.Root() + "/../outside");
     ASSERT_TRUE(outside.mkpath("hidraw/hidraw1/device"));
-    ASSERT_TRUE(WriteFileAtomic(outside.filePath("hidraw/hidraw1/device/report_descriptor"),
-                                test::kRv57));
+    ASSERT_TRUE(
+        WriteFileAtomic(outside.filePath("hidraw/hidraw1/device/report_descriptor"), test::kRv57));
     const QString linked = sys.AddNode(QStringLiteral("hidraw2"), 1, nullptr);
     ASSERT_TRUE(QFile::link(outside.filePath("hidraw/hidraw1/device/report_descriptor"),
                             linked + "/device/report_descriptor"));
@@ -153,7 +153,8 @@ TEST(VendorNodeChecker, TheRulesCommandRunsTheBuiltCheckerOnSysfsOnly) {
     ASSERT_EQ(command.size(), 2);
     ASSERT_EQ(command[1], QStringLiteral("%S%p"));
     const QString checker = command.takeFirst();
-    EXPECT_EQ(checker, QDir::cleanPath(RV57_PROGRAM_DIR "/" + QLatin1String(kVendorNodeCheckerName)));
+    EXPECT_EQ(checker,
+              QDir::cleanPath(RV57_PROGRAM_DIR "/" + QLatin1String(kVendorNodeCheckerName)));
 
     // A device folder of sysfs that is no hidraw node: there is no descriptor to read.
     const CheckerRun cpu = RunChecker(checker, {QStringLiteral("/sys/devices/system/cpu")});
