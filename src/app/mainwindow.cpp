@@ -259,6 +259,12 @@ void TForm1::CloseMain(bool realExit) {
 void TForm1::closeEvent(QCloseEvent* e) {
     CloseSkinMessage();
     SetKeyboardHook(false);
+    // The shell ending the program ("Destroy", a second instance's request) asks every window
+    // to close; refusing would cancel the end and leave the program running.
+    if (ApplicationEnding()) {
+        e->accept();
+        return;
+    }
     if (!realExit_) {
         // Closing hides the window; the program goes on in the background.
         hide();
