@@ -13,6 +13,7 @@
 
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
+#include "skin/dialogkeys.h"
 #include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
 
@@ -103,6 +104,7 @@ std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QStri
     if (!skin->Build(skinsFolder, fileName, owner, imageControl, std::move(handler), left, top,
                      cropWidth, cropHeight))
         return nullptr;
+    NoteSkinBuilt(skin.get());
     return skin;
 }
 
@@ -171,6 +173,7 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
 }
 
 TSkin::~TSkin() {
+    NoteSkinGone(this);
     *alive_ = false;
     LeavePoll.stop();
     if (Owner) SkinBalloon().CancelHintFor(Owner);

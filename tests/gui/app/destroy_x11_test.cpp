@@ -97,8 +97,7 @@ protected:
             return found;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a{};
-            if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable)
-                continue;
+            if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
             Atom type = 0;
             int format = 0;
             unsigned long items = 0, after = 0;
@@ -119,8 +118,7 @@ protected:
                        tray_.Pump();
                        return WindowsOf(pid).size() == count;
                    },
-                   20000) ==
-               WaitResult::Done;
+                   20000) == WaitResult::Done;
     }
     // Clicks the centre of the main skin's control `name` on window `w`.
     bool ClickMainControl(Window w, const char* name) {
@@ -158,7 +156,8 @@ TEST_F(DestroyTest, EndsAShownHiddenOrQuestioningInstance) {
     } cases[] = {{Open::Shown, 4}, {Open::Hidden, 2}, {Open::Message, 2}};
     for (const auto& c : cases) {
         for (int run = 0; run < c.runs; ++run) {
-            SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(c.open) << " run " << run);
+            SCOPED_TRACE(testing::Message()
+                         << "case " << static_cast<int>(c.open) << " run " << run);
             QStringList args{QStringLiteral("Emulate")};
             if (c.open == Open::Hidden) args << QStringLiteral("Hide");
             const std::size_t docked = tray_.Pump().size();
@@ -171,9 +170,8 @@ TEST_F(DestroyTest, EndsAShownHiddenOrQuestioningInstance) {
                 // The window shows when the emulated keyboard arrives.
                 ASSERT_TRUE(WaitForWindows(first->processId(), 1));
                 if (c.open == Open::Message) {
-                    ASSERT_TRUE(
-                        ClickMainControl(WindowsOf(first->processId()).front(),
-                                         mainskin::kResetDefault));
+                    ASSERT_TRUE(ClickMainControl(WindowsOf(first->processId()).front(),
+                                                 mainskin::kResetDefault));
                     ASSERT_TRUE(WaitForWindows(first->processId(), 2)) << "no question opened";
                 }
             }

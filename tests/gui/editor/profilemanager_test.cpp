@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "common/savefile.h"
 #include "editor/formedit.h"
@@ -134,6 +135,43 @@ TEST(ProfileManager, ADesktopEntryChosenInTheDialogLinksItsProgram) {
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_EQ(rig.dialogs->opened, 1);
     EXPECT_EQ(rig.Model()->Profile(-1)->LinkText(), Program());
+}
+
+// Escape and Enter reaching the dialog answer as Cancel and Ok do; in a field they only store
+// or bring back its text.
+TEST(ProfileManager, EscapeCancelsAndEnterConfirmsOutsideTheFields) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    const int shown = model->ShownProfile;
+    const QString before = model->Profile(shown)->NameText();
+    TFormEdit* form = rig.form->EditForm();
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Enter}) {
+        bool openAfterField = false, endedByGuard = false;
+        // The dialog ends only by the key; one that ignored it is ended here after a while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            endedByGuard = true;
+            EndModalLoop(form, kModalCancel);
+        });
+        WhenEditorOpen(
+            rig,
+            [&](TFormEdit& f) {
+                Type(f.EditName(), QStringLiteral("Typed"), Qt::Key_Return);
+                Type(f.EditName(), QStringLiteral("Dropped"), Qt::Key_Escape);
+                openAfterField = f.isVisible();
+                guard.start(5000);
+                QTest::keyClick(&f, closing);
+            },
+            "");
+        ASSERT_TRUE(rig.Click("Profile Management"));
+        EXPECT_TRUE(openAfterField) << closing;
+        EXPECT_FALSE(endedByGuard) << closing;
+        EXPECT_EQ(model->Profile(shown)->NameText(),
+                  closing == Qt::Key_Enter ? QStringLiteral("Typed") : before)
+            << closing;
+    }
 }
 
 TEST(TextEntry, EnterStoresTheTextAndEscapeBringsTheStoredOneBack) {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 #include "keyboard/profile.h"
@@ -439,6 +440,49 @@ TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
             EXPECT_EQ(f.NumberEdit("CenterEditRepeat")->text(), "3");
         },
         "Cancel"));
+}
+
+// Escape and Enter reaching the window answer as Cancel and Ok do; inside the name field they
+// end the rename and the window stays open.
+TEST(MacroManager, EscapeCancelsAndEnterConfirmsOutsideTheFields) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    rig.SeedMacros({{"Jump", {kRightDown, kRightUp}}, {"Fire", {kLeftDown, kLeftUp}}});
+    const auto keyHasMacro = [&rig] {
+        KeyRecord key;
+        key.Assign(
+            std::span<const std::uint8_t>(rig.Model()->Profile(-1)->KeyAction(0), kKeyRecordSize));
+        return key.IsMacro();
+    };
+    ASSERT_FALSE(keyHasMacro());
+    TFormSetup* form = rig.form->SetupForm();
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+        bool ran = false, openAfterField = false, endedByGuard = false;
+        // The window ends only by the key; one that ignored it is ended here after a while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            endedByGuard = true;
+            EndModalLoop(form, kModalCancel);
+        });
+        MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                                [&] {
+                                    ran = true;
+                                    ClickRow(form->MacroListBox(), 1);
+                                    ASSERT_TRUE(rig.ClickOn(form->Skin(), "BUTTON_Copy"));
+                                    ASSERT_TRUE(form->MacroNameEdit()->isVisible());
+                                    QTest::keyClick(form->MacroNameEdit(), Qt::Key_Escape);
+                                    openAfterField = form->isVisible();
+                                    guard.start(5000);
+                                    QTest::keyClick(form, closing);
+                                });
+        MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
+        rig.ClickOn(rig.AssignmentPage(), "Macro Button1");
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(openAfterField) << closing;
+        EXPECT_FALSE(endedByGuard) << closing;
+        EXPECT_EQ(keyHasMacro(), closing == Qt::Key_Return) << closing;
+    }
 }
 
 }  // namespace
