@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace rv57 {
 
@@ -63,6 +64,10 @@ public:
 
     // A plain (unskinned) message box, for faults in the program's own definitions.
     virtual void ShowPlainMessage(const QString& text) { (void)text; }
+    // Something the user must learn although no window asked: a file that could not be saved
+    // and why, a damaged file kept aside, a keyboard that did not take a profile. The window
+    // shows it in a message box once the current operation is over; rv57ctl prints it.
+    virtual void TellUser(const QString& text) { (void)text; }
 
     // The device object whose firmware is being replaced now, or null.
     virtual const TClassDevice* DeviceBeingUpdated() const { return nullptr; }
@@ -85,6 +90,10 @@ public:
     QString ConfigFolder() const override { return config_; }
     void SetConfigFolder(QString f) { config_ = std::move(f); }
     void SetSkinsFolder(QString f) { skins_ = std::move(f); }
+    void TellUser(const QString& text) override {
+        if (onTellUser) onTellUser(text);
+    }
+    std::function<void(const QString&)> onTellUser;
 
 private:
     QString skins_, config_;

@@ -51,7 +51,7 @@ std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> b
 }
 
 bool SaveEmulatorState(const QString& path, const EmulatorState& state) {
-    return WriteFileAtomic(path, EncodeEmulatorState(state));
+    return WriteFileAtomic(path, EncodeEmulatorState(state)).IsOk();
 }
 
 std::optional<EmulatorState> LoadEmulatorState(const QString& path, QString* why) {

@@ -192,7 +192,7 @@ void MacroStore::LoadMacroStore(bool fillList) {
 bool MacroStore::SaveMacroStore() {
     QDir dir(folder_);
     if (!dir.exists() && !QDir().mkdir(folder_)) return false;
-    return WriteFileAtomic(FilePath(), Image().span());
+    return WriteFileAtomic(FilePath(), Image().span()).IsOk();
 }
 
 int MacroStore::FindMacroByName(const QString& name) const {
@@ -332,7 +332,7 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
     const QString path = dialogs.GetSaveFileName(QString::fromLatin1(kMacroFileFilter),
                                                  QString::fromLatin1(kMacroFileExtension), name);
     if (path.isEmpty()) return false;
-    return WriteFileAtomic(path, file.span());
+    return WriteFileAtomic(path, file.span()).IsOk();
 }
 
 int MacroStore::ImportMacro(FileDialogs& dialogs) {

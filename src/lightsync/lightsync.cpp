@@ -56,8 +56,8 @@ bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
 bool SaveLightSync(const QString& configFolder, const LightSyncState& state) {
     if (!QDir(configFolder).exists()) return false;
     const LightSyncFile f = LightSyncFile::From(state.saved);
-    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)),
-                           f.span());
+    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)), f.span())
+        .IsOk();
 }
 
 int ApplyLightSync(const std::function<TClassDevice*(int)>& device, int deviceCount,

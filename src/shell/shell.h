@@ -96,6 +96,8 @@ public:
     std::function<void(int device, std::uint8_t code)> OnRunKeyAction;
     // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
     std::function<void(const QString&)> OnFatalMessage;
+    // Shows what the user must learn (a file not saved, a damaged file kept aside...).
+    std::function<void(const QString&)> OnTellUser;
 
     // Deletes the user's files: the shell's four, every device's settings files, then the
     // configuration folder when it is empty.
@@ -125,6 +127,9 @@ public:
     std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
     void ShowPlainMessage(const QString& text) override {
         if (OnFatalMessage) OnFatalMessage(text);
+    }
+    void TellUser(const QString& text) override {
+        if (OnTellUser) OnTellUser(text);
     }
     void BeginBusy() override { ++state_.busyDepth; }
     void EndBusy() override {

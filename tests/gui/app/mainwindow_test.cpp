@@ -93,7 +93,7 @@ TEST(MainWindow, KeepsTheUsersProfilesAtConnection) {
     mine.UpdateSum();
     MainWindowRig rig({QStringLiteral("Emulate")}, true, [&](const QString& prog) {
         QDir().mkpath(prog + "config");
-        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default3.RV57", mine.span()));
+        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default3.RV57", mine.span()).IsOk());
     });
     ASSERT_TRUE(rig.WaitShown());
     EXPECT_EQ(Settings(*rig.Model()->Profile(2)), Settings(mine));
@@ -186,9 +186,10 @@ TEST(MainWindow, ExportAndImport) {
 
     // A cancelled dialog and a damaged file change nothing.
     QByteArray bytes = *ReadWholeFile(exported);
-    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("short.RV57"), bytes.left(bytes.size() - 1)));
+    ASSERT_TRUE(
+        WriteFileAtomic(rig.dir.filePath("short.RV57"), bytes.left(bytes.size() - 1)).IsOk());
     bytes[100] = static_cast<char>(bytes[100] ^ 0x55);
-    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("badsum.RV57"), bytes));
+    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("badsum.RV57"), bytes).IsOk());
     rig.PickMenuItem(1);
     ASSERT_TRUE(rig.Click("Profile Select"));
     ASSERT_EQ(m.ShownProfile, 1);

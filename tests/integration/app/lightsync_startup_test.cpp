@@ -33,7 +33,8 @@ struct ShellRun {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toLocal8Bit());
         config = root.filePath(QStringLiteral("prog/config/"));
-        if (lightSyncFile) WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile);
+        if (lightSyncFile)
+            EXPECT_TRUE(WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile).IsOk());
         auto emulated = MakeEmulatedKeyboardBus({});
         shell = std::make_unique<AppShell>(
             root.filePath(QStringLiteral("prog/rv57")), QStringList{QStringLiteral("Emulate")},

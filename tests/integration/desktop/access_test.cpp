@@ -42,13 +42,15 @@ public:
     void Add(const QString& name, const char* ids, bool withNode) {
         const QString hid = sys_ + "/devices/" + name + "-hid";
         QDir().mkpath(hid + "/hidraw/" + name);
-        ASSERT_TRUE(WriteFileAtomic(hid + "/uevent",
-                                    QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n"));
-        ASSERT_TRUE(WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)));
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/uevent", QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n")
+                .IsOk());
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)).IsOk());
         ASSERT_TRUE(QFile::link("../../", hid + "/hidraw/" + name + "/device"));
         ASSERT_TRUE(QFile::link(hid + "/hidraw/" + name, sys_ + "/class/hidraw/" + name));
         if (withNode) {
-            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()));
+            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()).IsOk());
         }
     }
 
@@ -126,7 +128,7 @@ TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
     const QString log = dir.filePath("log");
     auto script = [&](const QString& name, const QByteArray& body) {
         const QString path = dir.filePath(name);
-        ASSERT_TRUE(WriteFileAtomic(path, "#!/bin/sh\n" + body));
+        ASSERT_TRUE(WriteFileAtomic(path, "#!/bin/sh\n" + body).IsOk());
         ASSERT_TRUE(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     };

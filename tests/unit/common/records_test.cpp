@@ -56,11 +56,11 @@ TEST(Records, Utf16Buffers) {
 TEST(Records, AtomicWriteReplacesWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
-    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("first version")));
-    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("second")));
+    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("first version")).IsOk());
+    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("second")).IsOk());
     EXPECT_EQ(ReadWholeFile(path).value(), QByteArray("second"));
     EXPECT_FALSE(ReadWholeFile(path, 3).has_value());  // larger than allowed
-    EXPECT_FALSE(WriteFileAtomic(dir.filePath("missing/f.bin"), QByteArray("x")));
+    EXPECT_FALSE(WriteFileAtomic(dir.filePath("missing/f.bin"), QByteArray("x")).IsOk());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
     }
     QString Ini() const { return Config() + "config_RV57.ini"; }
     void WriteBytes(const QString& path, const QByteArray& bytes) {
-        ASSERT_TRUE(WriteFileAtomic(path, bytes));
+        ASSERT_TRUE(WriteFileAtomic(path, bytes).IsOk());
     }
     static QByteArray Bytes(const ProfileRecord& p) {
         return QByteArray(reinterpret_cast<const char*>(p.data()),

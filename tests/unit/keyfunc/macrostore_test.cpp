@@ -77,7 +77,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 bool WriteBytes(const QString& path, std::span<const std::uint8_t> b) {
-    return WriteFileAtomic(path, b);
+    return WriteFileAtomic(path, b).IsOk();
 }
 
 class MacroStoreTest : public ::testing::Test {
@@ -142,7 +142,7 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
     empty.append(char(0xDB)).append(char(0xDB));
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(WriteFileAtomic(store.FilePath(), bytes));
+        ASSERT_TRUE(WriteFileAtomic(store.FilePath(), bytes).IsOk());
         store.LoadMacroStore(true);
         EXPECT_EQ(store.Count(), 0);
         EXPECT_TRUE(list.rows.empty());
@@ -154,7 +154,7 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
     EXPECT_EQ(ReadFile(fresh.FilePath()), empty);
 
     // The good file loads as it is and is not rewritten.
-    ASSERT_TRUE(WriteFileAtomic(store.FilePath(), good));
+    ASSERT_TRUE(WriteFileAtomic(store.FilePath(), good).IsOk());
     store.LoadMacroStore(true);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(list.rows, std::vector<QString>{"Jump"});

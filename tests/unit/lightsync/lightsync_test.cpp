@@ -72,9 +72,9 @@ TEST(LightSyncFile, LoadKeepsAGoodFileAndReplacesEveryBadOneByTheDefault) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QLatin1String(kLightSyncFileName));
         const QString other = QDir(dir.path()).filePath(QStringLiteral("Default1.RV57"));
-        ASSERT_TRUE(WriteFileAtomic(other, QByteArray("user's own file")));
+        ASSERT_TRUE(WriteFileAtomic(other, QByteArray("user's own file")).IsOk());
         if (c.content) {
-            ASSERT_TRUE(WriteFileAtomic(path, *c.content));
+            ASSERT_TRUE(WriteFileAtomic(path, *c.content).IsOk());
         }
         LightSyncState state;
         state.working.Set<LightSyncData::Effect>(0);
