@@ -291,9 +291,10 @@ Result<void> KeyboardSync::WriteProfileNow(int index, bool makeActive, bool forc
     if (writeNesting_ > 0) --writeNesting_;
     if (writeNesting_ == 0) {
         // The reply describes the profile just written; another profile shown in the window
-        // must not take it over.
+        // must not take it over. After a write the keyboard did not take, it describes
+        // neither: the profile keeps what was saved.
         const bool keep = keepStatusFromShown_;
-        keepStatusFromShown_ = written != model_.ShownProfile;
+        keepStatusFromShown_ = written != model_.ShownProfile || !taken;
         link_.Command(kCmdStatus, 0, nullptr, 0);
         keepStatusFromShown_ = keep;
     }
@@ -302,7 +303,7 @@ Result<void> KeyboardSync::WriteProfileNow(int index, bool makeActive, bool forc
     pendingBlocks_ = 0;
     if (rereadPending) rereadTimer_.start();
     // The closing status reply may have changed the shown settings in memory.
-    const auto saved = model_.SaveProfiles(-1);
+    const auto saved = taken || !model_.FirmwareSupported ? model_.SaveProfiles(-1) : Success();
     if (!model_.FirmwareSupported) return saved.IsError() ? Tell(saved.Err()) : saved;
     if (!taken)
         return Tell(Error(ErrorKind::WriteFailed,

@@ -20,7 +20,9 @@ bool PendingWriteMark::IsSet() const {
 Result<void> PendingWriteMark::Set() const {
     const QString path = Path();
     if (path.isEmpty() || QFileInfo::exists(path)) return Success();
-    return WriteFileAtomic(path, QByteArray("the keyboard has not taken the active profile yet\n"));
+    // Empty: it takes no data block, so on a full disk the profile save that follows is the
+    // one that fails, and the user learns which profile could not be saved.
+    return WriteFileAtomic(path, QByteArray());
 }
 
 void PendingWriteMark::Clear() const {

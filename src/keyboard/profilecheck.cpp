@@ -85,7 +85,8 @@ Result<void> CheckProfileRanges(const ProfileRecord& p) {
     const LightingBlock l = p.LightingCopy();
     for (std::size_t m = 0; m < kMatrixCount; ++m) {
         const auto cells = l.Matrix(m);
-        const auto bad = std::ranges::find_if(cells, [](std::uint8_t v) { return v > kMaxCellValue; });
+        const auto bad =
+            std::ranges::find_if(cells, [](std::uint8_t v) { return v > kMaxCellValue; });
         if (bad != cells.end())
             return OutOfRange("user matrix " + std::to_string(m + 1) + " cell " +
                                   std::to_string(bad - cells.begin()),
@@ -98,8 +99,10 @@ Result<void> CheckProfileRanges(const ProfileRecord& p) {
         if (!IsActionType(type)) return OutOfRange(key + " action type", type);
         const std::uint8_t count = action[ActionLayout::EventCount::offset];
         if (count > kMaxEventWords) return OutOfRange(key + " code count", count);
-        if (!Terminated(p.ProgramPath(k))) return Error(ErrorKind::Invalid, key + " program path has no end");
-        if (!Terminated(p.SendString(k))) return Error(ErrorKind::Invalid, key + " text has no end");
+        if (!Terminated(p.ProgramPath(k)))
+            return Error(ErrorKind::Invalid, key + " program path has no end");
+        if (!Terminated(p.SendString(k)))
+            return Error(ErrorKind::Invalid, key + " text has no end");
     }
     const int delay = p.Get<ProfileRecord::RepeatDelay>();
     if (delay < 0 || delay > 3) return OutOfRange("repeat delay", delay);
