@@ -34,6 +34,11 @@
 namespace rv57 {
 
 namespace {
+// How soon a message waiting for the window to be free looks again.
+constexpr int kNoticeRetryMs = 100;
+}  // namespace
+
+namespace {
 
 constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
@@ -116,6 +121,13 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         if (previous) previous();
         ShowConfigWindow(true, false);
     };
+
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    noticeTimer_->setInterval(kNoticeRetryMs);
+    noticeTimer_->callOnTimeout(this, [this] { ShowNotices(); });
+    // Loading the profiles at the start may already find a damaged file.
+    shell_.OnTellUser = [this](const QString& text) { TellUser(text); };
 
     shell_.SetPagesMadeByWindow(true);
     if (ApplicationEnding() || !shell_.Start()) return;
@@ -223,6 +235,7 @@ TForm1::~TForm1() {
     shell_.OnSelectProfile = nullptr;
     shell_.OnShowConfig = nullptr;
     shell_.OnRunKeyAction = nullptr;
+    shell_.OnTellUser = nullptr;
     shell_.SetMessageWindow(nullptr);
     tray_.reset();
     if (Services() == this) SetServices(&shell_);
@@ -697,6 +710,24 @@ QString ProfileFilter(const TClassDevice& d) {
 }
 
 }  // namespace
+
+void TForm1::TellUser(const QString& text) {
+    if (!notices_.contains(text)) notices_.push_back(text);
+    noticeTimer_->start();
+}
+
+void TForm1::ShowNotices() {
+    // A box opened from inside a keyboard command's reply wait would nest in it; it waits.
+    const TClassDevice* d = St().GetCurrentDevice();
+    if (St().busyDepth > 0 || SkinDialogDepth() > 0 || St().menuOpen || (d && d->Busy)) {
+        noticeTimer_->start();
+        return;
+    }
+    while (!notices_.isEmpty()) {
+        const QString text = notices_.takeFirst();
+        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+    }
+}
 
 void TForm1::ExportProfile(int profile) {
     TClassDevice* d = St().GetCurrentDevice();

@@ -162,8 +162,9 @@ TEST_F(CliFaults, ApplyUnpluggedAtEveryTransferLeavesTheOldProfileOrTheNewOneWho
     for (int n = 1; n < 500; ++n) {
         SCOPED_TRACE(n);
         const QString folder = Fresh();
-        const CtlResult apply = Ctl(folder, {"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n),
-                                             "apply", profileFile, "--profile", "1"});
+        const CtlResult apply =
+            Ctl(folder, {"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n), "apply",
+                         profileFile, "--profile", "1"});
         if (apply.code == 0) {
             // The keyboard stayed to the end: n is past the run's last transfer.
             last = n - 1;
@@ -183,8 +184,9 @@ TEST_F(CliFaults, ApplyUnpluggedAtEveryTransferLeavesTheOldProfileOrTheNewOneWho
     for (int n = 1; n <= last; ++n) {
         SCOPED_TRACE(n);
         const QString folder = Fresh();
-        const CtlResult apply = Ctl(folder, {"--emulator-fault", QStringLiteral("fail-at=%1").arg(n),
-                                             "apply", profileFile, "--profile", "1"});
+        const CtlResult apply =
+            Ctl(folder, {"--emulator-fault", QStringLiteral("fail-at=%1").arg(n), "apply",
+                         profileFile, "--profile", "1"});
         EXPECT_TRUE(apply.code == 0 || apply.code == 1) << apply.code;
         CheckAfterCut(folder, apply, reachedNew);
         if (HasFatalFailure()) return;
@@ -201,14 +203,13 @@ TEST_F(CliFaults, ApplyOnAFullDiskSaysWhichFileAndChangesNoFile) {
     const QString out = folder + "/out";
     ASSERT_TRUE(QDir().mkpath(out + "/after"));
     const QString config = folder + "/config";
-    const QString script =
-        QStringLiteral(
-            "set -e; mkdir -p \"$OUT/before\"; cp -a \"$CONFIG\"/. \"$OUT/before\"/; "
-            "mount -t tmpfs -o size=128k tmpfs \"$CONFIG\"; cp -a \"$OUT/before\"/. "
-            "\"$CONFIG\"/; dd if=/dev/zero of=\"$CONFIG/.filler\" bs=4096 2>/dev/null || true; "
-            "set +e; \"$CTL\" --emulate --emulator-state \"$STATE\" --config \"$CONFIG\" apply "
-            "\"$PROFILE\" --profile 1 2>\"$OUT/err\"; echo $? >\"$OUT/rc\"; rm \"$CONFIG/.filler\"; "
-            "cp -a \"$CONFIG\"/. \"$OUT/after\"/");
+    const QString script = QStringLiteral(
+        "set -e; mkdir -p \"$OUT/before\"; cp -a \"$CONFIG\"/. \"$OUT/before\"/; "
+        "mount -t tmpfs -o size=128k tmpfs \"$CONFIG\"; cp -a \"$OUT/before\"/. "
+        "\"$CONFIG\"/; dd if=/dev/zero of=\"$CONFIG/.filler\" bs=4096 2>/dev/null || true; "
+        "set +e; \"$CTL\" --emulate --emulator-state \"$STATE\" --config \"$CONFIG\" apply "
+        "\"$PROFILE\" --profile 1 2>\"$OUT/err\"; echo $? >\"$OUT/rc\"; rm \"$CONFIG/.filler\"; "
+        "cp -a \"$CONFIG\"/. \"$OUT/after\"/");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("OUT", out);
@@ -224,7 +225,8 @@ TEST_F(CliFaults, ApplyOnAFullDiskSaysWhichFileAndChangesNoFile) {
 
     EXPECT_EQ(ReadWholeFile(out + "/rc").value_or("").trimmed(), "1");
     const QString err = QString::fromUtf8(ReadWholeFile(out + "/err").value_or(""));
-    EXPECT_TRUE(err.contains("Default2.RV57") && err.contains("no space left")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Default2.RV57") && err.contains("no space left"))
+        << err.toStdString();
     // Every file as it was, and nothing else there.
     Snapshot before, after;
     for (const QString& n : QDir(out + "/before").entryList(QDir::Files | QDir::Hidden))
