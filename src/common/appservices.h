@@ -104,6 +104,13 @@ AppServices* Services();
 void SetServices(AppServices* services);
 // The language text of a string id; "[id]" while no services are installed.
 QString ServiceText(int id);
+// Tells the user through the installed services; nothing without them.
+void TellUser(const QString& text);
+// A file that failed its checks (`why`) is kept beside the good one as
+// "NAME.damaged-YYYYMMDD-HHMMSS" and the user is told once, with `then` (what happens instead,
+// "the defaults are used"). False when it could not be moved aside: it must not be
+// overwritten then (the user is told that too). A missing file is not damaged: true.
+bool SetDamagedFileAside(const QString& path, const QString& why, const QString& then);
 
 // A page skin as the device layer sees it: the model's pages are skins, but the device layer
 // only brings them to front, redraws them and gives them a font.

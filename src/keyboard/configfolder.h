@@ -20,9 +20,4 @@ inline QString InKeyboardConfigFolder(const QString& name) {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
-// Tells the user something no window asked for (see AppServices::TellUser).
-inline void TellUser(const QString& text) {
-    if (AppServices* s = Services()) s->TellUser(text);
-}
-
 }  // namespace rv57

@@ -79,20 +79,11 @@ void ProfileStore::Load(int index) {
             continue;
         }
         *Record(i) = ProfileRecord::Default(i);
-        if (!path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
-            const auto aside = KeepDamagedFile(path);
-            if (aside.IsError()) {
-                // The damaged file stays where it is rather than be overwritten.
-                TellUser(QStringLiteral("%1 is damaged and could not be moved aside: %2")
-                             .arg(path, QString::fromStdString(aside.Err().Reason())));
-                continue;
-            }
-            TellUser(QStringLiteral("%1 was damaged (%2); it is kept as %3 and profile %4 is "
-                                    "back to its defaults")
-                         .arg(path, ProfileErrorText(parsed.error, QFileInfo(path).size()),
-                              QFileInfo(aside.Value()).fileName())
-                         .arg(i + 1));
-        }
+        // A damaged file that cannot be moved aside stays rather than be overwritten.
+        if (!path.isEmpty() &&
+            !SetDamagedFileAside(path, ProfileErrorText(parsed.error, QFileInfo(path).size()),
+                                 QStringLiteral("profile %1 is back to its defaults").arg(i + 1)))
+            continue;
         if (const auto saved = Save(i); saved.IsError())
             TellUser(QString::fromStdString(saved.Err().Reason()));
     }

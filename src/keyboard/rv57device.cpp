@@ -231,6 +231,7 @@ void TClassDeviceRV57::PageShown(int index) {
 void TClassDeviceRV57::DeleteSettingsFiles() {
     settingsFile_.Remove();
     store_.DeleteFiles();
+    PendingWriteMark().Clear();
 }
 
 // ---- protocol ----

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "common/appservices.h"
 #include "common/checksum.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
@@ -174,10 +175,12 @@ void MacroStore::LoadMacroStore(bool fillList) {
                                    reinterpret_cast<const std::uint8_t*>(data->constData()),
                                    static_cast<std::size_t>(data->size())));
     if (!valid) {
-        // Missing or damaged: an empty store, written back at once.
+        // Missing or damaged: an empty store, written back at once (a damaged file is kept).
         count_ = 0;
         for (auto& r : records_) r.Clear();
-        SaveMacroStore();
+        if (SetDamagedFileAside(FilePath(), QStringLiteral("not a whole macro store"),
+                                QStringLiteral("the macro list starts empty")))
+            SaveMacroStore();
     }
     if (!fillList) return;
     if (list_) list_->ClearRows();

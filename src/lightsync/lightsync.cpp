@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/appservices.h"
 #include "common/savefile.h"
 #include "device/classdevice.h"
 
@@ -47,7 +48,9 @@ bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
         state.saved = *parsed.data;
     } else {
         state.saved = LightSyncData::Default();
-        SaveLightSync(configFolder, state);
+        const QString why = content ? parsed.error : QStringLiteral("it cannot be read");
+        if (SetDamagedFileAside(path, why, QStringLiteral("light sync is back to its defaults")))
+            SaveLightSync(configFolder, state);
     }
     state.working = state.saved;
     return valid;

@@ -97,9 +97,9 @@ TEST(MainWindowFaults, DefaultWhileACommandWaitsRunsWhenItIsDone) {
     // The reset ran once the command was done: the keyboard and the profile are factory-new.
     ASSERT_EQ(WaitUntil(
                   [&] {
-                      return !m.Busy && FileOf(m, 0) && ProfileRecord::Default(0).Span<
-                                                            ProfileRecord::Settings>()[8] ==
-                                                            m.Profile(0)->Span<ProfileRecord::Settings>()[8];
+                      return !m.Busy && FileOf(m, 0) &&
+                             ProfileRecord::Default(0).Span<ProfileRecord::Settings>()[8] ==
+                                 m.Profile(0)->Span<ProfileRecord::Settings>()[8];
                   },
                   10000),
               WaitResult::Done);
