@@ -249,6 +249,14 @@ void TForm1::PostInit() {
     shell_.PostInit();
     if (updateForm_) updateForm_->CheckForUpdates();
     if (St().busyDepth == 0) tray_->SetEnabled(true);
+    // What the start-up found waits for the window to be shown.
+    startedUp_ = true;
+    if (!notices_.isEmpty() && isVisible()) noticeTimer_->start();
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (startedUp_ && !notices_.isEmpty()) noticeTimer_->start();
 }
 
 void TForm1::BuildLanguageMenu() {
@@ -713,10 +721,12 @@ QString ProfileFilter(const TClassDevice& d) {
 
 void TForm1::TellUser(const QString& text) {
     if (!notices_.contains(text)) notices_.push_back(text);
-    noticeTimer_->start();
+    if (startedUp_ && isVisible()) noticeTimer_->start();
 }
 
 void TForm1::ShowNotices() {
+    // A hidden window shows them when it is shown again (showEvent).
+    if (!startedUp_ || !isVisible()) return;
     // A box opened from inside a keyboard command's reply wait would nest in it; it waits.
     const TClassDevice* d = St().GetCurrentDevice();
     if (St().busyDepth > 0 || SkinDialogDepth() > 0 || St().menuOpen || (d && d->Busy)) {

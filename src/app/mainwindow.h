@@ -188,6 +188,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -225,6 +226,7 @@ private:
     // What the user must learn, shown one box at a time when nothing else is going on.
     QStringList notices_;
     QTimer* noticeTimer_ = nullptr;
+    bool startedUp_ = false;
     void ShowNotices();
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).

@@ -2,12 +2,14 @@
 // the new one, never a mix, and the exit code and the message say what happened.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
@@ -27,7 +29,7 @@ CtlResult Ctl(const QString& folder, QStringList args) {
     return test::RunCtl(std::move(args), folder, 60000);
 }
 
-QByteArray Bytes(const ProfileRecord& p) {
+QByteArray FileBytes(const ProfileRecord& p) {
     return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
 }
 
@@ -97,7 +99,7 @@ protected:
         ASSERT_TRUE(start.contains("config/Default2.RV57"));
         old = start.value("config/Default2.RV57");
         applied = Applied();
-        ASSERT_NE(Bytes(applied), old);
+        ASSERT_NE(FileBytes(applied), old);
         profileFile = root.filePath("p.RV57");
         ASSERT_TRUE(WriteFileAtomic(profileFile, applied.span()).IsOk());
         start.remove("p.RV57");
@@ -116,16 +118,16 @@ protected:
     void CheckAfterCut(const QString& folder, const CtlResult& apply, bool& reachedNew) {
         const Snapshot after = Files(folder);
         const QByteArray profile = after.value("config/Default2.RV57");
-        EXPECT_TRUE(profile == old || profile == Bytes(applied)) << "a mix in Default2.RV57";
+        EXPECT_TRUE(profile == old || profile == FileBytes(applied)) << "a mix in Default2.RV57";
         // Once a run got far enough to save the profile, every later cut keeps it.
-        if (reachedNew) EXPECT_EQ(profile, Bytes(applied));
+        if (reachedNew) EXPECT_EQ(profile, FileBytes(applied));
         // The keyboard was written to: the profile had been saved before.
         if (after.value("kbd.state") != start.value("kbd.state"))
-            EXPECT_EQ(profile, Bytes(applied));
-        reachedNew = reachedNew || profile == Bytes(applied);
+            EXPECT_EQ(profile, FileBytes(applied));
+        reachedNew = reachedNew || profile == FileBytes(applied);
         if (apply.code == 0) {
             // Success is only claimed when the keyboard holds the profile.
-            EXPECT_EQ(profile, Bytes(applied));
+            EXPECT_EQ(profile, FileBytes(applied));
             const CtlResult read = Ctl(folder, {"read"});
             EXPECT_EQ(read.out.split('\n', Qt::SkipEmptyParts), BlockLines(applied));
         } else {
@@ -236,4 +238,112 @@ TEST_F(CliFaults, ApplyOnAFullDiskSaysWhichFileAndChangesNoFile) {
     EXPECT_EQ(after, before);
     // The keyboard was not written either.
     EXPECT_EQ(Files(folder).value("kbd.state"), start.value("kbd.state"));
+}
+
+namespace {
+
+// A profile file with one field out of range (the sums made to hold).
+QByteArray OutOfRange(const std::function<void(ProfileRecord&)>& change) {
+    ProfileRecord p = ProfileRecord::Default(0);
+    change(p);
+    p.UpdateChecksums();
+    return FileBytes(p);
+}
+
+}  // namespace
+
+TEST_F(CliFaults, ProfilesWithAFieldOutOfRangeAreRefusedNamingIt) {
+    struct Case {
+        const char* field;
+        std::function<void(ProfileRecord&)> change;
+    };
+    const Case cases[] = {
+        {"game mode",
+         [](ProfileRecord& p) {
+             auto s = p.Span<ProfileRecord::Settings>();
+             std::fill(s.begin(), s.end() - 2, 0xFF);
+         }},
+        {"key 1 code count",
+         [](ProfileRecord& p) { p.KeyActionPart(0)[ActionLayout::EventCount::offset] = 255; }},
+        {"key 2 action type", [](ProfileRecord& p) { p.KeyActionPart(1)[0] = 0x41; }},
+        {"user matrix 2 cell 3",
+         [](ProfileRecord& p) { p.Span<ProfileRecord::Lighting>()[kMatrixSize + 3] = 9; }},
+        {"repeat delay", [](ProfileRecord& p) { p.Set<ProfileRecord::RepeatDelay>(0x7FFFFFFF); }},
+        {"repeat speed", [](ProfileRecord& p) { p.Set<ProfileRecord::RepeatSpeed>(-5); }},
+        {"key 3 text has no end",
+         [](ProfileRecord& p) {
+             auto t = p.SendString(2);
+             std::fill(t.begin(), t.end(), 'a');
+         }},
+    };
+    const QString file = root.filePath("bad.RV57");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(WriteFileAtomic(file, OutOfRange(c.change)).IsOk());
+        for (const char* sub : {"check", "show"}) {
+            const CtlResult r = test::RunCtl({"profile", sub, file}, QString(), 60000);
+            EXPECT_EQ(r.code, 1) << sub;
+            EXPECT_TRUE(r.err.contains(c.field)) << r.err.toStdString();
+        }
+        const QString folder = Fresh();
+        const CtlResult apply = Ctl(folder, {"apply", file, "--profile", "1"});
+        EXPECT_EQ(apply.code, 1);
+        EXPECT_TRUE(apply.err.contains(c.field)) << apply.err.toStdString();
+        // Nothing reached the keyboard or the files.
+        EXPECT_EQ(Files(folder), start);
+    }
+}
+
+TEST_F(CliFaults, AFifoOrAFolderGivenAsAFileIsRefusedAtOnce) {
+    const QString fifo = root.filePath("fifo.RV57");
+    ASSERT_EQ(QProcess::execute("mkfifo", {fifo}), 0);
+    for (const QStringList& args :
+         {QStringList{"profile", "check", fifo}, QStringList{"profile", "show", root.path()},
+          QStringList{"macro", "check", fifo}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CtlResult r = test::RunCtl(args, QString(), 20000);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("not a")) << r.err.toStdString();
+    }
+    const CtlResult apply = Ctl(Fresh(), {"apply", fifo});
+    EXPECT_EQ(apply.code, 1);
+    EXPECT_TRUE(apply.err.contains("not a regular file")) << apply.err.toStdString();
+}
+
+TEST_F(CliFaults, ADamagedProfileFileIsKeptAsideAndTheUserIsToldOnce) {
+    const QString folder = Fresh();
+    QByteArray damaged = old;
+    damaged[40] = static_cast<char>(damaged[40] ^ 0x01);
+    ASSERT_TRUE(WriteFileAtomic(folder + "/config/Default2.RV57", damaged).IsOk());
+    // A save killed before its rename, by a process that has ended, and one of a live process.
+    QProcess ended;
+    ended.start("sleep", {"0.05"});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString stale =
+        folder + QStringLiteral("/config/.Default3.RV57.saving-%1-0000abcd").arg(gone);
+    const QString live =
+        folder + QStringLiteral("/config/.Default4.RV57.saving-%1-0000abcd").arg(::getpid());
+    ASSERT_TRUE(WriteFileAtomic(stale, QByteArray("part")).IsOk());
+    ASSERT_TRUE(WriteFileAtomic(live, QByteArray("part")).IsOk());
+
+    const CtlResult sync = Ctl(folder, {"sync"});
+    EXPECT_EQ(sync.code, 0) << sync.err.toStdString();
+    EXPECT_TRUE(sync.err.contains("Default2.RV57") && sync.err.contains("damaged"))
+        << sync.err.toStdString();
+    const QStringList kept =
+        QDir(folder + "/config")
+            .entryList({QStringLiteral("Default2.RV57.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadWholeFile(folder + "/config/" + kept.front()), damaged);
+    EXPECT_EQ(ReadWholeFile(folder + "/config/Default2.RV57"),
+              FileBytes(ProfileRecord::Default(1)));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(live));
+
+    // Told once: the next run finds a good file.
+    const CtlResult again = Ctl(folder, {"sync"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_FALSE(again.err.contains("damaged")) << again.err.toStdString();
 }
