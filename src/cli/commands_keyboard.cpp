@@ -2,6 +2,7 @@
 // profile file, write a default profile, check and show profile files, check exported macros.
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "common/utf16.h"
 #include "device/deviceevents.h"
 #include "keyboard/profilecheck.h"
+#include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/macrostore.h"
@@ -18,6 +20,9 @@
 namespace rv57 {
 
 namespace {
+
+// apply's confirmation that the file's launch and text keys are wanted.
+constexpr char kTrustKeysOption[] = "--trust-keys";
 
 QString Hex(std::span<const std::uint8_t> bytes) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -166,14 +171,43 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
         }
         args.remove(opt, 2);
     }
+    const bool trustKeys = args.removeAll(QLatin1String(kTrustKeysOption)) > 0;
     if (args.size() != 1) {
-        PrintError(QStringLiteral("usage: apply FILE [--profile N]"));
+        PrintError(QStringLiteral("usage: apply FILE [--profile N] [--trust-keys]"));
         return kExitUsage;
     }
     const QString file = args.front();
-    if (const auto checked = ReadCheckedProfile(file); checked.IsError()) {
-        PrintError(
-            QStringLiteral("refused: %1").arg(QString::fromStdString(checked.Err().Reason())));
+    // Read once: what is checked and shown is what is imported, whatever happens to the file.
+    const auto bytes = ReadRegularFile(file, static_cast<qint64>(kProfileSize) + 1);
+    if (bytes.IsError()) {
+        PrintError(QStringLiteral("refused: %1").arg(QString::fromStdString(bytes.Err().Reason())));
+        return kExitFailed;
+    }
+    const ProfileParse parsed = ParseProfileBytes(bytes.Value());
+    if (!parsed.record) {
+        PrintError(QStringLiteral("%1 is refused: %2")
+                       .arg(file, ProfileErrorText(parsed.error, bytes.Value().size())));
+        return kExitFailed;
+    }
+    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+        PrintError(QStringLiteral("%1 is refused: %2")
+                       .arg(file, QString::fromStdString(ranged.Err().Reason())));
+        return kExitFailed;
+    }
+    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record));
+    if (!keys.isEmpty()) {
+        PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
+        for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);
+        if (!trustKeys) {
+            PrintError(QStringLiteral("%1 is refused: give %2 to take these keys")
+                           .arg(file, QLatin1String(kTrustKeysOption)));
+            return kExitFailed;
+        }
+    }
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
+    if (!scratch.isValid() || WriteFileAtomic(copy, bytes.Value()).IsError()) {
+        PrintError(QStringLiteral("%1 could not be imported: no private copy").arg(file));
         return kExitFailed;
     }
 
@@ -183,8 +217,9 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     // The connection may already have failed to save a file (told on stderr).
     if (m.TakeFailure()) return kExitFailed;
     const int target = profile.value_or(m.ActiveProfile);
-    if (const auto imported = m.TransferProfile(true, target, file); imported.IsError()) {
-        PrintError(QString::fromStdString(imported.Err().Reason()));
+    if (const auto imported = m.TransferProfile(true, target, copy); imported.IsError()) {
+        PrintError(QStringLiteral("%1 could not be imported: %2")
+                       .arg(file, QString::fromStdString(imported.Err().Reason())));
         return kExitFailed;
     }
     // Shown without pushing it live, then applied: it becomes the active profile.
@@ -345,9 +380,9 @@ int CmdMacro(CliContext&, const QStringList& args) {
         PrintError(QStringLiteral("usage: macro check FILE"));
         return kExitUsage;
     }
-    const MacroFileCheck check = CheckMacroFileAt(args.at(1));
-    if (!check.ok) {
-        PrintError(QStringLiteral("%1: %2").arg(args.at(1), check.reason));
+    const Result<KeyRecord> check = CheckMacroFileAt(args.at(1));
+    if (check.IsError()) {
+        PrintError(check.Err().In(args.at(1).toStdString()));
         return kExitFailed;
     }
     return kExitOk;
@@ -359,7 +394,7 @@ std::vector<CliCommand> KeyboardCommands() {
     return {
         {"read", "", CmdRead},
         {"sync", "", CmdSync},
-        {"apply", "FILE [--profile N]", CmdApply},
+        {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
         {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
         {"macro", "check FILE", CmdMacro},
     };

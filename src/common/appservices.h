@@ -88,8 +88,6 @@ public:
         : skins_(std::move(skins)), config_(std::move(config)) {}
     QString SkinsFolder() const override { return skins_; }
     QString ConfigFolder() const override { return config_; }
-    void SetConfigFolder(QString f) { config_ = std::move(f); }
-    void SetSkinsFolder(QString f) { skins_ = std::move(f); }
     void TellUser(const QString& text) override {
         if (onTellUser) onTellUser(text);
     }

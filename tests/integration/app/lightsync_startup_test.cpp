@@ -35,7 +35,8 @@ struct ShellRun {
         config = root.filePath(QStringLiteral("prog/config/"));
         if (lightSyncFile)
             EXPECT_TRUE(WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile).IsOk());
-        auto emulated = MakeEmulatedKeyboardBus({});
+        auto made = MakeEmulatedKeyboardBus({});
+        EmulatedKeyboardBus* emulated = &made.Value();  // no files asked for: it cannot fail
         shell = std::make_unique<AppShell>(
             root.filePath(QStringLiteral("prog/rv57")), QStringList{QStringLiteral("Emulate")},
             std::move(emulated->bus), [] {
