@@ -120,10 +120,13 @@ protected:
         const QByteArray profile = after.value("config/Default2.RV57");
         EXPECT_TRUE(profile == old || profile == FileBytes(applied)) << "a mix in Default2.RV57";
         // Once a run got far enough to save the profile, every later cut keeps it.
-        if (reachedNew) EXPECT_EQ(profile, FileBytes(applied));
-        // The keyboard was written to: the profile had been saved before.
-        if (after.value("kbd.state") != start.value("kbd.state"))
+        if (reachedNew) {
             EXPECT_EQ(profile, FileBytes(applied));
+        }
+        // The keyboard was written to: the profile had been saved before.
+        if (after.value("kbd.state") != start.value("kbd.state")) {
+            EXPECT_EQ(profile, FileBytes(applied));
+        }
         reachedNew = reachedNew || profile == FileBytes(applied);
         if (apply.code == 0) {
             // Success is only claimed when the keyboard holds the profile.
