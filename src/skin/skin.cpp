@@ -148,6 +148,7 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     }
 
     LeavePoll.setInterval(100);
+    LeavePoll.setObjectName(QStringLiteral("mouse-leave poll"));
     QObject::connect(&LeavePoll, &QTimer::timeout, [this] { PollMouseLeave(); });
 
     ImageSupplied = imageControl != nullptr;

@@ -291,6 +291,8 @@ public:
     // One tick of the mouse-leave poll.
     void PollMouseLeave();
     bool LeavePollActive() const { return LeavePoll.isActive(); }
+    // The mouse is on a control (hovering, pressing or holding one) or drags the window.
+    bool MouseOnControl() const;
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }

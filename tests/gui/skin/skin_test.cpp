@@ -656,6 +656,25 @@ TEST(SkinMouse, LeavingTheWindowClearsHoverWithinThePoll) {
     EXPECT_FALSE(w.skin->FindButton("Btn")->HitArea.Hover);
 }
 
+TEST(SkinMouse, TheLeavePollRunsOnlyWhileTheMouseIsOnAControl) {
+    SkinWindow w("b=Btn,,10,10,30,20\n");
+    ASSERT_TRUE(w.Build());
+    w.input.windowAt = w.owner.get();
+    // On the picture, off every control: nothing to lose, no poll.
+    w.Move({80, 80});
+    EXPECT_FALSE(w.skin->LeavePollActive());
+    w.Move({15, 15});
+    EXPECT_TRUE(w.skin->LeavePollActive());
+    // From the control onto bare picture: the control lost the mouse, the poll stops.
+    w.Move({80, 80});
+    EXPECT_EQ(w.Pixel(15, 15), kNormal);
+    EXPECT_FALSE(w.skin->LeavePollActive());
+    // Hover kept, pointer still inside: the poll goes on.
+    w.Move({15, 15});
+    w.skin->PollMouseLeave();
+    EXPECT_TRUE(w.skin->LeavePollActive());
+}
+
 TEST(SkinMouse, BalloonHintOpensBelowNearTheTopOfTheScreen) {
     SkinWindow w("b=Btn,,10,10,30,20\nc=Plain,,60,10,30,20\n");
     ASSERT_TRUE(w.Build());
