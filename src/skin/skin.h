@@ -307,7 +307,9 @@ public:
     void ShowIfDirty();
 
     // --- fields ---
-    QImage NormalImage, OverImage, DownImage, DisabledImage, HiddenImage, ColorMaskImage;
+    QImage NormalImage;
+    // The other state pictures and the colour mask, decoded when first drawn from.
+    SkinPicture OverImage, DownImage, DisabledImage, HiddenImage, ColorMaskImage;
     SkinEventHandler EventHandler;
     std::array<QImage, 8> ArrowImages;
     std::array<std::uint32_t, 8> ArrowKeyColors{};

@@ -211,6 +211,11 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     return image;
 }
 
+void SkinPicture::Decode() const {
+    decoded_ = true;
+    if (!path_.isEmpty()) image_ = LoadSkinImage(path_, cropWidth_, cropHeight_);
+}
+
 std::uint32_t SkinPixel(const QImage& image, int x, int y) {
     if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0;
     if (image.format() == QImage::Format_RGB888) {
@@ -250,16 +255,23 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
             JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
             crop ? cropWidth : 0, crop ? cropHeight : 0);
     };
+    auto picture = [&](const char* key) -> SkinPicture {
+        const std::string v = ini.ReadString("SCREEN", key, "");
+        if (v.empty()) return {};
+        return SkinPicture(
+            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
+            cropWidth, cropHeight);
+    };
     d.normal = image("Normal", true);
     if (d.normal.isNull()) return std::nullopt;
     if (const std::string mask = ini.ReadString("SCREEN", "Mask", ""); !mask.empty())
         d.maskFile =
             JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
-    d.over = image("Over", true);
-    d.down = image("Down", true);
-    d.disabled = image("Disable", true);
-    d.hidden = image("Hide", true);
-    d.colorMask = image("ColorMask", true);
+    d.over = picture("Over");
+    d.down = picture("Down");
+    d.disabled = picture("Disable");
+    d.hidden = picture("Hide");
+    d.colorMask = picture("ColorMask");
     d.offsetX = ini.ReadInteger("SCREEN", "OffsetX", 0);
     d.offsetY = ini.ReadInteger("SCREEN", "OffsetY", 0);
     for (int i = 0; i < 8; ++i) {

@@ -79,6 +79,40 @@ QString SkinPathFolder(const QString& path);
 // height greater than 0 and smaller than the picture's keeps the top left part.
 QImage LoadSkinImage(const QString& path, int cropWidth = 0, int cropHeight = 0);
 
+// A skin picture decoded when it is first asked for: the pictures of the states a control may
+// never be in (over, down, disabled, hidden) cost nothing until one is.
+class SkinPicture {
+public:
+    SkinPicture() = default;
+    // The picture `path` names (none when empty), cropped as LoadSkinImage crops.
+    SkinPicture(QString path, int cropWidth, int cropHeight)
+        : path_(std::move(path)), cropWidth_(cropWidth), cropHeight_(cropHeight) {}
+
+    // The picture, decoded now if it was not; null when absent or unreadable.
+    const QImage& Image() const {
+        if (!decoded_) Decode();
+        return image_;
+    }
+    QImage& Image() {
+        if (!decoded_) Decode();
+        return image_;
+    }
+    bool Decoded() const { return decoded_; }
+    // Stands for a picture already in memory.
+    void Set(QImage image) {
+        image_ = std::move(image);
+        decoded_ = true;
+    }
+
+private:
+    void Decode() const;
+
+    QString path_;
+    int cropWidth_ = 0, cropHeight_ = 0;
+    mutable bool decoded_ = false;
+    mutable QImage image_;
+};
+
 // Colour of a pixel as 0xRRGGBB; 0 outside the image.
 std::uint32_t SkinPixel(const QImage& image, int x, int y);
 
@@ -94,7 +128,8 @@ std::uint32_t ArrowKeyColor(const QImage& arrow, int index);
 // A whole skin description with its pictures.
 struct SkinDescription {
     QString file;                                            // full name of the description file
-    QImage normal, over, down, disabled, hidden, colorMask;  // null when absent
+    QImage normal;                                 // decoded at once
+    SkinPicture over, down, disabled, hidden, colorMask;  // decoded when first used
     QString maskFile;  // full name of the Mask file, empty when none is named
     int offsetX = 0, offsetY = 0;
     std::array<QImage, 8> arrows;

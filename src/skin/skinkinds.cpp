@@ -270,7 +270,7 @@ void TSkin::PaintSlider(const TSkinButton& b) {
     }
     const bool enabled = b.IsEnabled();
     if (!enabled && !b.ThumbWhenDisabled) return;
-    DrawPixels(DownImage, fill);
+    DrawPixels(DownImage.Image(), fill);
     if (!b.HasThumb || b.Thumb.IsEmpty()) return;
     std::size_t index = enabled ? plain : plain + 1;
     if (!enabled && ArrowImages[index].isNull()) index = plain;
@@ -365,7 +365,7 @@ void TSkin::PaintProgress(const TSkinButton& b) {
         else
             fill.Right -= unfilled;
     }
-    DrawPixels(pct > b.ProgressThreshold ? OverImage : DownImage, fill);
+    DrawPixels(pct > b.ProgressThreshold ? OverImage.Image() : DownImage.Image(), fill);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,9 +451,9 @@ bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const 
         QImage& target;
     };
     const Step steps[] = {{normalFile, 0, NormalImage},
-                          {disabled, 3, DisabledImage},
-                          {overFile, 1, OverImage},
-                          {downFile, 2, DownImage}};
+                          {disabled, 3, DisabledImage.Image()},
+                          {overFile, 1, OverImage.Image()},
+                          {downFile, 2, DownImage.Image()}};
     bool applied = false;
     const SkinRect r = b->HitArea.Rect();
     for (const Step& s : steps) {

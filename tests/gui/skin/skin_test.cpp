@@ -456,7 +456,7 @@ TEST(SkinKinds, PictureAreasCompanionsAndControlPictures) {
 
     EXPECT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
     EXPECT_EQ(w.Pixel(65, 15), 0xABCDEFu);
-    EXPECT_EQ(Px(s.DisabledImage, 65, 15),
+    EXPECT_EQ(Px(s.DisabledImage.Image(), 65, 15),
               0xABCDEFu);  // the disabled file defaults to the normal one
     EXPECT_FALSE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
 
