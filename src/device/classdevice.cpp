@@ -331,6 +331,7 @@ void TClassDevice::SwitchPage(int index) {
     index = MapPageIndex(index);
     if (index < 0) return;
     RequestedPage = index;
+    if (index < kPageCount) EnsurePage(index);
     if (index < kPageCount && Pages[static_cast<std::size_t>(index)]) {
         Pages[static_cast<std::size_t>(index)]->BringToFront();
         CurrentPage = index;

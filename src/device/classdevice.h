@@ -88,6 +88,8 @@ public:
     virtual void ProfileSelected(int /*index*/) {}
     virtual int MapPageIndex(int index) { return index; }
     virtual void PageShown(int /*index*/) {}
+    // Gives page `index` its skin if it has none yet: pages are built when first shown.
+    virtual void EnsurePage(int /*index*/) {}
     virtual void Activate();
     virtual void Deactivate(bool /*exiting*/) {}
     virtual void ApplyChanges(bool setBaseProfile);

@@ -218,6 +218,10 @@ void TClassDeviceRV57::UpdateCaptions() {
     if (pageSet_) pageSet_->UpdateCaptions();
 }
 
+void TClassDeviceRV57::EnsurePage(int index) {
+    if (pageSet_) pageSet_->BuildPage(index);
+}
+
 void TClassDeviceRV57::PageShown(int index) {
     if (pageSet_) pageSet_->PageShown(index);
     preview_.Update();

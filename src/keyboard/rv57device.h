@@ -56,6 +56,9 @@ public:
     // Builds the pages into the model's `Pages` (the model has loaded the profiles and freed the
     // old pages); answers the page mask, 0 when an auxiliary control or a page skin is missing.
     virtual int Build(const QString& skinFolder, QWidget* owner, int left, int top) = 0;
+    // Builds the skin of page `index` if it has none yet (a page is built when first shown);
+    // false when it cannot be built.
+    virtual bool BuildPage(int index) = 0;
     virtual void UpdateCaptions() = 0;
     virtual void PageShown(int index) = 0;
     // Shows the shown profile again (which: -1 all, 0 performance, 1 backlight, 2 assignment).
@@ -87,6 +90,7 @@ public:
     void ProfileSelected(int index) override;
     int MapPageIndex(int index) override;
     void PageShown(int index) override;
+    void EnsurePage(int index) override;
     void Activate() override;
     void Deactivate(bool exiting) override;
     void ApplyChanges(bool setBaseProfile) override;
