@@ -79,6 +79,15 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
     }
 }
 
+void TSkinImage::hideEvent(QHideEvent* e) {
+    // A copy kept for a closed dialog's window would only hold memory: it shows its next skin.
+    if (picture_ == &kept_) {
+        picture_ = nullptr;
+        kept_ = QImage();
+    }
+    QWidget::hideEvent(e);
+}
+
 void TSkinImage::mousePressEvent(QMouseEvent* e) {
     // A copy: the skin may detach itself while the event is handled.
     if (auto f = onMouseDown) f(e);
