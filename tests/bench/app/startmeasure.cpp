@@ -3,7 +3,7 @@
 // least 200 x 200 pixels, and reports the time from the start to the map, the CPU time all of
 // the program's threads had used by then (the scheduler's accounting in /proc/PID/task/*/
 // schedstat), and, after a quiet period, the wake-ups per second (context switches of every
-// thread) and the resident memory; then it ends the program.
+// thread), the share of a core used and the resident memory; then it ends the program.
 //
 // Usage: startmeasure [--runs N] [--quiet SECONDS] -- PROGRAM [ARGS...] [-- PROGRAM2 ARGS...]
 // With two programs the runs alternate between them and each program gets its medians.
@@ -77,7 +77,7 @@ double ResidentMb(pid_t pid) {
 }
 
 struct Run {
-    double mapMs = -1, cpuMs = -1, wakeups = -1, rssMb = -1;
+    double mapMs = -1, cpuMs = -1, wakeups = -1, rssMb = -1, idleCpuPercent = -1;
 };
 
 Run Measure(Display* dpy, const std::vector<char*>& argv, double quietSeconds) {
@@ -115,8 +115,10 @@ Run Measure(Display* dpy, const std::vector<char*>& argv, double quietSeconds) {
     if (quietSeconds > 0) {
         usleep(2000000);  // start-up work that follows the map
         const long long before = Switches(pid);
+        const double cpuBefore = CpuMs(pid);
         usleep(static_cast<useconds_t>(quietSeconds * 1e6));
         run.wakeups = (Switches(pid) - before) / quietSeconds;
+        run.idleCpuPercent = (CpuMs(pid) - cpuBefore) / (quietSeconds * 10.0);
         run.rssMb = ResidentMb(pid);
     }
     kill(pid, SIGTERM);
@@ -175,17 +177,19 @@ int main(int argc, char** argv) {
         for (std::size_t p = 0; p < programs.size(); ++p)
             results[p].push_back(Measure(dpy, programs[p], quiet));
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        std::vector<double> map, cpu, wake, rss;
+        std::vector<double> map, cpu, wake, rss, idle;
         for (const Run& run : results[p]) {
             map.push_back(run.mapMs);
             cpu.push_back(run.cpuMs);
             wake.push_back(run.wakeups);
             rss.push_back(run.rssMb);
+            idle.push_back(run.idleCpuPercent);
         }
         std::printf("%s: start to map %.1f ms, CPU %.1f ms", programs[p][0], Median(map),
                     Median(cpu));
         if (quiet > 0)
-            std::printf(", %.1f wake-ups/s, resident %.1f MB", Median(wake), Median(rss));
+            std::printf(", then %.1f wake-ups/s, %.2f %% of a core, resident %.1f MB", Median(wake),
+                        Median(idle), Median(rss));
         std::printf(" (median of %d)\n", runs);
     }
     XCloseDisplay(dpy);
