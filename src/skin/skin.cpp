@@ -286,7 +286,8 @@ const QImage* TSkin::LookImage(const TSkinButton& b, const SkinArea& area) const
     if (b.IsEnabled()) {
         if (area.Hover && area.Pressed) return present(DownImage.Image());
         if (area.Hover)
-            return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage : present(OverImage.Image());
+            return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage
+                                                         : present(OverImage.Image());
         return &NormalImage;
     }
     return DisabledImage.Image().isNull() ? &NormalImage : &DisabledImage.Image();

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "skin/bmpmask.h"
+#include "skin/skinpixels.h"
 
 namespace rv57 {
 namespace {
@@ -214,6 +215,17 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
 void SkinPicture::Decode() const {
     decoded_ = true;
     if (!path_.isEmpty()) image_ = LoadSkinImage(path_, cropWidth_, cropHeight_);
+    if (!image_.isNull())
+        for (const PendingPatch& p : patches_) CopyPixels(image_, p.source, p.rect, p.dx, p.dy);
+    patches_.clear();
+}
+
+void SkinPicture::Patch(QImage source, const SkinRect& r, long long dx, long long dy) {
+    if (decoded_) {
+        if (!image_.isNull()) CopyPixels(image_, source, r, dx, dy);
+        return;
+    }
+    if (!path_.isEmpty()) patches_.push_back({std::move(source), r, dx, dy});
 }
 
 std::uint32_t SkinPixel(const QImage& image, int x, int y) {
@@ -259,8 +271,8 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
         const std::string v = ini.ReadString("SCREEN", key, "");
         if (v.empty()) return {};
         return SkinPicture(
-            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
-            cropWidth, cropHeight);
+            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))), cropWidth,
+            cropHeight);
     };
     d.normal = image("Normal", true);
     if (d.normal.isNull()) return std::nullopt;

@@ -98,19 +98,25 @@ public:
         return image_;
     }
     bool Decoded() const { return decoded_; }
-    // Stands for a picture already in memory.
-    void Set(QImage image) {
-        image_ = std::move(image);
-        decoded_ = true;
-    }
+    // A picture is named (it may still turn out unreadable when decoded).
+    bool Named() const { return !path_.isEmpty() || !image_.isNull(); }
+    // Copies the pixels of `r` from `source` into the picture, source pixel (x + dx, y + dy):
+    // at once when it is decoded, else once it is.
+    void Patch(QImage source, const SkinRect& r, long long dx, long long dy);
 
 private:
     void Decode() const;
 
+    struct PendingPatch {
+        QImage source;
+        SkinRect rect;
+        long long dx, dy;
+    };
     QString path_;
     int cropWidth_ = 0, cropHeight_ = 0;
     mutable bool decoded_ = false;
     mutable QImage image_;
+    mutable std::vector<PendingPatch> patches_;
 };
 
 // Colour of a pixel as 0xRRGGBB; 0 outside the image.
@@ -127,8 +133,8 @@ std::uint32_t ArrowKeyColor(const QImage& arrow, int index);
 
 // A whole skin description with its pictures.
 struct SkinDescription {
-    QString file;                                            // full name of the description file
-    QImage normal;                                 // decoded at once
+    QString file;                                         // full name of the description file
+    QImage normal;                                        // decoded at once
     SkinPicture over, down, disabled, hidden, colorMask;  // decoded when first used
     QString maskFile;  // full name of the Mask file, empty when none is named
     int offsetX = 0, offsetY = 0;

@@ -125,7 +125,6 @@ void BM_MemoryAfterEveryWindow(benchmark::State& state) {
         });
         QCoreApplication::processEvents();
         after = ResidentMegabytes();
-
     }
     state.counters["shown_MB"] = shown;
     state.counters["after_windows_MB"] = after;

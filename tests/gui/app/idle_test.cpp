@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <string>
-#include <QLineEdit>
-#include <QTimer>
 
 #include "../../support/mainwindowkit.h"
 #include "pages/pagecontext.h"

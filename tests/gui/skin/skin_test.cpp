@@ -468,6 +468,27 @@ TEST(SkinKinds, PictureAreasCompanionsAndControlPictures) {
     EXPECT_EQ(w.events, std::vector<std::string>{"Btn"});
 }
 
+TEST(SkinKinds, ControlPicturesReachStatePicturesDecodedLater) {
+    SkinWindow w("b=Btn,,60,10,30,20\nc=Other,,10,10,30,20\n");
+    w.folder.Image("btn_over.bmp", Solid(30, 20, 0x00FEDC));
+    w.folder.Image("btn_down.bmp", Solid(30, 20, 0x0A0B0C));
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    // Nothing has been hovered or pressed: those pictures are not decoded yet.
+    ASSERT_FALSE(s.OverImage.Decoded() || s.DownImage.Decoded());
+    EXPECT_TRUE(
+        s.SetButtonImages("Btn", w.folder.Path(), "", "btn_over.bmp", "btn_down.bmp", "", false));
+    EXPECT_FALSE(s.OverImage.Decoded());
+    w.Move({65, 15});
+    EXPECT_EQ(w.Pixel(65, 15), 0x00FEDCu);
+    w.Press({65, 15});
+    EXPECT_EQ(w.Pixel(65, 15), 0x0A0B0Cu);
+    w.Release({65, 15});
+    // The other control keeps the skin's own state pictures.
+    w.Move({15, 15});
+    EXPECT_EQ(w.Pixel(15, 15), kOver);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mouse sequences
 
