@@ -14,6 +14,7 @@
 #include "common/status.h"
 #include "device/hid.h"
 #include "device/lightsyncdata.h"
+#include "lang/textids.h"
 
 class QWidget;
 
@@ -121,7 +122,6 @@ public:
     // open, `commit` when the user saved.
     virtual void LightSyncUpdate(const LightSyncData* /*data*/, bool /*commit*/, bool /*preview*/) {
     }
-    virtual void ReservedOperation() {}
     virtual bool SupportsLightSync() const { return true; }
     virtual bool SupportsMouseFunctions() const { return true; }
     virtual bool SupportsDpiFunction() const { return true; }
@@ -166,7 +166,6 @@ public:
     void ShowProfile(int index);
     void SwitchPage(int index);
     void DestroyPages();
-    void RedrawPages();
     void ClearProfileLinks();
     int PageTabCaptionId(int i) const;
     int PageTitleId(int i) const;
@@ -205,7 +204,10 @@ private:
 };
 
 // The page table every model shares: (tab caption, page title) string ids.
-inline constexpr std::array<PageTableEntry, 3> kStaticPageTable{{{87, 87}, {88, 88}, {89, 89}}};
+inline constexpr std::array<PageTableEntry, 3> kStaticPageTable{
+    {{text::kPerformance, text::kPerformance},
+     {text::kBacklight, text::kBacklight},
+     {text::kAssignment, text::kAssignment}}};
 
 // A 16-bit version as the hex digits of its high byte, a point, and those of its low byte.
 QString FormatVersion(std::uint16_t version);

@@ -61,8 +61,6 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
     bool UsesReportIds() const { return usesReportIds_; }
-    // The node exists but this user may not open it.
-    bool AccessDenied() const { return info_.accessDenied; }
 
 private:
     void ReadReady();
@@ -100,8 +98,6 @@ public:
     // What the monitor does with one event: a removal is reported at once; an arrival once
     // its node can be opened, or after a few tries over about a second.
     void HandleEvent(const QString& action, const QString& sysName);
-    // Whether hot-plug events are being received.
-    bool Monitoring() const { return monitor_ != nullptr; }
 
     // The nodes with these ids that exist but that this user may not open.
     std::vector<HidrawDeviceInfo> NodesWithoutAccess(std::uint16_t vendor,

@@ -72,9 +72,6 @@ class TClassDeviceRV57 : public QObject, public TClassDevice {
 public:
     TClassDeviceRV57();
     ~TClassDeviceRV57() override;
-    // The one model object, or null.
-    static TClassDeviceRV57* Instance();
-
     bool SuppressDeviceWrite = false;
     Rv57Shell Shell;
 
@@ -146,7 +143,6 @@ public:
     void UpdateChecksums();
     void SyncLinks();
     QString ProfilePath(int index) const;
-    QString SettingsIniPath() const;
     // The profile that `index` names (-1: the shown one), or null when out of range. The pages
     // edit the records in memory through it.
     ProfileRecord* Profile(int index);
@@ -220,8 +216,6 @@ Q_SIGNALS:
     // A status reply changed the shown settings: the mode buttons and the backlight page are
     // redrawn.
     void StatusChanged();
-    // The pages (which: -1 all, 0, 1, 2) show the shown profile again.
-    void PagesRefreshRequested(int which);
 
 private:
     friend class KeyboardSync;

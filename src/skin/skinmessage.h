@@ -29,18 +29,13 @@ TFormHint& FormHint();
 // Destroys the form (the shell does it when it closes).
 void DestroyFormHint();
 
-// Shows the box modally from `skinFile` (relative to the skins folder) with a title (language
-// text 136 when empty), a main message and a second message. Answers 1 when the user pressed
+// Shows the box modally from `skinFile` (relative to the skins folder) with a title (the warning
+// text when empty), a main message and a second message. Answers 1 when the user pressed
 // "Ok"; 2 for "Cancel", "Exit", any other way of closing, or a skin that cannot be built.
 int ShowSkinMessage(const QString& skinFile, const QString& message, const QString& title,
                     const QString& message1);
 
 // Ends an open message box with 2 (used when the shell closes its secondary windows).
 void CloseSkinMessage();
-
-// Language texts the box uses.
-inline constexpr int kTextWarning = 136;
-inline constexpr int kTextOk = 80;
-inline constexpr int kTextCancel = 82;
 
 }  // namespace rv57

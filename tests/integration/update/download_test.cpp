@@ -129,7 +129,7 @@ TEST_F(Download, WholeUpdateLandsInFlashAndTheKeyboardComesBackWithTheNewVersion
     const FirmwareImage image = UpdateImage();
     const QString busBefore = rig.model->HidDevice->BusNumber();
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 230}));
     EXPECT_TRUE(FlashHolds(image));
     EXPECT_EQ(rig.kbd->FirmwareVersion(), 0x0007);
@@ -177,7 +177,7 @@ TEST_F(Download, WholeUpdateLandsInFlashAndTheKeyboardComesBackWithTheNewVersion
 TEST_F(Download, APartialLastBlockIsWrittenButNotCountedInTheErase) {
     const FirmwareImage image = UpdateImage(0x9050);  // 0x1051 bytes: 32 blocks and 0x51 more
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_TRUE(FlashHolds(image));
     const std::vector<Sent> frames = Frames();
     EXPECT_EQ(frames[1].data0, 0x20);
@@ -193,7 +193,7 @@ TEST_F(Download, RepliesNotReadyYetAreAskedForAgain) {
     rig.kbd->Loader().SetReplyDelay(3);
     rig.bus->ClearLog();
     const FirmwareImage image = UpdateImage(0x8FFF);
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_TRUE(FlashHolds(image));
     int gets = 0;
     for (const auto& t : rig.bus->Log())
@@ -206,7 +206,7 @@ TEST_F(Download, ABadStatusFailsThePassAndTheNextPassStartsAgainWithErase) {
     const FirmwareImage image = UpdateImage();
     rig.kbd->Loader().FailFrames(FirmwareCommand::Write, 1, 1);
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 225, 224, 226, 228, 230}));
     EXPECT_EQ(Count(0x80), 1) << "the boot loader stays unlocked";
     EXPECT_EQ(Count(0x81), 2);
@@ -217,7 +217,7 @@ TEST_F(Download, ABadStatusFailsThePassAndTheNextPassStartsAgainWithErase) {
 TEST_F(Download, AVerifyMismatchFailsThePass) {
     const FirmwareImage image = UpdateImage();
     rig.kbd->Loader().CorruptWrites(0xA123, 1);
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 227, 224, 226, 228, 230}));
     EXPECT_TRUE(FlashHolds(image));
 }
@@ -254,7 +254,7 @@ TEST_F(Download, LastingFaultsEndInTheirTextAndASecondAttemptSucceeds) {
         EXPECT_EQ(rig.kbd->RestartCount(), restarts);
         rig.kbd->Loader().FailFrames(FirmwareCommand::Write, 0, 0);
         rig.kbd->Loader().CorruptWrites(0, 0);
-        EXPECT_EQ(Run(image), kTextUpdated);
+        EXPECT_EQ(Run(image), text::kUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
         EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
@@ -297,7 +297,7 @@ TEST_F(Download, AnUnplugAtAnyFrameEndsInItsTextAndTheReplugAllowsASecondAttempt
         rig.bus->ClearFaults();
         ASSERT_TRUE(rig.Plug());
         EXPECT_EQ(rig.model->FirmwareVersion, 0x0006);
-        EXPECT_EQ(Run(image), kTextUpdated);
+        EXPECT_EQ(Run(image), text::kUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
         EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
@@ -309,7 +309,7 @@ TEST_F(Download, AKeyboardThatNeverComesBackEndsInTheRestartText) {
     const FirmwareImage image = UpdateImage(0x87FF);
     rig.kbd->SetRestartDelay(-1);
     // The wait for its return is shortened from 30 s; what is tested is that it ends.
-    EXPECT_EQ(Run(image, 300), kTextRestartFailed);
+    EXPECT_EQ(Run(image, 300), text::kRestartFailed);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 229}));
     EXPECT_EQ(rig.kbd->RestartCount(), 1);
     EXPECT_FALSE(rig.model->IsConnected());
@@ -317,13 +317,13 @@ TEST_F(Download, AKeyboardThatNeverComesBackEndsInTheRestartText) {
     rig.kbd->SetRestartDelay(50);
     ASSERT_TRUE(rig.Plug());
     EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
-    EXPECT_EQ(Run(UpdateImage(0x8FFF)), kTextUpdated);
+    EXPECT_EQ(Run(UpdateImage(0x8FFF)), text::kUpdated);
     ASSERT_TRUE(Connected());
 }
 
 TEST_F(Download, AKeyboardThatIsGoneIsNotStarted) {
     rig.Unplug();
-    EXPECT_EQ(Run(UpdateImage()), kTextDeviceInitialFailed);
+    EXPECT_EQ(Run(UpdateImage()), text::kDeviceInitialFailed);
     EXPECT_EQ(window->texts, std::vector<int>{223});
 }
 

@@ -1,5 +1,7 @@
 // The hot key (mode 0), fire mouse button (1), fire keyboard key (2) and macro selection (4)
 // dialogs.
+#include "macro/keydialogs.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,21 +10,19 @@
 #include "common/appservices.h"
 #include "controls/runtimecontrols.h"
 #include "keyfunc/keydescription.h"
+#include "lang/textids.h"
 #include "macro/formsetup.h"
+#include "macro/macroskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0xC0C0C0;
 constexpr int kLeft = -1, kCentre = 0, kRight = 1;
 
-constexpr char kNone[] = "None";
-constexpr char kSingleKey[] = "Single Key";
-constexpr char kButton[] = "btn";
-constexpr char kMacroSelectButton[] = "Macro Select";
-constexpr std::array<const char*, 3> kLoopButtons{"Repeat Times", "Repeat Always", "Repeat Break"};
+constexpr std::array<const char*, 3> kLoopButtons{macroskin::kRepeatTimes, macroskin::kRepeatAlways,
+                                                  macroskin::kRepeatBreak};
 // Head bytes of the three loop modes, in the order of kLoopButtons.
 constexpr std::array<std::size_t, 3> kLoopBytes{KeyRecordLayout::LoopTimes::offset,
                                                 KeyRecordLayout::LoopUntilPressed::offset,
@@ -47,61 +47,68 @@ int FieldNumber(const QLineEdit* edit) {
 
 }  // namespace
 
-void TFormSetup::BuildKeyDialog() {
-    TSkin* skin = skins_[0].get();
+KeyDialogs::KeyDialogs(TFormSetup& form) : form_(form), ui_(form.ui_), store_(form.store_) {}
+
+void KeyDialogs::Build() {
+    TSkin* skin = form_.skin_.get();
     if (skin == nullptr) return;
     TSkin& s = *skin;
-    switch (dialogMode_) {
-        case kHotKey: {
-            s.SetButtonLabelColors(kNone, ServiceText(181), kLeft, 9, kFontBold, 0x808080, kGrey,
-                                   kWhite, 0x4B4B4B, false, false, false);
-            s.MakeToggleButton(kNone, -1, false);
+    switch (form_.dialogMode_) {
+        case TFormSetup::kHotKey: {
+            s.SetButtonLabelColors(macroskin::kNone, ServiceText(text::kNone), kLeft, 9, kFontBold,
+                                   kGrey, kSilver, kWhite, kDarkGrey, false, false, false);
+            s.MakeToggleButton(macroskin::kNone, -1, false);
             for (const HotKeyModifier& m : kHotKeyModifiers) {
-                s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, 0x808080,
-                                       kGrey, kWhite, 0x4B4B4B, false, false, false);
+                s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, kGrey,
+                                       kSilver, kWhite, kDarkGrey, false, false, false);
                 s.MakeToggleButton(m.section, -1, false);
             }
-            s.SetButtonLabel("Caption Single Key", ServiceText(177), kLeft, 10, kWhite, kFontBold,
-                             true, false, false);
-            s.SetButtonLabel(kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
-            controls_.PlaceControlOnSkin(&s, kSingleKey, TntCenterEditKeyboard, false,
-                                         kElementColour, kElementColour);
+            s.SetButtonLabel(macroskin::kCaptionSingleKey, ServiceText(text::kSingleKey), kLeft, 10,
+                             kWhite, kFontBold, true, false, false);
+            s.SetButtonLabel(macroskin::kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
+            form_.controls_.PlaceControlOnSkin(&s, macroskin::kSingleKey, ui_.TntCenterEditKeyboard,
+                                               false, kElementColour, kElementColour);
             break;
         }
-        case kFireButton:
-        case kFireKey: {
-            for (auto [name, id] :
-                 {std::pair{"Button Caption", 171}, std::pair{"Speed Caption", 172},
-                  std::pair{"Times Caption", 173}})
+        case TFormSetup::kFireButton:
+        case TFormSetup::kFireKey: {
+            for (auto [name, id] : {std::pair{macroskin::kButtonCaption, text::kButton},
+                                    std::pair{macroskin::kSpeedCaption, text::kFireSpeed},
+                                    std::pair{macroskin::kTimesCaption, text::kFrequency}})
                 s.SetButtonLabel(name, ServiceText(id), kRight, 10, kWhite, kFontBold, true, false,
                                  false);
             for (auto [name, id] :
-                 {std::pair{"Speed Hint Caption", 174}, std::pair{"Times Hint Caption", 175}})
-                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kGrey, 0, true, false, false);
-            for (auto [name, edit] :
-                 {std::pair{"speed", CenterEditSpeed}, std::pair{"times", CenterEditRepeat}}) {
+                 {std::pair{macroskin::kSpeedHintCaption, text::kSpeedRangeHint},
+                  std::pair{macroskin::kTimesHintCaption, text::kNumberRangeHint}})
+                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kSilver, 0, true, false, false);
+            for (auto [name, edit] : {std::pair{macroskin::kSpeed, ui_.CenterEditSpeed},
+                                      std::pair{macroskin::kTimes, ui_.CenterEditRepeat}}) {
                 s.SetButtonLabel(name, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
-                controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour, kElementColour);
+                form_.controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour,
+                                                   kElementColour);
             }
-            if (dialogMode_ == kFireButton) {
-                s.SetButtonLabelColors(kButton, {}, kCentre, 10, kFontBold, 0x808080, kGrey,
-                                       0xFF0000, 0x4B4B4B, false, false, false);
+            if (form_.dialogMode_ == TFormSetup::kFireButton) {
+                s.SetButtonLabelColors(macroskin::kBtn, {}, kCentre, 10, kFontBold, kGrey, kSilver,
+                                       kRed, kDarkGrey, false, false, false);
             } else {
-                s.SetButtonLabel(kButton, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
-                controls_.PlaceControlOnSkin(&s, kButton, TntCenterEditKeyboard, true,
-                                             kElementColour, kElementColour);
+                s.SetButtonLabel(macroskin::kBtn, {}, kCentre, 9, kWhite, kFontBold, false, false,
+                                 false);
+                form_.controls_.PlaceControlOnSkin(&s, macroskin::kBtn, ui_.TntCenterEditKeyboard,
+                                                   true, kElementColour, kElementColour);
             }
             break;
         }
-        case kMacroSelect: {
+        case TFormSetup::kMacroSelect: {
             s.MakeToggleButtons({kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]}, kLoopGroup);
             for (const char* name :
-                 {kMacroSelectButton, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
-                s.SetButtonLabelColors(name, {}, kCentre, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
-                                       0x4B4B4B, false, false, false);
+                 {macroskin::kMacroSelect, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
+                s.SetButtonLabelColors(name, {}, kCentre, 10, kFontBold, kGrey, kSilver, kRed,
+                                       kDarkGrey, false, false, false);
             for (auto [name, id] :
-                 {std::pair{"Caption Macro Select", 193}, std::pair{"Caption Repeat Times", 163},
-                  std::pair{"Caption Repeat Always", 164}, std::pair{"Caption Repeat Break", 165}})
+                 {std::pair{macroskin::kCaptionMacroSelect, text::kSelectMacroFromList},
+                  std::pair{macroskin::kCaptionRepeatTimes, text::kRepeat},
+                  std::pair{macroskin::kCaptionRepeatAlways, text::kRepeatUntilPress},
+                  std::pair{macroskin::kCaptionRepeatBreak, text::kRepeatUntilRelease}})
                 s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kWhite, 0, true, false, false);
             break;
         }
@@ -110,26 +117,26 @@ void TFormSetup::BuildKeyDialog() {
     }
 }
 
-void TFormSetup::ShowCapturedKey(const QString& name, std::uint16_t word) {
-    TntCenterEditKeyboard->setText(name);
+void KeyDialogs::ShowCapturedKey(const QString& name, std::uint16_t word) {
+    ui_.TntCenterEditKeyboard->setText(name);
     captureTag_ = word;
 }
 
-void TFormSetup::ShowModifiers() {
-    TSkin* s = skins_[0].get();
+void KeyDialogs::ShowModifiers() {
+    TSkin* s = form_.skin_.get();
     if (s == nullptr) return;
     const KeyRecord& r = store_.EditRecord();
     const bool none = r.Get<KeyRecordLayout::HotKeyNone>() != 0;
-    s->SetButtonChecked(kNone, none);
+    s->SetButtonChecked(macroskin::kNone, none);
     for (const HotKeyModifier& m : kHotKeyModifiers) {
         s->SetButtonEnabled(m.section, !none);
         s->SetButtonChecked(m.section, !none && r.bytes[m.headByte] != 0);
     }
 }
 
-void TFormSetup::FillKeyDialog(bool dialogToo) {
+void KeyDialogs::Fill(bool dialogToo) {
     const KeyRecord& r = store_.EditRecord();
-    TSkin* s = skins_[0].get();
+    TSkin* s = form_.skin_.get();
     switch (ActionKind(r)) {
         case kActionKeyCombination: {
             const CapturedKey key = RecordKeyAt(r, kHotKeyKeyIndex);
@@ -140,13 +147,13 @@ void TFormSetup::FillKeyDialog(bool dialogToo) {
         case kActionMouseRepeat:
         case kActionKeyRepeat:
             // A speed is shown from its low byte; the field's own check turns 0 into 1.
-            CenterEditSpeed->setText(QString::number(r.EventWord(1) & 0xFF));
-            CenterEditRepeat->setText(QString::number(r.PlayCount()));
+            ui_.CenterEditSpeed->setText(QString::number(r.EventWord(1) & 0xFF));
+            ui_.CenterEditRepeat->setText(QString::number(r.PlayCount()));
             if (ActionKind(r) == kActionMouseRepeat) {
                 choiceMenuTag_ = MouseChoiceOf(r);
                 if (s)
                     s->SetButtonCaption(
-                        kButton,
+                        macroskin::kBtn,
                         ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(choiceMenuTag_)]));
             } else {
                 const CapturedKey key = RecordKeyAt(r, kFireKeyIndex);
@@ -159,13 +166,13 @@ void TFormSetup::FillKeyDialog(bool dialogToo) {
     if (dialogToo && s) s->RedrawButton({}, false);
 }
 
-void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
+void KeyDialogs::Event(TSkin* skin, TSkinButton* control) {
     if (skin == nullptr || control == nullptr) return;
     const std::string& name = control->Name;
     KeyRecord& r = store_.EditRecord();
-    switch (dialogMode_) {
-        case kHotKey:
-            if (name == kNone) {
+    switch (form_.dialogMode_) {
+        case TFormSetup::kHotKey:
+            if (name == macroskin::kNone) {
                 r.Set<KeyRecordLayout::HotKeyNone>(control->Checked ? 1 : 0);
                 ShowModifiers();
                 return;
@@ -173,24 +180,26 @@ void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
             for (const HotKeyModifier& m : kHotKeyModifiers)
                 if (name == m.section) r.bytes[m.headByte] = control->Checked ? 1 : 0;
             return;
-        case kFireButton:
-            if (name != kButton || !host_.popupAtElement) return;
-            host_.popupAtElement(TntPopupMenu, skin, kButton, [this](int tag) {
+        case TFormSetup::kFireButton:
+            if (name != macroskin::kBtn || !form_.host_.popupAtElement) return;
+            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, macroskin::kBtn, [this](int tag) {
                 if (tag < 0 || tag >= static_cast<int>(kMouseChoiceTexts.size())) return;
                 choiceMenuTag_ = tag;
-                if (TSkin* s = skins_[0].get())
+                if (TSkin* s = form_.skin_.get())
                     s->SetButtonCaption(
-                        kButton, ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
+                        macroskin::kBtn,
+                        ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
             });
             return;
-        case kMacroSelect: {
-            if (name == kMacroSelectButton) {
-                if (!host_.popupAtElement) return;
-                host_.popupAtElement(TntPopupMenu, skin, kMacroSelectButton, [this](int tag) {
-                    if (tag < 0 || tag >= store_.Count()) return;
-                    ShowMacroName(store_.MacroName(tag));
-                    SelectMacro(tag);
-                });
+        case TFormSetup::kMacroSelect: {
+            if (name == macroskin::kMacroSelect) {
+                if (!form_.host_.popupAtElement) return;
+                form_.host_.popupAtElement(ui_.TntPopupMenu, skin, macroskin::kMacroSelect,
+                                           [this](int tag) {
+                                               if (tag < 0 || tag >= store_.Count()) return;
+                                               form_.ShowMacroName(store_.MacroName(tag));
+                                               form_.SelectMacro(tag);
+                                           });
                 return;
             }
             const auto it = std::find_if(kLoopButtons.begin(), kLoopButtons.end(),
@@ -205,7 +214,7 @@ void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
     }
 }
 
-bool TFormSetup::BuildKeyAction() {
+bool KeyDialogs::BuildAction() {
     KeyRecord& r = store_.EditRecord();
     switch (ActionKind(r)) {
         case kActionKeyCombination: {
@@ -213,7 +222,7 @@ bool TFormSetup::BuildKeyAction() {
             codes[kHotKeyKeyIndex] = captureTag_;
             bool none = true;
             if (r.Get<KeyRecordLayout::HotKeyNone>() == 0) {
-                const TSkin* s = skins_[0].get();
+                const TSkin* s = form_.skin_.get();
                 for (std::size_t i = 0; i < kHotKeyModifiers.size(); ++i) {
                     const HotKeyModifier& m = kHotKeyModifiers[i];
                     const bool on = s ? s->IsButtonChecked(m.section) : r.bytes[m.headByte] != 0;
@@ -238,11 +247,11 @@ bool TFormSetup::BuildKeyAction() {
                 press = captureTag_;
                 if (press == 0) return false;
             }
-            const int speed = FieldNumber(CenterEditSpeed);
+            const int speed = FieldNumber(ui_.CenterEditSpeed);
             const auto delay =
                 static_cast<std::uint16_t>(speed >= 0 && speed < 256 ? 0xC000 | speed : 0xC0FF);
             const auto times =
-                static_cast<std::uint8_t>(std::clamp(FieldNumber(CenterEditRepeat), 0, 255));
+                static_cast<std::uint8_t>(std::clamp(FieldNumber(ui_.CenterEditRepeat), 0, 255));
             const auto release = static_cast<std::uint16_t>((press & 0x3FFF) | 0x4000);
             r.SetEvents({press, delay, release, delay});
             r.SetPlayCount(times);
