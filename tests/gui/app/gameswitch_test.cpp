@@ -98,6 +98,18 @@ TEST(GameSwitch, ProcessesAreWatchedOnlyWhileAProfileIsLinked) {
     WriteUtf16Buffer(model->Profile(4)->Span<ProfileRecord::Link>(), QString());
     model->SaveProfiles(4);
     EXPECT_FALSE(games.Watcher().Running());
+
+    // A link saved in a profile file starts the watcher at the next start.
+    WriteUtf16Buffer(model->Profile(1)->Span<ProfileRecord::Link>(),
+                     QStringLiteral("/opt/game/bin/game"));
+    model->SaveProfiles(1);
+    const QString folder = rig.programFolder;
+    rig.form.reset();
+    rig.shell.reset();
+    MainWindowRig again({QStringLiteral("Emulate")}, true, {}, folder);
+    ASSERT_TRUE(again.WaitShown());
+    EXPECT_TRUE(again.Model()->AnyProfileLinked());
+    EXPECT_TRUE(again.shell->Games().Watcher().Running());
 }
 
 TEST(GameSwitch, SwitchingIsOffWhileBusyWithoutKeyboardAndAfterTheEnd) {
