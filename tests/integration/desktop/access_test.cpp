@@ -103,6 +103,7 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused);
         CliContext ctx;
+        ctx.programFolder = QStringLiteral("/opt/rv57/");
         ctx.makeHidraw = [&nodes, refused] {
             return nodes.Backend(refused ? QStringList{"hidraw0"} : QStringList{});
         };
@@ -115,7 +116,39 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
             << out.toStdString();
         EXPECT_EQ(out.contains(QLatin1String(kAccessRulePath)), refused) << out.toStdString();
         EXPECT_EQ(out.contains("TAG+=\"uaccess\""), refused) << out.toStdString();
+        EXPECT_EQ(out.contains("PROGRAM==\"/opt/rv57/rv57-vendor-node %S%p\""), refused)
+            << out.toStdString();
         EXPECT_EQ(out.contains("no RV57 keyboard found"), !refused) << out.toStdString();
+    }
+}
+
+// The rule runs the checker of the program folder it is made for, by its absolute path; a path
+// udev would split or expand is not offered as a rule.
+TEST(AccessRule, RunsTheCheckerOfItsProgramFolder) {
+    const QByteArray source =
+        ReadWholeFile(QStringLiteral(RV57_SOURCE_DIR "/data/desktop/70-rv57.rules.in"))
+            .value_or("");
+    ASSERT_TRUE(source.contains("@RV57_VENDOR_NODE@")) << source.toStdString();
+    for (const char* folder : {"/usr/lib/rv57/", "/usr/lib/rv57", "/opt/rv57/bin/../bin/"}) {
+        SCOPED_TRACE(folder);
+        QByteArray expected = source;
+        expected.replace("@RV57_VENDOR_NODE@", QByteArray(folder).startsWith("/opt")
+                                                   ? "/opt/rv57/bin/rv57-vendor-node"
+                                                   : "/usr/lib/rv57/rv57-vendor-node");
+        EXPECT_EQ(AccessRuleText(QLatin1String(folder)), expected);
+        // The commands for root hold the rule itself.
+        const QString fix = AccessRuleFixText(QLatin1String(folder));
+        for (const QByteArray& line : expected.split('\n')) {
+            if (!line.startsWith('#') && !line.isEmpty()) {
+                EXPECT_TRUE(fix.contains(QString::fromUtf8(line))) << fix.toStdString();
+            }
+        }
+    }
+    for (const char* folder : {"/home/a user/rv57/", "/home/100%/rv57/", "/home/$HOME/"}) {
+        SCOPED_TRACE(folder);
+        const QString text = AccessRuleFixText(QLatin1String(folder));
+        EXPECT_FALSE(text.contains("PROGRAM")) << text.toStdString();
+        EXPECT_TRUE(text.contains("cannot run")) << text.toStdString();
     }
 }
 
@@ -190,7 +223,8 @@ TEST(AccessHelper, WritesItsOwnRuleAndTriggersOnlyTheKeyboard) {
 
     const QString rule = run.Root() + "/etc/udev/rules.d/70-rv57.rules";
     EXPECT_FALSE(QFileInfo(rule).isSymLink());
-    EXPECT_EQ(ReadWholeFile(rule).value_or(""), AccessRuleText());
+    // The rule of the program folder the helper sits in, running the checker beside it.
+    EXPECT_EQ(ReadWholeFile(rule).value_or(""), AccessRuleText(QStringLiteral(RV57_PROGRAM_DIR)));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(rule).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
