@@ -63,8 +63,9 @@ const std::map<std::string, int> kNone;
 void Settle(MainWindowRig& rig) {
     ASSERT_EQ(WaitUntil([&] { return !rig.Skin().LeavePollActive(); }, 5000), WaitResult::Done);
     for (auto& page : rig.Model()->Pages) {
-        if (auto* s = dynamic_cast<TSkin*>(page.get()))
-            ASSERT_EQ(WaitUntil([&] { return !s->LeavePollActive(); }, 5000), WaitResult::Done);
+        auto* s = dynamic_cast<TSkin*>(page.get());
+        if (s == nullptr) continue;
+        ASSERT_EQ(WaitUntil([&] { return !s->LeavePollActive(); }, 5000), WaitResult::Done);
     }
 }
 
