@@ -110,7 +110,10 @@ protected:
     // Back to the firmware before the update, for the next case. The restart moved the keyboard
     // to another slot of the bus.
     void Replug() {
-        rig.kbd->SetFirmwareVersion(0x0006);
+        emu::EmulatorState factory = rig.kbd->State();
+        factory.firmwareVersion = 0x0006;
+        factory.applicationWritten = false;
+        rig.kbd->SetState(factory);
         rig.bus->UnplugAll();
         ASSERT_TRUE(rig.WaitReleased());
         ASSERT_TRUE(rig.Plug());
@@ -274,17 +277,20 @@ TEST_F(Download, AnUnplugAtAnyFrameEndsInItsTextAndTheReplugAllowsASecondAttempt
         const char* name;
         int transfer;
         int text;
+        int versionBack;  // what the keyboard reports when plugged in again: 0 in its boot loader
     };
     const Case cases[] = {
-        {"first unlock report", 1, 223},
-        {"fifth unlock report", 5, 223},
-        {"enter frame", enter, 223},
-        {"enter reply", enter + 1, 223},
-        {"erase frame", erase, 225},
-        {"first write", firstWrite, 225},
-        {"last write reply", firstVerify - 1, 225},
-        {"a verify", firstVerify + 6, 227},
-        {"restart frame", restart, 229},
+        {"first unlock report", 1, 223, 6},
+        {"fifth unlock report", 5, 223, 6},
+        {"enter frame", enter, 223, 6},
+        {"enter reply", enter + 1, 223, 6},
+        {"erase frame", erase, 225, 6},
+        {"erase reply", erase + 1, 225, 0},
+        {"first write", firstWrite, 225, 0},
+        {"last write", firstVerify - 2, 225, 0},
+        {"last write reply", firstVerify - 1, 225, 7},
+        {"a verify", firstVerify + 6, 227, 7},
+        {"restart frame", restart, 229, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +302,8 @@ TEST_F(Download, AnUnplugAtAnyFrameEndsInItsTextAndTheReplugAllowsASecondAttempt
         ASSERT_TRUE(rig.WaitReleased());
         rig.bus->ClearFaults();
         ASSERT_TRUE(rig.Plug());
-        EXPECT_EQ(rig.model->FirmwareVersion, 0x0006);
+        EXPECT_EQ(rig.model->FirmwareVersion, c.versionBack);
+        EXPECT_EQ(rig.kbd->InBootLoader(), c.versionBack == 0);
         EXPECT_EQ(Run(image), kTextUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
