@@ -281,8 +281,10 @@ int TClassDevice::Rescan() {
     }
     if (HidDevice != nullptr) return 0;
     if (controller_)
-        HidDevice = controller_->CheckOutByCallback(
-            [this](TJvHidDevice* d) { return MatchesHidDevice(d); });
+        HidDevice = controller_->CheckOutByCallback([this](TJvHidDevice* d) {
+            return (ClaimOnlyPort.isEmpty() || d->PortIdentity() == ClaimOnlyPort) &&
+                   MatchesHidDevice(d);
+        });
 
     int result = released ? -1 : 0;
     const bool connected = IsConnected();

@@ -268,10 +268,12 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
 
     const auto uevent = ReadSysFile(hidDir + QStringLiteral("/uevent"));
     if (!uevent) return std::nullopt;
-    QString hidId, hidName;
+    QString hidId, hidName, hidPhys, hidUniq;
     for (const QByteArray& line : uevent->split('\n')) {
         if (line.startsWith("HID_ID=")) hidId = QString::fromUtf8(line.mid(7)).trimmed();
         if (line.startsWith("HID_NAME=")) hidName = QString::fromUtf8(line.mid(9)).trimmed();
+        if (line.startsWith("HID_PHYS=")) hidPhys = QString::fromUtf8(line.mid(9)).trimmed();
+        if (line.startsWith("HID_UNIQ=")) hidUniq = QString::fromUtf8(line.mid(9)).trimmed();
     }
     // "bus:vendor:product", each in hex, vendor and product 32 bits wide.
     const QStringList id = hidId.split(QLatin1Char(':'));
@@ -292,6 +294,7 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
     info.reportDescriptor.assign(descriptor->begin(), descriptor->end());
     info.productName = hidName;
     info.busNumber = QFileInfo(hidDir).fileName();
+    info.portIdentity = QStringLiteral("hid:%1 %2 %3").arg(hidId, hidPhys, hidUniq);
     if (QFileInfo::exists(info.node)) {
         int error = 0;
         if (NodeAccess) {
@@ -315,6 +318,11 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
         const auto devnum = ReadSysText(usb + QStringLiteral("/devnum"));
         if (!busnum || !devnum) return std::nullopt;
         info.busNumber = *busnum + QLatin1Char('-') + *devnum;
+        // The folder of a USB device is named by its port path.
+        info.portIdentity = QStringLiteral("usb:%1 %2:%3")
+                                .arg(up.dirName())
+                                .arg(info.attributes.VendorID, 4, 16, QLatin1Char('0'))
+                                .arg(info.attributes.ProductID, 4, 16, QLatin1Char('0'));
         if (const auto name = ReadSysText(usb + QStringLiteral("/product"));
             name && !name->isEmpty())
             info.productName = *name;

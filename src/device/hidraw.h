@@ -32,6 +32,9 @@ struct HidrawDeviceInfo {
     // "busnum-devnum" of the USB device; the HID device's folder name when not on USB. Both
     // change when the device enumerates again.
     QString busNumber;
+    // The USB port path of the USB device ("1-2.3", stable while it stays on that port) with
+    // vendor and product; without a USB device, the HID device's id, phys and uniq.
+    QString portIdentity;
     std::vector<std::uint8_t> reportDescriptor;
     // The node exists but this user may not open it (no access rule gives it to them).
     bool accessDenied = false;
@@ -48,6 +51,7 @@ public:
     HidAttributes Attributes() const override { return info_.attributes; }
     QString ProductName() const override { return info_.productName; }
     QString BusNumber() const override { return info_.busNumber; }
+    QString PortIdentity() const override { return info_.portIdentity; }
     std::vector<std::uint8_t> ReportDescriptor() const override { return info_.reportDescriptor; }
 
     bool Open(std::function<void(std::vector<std::uint8_t>)> input,

@@ -242,7 +242,10 @@ bool EmulatedRv57::OnSetFeature(std::span<const std::uint8_t> report) {
     if (id == kUnlockReport) return boot_.TakeUnlockRecord(report);
     if (id == kFirmwareFrameReport) {
         if (!boot_.TakeFrame(report)) return false;
-        if (boot_.TakeRestartRequest()) Restart();
+        if (boot_.TakeRestartRequest()) {
+            Restart();
+            return !restartFailsTransfer_;
+        }
         return true;
     }
     return false;

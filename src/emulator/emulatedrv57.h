@@ -136,6 +136,9 @@ public:
     const emu::BootLoader& Loader() const { return boot_; }
     // Time from a restart frame until the keyboard is back on the bus; negative: stays away.
     void SetRestartDelay(int ms) { restartDelayMs_ = ms; }
+    // The keyboard resets before it acknowledges the restart frame, so that the host's
+    // transfer of it fails although the restart goes ahead.
+    void SetRestartFailsTransfer(bool on) { restartFailsTransfer_ = on; }
     int RestartCount() const { return restartCount_; }
 
     emu::EmulatorState State() const;
@@ -181,6 +184,7 @@ private:
     std::vector<RefusedCommand> refusals_;
     emu::BootLoader boot_;
     int restartDelayMs_ = 300;
+    bool restartFailsTransfer_ = false;
     int restartCount_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

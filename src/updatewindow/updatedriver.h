@@ -81,8 +81,8 @@ public:
     }
 
 private:
-    void RunDownload(TClassDevice& device, TSkin* skin, std::string stateElement,
-                     std::string progressElement);
+    void RunDownload(TClassDevice& device, std::uint16_t version, TSkin* skin,
+                     std::string stateElement, std::string progressElement);
 
     FileDialogs* dialogs_ = nullptr;
     fw::FirmwareImage image_;
