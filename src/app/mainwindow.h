@@ -179,6 +179,9 @@ public:
     const TClassDevice* DeviceBeingUpdated() const override {
         return updateDriver_.DeviceBeingUpdated();
     }
+    const TClassDevice* DeviceUnderUpdate() const override {
+        return updateDriver_.UpdateBusy() ? updateDriver_.UpdatingDevice() : nullptr;
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -97,7 +97,8 @@ bool TClassDevice::DownloadRunning() const {
 }
 
 bool TClassDevice::IsAvailable(bool requireInitialised) const {
-    const bool updating = DownloadRunning();
+    const AppServices* s = Services();
+    const bool updating = DownloadRunning() || (s != nullptr && s->DeviceUnderUpdate() == this);
     if (!(updating || IsVirtual() || IsConnected())) return false;
     if (updating || !requireInitialised) return true;
     return Initialised;

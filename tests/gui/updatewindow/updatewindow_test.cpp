@@ -77,10 +77,17 @@ struct RunWatch {
     bool keptOpen = false;
     bool mainEnabled = false;
     bool closeEnabled = false;
+    // The keyboard restarting at the end of the update left the main window or its device list.
+    bool mainHidden = false;
+    bool deviceDropped = false;
     QTimer timer;
     RunWatch(MainWindowRig& rig, TFormUpdate& w) {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this, &rig, &w] {
+            if (rig.form->UpdateDriver().UpdateBusy()) {
+                mainHidden |= !rig.form->isVisible();
+                deviceDropped |= !rig.Model()->IsAvailable(true);
+            }
             if (!rig.form->UpdateDriver().DownloadRunning() || !w.ProgressSkin()) return;
             if (!sawDownload) {
                 // A close request from the window manager must not end the window mid-run.
@@ -152,6 +159,9 @@ TEST(UpdateWindow, UpdatesTheTickedKeyboardFromTheList) {
         EXPECT_TRUE(watch.keptOpen);
         EXPECT_FALSE(watch.mainEnabled);
         EXPECT_FALSE(watch.closeEnabled);
+        EXPECT_FALSE(watch.mainHidden);
+        EXPECT_FALSE(watch.deviceDropped);
+        EXPECT_GE(rig.kbd->RestartCount(), 1);
         EXPECT_TRUE(rig.form->isEnabled());
         const TSkin& progress = *w.ProgressSkin();
         EXPECT_EQ(progress.FindButton("ProgressBar")->ProgressValue,
