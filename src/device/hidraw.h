@@ -106,6 +106,11 @@ public:
     void HandleEvent(const QString& action, const QString& sysName);
     // Whether hot-plug events are being received.
     bool Monitoring() const { return monitor_ != nullptr; }
+    // Without hot-plug events the nodes are looked at every kPollMs instead (said once).
+    bool Polling() const { return polling_; }
+    static constexpr int kPollMs = 1000;
+    // As when the netlink socket cannot be opened (tests).
+    bool NoNetlink = false;
 
     // The nodes with these ids that exist but that this user may not open.
     std::vector<HidrawDeviceInfo> NodesWithoutAccess(std::uint16_t vendor,
@@ -123,6 +128,9 @@ private:
     void ReceiveEvents();
     void AwaitNode(const QString& sysName, int triesLeft);
     void StopMonitor();
+    void StartPolling();
+    void SchedulePoll();
+    QStringList NodeSignature() const;
 
     QString sysRoot_, devRoot_;
     std::function<void()> changed_;
@@ -131,6 +139,8 @@ private:
     // Parent of the monitor's notifier and of pending node retries, which end with it.
     std::unique_ptr<QObject> context_;
     std::shared_ptr<bool> alive_;
+    bool polling_ = false;
+    QStringList polled_;
 };
 
 }  // namespace rv57
