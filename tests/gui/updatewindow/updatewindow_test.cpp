@@ -294,17 +294,56 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
     }));
     rig.bus->ClearFaults();
 
-    // Plugged in again, a second attempt from the list succeeds.
+    // Plugged in again it is in its boot loader, the flash erased and half written; it is
+    // offered, and a second attempt from the list succeeds.
     rig.slot = rig.bus->Plug(rig.kbd);
     ASSERT_TRUE(rig.WaitShown());
     ASSERT_TRUE(WaitUntil([&] { return rig.shell->State().updateCount == 1; }, 5000) ==
                 WaitResult::Done);
+    EXPECT_TRUE(rig.kbd->InBootLoader());
+    EXPECT_EQ(rig.Model()->FirmwareVersion, 0);
     ASSERT_TRUE(InWindow(rig, "Update Tool", [&](TFormUpdate& win) {
         ASSERT_TRUE(ClickList(rig, win, "DeviceSel1"));
         ASSERT_TRUE(ClickList(rig, win, "Update"));
         ASSERT_TRUE(WaitForState(rig, win, 230));
         ClickProgress(rig, win, "Close");
     }));
+    EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
+}
+
+// Firmware newer than the image (here one the program does not support, so it is offered) is
+// not replaced from the list unasked: declined, nothing is written; accepted, the image goes on.
+TEST(UpdateWindow, NewerFirmwareIsReplacedOnlyWhenTheUserSaysSo) {
+    constexpr std::uint16_t kNewer = 0x0100;
+    auto rigOwned = StartWith(kNewer);
+    MainWindowRig& rig = *rigOwned;
+    ASSERT_TRUE(rig.WaitShown());
+    EXPECT_EQ(rig.shell->State().updateCount, 1);
+    for (const char* answer : {"Cancel", "Ok"}) {
+        SCOPED_TRACE(answer);
+        int asked = 0;
+        ASSERT_TRUE(InWindow(rig, "Update Tool", [&](TFormUpdate& win) {
+            MainWindowRig::Whenever(
+                [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                [&] {
+                    ++asked;
+                    TFormHint& f = FormHint();
+                    MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, answer, &rig.input);
+                });
+            // The row stays ticked from the first time.
+            if (!win.ListSkin()->IsButtonChecked("DeviceSel1"))
+                ASSERT_TRUE(ClickList(rig, win, "DeviceSel1"));
+            ASSERT_TRUE(ClickList(rig, win, "Update"));
+            ASSERT_TRUE(WaitUntil(
+                            [&] {
+                                return !rig.form->UpdateDriver().UpdateBusy() &&
+                                       win.ProgressSkin()->IsButtonEnabled("Close");
+                            },
+                            30000) == WaitResult::Done);
+            ClickProgress(rig, win, "Close");
+        }));
+        EXPECT_EQ(asked, 1);
+    }
     EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
 }
 
