@@ -22,31 +22,43 @@ QString AccessInstallFailedText(const QString& why) {
     return QStringLiteral("The access rule was not installed: %1.").arg(why);
 }
 
+QString AccessManualText() {
+    return AccessQuestionText() + QStringLiteral("\n\nTo give it, ") + AccessRuleFixText() +
+           QLatin1Char('.');
+}
+
 void AccessPrompt::Check(bool keyboardConnected) {
     // The question is modal: scans that run while it is open wait for its answer.
     if (keyboardConnected || asking_ || !hooks_.deniedNodes) return;
     bool fresh = false;
     for (const QString& node : hooks_.deniedNodes()) fresh = asked_.insert(node).second || fresh;
     if (!fresh) return;
+    if (!hooks_.canInstall || !hooks_.canInstall()) {
+        if (hooks_.notify) hooks_.notify(AccessManualText());
+        return;
+    }
     asking_ = true;
     const bool agreed = hooks_.ask && hooks_.ask(AccessQuestionText(), AccessQuestionDetail());
     if (agreed) {
-        QString why;
-        if (hooks_.install && hooks_.install(&why)) {
+        const Result<void> installed =
+            hooks_.install ? hooks_.install()
+                           : Result<void>(Error(ErrorKind::Failed, "nothing installs it"));
+        if (installed.IsOk()) {
             if (hooks_.rescan) hooks_.rescan();
         } else if (hooks_.notify) {
-            hooks_.notify(AccessInstallFailedText(why));
+            hooks_.notify(
+                AccessInstallFailedText(QString::fromStdString(installed.Err().Reason())));
         }
     }
     asking_ = false;
 }
 
 void AttachAccessPrompt(AppShell& shell, AccessPrompt& prompt) {
-    auto before = shell.OnDevicesChanged;
-    shell.OnDevicesChanged = [before, &prompt, &shell](const DeviceChangeResult& r) {
-        if (before) before(r);
-        prompt.Check(shell.IsAnyRealDevicePresent());
-    };
+    // After the window's own handling of the scan, which was connected first.
+    QObject::connect(&shell, &AppShell::DevicesChanged, &shell,
+                     [&prompt, &shell](const DeviceChangeResult&) {
+                         prompt.Check(shell.IsAnyRealDevicePresent());
+                     });
 }
 
 AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidraw) {
@@ -57,7 +69,14 @@ AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidr
             nodes.push_back(info.node);
         return nodes;
     };
-    hooks.install = [](QString* why) { return InstallAccessRule(why); };
+    // The helper is looked for when the keyboard is refused: the folder's owner may change.
+    const QString folder = shell.State().programFolder;
+    hooks.canInstall = [folder] { return TrustedAccessHelper(folder).IsOk(); };
+    hooks.install = [folder]() -> Result<void> {
+        const Result<QString> helper = TrustedAccessHelper(folder);
+        if (helper.IsError()) return helper.Err();
+        return InstallAccessRule(helper.Value());
+    };
     hooks.rescan = [&shell] {
         shell.HidCtrl().DeviceChange();
         shell.HidCtrlDeviceChange();

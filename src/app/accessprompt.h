@@ -1,11 +1,15 @@
 #pragma once
 // When the keyboard is plugged in but this user may not open its node, the program says why
-// instead of only showing no keyboard, and offers to install the access rule, then rescans.
+// instead of only showing no keyboard, and offers to install the access rule, then rescans. A
+// program without a helper only root can change (a build tree, a copied folder) shows the
+// commands for root instead of offering to run anything as root.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <set>
+
+#include "common/result.h"
 
 namespace rv57 {
 
@@ -16,6 +20,9 @@ class HidrawBackend;
 QString AccessQuestionText();
 QString AccessQuestionDetail();
 QString AccessInstallFailedText(const QString& why);
+// The notice of a program that cannot install the rule itself: the question's text and the
+// commands for root.
+QString AccessManualText();
 
 class AccessPrompt {
 public:
@@ -24,8 +31,10 @@ public:
         std::function<QStringList()> deniedNodes;
         // Asks the question; true when the user agreed.
         std::function<bool(const QString& message, const QString& detail)> ask;
-        // Installs the rule; false with the reason when that failed.
-        std::function<bool(QString* why)> install;
+        // Whether the rule can be installed from here (a root-owned helper beside the program).
+        std::function<bool()> canInstall;
+        // Installs the rule.
+        std::function<Result<void>()> install;
         // Tells the user something went wrong.
         std::function<void(const QString& message)> notify;
         // Looks for keyboards again.

@@ -28,7 +28,34 @@ QString BufferText(const char16_t* buffer) {
         std::span(reinterpret_cast<const std::uint8_t*>(buffer), kKeyTextBufferSize));
 }
 
+// Where desktop entries live: $XDG_DATA_HOME/applications and applications/ of every folder of
+// $XDG_DATA_DIRS (the XDG defaults when unset; relative entries are ignored).
+QStringList DesktopEntryFolders() {
+    QStringList folders;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.push_back(home);
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share/:/usr/share/");
+    for (const QString& d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d)) folders.push_back(d);
+    for (QString& f : folders) f = QDir::cleanPath(f + QStringLiteral("/applications"));
+    return folders;
+}
+
 }  // namespace
+
+bool MayRunDesktopEntry(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isExecutable()) return true;
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty()) return false;
+    for (const QString& folder : DesktopEntryFolders()) {
+        const QString base = QFileInfo(folder).canonicalFilePath();
+        if (!base.isEmpty() && real.startsWith(base + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
 
 KeyActionRunner::KeyActionRunner(std::function<void(const QString&)> notify)
     : notify_(std::move(notify)) {}
@@ -57,7 +84,15 @@ bool KeyActionRunner::Launch(const QString& path, QString* why) {
     }
     bool started = false;
     if (file.isFile() && IsDesktopEntryPath(path)) {
-        // A desktop entry runs the command of its Exec line, as the desktop's menu would.
+        // A desktop entry runs the command of its Exec line, as the desktop's menu would, and
+        // under the same condition: it is installed where entries live, or marked executable.
+        if (!MayRunDesktopEntry(file.absoluteFilePath())) {
+            *why = QStringLiteral(
+                       "The program of this key was not started: %1 is a desktop entry outside "
+                       "the folders of desktop entries and is not executable.")
+                       .arg(path);
+            return false;
+        }
         const DesktopCommand command = CommandOfDesktopEntryFile(file.absoluteFilePath());
         if (command.program.isEmpty()) {
             *why = QStringLiteral("The program of this key could not be started: %1")

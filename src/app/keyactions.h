@@ -13,6 +13,11 @@ namespace rv57 {
 class TClassDevice;
 class X11Typist;
 
+// Whether the desktop entry at `path` may run, as desktop environments decide for launchers: it
+// lies in a folder of desktop entries ($XDG_DATA_HOME/applications, applications/ of each
+// $XDG_DATA_DIRS folder; links resolved) or it is executable.
+bool MayRunDesktopEntry(const QString& path);
+
 class KeyActionRunner {
 public:
     // `notify` shows a message to the user.

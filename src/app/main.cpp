@@ -11,6 +11,7 @@
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
 #include "shell/shell.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 
 using namespace rv57;
@@ -57,17 +58,17 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<TClassDeviceRV57>());
         return devices;
     });
-    shell.OnFatalMessage = ShowPlainMessage;
+    QObject::connect(&shell, &AppShell::FatalMessage, &shell, ShowPlainMessage);
     // Test instrumentation: report the private messages that passed their checks.
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
-        shell.OnMessageAccepted = [](unsigned message) {
+        QObject::connect(&shell, &AppShell::MessageAccepted, &shell, [](unsigned message) {
             std::printf("accepted %u\n", message);
             std::fflush(stdout);
-        };
-        shell.OnShowConfig = [] {
+        });
+        QObject::connect(&shell, &AppShell::ShowConfigRequested, &shell, [] {
             std::printf("show config\n");
             std::fflush(stdout);
-        };
+        });
     }
     // A keyboard this user may not open: say why and offer the access rule (outlives the form,
     // whose scans ask it).
@@ -75,11 +76,15 @@ int main(int argc, char** argv) {
     if (hidraw) {
         AccessPrompt::Hooks hooks = SystemAccessHooks(shell, *hidraw);
         hooks.ask = [](const QString& message, const QString& detail) {
-            return ShowSkinMessage(QStringLiteral("skin_message.ini"), message, QString(),
-                                   detail) == 1;
+            return ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), message,
+                                   QString(), detail) == 1;
         };
         hooks.notify = [](const QString& message) {
-            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), message, QString(), QString());
+            // Also where the commands for root can be copied from.
+            std::fprintf(stderr, "rv57: %s\n", qPrintable(message));
+            std::fflush(stderr);
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), message, QString(),
+                            QString());
         };
         access = std::make_unique<AccessPrompt>(std::move(hooks));
     }

@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <array>
 #include <cstdio>
@@ -14,22 +16,31 @@
 
 #include "app/filedialogs.h"
 #include "app/keyactions.h"
+#include "app/mainskinnames.h"
 #include "app/tray.h"
+#include "common/savefile.h"
 #include "common/wait.h"
+#include "editor/editorskinnames.h"
 #include "editor/formedit.h"
+#include "keyboard/profile.h"
+#include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keynames.h"
 #include "keyfunc/keyrecord.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "lightsync/lightsync.h"
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
+#include "skin/colours.h"
 #include "skin/menustyle.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 #include "skin/skinscrollbar.h"
 #include "updatewindow/updatewindow.h"
 #include "x11/x11keyhook.h"
+#include "x11/x11typing.h"
 
 namespace rv57 {
 
@@ -38,15 +49,7 @@ namespace {
 constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
 constexpr int kMaxRememberedControls = 8192;
-constexpr std::array<const char*, 4> kTabNames{"Page1", "Page2", "Page3", "Page4"};
-
-// Texts of the main window (language ids).
-enum : int {
-    kTextProfile = 86,
-    kTextDefault = 90,
-    kTextResetQuestion = 138,
-    kTextResetAdvice = 139,
-};
+constexpr const auto& kTabNames = mainskin::kPageTabs;
 
 }  // namespace
 
@@ -81,8 +84,8 @@ public:
         const bool launch = item.id == MenuItemId::AssignLaunch;
         const int result = form_.ShowTextEntry(
             QString::fromLatin1(item.skinFile.data(), static_cast<qsizetype>(item.skinFile.size())),
-            {}, text, t(item.caption), t(launch ? kTextEnterProgram : kTextEnterString),
-            t(kTextSetupHint));
+            {}, text, t(item.caption), t(launch ? text::kEnterProgram : text::kEnterString),
+            t(text::kSetupHint));
         if (result == kModalOk) text = form_.EditExeName()->text();
         return result;
     }
@@ -93,9 +96,6 @@ public:
     }
 
 private:
-    static constexpr int kTextEnterProgram = 169;
-    static constexpr int kTextEnterString = 170;
-    static constexpr int kTextSetupHint = 178;
     TFormEdit& form_;
     TFormSetup& setup_;
 };
@@ -110,15 +110,19 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     rv57::HideEditControls(this);
     BuildLanguageMenu();
 
-    shell_.OnDevicesChanged = [this](const DeviceChangeResult& r) { HidCtrlDeviceChange(r); };
-    shell_.OnSelectProfile = [this](int profile, int device) { SelectProfile(profile, device); };
-    shell_.OnShowConfig = [this, previous = shell_.OnShowConfig] {
-        if (previous) previous();
-        ShowConfigWindow(true, false);
-    };
+    connect(&shell_, &AppShell::DevicesChanged, this,
+            [this](const DeviceChangeResult& r) { HidCtrlDeviceChange(r); });
+    connect(&shell_, &AppShell::SelectProfileRequested, this,
+            [this](int profile, int device) { SelectProfile(profile, device); });
+    connect(&shell_, &AppShell::ShowConfigRequested, this,
+            [this] { ShowConfigWindow(true, false); });
 
     shell_.SetPagesMadeByWindow(true);
-    if (ApplicationEnding() || !shell_.Start()) return;
+    if (ApplicationEnding()) return;
+    if (!shell_.Start()) {
+        initFailed_ = shell_.StartFailed();
+        return;
+    }
     // Private messages (a dragged main window among them) arrive at this window.
     shell_.SetMessageWindow(this);
     SetServices(this);
@@ -143,10 +147,13 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         if (tray_) tray_->Notify(text);
     });
     // Windows tell which programs start only on an X11 session.
-    shell_.Games().SetSources(true, QGuiApplication::platformName() == QLatin1String("xcb"));
-    shell_.OnRunKeyAction = [this](int device, std::uint8_t code) {
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    shell_.Games().SetSources(true, x11);
+    // Keys a killed run borrowed for typing are given back before anything else types.
+    if (x11) X11Typist::RestoreLeftoverKeys();
+    connect(&shell_, &AppShell::RunKeyActionRequested, this, [this](int device, std::uint8_t code) {
         if (TClassDevice* d = St().GetDevice(device)) keyActions_->Run(*d, code);
-    };
+    });
     controls_.CreateTimer(
         timerAutoUpdateHint_, 250, this, [this] { TimerAutoUpdateHintTimer(); }, false);
     UpdateTray(0);
@@ -219,10 +226,7 @@ TForm1::~TForm1() {
     mainSkin_.reset();
     St().mainSkin = nullptr;
     St().pageTabs.fill(nullptr);
-    shell_.OnDevicesChanged = nullptr;
-    shell_.OnSelectProfile = nullptr;
-    shell_.OnShowConfig = nullptr;
-    shell_.OnRunKeyAction = nullptr;
+    disconnect(&shell_, nullptr, this, nullptr);
     shell_.SetMessageWindow(nullptr);
     tray_.reset();
     if (Services() == this) SetServices(&shell_);
@@ -287,7 +291,7 @@ bool TForm1::BuildMainWindow() {
     shownDeviceImage_.clear();
 
     mainSkin_ = TSkin::CreateSkin(
-        SkinsFolder(), QStringLiteral("skin_main.ini"), this, Image1,
+        SkinsFolder(), QString::fromLatin1(mainskin::kMainFile), this, Image1,
         [this](TSkin* s, TSkinButton* b) { SkinEvent(s, b); }, 0, 0);
     if (!mainSkin_) return false;
     st.mainSkin = mainSkin_.get();
@@ -298,9 +302,9 @@ bool TForm1::BuildMainWindow() {
     if (!mainSkin_->PlaceSkinWindow(desktop, true, 0xFFFFFF) && !mainSkin_->MaskFile.isEmpty())
         return false;
 
-    if (TSkinButton* pos = mainSkin_->FindButton("Page Pos")) {
+    if (TSkinButton* pos = mainSkin_->FindButton(mainskin::kPagePos)) {
         pageOrigin_ = QPoint(pos->HitArea.Left, pos->HitArea.Top);
-        mainSkin_->SetButtonVisible("Page Pos", false);
+        mainSkin_->SetButtonVisible(mainskin::kPagePos, false);
     }
 
     for (int i = 0; i < st.deviceCount; ++i) {
@@ -313,12 +317,12 @@ bool TForm1::BuildMainWindow() {
     }
 
     GiveTextStyles();
-    mainSkin_->MakeToggleButtons({"Page1", "Page2", "Page3", "Page4"}, 0);
+    mainSkin_->MakeToggleButtons({kTabNames[0], kTabNames[1], kTabNames[2], kTabNames[3]}, 0);
     for (std::size_t p = 0; p < kTabNames.size(); ++p) {
         st.pageTabs[p] = mainSkin_->FindButton(kTabNames[p]);
         mainSkin_->SetButtonVisible(kTabNames[p], false);
     }
-    mainSkin_->MakePictureArea("Device Image", {});
+    mainSkin_->MakePictureArea(mainskin::kDeviceImage, {});
 
     profileMenu_.clear();
     for (int j = 0; j < kProfileCount; ++j) {
@@ -398,36 +402,45 @@ void TForm1::GiveTextStyles() {
         bool label;
     };
     const Style styles[] = {
-        {{"Language", "Web"}, 0, 10, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x808080, false},
-        {{"Device Select Popup"}, 0, 14, kBold, 0xFFFFFF, 0xC0C0C0, 0xFF0000, 0xFFFFFF, false},
-        {{"Page1", "Page2", "Page3", "Page4", "Profile Select"},
+        {{mainskin::kLanguage, mainskin::kWeb}, 0, 10, kBold, kGrey, kSilver, kRed, kGrey, false},
+        {{mainskin::kDeviceSelectPopup}, 0, 14, kBold, kWhite, kSilver, kRed, kWhite, false},
+        {{kTabNames[0], kTabNames[1], kTabNames[2], kTabNames[3], mainskin::kProfileSelect},
          0,
          14,
          kBold,
-         0x808080,
-         0xC0C0C0,
-         0xFFFFFF,
-         0x4B4B4B,
+         kGrey,
+         kSilver,
+         kWhite,
+         kDarkGrey,
          false},
-        {{"Profile Management"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false},
-        {{"Light Sync"}, 0, 14, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
-        {{"Ok", "Apply", "Cancel", "Reset", "Import", "Export", "RESET DEFAULT"},
+        {{mainskin::kProfileManagement}, 0, 14, kBold, kGrey, kSilver, kRed, kDarkGrey, false},
+        {{mainskin::kLightSync}, 0, 14, kBold, kGrey, kSilver, kWhite, kDarkGrey, false},
+        {{mainskin::kOk, mainskin::kApply, mainskin::kCancel, mainskin::kReset, mainskin::kImport,
+          mainskin::kExport, mainskin::kResetDefault},
          0,
          12,
          kBold,
-         0x808080,
-         0xC0C0C0,
-         0xFFFFFF,
-         0x4B4B4B,
+         kGrey,
+         kSilver,
+         kWhite,
+         kDarkGrey,
          false},
-        {{"Update Button"}, 0, 12, kBold, 0xFFFF00, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false},
-        {{"Device Caption1"}, 0, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"Device Caption"}, 1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"Page Caption"}, -1, 10, kBold, 0x808080, 0x808080, 0x808080, 0x808080, true},
-        {{"SW/FW Version"}, -1, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
-        {{"SW Version", "HW Version"}, 0, 10, kBold, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
-        {{"Not Support Caption"}, 0, 14, kBold, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0xFFFF00, true},
-        {{"Update Tool"}, 0, 7, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, true},
+        {{mainskin::kUpdateButton}, 0, 12, kBold, kYellow, kSilver, kWhite, kDarkGrey, false},
+        {{mainskin::kDeviceCaption1}, 0, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kDeviceCaption}, 1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kPageCaption}, -1, 10, kBold, kGrey, kGrey, kGrey, kGrey, true},
+        {{mainskin::kSwFwVersion}, -1, 10, kBold, kWhite, kWhite, kWhite, kWhite, true},
+        {{mainskin::kSwVersion, mainskin::kHwVersion},
+         0,
+         10,
+         kBold,
+         kWhite,
+         kWhite,
+         kWhite,
+         kWhite,
+         true},
+        {{mainskin::kNotSupportCaption}, 0, 14, kBold, kYellow, kYellow, kYellow, kYellow, true},
+        {{mainskin::kUpdateTool}, 0, 7, 0, kWhite, kWhite, kWhite, kWhite, true},
     };
     for (const Style& st : styles)
         for (const char* name : st.names) {
@@ -437,7 +450,7 @@ void TForm1::GiveTextStyles() {
             s.SetButtonLabelColors(name, b->Caption, st.align, st.size, st.style, st.n, st.o, st.d,
                                    st.x, st.label, st.label, false);
         }
-    s.SetButtonEnabled("Update Button", false);
+    s.SetButtonEnabled(mainskin::kUpdateButton, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,27 +459,27 @@ void TForm1::GiveTextStyles() {
 void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
     if (!control || !skin) return;
     const std::string name = control->Name;
-    const int index = IndexOfName({"Min",
-                                   "Exit",
-                                   "Ok",
-                                   "Apply",
-                                   "Cancel",
-                                   "Help",
-                                   "Web",
-                                   "Page Pos",
-                                   "Language",
-                                   "Prev Device Page",
-                                   "Next Device Page",
-                                   "Profile Select",
-                                   "Profile Management",
-                                   "Update Tool",
-                                   "Device Select Popup",
-                                   "RESET DEFAULT",
-                                   "Reset",
-                                   "Import",
-                                   "Export",
-                                   "Light Sync",
-                                   "Update Button"},
+    const int index = IndexOfName({mainskin::kMin,
+                                   mainskin::kExit,
+                                   mainskin::kOk,
+                                   mainskin::kApply,
+                                   mainskin::kCancel,
+                                   mainskin::kHelp,
+                                   mainskin::kWeb,
+                                   mainskin::kPagePos,
+                                   mainskin::kLanguage,
+                                   mainskin::kPrevDevicePage,
+                                   mainskin::kNextDevicePage,
+                                   mainskin::kProfileSelect,
+                                   mainskin::kProfileManagement,
+                                   mainskin::kUpdateTool,
+                                   mainskin::kDeviceSelectPopup,
+                                   mainskin::kResetDefault,
+                                   mainskin::kReset,
+                                   mainskin::kImport,
+                                   mainskin::kExport,
+                                   mainskin::kLightSync,
+                                   mainskin::kUpdateButton},
                                   name);
     TClassDevice* device = St().GetCurrentDevice();
     switch (index) {
@@ -488,7 +501,7 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
             return;
         case 8:
-            PopupAtElement(&languageMenu_, skin, "Language", false,
+            PopupAtElement(&languageMenu_, skin, mainskin::kLanguage, false,
                            [this](int tag) { ChangeLanguage(tag); });
             ResetAllSkinMice();
             return;
@@ -499,7 +512,7 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             SelectNextDevice();
             return;
         case 11:
-            PopupAtElement(&profileMenu_, skin, "Profile Select", false,
+            PopupAtElement(&profileMenu_, skin, mainskin::kProfileSelect, false,
                            [this](int tag) { SelectProfile(tag, St().currentDevice); });
             return;
         case 12: {
@@ -515,8 +528,9 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             OpenDeviceMenu();
             return;
         case 15:
-            if (ShowSkinMessage(QStringLiteral("skin_message.ini"), GetText(kTextResetQuestion),
-                                GetText(kTextDefault), GetText(kTextResetAdvice)) == kModalOk) {
+            if (ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                                GetText(text::kResetQuestion), GetText(text::kDefault),
+                                GetText(text::kResetAdvice)) == kModalOk) {
                 if (device) device->ResetProfile();
                 RefreshProfileMenu();
             }
@@ -548,8 +562,9 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
 void TForm1::OpenLightSyncEditor() {
     LightSyncState& sync = St().lightSync;
     sync.working = sync.saved;
-    if (formEdit_ && formEdit_->ShowLightSyncEditor(QStringLiteral("skin_synchronize.ini"),
-                                                    sync.working) == kModalOk) {
+    if (formEdit_ &&
+        formEdit_->ShowLightSyncEditor(QString::fromLatin1(lightsyncskin::kSynchronizeFile),
+                                       sync.working) == kModalOk) {
         sync.saved = sync.working;
         SaveLightSync(ConfigFolder(), sync);
         PushLightSync(&sync.working, true, false, -1);
@@ -590,7 +605,7 @@ void TForm1::ShowPage(int index) {
     if (d) d->SwitchPage(index);
     const char* tab = kTabNames[static_cast<std::size_t>(index)];
     if (!mainSkin_->IsButtonChecked(tab)) mainSkin_->SetButtonChecked(tab, true);
-    mainSkin_->SetButtonCaption("Page Caption", GetText(d ? d->PageTitleId(index) : -1));
+    mainSkin_->SetButtonCaption(mainskin::kPageCaption, GetText(d ? d->PageTitleId(index) : -1));
 }
 
 void TForm1::SetupPageTabs() {
@@ -625,7 +640,7 @@ void TForm1::SetupPageTabs() {
 
 QString TForm1::GetProfileCaption(int profile) const {
     if (profile < 0 || profile >= kProfileCount) return {};
-    return GetText(kTextProfile) + QString::number(profile + 1);
+    return GetText(text::kProfile) + QString::number(profile + 1);
 }
 
 void TForm1::SelectProfile(int profile, int device) {
@@ -649,7 +664,7 @@ void TForm1::RefreshProfileMenu() {
         a->setFont(f);
         a->setChecked(j == shown);
     }
-    if (mainSkin_) mainSkin_->SetButtonCaption("Profile Select", GetProfileCaption(shown));
+    if (mainSkin_) mainSkin_->SetButtonCaption(mainskin::kProfileSelect, GetProfileCaption(shown));
 }
 
 int TForm1::OpenProfileManager(int mode, const QRect& rect) {
@@ -668,8 +683,9 @@ int TForm1::OpenProfileManager(int mode, const QRect& rect) {
             if (link) std::memcpy(profileBlock_.Path(i).data(), link, ProfileBlock::kPathBytes);
         }
     }
-    if (mode == 0 && formEdit_->ShowProfileManager(QStringLiteral("skin_profile_manager.ini"),
-                                                   &profileBlock_, rect) != kModalOk)
+    if (mode == 0 &&
+        formEdit_->ShowProfileManager(QString::fromLatin1(profileskin::kProfileManagerFile),
+                                      &profileBlock_, rect) != kModalOk)
         return -1;
     for (int i = 0; i < kProfileCount; ++i) {
         if (char16_t* name = nameSlots_[static_cast<std::size_t>(i)])
@@ -719,6 +735,24 @@ void TForm1::ExportProfile(int profile) {
     d->TransferProfileFile(false, profile, path);
 }
 
+bool TForm1::AcceptLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys) {
+    if (keys.empty()) return true;
+    const QString question = QStringLiteral(
+        "This profile has keys that start programs or type text. Take them only from a file "
+        "you trust.");
+    const QString list = DescribeLaunchAndTextKeys(keys).join(QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import"), question, QMessageBox::NoButton,
+                    this);
+    box.setInformativeText(list + QStringLiteral("\n\nImport the profile with these keys?"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* take = box.addButton(QStringLiteral("Import"), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    St().menuOpen = true;  // a dialog, as for the file dialog: profile switching waits
+    box.exec();
+    St().menuOpen = false;
+    return box.clickedButton() == take;
+}
+
 void TForm1::ImportProfile(int profile) {
     TClassDevice* d = St().GetCurrentDevice();
     if (!d || !dialogs_) return;
@@ -728,7 +762,19 @@ void TForm1::ImportProfile(int profile) {
     for (int i = 0; i < St().deviceCount; ++i)
         if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
             return;
-    if (!d->TransferProfileFile(true, profile, path)) return;
+    // Read once: the keys the user is asked about are the ones imported, whatever happens to
+    // the file meanwhile; a file that is not a profile goes on to be refused as before.
+    const std::optional<QByteArray> content = ReadWholeFile(path);
+    const ProfileParse parsed = ParseProfileBytes(content.value_or(QByteArray()));
+    if (!parsed.record) {
+        d->TransferProfileFile(true, profile, path);
+        return;
+    }
+    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
+    if (!scratch.isValid() || !WriteFileAtomic(copy, *content)) return;
+    if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);

@@ -18,6 +18,7 @@
 
 #include "app/keyfunctionmenu.h"
 #include "controls/runtimecontrols.h"
+#include "keyboard/profilekeys.h"
 #include "keyfunc/macrostore.h"
 #include "lang/languagefont.h"
 #include "pages/pagewindow.h"
@@ -89,6 +90,9 @@ public:
     // The light-sync device types of the present devices.
     int PresentLightSyncTypes() const;
     void ImportProfile(int profile);
+    // Asks before an import takes keys that start programs or type text, listing them all;
+    // true when there are none or the user takes them.
+    bool AcceptLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys);
     void ExportProfile(int profile);
     // Opens `menu` at a skin element; a picked item's tag goes to `handler`.
     void PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, bool toTheRight,

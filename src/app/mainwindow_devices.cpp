@@ -2,10 +2,13 @@
 // previous/next buttons, the header with names, versions and picture, and what plugging and
 // unplugging do to the window.
 
+#include "app/mainskinnames.h"
 #include "app/mainwindow.h"
 #include "app/tray.h"
 #include "common/wait.h"
 #include "editor/formedit.h"
+#include "lang/textids.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatewindow.h"
 
@@ -72,36 +75,38 @@ void TForm1::UpdateDeviceHeader() {
             firmware = FormatVersion(static_cast<std::uint16_t>(d->FirmwareVersion));
         if (!d->IsConnected() && !updateDriver_.UpdateBusy())
             firmware = QStringLiteral("(Virtual Device)");
-        s.SetButtonCaption("Page Caption", GetText(d->PageTitleId(d->CurrentPage)));
+        s.SetButtonCaption(mainskin::kPageCaption, GetText(d->PageTitleId(d->CurrentPage)));
         QString model;
         d->GetModelName(model);
-        s.SetButtonCaption("Device Caption1", model);
-        s.SetButtonCaption("Device Caption", model);
+        s.SetButtonCaption(mainskin::kDeviceCaption1, model);
+        s.SetButtonCaption(mainskin::kDeviceCaption, model);
         if (d->FirmwareSupported) {
-            s.SetButtonLabelColors("Device Select Popup", model, 0, 14, kFontBold, 0xFFFFFF,
-                                   0xC0C0C0, 0xFF0000, 0xFFFFFF, false, false, false);
+            s.SetButtonLabelColors(mainskin::kDeviceSelectPopup, model, 0, 14, kFontBold, kWhite,
+                                   kSilver, kRed, kWhite, false, false, false);
         } else {
-            s.SetButtonCaption("Device Select Popup", model);
-            s.SetButtonTextColor("Device Select Popup", 0xFF0000, true);
+            s.SetButtonCaption(mainskin::kDeviceSelectPopup, model);
+            s.SetButtonTextColor(mainskin::kDeviceSelectPopup, kRed, true);
         }
     }
-    s.SetButtonCaption("SW/FW Version",
+    s.SetButtonCaption(mainskin::kSwFwVersion,
                        QStringLiteral("%1: %2, FW: %3")
                            .arg(st.demoMode ? QStringLiteral("DEMO-SW") : QStringLiteral("SW"),
                                 FileVersion(), firmware));
-    s.SetButtonCaption("HW Version", QStringLiteral("FW: %1").arg(firmware));
-    s.SetButtonTextColor("HW Version", supported ? 0xFFFFFF : 0xFF0000, true);
-    s.SetButtonsEnabled({"Next Device Page", "Prev Device Page", "Device Select Popup"},
-                        available > 1);
-    s.SetButtonEnabled("Light Sync", d && d->SupportsLightSync());
+    s.SetButtonCaption(mainskin::kHwVersion, QStringLiteral("FW: %1").arg(firmware));
+    s.SetButtonTextColor(mainskin::kHwVersion, supported ? kWhite : kRed, true);
+    s.SetButtonsEnabled(
+        {mainskin::kNextDevicePage, mainskin::kPrevDevicePage, mainskin::kDeviceSelectPopup},
+        available > 1);
+    s.SetButtonEnabled(mainskin::kLightSync, d && d->SupportsLightSync());
     if (d) {
         const QString image = d->DeviceImagePath();
         if (image != shownDeviceImage_) {
-            s.ShowPicture("Device Image", SkinsFolder(), image);
+            s.ShowPicture(mainskin::kDeviceImage, SkinsFolder(), image);
             shownDeviceImage_ = image;
         }
     }
-    s.SetButtonCaption("Not Support Caption", supported ? QString() : GetText(265));
+    s.SetButtonCaption(mainskin::kNotSupportCaption,
+                       supported ? QString() : GetText(text::kFirmwareNotSupported));
 }
 
 void TForm1::OpenDeviceMenu() {
@@ -115,9 +120,10 @@ void TForm1::OpenDeviceMenu() {
         d->GetModelName(model);
         deviceMenu_.addAction(EscapeMenuCaption(model))->setData(i);
     }
-    PopupAtElement(&deviceMenu_, mainSkin_.get(), "Device Select Popup", false, [this](int tag) {
-        if (!SelectDevice(tag, false)) SelectNextDevice();
-    });
+    PopupAtElement(&deviceMenu_, mainSkin_.get(), mainskin::kDeviceSelectPopup, false,
+                   [this](int tag) {
+                       if (!SelectDevice(tag, false)) SelectNextDevice();
+                   });
 }
 
 void TForm1::UpdateTray(int mode) {

@@ -3,9 +3,11 @@
 
 #include <QFont>
 
+#include "app/mainskinnames.h"
 #include "app/mainwindow.h"
 #include "app/tray.h"
 #include "common/wait.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 
@@ -20,34 +22,37 @@ void TForm1::ApplyLanguageTexts() {
     AppState& st = St();
     keyFunctionMenu_.ApplyTexts();
     RefreshProfileMenu();
-    if (tray_) tray_->SetCaptions(GetText(5), GetText(214), GetText(6));
+    if (tray_)
+        tray_->SetCaptions(GetText(text::kConfiguration), GetText(text::kCheckOnlineUpdates),
+                           GetText(text::kExit));
     if (mainSkin_) {
         TSkin& s = *mainSkin_;
         TClassDevice* d = st.GetCurrentDevice();
-        s.SetButtonCaption("Language", GetText(kRowLanguageName));
-        s.SetButtonCaption("Profile Management", GetText(198));
-        for (int p = 0; p < 4; ++p)
-            s.SetButtonCaption(QStringLiteral("Page%1").arg(p + 1).toStdString(),
-                               GetText(d ? d->PageTabCaptionId(p) : -1));
+        s.SetButtonCaption(mainskin::kLanguage, GetText(kRowLanguageName));
+        s.SetButtonCaption(mainskin::kProfileManagement, GetText(text::kProfileManagement));
+        for (std::size_t p = 0; p < mainskin::kPageTabs.size(); ++p)
+            s.SetButtonCaption(mainskin::kPageTabs[p],
+                               GetText(d ? d->PageTabCaptionId(static_cast<int>(p)) : -1));
         UpdateDeviceHeader();
-        s.SetButtonCaption("SW Version", QStringLiteral("%1\n%2").arg(
-                                             st.demoMode ? QStringLiteral("DEMO") : QString(),
-                                             QStringLiteral(RV57_VERSION)));
-        s.SetButtonCaption("Ok", GetText(80));
-        s.SetButtonCaption("Apply", GetText(83));
-        s.SetButtonCaption("Cancel", GetText(82));
-        s.SetButtonCaption("Reset", GetText(84));
-        s.SetButtonCaption("Import", GetText(166));
-        s.SetButtonCaption("Export", GetText(167));
-        s.SetButtonCaption("Light Sync", GetText(182));
+        s.SetButtonCaption(
+            mainskin::kSwVersion,
+            QStringLiteral("%1\n%2").arg(st.demoMode ? QStringLiteral("DEMO") : QString(),
+                                         QStringLiteral(RV57_VERSION)));
+        s.SetButtonCaption(mainskin::kOk, GetText(text::kOk));
+        s.SetButtonCaption(mainskin::kApply, GetText(text::kSave));
+        s.SetButtonCaption(mainskin::kCancel, GetText(text::kCancel));
+        s.SetButtonCaption(mainskin::kReset, GetText(text::kReset));
+        s.SetButtonCaption(mainskin::kImport, GetText(text::kImport));
+        s.SetButtonCaption(mainskin::kExport, GetText(text::kExport));
+        s.SetButtonCaption(mainskin::kLightSync, GetText(text::kLightingSync));
         UpdateUpdateButtons();
         const int table = StringTableIndex(st.activeTable);
         const bool chinese = table == kSimplifiedChineseTable || table == kTraditionalChineseTable;
         st.webAddress = QLatin1String(chinese ? kWebAddressChinese : kWebAddressInternational);
-        s.SetButtonCaption("Web", st.webAddress);
-        s.SetButtonCaption("RESET DEFAULT", GetText(90));
-        s.SetButtonCaption("Update Button", GetText(209));
-        s.SetButtonCaption("Update Tool", QString::number(st.updateCount));
+        s.SetButtonCaption(mainskin::kWeb, st.webAddress);
+        s.SetButtonCaption(mainskin::kResetDefault, GetText(text::kDefault));
+        s.SetButtonCaption(mainskin::kUpdateButton, GetText(text::kUpdate));
+        s.SetButtonCaption(mainskin::kUpdateTool, QString::number(st.updateCount));
     }
     for (int i = 0; i < st.deviceCount; ++i)
         if (TClassDevice* d = st.GetDevice(i)) d->UpdateCaptions();

@@ -3,19 +3,14 @@
 
 #include <QTimer>
 
+#include "app/mainskinnames.h"
 #include "app/mainwindow.h"
 #include "common/wait.h"
+#include "lang/textids.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatewindow.h"
 
 namespace rv57 {
-
-namespace {
-enum : int {
-    kTextUpdateTitle = 209,
-    kTextVersionUpdate = 253,
-};
-}  // namespace
 
 void TForm1::SetUpdateCount(int count) {
     if (timerAutoUpdateHint_) timerAutoUpdateHint_->stop();
@@ -25,14 +20,15 @@ void TForm1::SetUpdateCount(int count) {
         // The pictures are the size of the control.
         const QString base = count <= 0 ? QStringLiteral("Main_UpdateToolButton")
                                         : QStringLiteral("Main_UpdateToolButton-1");
-        s.SetButtonImages("Update Tool", SkinsFolder(), base + QStringLiteral("_normal.bmp"),
-                          base + QStringLiteral("_over.bmp"), base + QStringLiteral("_down.bmp"),
-                          base + QStringLiteral("_normal.bmp"), false);
+        s.SetButtonImages(mainskin::kUpdateTool, SkinsFolder(),
+                          base + QStringLiteral("_normal.bmp"), base + QStringLiteral("_over.bmp"),
+                          base + QStringLiteral("_down.bmp"), base + QStringLiteral("_normal.bmp"),
+                          false);
         if (count <= 0) {
-            s.SetButtonCaption("Update Tool", QString());
+            s.SetButtonCaption(mainskin::kUpdateTool, QString());
         } else {
-            s.SetButtonCaption("Update Tool", QString::number(count));
-            s.SetButtonEnabled("Update Tool", true);
+            s.SetButtonCaption(mainskin::kUpdateTool, QString::number(count));
+            s.SetButtonEnabled(mainskin::kUpdateTool, true);
         }
     }
     UpdateUpdateButtons();
@@ -80,17 +76,17 @@ void TForm1::UpdateUpdateButtons() {
     if (!mainSkin_) return;
     TSkin& s = *mainSkin_;
     const AppState& st = St();
-    QString hint = GetText(kTextVersionUpdate);
+    QString hint = GetText(text::kVersionUpdate);
     if (st.updateCount > 0 && updateForm_) {
         const QString list = updateForm_->GetUpdateList();
         if (!list.isEmpty()) hint += QLatin1Char('\n') + list;
     }
-    s.SetButtonHint("Update Tool", hint, true, false);
-    s.SetButtonCaption("Update Button", GetText(kTextUpdateTitle));
+    s.SetButtonHint(mainskin::kUpdateTool, hint, true, false);
+    s.SetButtonCaption(mainskin::kUpdateButton, GetText(text::kUpdate));
     const TClassDevice* d = st.GetCurrentDevice();
     const bool connected = d != nullptr && d->IsConnected();
-    s.SetButtonEnabled("Update Tool", st.updateCount > 0 || connected);
-    s.SetButtonEnabled("Update Button", d != nullptr && d->UpdateAvailable && connected);
+    s.SetButtonEnabled(mainskin::kUpdateTool, st.updateCount > 0 || connected);
+    s.SetButtonEnabled(mainskin::kUpdateButton, d != nullptr && d->UpdateAvailable && connected);
 }
 
 void TForm1::OpenUpdateWindow(bool firmwareSide) {

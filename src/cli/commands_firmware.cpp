@@ -10,14 +10,13 @@
 #include "firmware/builtinimage.h"
 #include "keyboard/rv57device.h"
 #include "lang/stringtable.h"
+#include "lang/textids.h"
 #include "update/acceptance.h"
 #include "update/download.h"
 #include "update/sleepinhibitor.h"
 
 namespace rv57 {
 namespace {
-
-constexpr int kFirmwareFileErrorText = 220;
 
 QString Hex4(unsigned v) {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
@@ -168,7 +167,7 @@ int CmdFlash(CliContext& ctx, QStringList args) {
         const fw::ImageCheck check = fw::CheckFirmwareImage(model, image, source);
         if (!check.ok()) {
             PrintError(QStringLiteral("%1 %2: %3")
-                           .arg(EnglishText(kFirmwareFileErrorText),
+                           .arg(EnglishText(text::kFirmwareFileError),
                                 QFileInfo(source.path).fileName(), check.reason));
             return kExitFailed;
         }

@@ -92,17 +92,25 @@ TJvHidDeviceController* CliContext::Controller() {
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        // Without a runtime folder there is no lock to take, as for the program itself.
-        const QString lockPath = InstanceLockPath();
-        if (!lockPath.isEmpty()) {
-            lock_ = std::make_unique<InstanceLock>(lockPath);
-            if (lock_->Acquire() == InstanceLock::Result::AlreadyHeld) {
-                PrintError(QStringLiteral(
-                    "the RV57 program is running and owns the keyboard; exit it first"));
-                lock_.reset();
-                failed_ = true;
-                return nullptr;
-            }
+        // Without a runtime folder of this user's alone the lock means nothing: refused, as the
+        // program refuses to start.
+        const Result<QString> runtime = UserRuntimeFolder();
+        if (runtime.IsError()) {
+            PrintError(QString::fromStdString(runtime.Err().Reason()));
+            failed_ = true;
+            return nullptr;
+        }
+        lock_ = std::make_unique<InstanceLock>(InstanceLockPath());
+        const InstanceLock::Result locked = lock_->Acquire();
+        if (locked != InstanceLock::Result::Acquired) {
+            PrintError(locked == InstanceLock::Result::AlreadyHeld
+                           ? QStringLiteral(
+                                 "the RV57 program is running and owns the keyboard; exit it first")
+                           : QStringLiteral("the program's lock %1 cannot be taken")
+                                 .arg(InstanceLockPath()));
+            lock_.reset();
+            failed_ = true;
+            return nullptr;
         }
         controller_ = std::make_unique<TJvHidDeviceController>(MakeHidraw());
     }

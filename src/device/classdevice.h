@@ -13,6 +13,7 @@
 #include "common/status.h"
 #include "device/hid.h"
 #include "device/lightsyncdata.h"
+#include "lang/textids.h"
 
 class QWidget;
 
@@ -197,7 +198,10 @@ private:
 };
 
 // The page table every model shares: (tab caption, page title) string ids.
-inline constexpr std::array<PageTableEntry, 3> kStaticPageTable{{{87, 87}, {88, 88}, {89, 89}}};
+inline constexpr std::array<PageTableEntry, 3> kStaticPageTable{
+    {{text::kPerformance, text::kPerformance},
+     {text::kBacklight, text::kBacklight},
+     {text::kAssignment, text::kAssignment}}};
 
 // A 16-bit version as the hex digits of its high byte, a point, and those of its low byte.
 QString FormatVersion(std::uint16_t version);

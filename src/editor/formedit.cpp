@@ -8,8 +8,12 @@
 #include "common/appservices.h"
 #include "common/utf16.h"
 #include "controls/runtimecontrols.h"
+#include "editor/editorskinnames.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "shell/programlink.h"
+#include "skin/colours.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -17,28 +21,15 @@ namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr char kNameField[] = "Profile name";
-constexpr char kPathField[] = "Gaming path to executeable";
-constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileButtons{
-    "Profile1", "Profile2", "Profile3", "Profile4", "Profile5"};
-constexpr std::array<const char*, ProfileBlock::kProfiles> kProfileNumberButtons{
-    "Profile1_1", "Profile2_1", "Profile3_1", "Profile4_1", "Profile5_1"};
+constexpr const char* kNameField = profileskin::kProfileName;
+constexpr const char* kPathField = profileskin::kGamingPathToExecuteable;
+constexpr const auto& kProfileButtons = profileskin::kProfileButtons;
+constexpr const auto& kProfileNumberButtons = profileskin::kProfileNumberButtons;
+static_assert(kProfileButtons.size() == ProfileBlock::kProfiles &&
+              kProfileNumberButtons.size() == ProfileBlock::kProfiles);
 // The chooser of a linked program offers every file: programs have no extension here, and a
 // desktop entry stands for the program it starts.
 constexpr char kProgramFilter[] = "Programs and desktop entries|*";
-
-enum TextId : int {
-    kTextOkButton = 80,
-    kTextApply = 81,
-    kTextCancelButton = 82,
-    kTextProfile = 86,
-    kTextManagerTitle = 198,
-    kTextProfileList = 199,
-    kTextProfileItem = 200,
-    kTextProfileName = 201,
-    kTextProfilePath = 202,
-};
 
 }  // namespace
 
@@ -92,8 +83,8 @@ int TFormEdit::RunDialog() {
 }
 
 void TFormEdit::StyleButton(std::string_view name, int textId) {
-    skin_->SetButtonLabelColors(name, ServiceText(textId), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                                0xFFFFFF, 0x4B4B4B, false, false, false);
+    skin_->SetButtonLabelColors(name, ServiceText(textId), 0, 10, kFontBold, kGrey, kSilver, kWhite,
+                                kDarkGrey, false, false, false);
 }
 
 int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const QString& text,
@@ -104,13 +95,15 @@ int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const
     const AppServices* services = Services();
     skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", title, 0, 16, kWhite, kFontBold, true, false, false);
-    s.SetButtonLabel("Hint Caption", prompt, -1, 12, kWhite, kFontBold, true, false, false);
-    s.SetButtonLabel("Hint1 Caption", hint, -1, 8, kWhite, 0, true, true, false);
+    s.SetButtonLabel(profileskin::kCaptionTitle, title, 0, 16, kWhite, kFontBold, true, false,
+                     false);
+    s.SetButtonLabel(profileskin::kHintCaption, prompt, -1, 12, kWhite, kFontBold, true, false,
+                     false);
+    s.SetButtonLabel(profileskin::kHint1Caption, hint, -1, 8, kWhite, 0, true, true, false);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
-    StyleButton("Ok", kTextOkButton);
-    StyleButton("Cancel", kTextCancelButton);
+    StyleButton(profileskin::kOk, text::kOk);
+    StyleButton(profileskin::kCancel, text::kCancel);
     controls_.PlaceControlOnSkin(skin_.get(), kNameField, TntEditName, false, kElementColour,
                                  kElementColour);
     controls_.PlaceControlOnSkin(skin_.get(), kPathField, TntEditExeName, false, kElementColour,
@@ -151,21 +144,21 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         skin_->PlaceSkinWindow(rect, false, kWhite);
 
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", ServiceText(kTextManagerTitle), 0, 16, kWhite, kFontBold,
-                     true, false, false);
-    s.SetButtonLabel("Caption Profile List", ServiceText(kTextProfileList), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Item", ServiceText(kTextProfileItem), 0, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Name", ServiceText(kTextProfileName), 0, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Hint Profile Name", ServiceText(kTextProfileName), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Profile Path", ServiceText(kTextProfilePath), -1, 10, kWhite,
-                     kFontBold, true, false, false);
-    StyleButton("Ok", kTextOkButton);
-    StyleButton("Cancel", kTextCancelButton);
-    StyleButton("Profile Apply", kTextApply);
+    s.SetButtonLabel(profileskin::kCaptionTitle, ServiceText(text::kProfileManagement), 0, 16,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileList, ServiceText(text::kProfileList), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileItem, ServiceText(text::kProfileItem), 0, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfileName, ServiceText(text::kProfileName), 0, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionHintProfileName, ServiceText(text::kProfileName), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(profileskin::kCaptionProfilePath, ServiceText(text::kProfilePath), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    StyleButton(profileskin::kOk, text::kOk);
+    StyleButton(profileskin::kCancel, text::kCancel);
+    StyleButton(profileskin::kProfileApply, text::kApply);
     s.SetButtonLabel(kNameField, {}, -1, 9, kWhite, kFontBold, true, false, false);
     s.SetButtonLabel(kPathField, {}, -1, 9, kWhite, kFontBold, true, false, false);
 
@@ -175,11 +168,10 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
     for (int k = 0; k < ProfileBlock::kProfiles; ++k) {
         const auto i = static_cast<std::size_t>(k);
         s.SetButtonLabelColors(kProfileButtons[i], ReadUtf16Buffer(profileBlock_.Name(k)), 0, 12,
-                               kFontBold, 0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false,
-                               false);
+                               kFontBold, kGrey, kSilver, kRed, kDarkGrey, false, false, false);
         s.SetButtonLabelColors(kProfileNumberButtons[i],
-                               ServiceText(kTextProfile) + QString::number(k + 1), 0, 12, kFontBold,
-                               0x808080, 0xC0C0C0, 0xFF0000, 0x4B4B4B, false, false, false);
+                               ServiceText(text::kProfile) + QString::number(k + 1), 0, 12,
+                               kFontBold, kGrey, kSilver, kRed, kDarkGrey, false, false, false);
         s.LinkButtons(kProfileButtons[i], kProfileNumberButtons[i], true, true, false);
     }
     s.SetButtonChecked(kProfileButtons[static_cast<std::size_t>(Current())], true);
@@ -229,7 +221,7 @@ void TFormEdit::StorePath() {
         const ProgramLink link = ResolveProgramLink(path.trimmed());
         if (link.program.isEmpty()) {
             ShowStoredPath();
-            ShowSkinMessage(QStringLiteral("skin_message.ini"), link.error, {}, {});
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), link.error, {}, {});
             return;
         }
         path = link.program.left(ProfileBlock::kPathChars);
@@ -284,24 +276,24 @@ void TFormEdit::Browse() {
 void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
     if (control == nullptr) return;
     const std::string& name = control->Name;
-    if (name == "browser") {
+    if (name == profileskin::kBrowser) {
         Browse();
         return;
     }
-    if (name == "Ok") {
+    if (name == profileskin::kOk) {
         EndModalLoop(this, kModalOk);
         return;
     }
-    if (name == "Cancel" || name == "Exit") {
+    if (name == profileskin::kCancel || name == profileskin::kExit) {
         EndModalLoop(this, kModalCancel);
         return;
     }
-    if (name == "Profile Apply") {
+    if (name == profileskin::kProfileApply) {
         if (profileTarget_) *profileTarget_ = profileBlock_;
         if (host_.openProfileManager) host_.openProfileManager(1);
         return;
     }
-    if (name == "Import") {
+    if (name == profileskin::kImport) {
         const int current = Current();
         if (host_.importProfile) host_.importProfile(current);
         if (host_.openProfileManager) host_.openProfileManager(-1);
@@ -317,7 +309,7 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         if (host_.openProfileManager) host_.openProfileManager(1);
         return;
     }
-    if (name == "Export") {
+    if (name == profileskin::kExport) {
         if (host_.exportProfile) host_.exportProfile(Current());
         return;
     }

@@ -10,50 +10,40 @@
 #include "common/appservices.h"
 #include "controls/colourpicker.h"
 #include "controls/runtimecontrols.h"
+#include "editor/editorskinnames.h"
 #include "editor/formedit.h"
+#include "lang/textids.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kTint = 100;
 constexpr int kTimerLightSyncMs = 100;
 constexpr int kColourBits = 8;
 
 // Effects in menu order with their names (text ids).
-constexpr std::array<int, 4> kEffectTexts{127, 128, 129, 125};
+constexpr std::array<int, 4> kEffectTexts{text::kAllLight, text::kBreathe, text::kColourfulCycle,
+                                          text::kLightTrails};
 constexpr int kEffectAllLight = 0;
 constexpr int kEffectColourCycle = 2;
 
 constexpr std::array<const char*, kLightSyncTypeCount> kDeviceIcons{
-    "Device Icon Keyboard", "Device Icon Mouse",   "Device Icon MousePad", "Device Icon Headset",
-    "Device Icon Speaker",  "Device Icon Chassis", "Device Icon Fan",      "Device Icon Hub"};
-constexpr std::array<const char*, 3> kSliders{"red", "green", "blue"};
-constexpr std::array<const char*, 3> kNumberBoxes{"red_caption", "green_caption", "blue_caption"};
-constexpr std::array<const char*, 3> kEditPlaces{"red_edit", "green_edit", "blue_edit"};
-constexpr std::array<const char*, 9> kUserSwatches{"UserDef1", "UserDef2", "UserDef3",
-                                                   "UserDef4", "UserDef5", "UserDef6",
-                                                   "UserDef7", "UserDef8", "UserDef9"};
+    lightsyncskin::kDeviceIconKeyboard, lightsyncskin::kDeviceIconMouse,
+    lightsyncskin::kDeviceIconMousePad, lightsyncskin::kDeviceIconHeadset,
+    lightsyncskin::kDeviceIconSpeaker,  lightsyncskin::kDeviceIconChassis,
+    lightsyncskin::kDeviceIconFan,      lightsyncskin::kDeviceIconHub};
+constexpr std::array<const char*, 3> kSliders{lightsyncskin::kRed, lightsyncskin::kGreen,
+                                              lightsyncskin::kBlue};
+constexpr std::array<const char*, 3> kNumberBoxes{
+    lightsyncskin::kRedCaption, lightsyncskin::kGreenCaption, lightsyncskin::kBlueCaption};
+constexpr std::array<const char*, 3> kEditPlaces{lightsyncskin::kRedEdit, lightsyncskin::kGreenEdit,
+                                                 lightsyncskin::kBlueEdit};
+constexpr const auto& kUserSwatches = lightsyncskin::kUserColours;
 // Which of the picker's controls found their place on the skin.
 enum Placed : std::size_t { kPanelPlaced, kBarPlaced, kEditsPlaced };
-
-enum TextId : int {
-    kTextSave = 83,
-    kTextCancelButton = 82,
-    kTextTitle = 182,
-    kTextEffect = 110,
-    kTextSpeed = 114,
-    kTextSlow = 98,
-    kTextFast = 99,
-    kTextBrightness = 111,
-    kTextDim = 112,
-    kTextBright = 113,
-    kTextBasicColour = 109,
-    kTextPreview = 115,
-};
 
 // 0x00BBGGRR colours: component 0 red, 1 green, 2 blue.
 int Component(std::uint32_t bgr, int c) {
@@ -148,10 +138,10 @@ int TFormEdit::ShowLightSyncEditor(const QString& skinFile, LightSyncData& data)
 
 void TFormEdit::SetUpLightSyncControls() {
     TSkin& s = *skin_;
-    s.SetButtonLabel("Caption Title", ServiceText(kTextTitle), 0, 16, kWhite, kFontBold, true,
-                     false, false);
-    StyleButton("Ok", kTextSave);
-    StyleButton("Cancel", kTextCancelButton);
+    s.SetButtonLabel(lightsyncskin::kCaptionTitle, ServiceText(text::kLightingSync), 0, 16, kWhite,
+                     kFontBold, true, false, false);
+    StyleButton(lightsyncskin::kOk, text::kSave);
+    StyleButton(lightsyncskin::kCancel, text::kCancel);
     for (const char* icon : kDeviceIcons) {
         s.MakeToggleButton(icon, -1, false);
         s.SetButtonEnabled(icon, false);
@@ -163,38 +153,40 @@ void TFormEdit::SetUpLightSyncControls() {
         std::uint32_t colour;
     };
     const Label labels[] = {
-        {"Light Effect Caption", kTextEffect, -1, 12, kWhite},
-        {"Led Setup Caption", -1, -1, 12, kWhite},
-        {"Led RGB Mode Caption", -1, -1, 12, kWhite},
-        {"Led Single Mode Caption", -1, -1, 12, kWhite},
-        {"Light Speed Caption", kTextSpeed, -1, 12, kWhite},
-        {"Light Speed Slow Caption", kTextSlow, 0, 10, kGrey},
-        {"Light Speed Fast Caption", kTextFast, 0, 10, kGrey},
-        {"Light Bright Caption", kTextBrightness, -1, 12, kWhite},
-        {"Light Bright Off Caption", kTextDim, 0, 10, kGrey},
-        {"Light Bright Bright Caption", kTextBright, 0, 10, kGrey},
-        {"Caption UserDef", kTextBasicColour, -1, 12, kWhite},
-        {"Caption current color", kTextPreview, -1, 10, kGrey},
+        {lightsyncskin::kLightEffectCaption, text::kBacklightEffect, -1, 12, kWhite},
+        {lightsyncskin::kLedSetupCaption, -1, -1, 12, kWhite},
+        {lightsyncskin::kLedRgbModeCaption, -1, -1, 12, kWhite},
+        {lightsyncskin::kLedSingleModeCaption, -1, -1, 12, kWhite},
+        {lightsyncskin::kLightSpeedCaption, text::kSpeed, -1, 12, kWhite},
+        {lightsyncskin::kLightSpeedSlowCaption, text::kSlow, 0, 10, kGrey},
+        {lightsyncskin::kLightSpeedFastCaption, text::kFast, 0, 10, kGrey},
+        {lightsyncskin::kLightBrightCaption, text::kBrightness, -1, 12, kWhite},
+        {lightsyncskin::kLightBrightOffCaption, text::kDim, 0, 10, kGrey},
+        {lightsyncskin::kLightBrightBrightCaption, text::kBright, 0, 10, kGrey},
+        {lightsyncskin::kCaptionUserDef, text::kBasicColour, -1, 12, kWhite},
+        {lightsyncskin::kCaptionCurrentColor, text::kPreview, -1, 10, kGrey},
     };
     for (const Label& l : labels)
         s.SetButtonLabel(l.name, l.text < 0 ? QString() : ServiceText(l.text), l.align, l.size,
                          l.colour, kFontBold, true, false, false);
     const std::array<QString, 3> rgb{QStringLiteral("R:"), QStringLiteral("G:"),
                                      QStringLiteral("B:")};
-    const std::array<const char*, 3> rgbCaptions{
-        "Color Preview R Caption", "Color Preview G Caption", "Color Preview B Caption"};
+    const std::array<const char*, 3> rgbCaptions{lightsyncskin::kColorPreviewRCaption,
+                                                 lightsyncskin::kColorPreviewGCaption,
+                                                 lightsyncskin::kColorPreviewBCaption};
     for (std::size_t c = 0; c < 3; ++c)
         s.SetButtonLabel(rgbCaptions[c], rgb[c], 1, 10, kGrey, kFontBold, true, false, false);
 
-    s.SetButtonLabelColors("Light Effect Select", {}, 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                           0xFF0000, 0x4B4B4B, false, false, false);
+    s.SetButtonLabelColors(lightsyncskin::kLightEffectSelect, {}, 0, 10, kFontBold, kGrey, kSilver,
+                           kRed, kDarkGrey, false, false, false);
     QMenu* menu = TntPopupMenuLightSyncEffect;
     menu->clear();
     for (std::size_t e = 0; e < kEffectTexts.size(); ++e)
         RuntimeControls::AddMenuItem(menu, ServiceText(kEffectTexts[e]), static_cast<int>(e));
-    s.MakeToggleButtons({"Led RGB Mode", "Led Single Mode"}, 0);
-    s.MakeSlider("Light Speed TrackBar", 0, 3, 3, true, true, false, 0, 0, 0, 0, false);
-    s.MakeSlider("Light Bright TrackBar", 0, 3, 0, false, true, false, 0, 0, 0, 0, false);
+    s.MakeToggleButtons({lightsyncskin::kLedRgbMode, lightsyncskin::kLedSingleMode}, 0);
+    s.MakeSlider(lightsyncskin::kLightSpeedTrackBar, 0, 3, 3, true, true, false, 0, 0, 0, 0, false);
+    s.MakeSlider(lightsyncskin::kLightBrightTrackBar, 0, 3, 0, false, true, false, 0, 0, 0, 0,
+                 false);
 }
 
 void TFormEdit::SetUpColourPicker() {
@@ -205,15 +197,15 @@ void TFormEdit::SetUpColourPicker() {
         s.SetButtonLabel(kNumberBoxes[c], {}, 0, 9, kWhite, kFontBold, false, false, false);
     }
     for (const char* swatch : kUserSwatches) s.MakeColorSwatch(swatch, false);
-    s.MakeColorSwatch("current color", false);
-    s.SetButtonEnabled("current color", false);
-    s.SetButtonLabel("rgb_edit", {}, 0, 10, kWhite, kFontBold, true, false, false);
+    s.MakeColorSwatch(lightsyncskin::kCurrentColor, false);
+    s.SetButtonEnabled(lightsyncskin::kCurrentColor, false);
+    s.SetButtonLabel(lightsyncskin::kRgbEdit, {}, 0, 10, kWhite, kFontBold, true, false, false);
 
     // A control without its place stays hidden.
-    colourPlaced_[kPanelPlaced] =
-        controls_.PlaceControlOnPicture(skin_.get(), "color_select", picker_->panel, 0, 0, false);
-    colourPlaced_[kBarPlaced] = controls_.PlaceControlOnPicture(skin_.get(), "color_select_bar",
-                                                                picker_->trackBar, 0, 0, false);
+    colourPlaced_[kPanelPlaced] = controls_.PlaceControlOnPicture(
+        skin_.get(), lightsyncskin::kColorSelect, picker_->panel, 0, 0, false);
+    colourPlaced_[kBarPlaced] = controls_.PlaceControlOnPicture(
+        skin_.get(), lightsyncskin::kColorSelectBar, picker_->trackBar, 0, 0, false);
     const std::array<QLineEdit*, 3> edits{picker_->red, picker_->green, picker_->blue};
     bool editsPlaced = true;
     for (std::size_t c = 0; c < 3; ++c)
@@ -237,12 +229,13 @@ void TFormEdit::UpdateLightSyncDevices(int presentTypes, bool preview) {
 void TFormEdit::RefreshLightSyncSettings(bool preview) {
     TSkin& s = *skin_;
     const int effect = lightSync_.Get<LightSyncData::Effect>();
-    s.SetSliderPosition("Light Bright TrackBar", lightSync_.Get<LightSyncData::Brightness>());
+    s.SetSliderPosition(lightsyncskin::kLightBrightTrackBar,
+                        lightSync_.Get<LightSyncData::Brightness>());
     if (effect >= 0 && effect < static_cast<int>(kEffectTexts.size()))
-        s.SetButtonCaption("Light Effect Select",
+        s.SetButtonCaption(lightsyncskin::kLightEffectSelect,
                            ServiceText(kEffectTexts[static_cast<std::size_t>(effect)]));
-    s.SetSliderPosition("Light Speed TrackBar", lightSync_.Get<LightSyncData::Speed>());
-    s.SetButtonEnabled("Light Speed TrackBar",
+    s.SetSliderPosition(lightsyncskin::kLightSpeedTrackBar, lightSync_.Get<LightSyncData::Speed>());
+    s.SetButtonEnabled(lightsyncskin::kLightSpeedTrackBar,
                        lightSync_.Get<LightSyncData::RgbMode>() == 1 || effect != kEffectAllLight);
     RefreshLightSyncColours(preview, true);
 }
@@ -251,8 +244,9 @@ void TFormEdit::RefreshLightSyncColours(bool preview, bool movePanel) {
     TSkin& s = *skin_;
     const bool usable = lightSync_.Get<LightSyncData::RgbMode>() == 0 &&
                         lightSync_.Get<LightSyncData::Effect>() != kEffectColourCycle;
-    s.SetButtonChecked("Led RGB Mode", lightSync_.Get<LightSyncData::RgbMode>() == 1);
-    s.SetButtonChecked("Led Single Mode", lightSync_.Get<LightSyncData::RgbMode>() != 1);
+    s.SetButtonChecked(lightsyncskin::kLedRgbMode, lightSync_.Get<LightSyncData::RgbMode>() == 1);
+    s.SetButtonChecked(lightsyncskin::kLedSingleMode,
+                       lightSync_.Get<LightSyncData::RgbMode>() != 1);
     lightSync_.Set<LightSyncData::CurrentColour>(currentColour_);
     for (std::size_t i = 0; i < kUserSwatches.size(); ++i) {
         const std::int64_t c = userColours_[i];
@@ -272,8 +266,8 @@ void TFormEdit::RefreshLightSyncColours(bool preview, bool movePanel) {
             edit->setEnabled(usable);
             edit->setVisible(usable && colourPlaced_[kEditsPlaced]);
         }
-    s.SetButtonTint("current color", usable ? ToRgb(currentColour_) : kColorUnchanged, kTint,
-                    false);
+    s.SetButtonTint(lightsyncskin::kCurrentColor, usable ? ToRgb(currentColour_) : kColorUnchanged,
+                    kTint, false);
     if (picker_->panel) {
         picker_->panel->setEnabled(usable);
         picker_->panel->setVisible(usable && colourPlaced_[kPanelPlaced]);
@@ -300,7 +294,7 @@ void TFormEdit::ShowColourValues() {
     }
     updating_ = false;
     s.SetButtonCaption(
-        "rgb_edit",
+        lightsyncskin::kRgbEdit,
         QStringLiteral("%1").arg(ToRgb(currentColour_), 6, 16, QLatin1Char('0')).toUpper());
 }
 
@@ -314,7 +308,7 @@ void TFormEdit::RefreshColourPicker(bool movePanel) {
     }
     for (QLineEdit* edit : {picker_->red.data(), picker_->green.data(), picker_->blue.data()})
         if (edit) edit->setEnabled(true);
-    s.SetButtonTint("current color", ToRgb(currentColour_), kTint, false);
+    s.SetButtonTint(lightsyncskin::kCurrentColor, ToRgb(currentColour_), kTint, false);
     for (std::size_t i = 0; i < kUserSwatches.size(); ++i) {
         const std::int64_t c = userColours_[i];
         s.SetButtonTint(kUserSwatches[i], c < 0 ? 0u : ToRgb(static_cast<std::uint32_t>(c)), kTint,
@@ -344,13 +338,13 @@ bool TFormEdit::ColourPickerEvent(TSkinButton& control) {
         if (name != kUserSwatches[n]) continue;
         const bool ctrl = CurrentSkinInput().ControlKeyDown();
         if (ctrl) userColours_[n] = currentColour_;
-        skin_->SetButtonEnabled("AppendToUser", true);
+        skin_->SetButtonEnabled(lightsyncskin::kAppendToUser, true);
         currentColour_ = userColours_[n] < 0 ? 0u : static_cast<std::uint32_t>(userColours_[n]);
         RefreshColourPicker(true);
         if (!ctrl) RefreshLightSyncColours(true, true);
         return true;
     }
-    if (name == "AppendToUser") {
+    if (name == lightsyncskin::kAppendToUser) {
         std::size_t target = kUserSwatches.size();
         for (std::size_t n = 0; n < kUserSwatches.size(); ++n)
             if (skin_->IsButtonChecked(kUserSwatches[n])) target = n;
@@ -364,7 +358,7 @@ bool TFormEdit::ColourPickerEvent(TSkinButton& control) {
         if (target < kUserSwatches.size())
             userColours_[target] = currentColour_;
         else
-            skin_->SetButtonEnabled("AppendToUser", false);
+            skin_->SetButtonEnabled(lightsyncskin::kAppendToUser, false);
         RefreshColourPicker(false);
         return true;
     }
@@ -418,27 +412,28 @@ void TFormEdit::LightSyncTimerTick() {
 void TFormEdit::LightSyncEvent(TSkinButton& control) {
     if (ColourPickerEvent(control)) return;
     const std::string& name = control.Name;
-    if (name == "Light Effect Select") {
+    if (name == lightsyncskin::kLightEffectSelect) {
         if (host_.popupAtElement)
             host_.popupAtElement(
-                TntPopupMenuLightSyncEffect, skin_.get(), "Light Effect Select", [this](int tag) {
+                TntPopupMenuLightSyncEffect, skin_.get(), lightsyncskin::kLightEffectSelect,
+                [this](int tag) {
                     if (!skin_ || tag < 0 || tag >= static_cast<int>(kEffectTexts.size())) return;
                     lightSync_.Set<LightSyncData::Effect>(static_cast<std::uint8_t>(tag));
                     RefreshLightSyncSettings(true);
                 });
         return;
     }
-    if (name == "Light Speed TrackBar" || name == "Light Bright TrackBar") {
+    if (name == lightsyncskin::kLightSpeedTrackBar || name == lightsyncskin::kLightBrightTrackBar) {
         const auto v = static_cast<std::uint8_t>(std::clamp(control.SliderPos, 0, 3));
-        if (name == "Light Speed TrackBar")
+        if (name == lightsyncskin::kLightSpeedTrackBar)
             lightSync_.Set<LightSyncData::Speed>(v);
         else
             lightSync_.Set<LightSyncData::Brightness>(v);
         RefreshLightSyncSettings(true);
         return;
     }
-    if (name == "Led RGB Mode" || name == "Led Single Mode") {
-        lightSync_.Set<LightSyncData::RgbMode>(name == "Led RGB Mode" ? 1 : 0);
+    if (name == lightsyncskin::kLedRgbMode || name == lightsyncskin::kLedSingleMode) {
+        lightSync_.Set<LightSyncData::RgbMode>(name == lightsyncskin::kLedRgbMode ? 1 : 0);
         // The speed slider depends on the colour mode too: the settings are shown again, the
         // colours with them.
         RefreshLightSyncSettings(true);

@@ -345,7 +345,6 @@ void TClassDeviceRV57::RestartPreviewTimer() {
 void TClassDeviceRV57::RefreshPages(int which) {
     RefreshLedPreview(true);
     if (pageSet_) pageSet_->Refresh(which);
-    Q_EMIT PagesRefreshRequested(which);
     const ProfileRecord& shown = ShownRecord();
     trialRepeatDelay_ = shown.Get<ProfileRecord::RepeatDelay>();
     trialRepeatSpeed_ = shown.Get<ProfileRecord::RepeatSpeed>();

@@ -208,8 +208,6 @@ Q_SIGNALS:
     // A status reply changed the shown settings: the mode buttons and the backlight page are
     // redrawn.
     void StatusChanged();
-    // The pages (which: -1 all, 0, 1, 2) show the shown profile again.
-    void PagesRefreshRequested(int which);
 
 private:
     friend class KeyboardSync;

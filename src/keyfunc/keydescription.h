@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "keyfunc/keyrecord.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 
@@ -45,7 +46,8 @@ CapturedKey RecordKeyAt(const KeyRecord& record, std::size_t index);
 // The mouse button of a repeated click: 0 left, 1 right, 2 middle (0 when the record holds no
 // codes), and the language texts of the three choices.
 int MouseChoiceOf(const KeyRecord& record);
-inline constexpr std::array<int, 3> kMouseChoiceTexts{102, 103, 104};
+inline constexpr std::array<int, 3> kMouseChoiceTexts{
+    text::kLeftButtonClick, text::kRightButtonClick, text::kMiddleButtonClick};
 
 // The description of `record` as dialog `mode` shows it: 0 hot key ("Ctrl+Alt+Delete"), 1 the
 // mouse button's text, 2 the key's name, 3 and 4 the macro's name. `text` gives language texts.

@@ -8,8 +8,14 @@
 #include <algorithm>
 
 #include "common/appservices.h"
-#include "common/wait.h"
 #include "controls/runtimecontrols.h"
+#include "macro/codelisteditor.h"
+#include "macro/keydialogs.h"
+#include "macro/macromanager.h"
+#include "macro/macropage.h"
+#include "macro/macrorecorder.h"
+#include "macro/macrorename.h"
+#include "macro/releasewaitingdialogs.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -22,10 +28,6 @@ constexpr int kTextCancel = 82;
 constexpr int kTextLeftClick = 102;
 constexpr int kTextRightClick = 103;
 constexpr int kTextMiddleClick = 104;
-// A file dialog's closing click must not be taken for a click on the skin below; a button held
-// down longer than this is left to the skin.
-constexpr int kReleaseWaitMs = 10000;
-
 // Menu captions take "&" as a mnemonic mark; a lone "-" would become a separator.
 QString MenuCaption(const QString& name) {
     if (name == QLatin1String("-")) return QStringLiteral("-&");
@@ -33,28 +35,6 @@ QString MenuCaption(const QString& name) {
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
 }
-
-class ReleaseWaitingDialogs : public FileDialogs {
-public:
-    explicit ReleaseWaitingDialogs(FileDialogs& dialogs) : dialogs_(dialogs) {}
-    QString GetOpenFileName(const QString& filter, const QString& defaultExtension) override {
-        QString path = dialogs_.GetOpenFileName(filter, defaultExtension);
-        WaitForRelease();
-        return path;
-    }
-    QString GetSaveFileName(const QString& filter, const QString& defaultExtension,
-                            const QString& fileName) override {
-        QString path = dialogs_.GetSaveFileName(filter, defaultExtension, fileName);
-        WaitForRelease();
-        return path;
-    }
-
-private:
-    static void WaitForRelease() {
-        WaitUntil([] { return !CurrentSkinInput().PrimaryButtonDown(); }, kReleaseWaitMs);
-    }
-    FileDialogs& dialogs_;
-};
 
 }  // namespace
 
@@ -65,75 +45,82 @@ TFormSetup::TFormSetup(RuntimeControls& controls, FileDialogs& dialogs, MacroSto
       controls_(controls),
       dialogs_(*releaseWaitingDialogs_),
       store_(store),
-      host_(std::move(host)) {
+      host_(std::move(host)),
+      manager_(std::make_unique<MacroManager>(*this)),
+      page_(std::make_unique<MacroPage>(*this)),
+      codeList_(std::make_unique<CodeListEditor>(*this)),
+      rename_(std::make_unique<MacroRename>(*this)),
+      recorder_(std::make_unique<MacroRecorder>(*this)),
+      keys_(std::make_unique<KeyDialogs>(*this)) {
     setObjectName(QStringLiteral("FormSetup"));
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    ui_.Image1 = new TSkinImage(this);
+    ui_.Image1->setObjectName(QStringLiteral("Image1"));
 
-    TntListBoxMacro = new QListWidget(this);
-    TntListBoxMacro->setObjectName(QStringLiteral("TntListBoxMacro"));
-    TntListBoxMacroData = new QListWidget(this);
-    TntListBoxMacroData->setObjectName(QStringLiteral("TntListBoxMacroData"));
-    TntListBoxMacroData->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (QListWidget* list : {TntListBoxMacro, TntListBoxMacroData}) list->hide();
+    ui_.TntListBoxMacro = new QListWidget(this);
+    ui_.TntListBoxMacro->setObjectName(QStringLiteral("TntListBoxMacro"));
+    ui_.TntListBoxMacroData = new QListWidget(this);
+    ui_.TntListBoxMacroData->setObjectName(QStringLiteral("TntListBoxMacroData"));
+    ui_.TntListBoxMacroData->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (QListWidget* list : {ui_.TntListBoxMacro, ui_.TntListBoxMacroData}) list->hide();
 
     const auto named = [](QWidget* w, const char* name) {
         if (w) w->setObjectName(QLatin1String(name));
     };
     controls_.CreateTextEdit(
-        TntEditMacroName, false, this, [this](QLineEdit* e) { MacroNameChanged(e); },
-        [this](QLineEdit* e, QKeyEvent* k) { return MacroNameKey(e, k); }, kMacroNameUnits);
-    named(TntEditMacroName, "TntEditMacroName");
+        ui_.TntEditMacroName, false, this, [this](QLineEdit* e) { rename_->NameChanged(e); },
+        [this](QLineEdit*, QKeyEvent* k) { return rename_->NameKey(k); }, kMacroNameUnits);
+    named(ui_.TntEditMacroName, "TntEditMacroName");
     controls_.CreateTextEdit(
-        TntEditDelayTime, false, this, {},
-        [this](QLineEdit* e, QKeyEvent* k) { return DelayEditKey(e, k); }, 0);
-    named(TntEditDelayTime, "TntEditDelayTime");
+        ui_.TntEditDelayTime, false, this, {},
+        [this](QLineEdit*, QKeyEvent* k) { return codeList_->DelayEditKey(k); }, 0);
+    named(ui_.TntEditDelayTime, "TntEditDelayTime");
     const auto number = [this](QLineEdit* e) { NumberFieldChanged(e); };
     struct NumberField {
         QLineEdit*& edit;
         const char* name;
         int maxLength;
     };
-    for (NumberField f : {NumberField{CenterEditSpeed, "CenterEditSpeed", 3},
-                          NumberField{CenterEditRepeat, "CenterEditRepeat", 3},
-                          NumberField{CenterEditFixedDelay, "CenterEditFixedDelay", 4},
-                          NumberField{CenterEditSmartKey, "CenterEditSmartKey", 3},
-                          NumberField{CenterEditInsertDelay, "CenterEditInsertDelay", 4},
-                          NumberField{CenterEditFixedDelay1, "CenterEditFixedDelay1", 4}}) {
+    for (NumberField f : {NumberField{ui_.CenterEditSpeed, "CenterEditSpeed", 3},
+                          NumberField{ui_.CenterEditRepeat, "CenterEditRepeat", 3},
+                          NumberField{ui_.CenterEditFixedDelay, "CenterEditFixedDelay", 4},
+                          NumberField{ui_.CenterEditSmartKey, "CenterEditSmartKey", 3},
+                          NumberField{ui_.CenterEditInsertDelay, "CenterEditInsertDelay", 4},
+                          NumberField{ui_.CenterEditFixedDelay1, "CenterEditFixedDelay1", 4}}) {
         controls_.CreateDigitEdit(f.edit, false, this, number, f.maxLength);
         named(f.edit, f.name);
     }
-    if (CenterEditInsertDelay) CenterEditInsertDelay->setText(QStringLiteral("20"));
+    if (ui_.CenterEditInsertDelay) ui_.CenterEditInsertDelay->setText(QStringLiteral("20"));
     // The key capture field shows what the keyboard hook caught; typing goes nowhere.
-    controls_.CreateNumberEdit(TntCenterEditKeyboard, true, this, {}, {}, 0);
-    named(TntCenterEditKeyboard, "TntCenterEditKeyboard");
+    controls_.CreateNumberEdit(ui_.TntCenterEditKeyboard, true, this, {}, {}, 0);
+    named(ui_.TntCenterEditKeyboard, "TntCenterEditKeyboard");
 
-    controls_.CreatePopupMenu(TntPopupMenu, this);
-    named(TntPopupMenu, "TntPopupMenu");
-    controls_.CreatePopupMenu(TntPopupMenuMacroEdit, this);
-    named(TntPopupMenuMacroEdit, "TntPopupMenuMacroEdit");
-    controls_.CreatePopupMenu(TntPopupMenuMacroInsert, this);
-    named(TntPopupMenuMacroInsert, "TntPopupMenuMacroInsert");
+    controls_.CreatePopupMenu(ui_.TntPopupMenu, this);
+    named(ui_.TntPopupMenu, "TntPopupMenu");
+    controls_.CreatePopupMenu(ui_.TntPopupMenuMacroEdit, this);
+    named(ui_.TntPopupMenuMacroEdit, "TntPopupMenuMacroEdit");
+    controls_.CreatePopupMenu(ui_.TntPopupMenuMacroInsert, this);
+    named(ui_.TntPopupMenuMacroInsert, "TntPopupMenuMacroInsert");
     // Row menu items by name; their captions come from the language at every opening.
     for (const char* item : {"StartRecordBefore", "StartRecordAfter", "InsertDelay", "InsertDelay1",
                              "EditDelay", "Delete"}) {
-        QAction* a = TntPopupMenuMacroEdit->addAction(QLatin1String(item));
+        QAction* a = ui_.TntPopupMenuMacroEdit->addAction(QLatin1String(item));
         a->setObjectName(QLatin1String(item));
         connect(a, &QAction::triggered, this,
-                [this, name = QString::fromLatin1(item)] { RowMenuCommand(name); });
+                [this, name = QString::fromLatin1(item)] { codeList_->MenuCommand(name); });
     }
     // Insert modes: the item's Tag is the mode (0 record before .. 3 delay after).
     int tag = 0;
     for (const char* item :
          {"InsertRecordBefore", "InsertRecordAfter", "InsertDelayBefore", "InsertDelayAfter"}) {
-        QAction* a = TntPopupMenuMacroInsert->addAction(QLatin1String(item));
+        QAction* a = ui_.TntPopupMenuMacroInsert->addAction(QLatin1String(item));
         a->setObjectName(QLatin1String(item));
         a->setData(tag++);
     }
 
     store_.ResetRecord();
-    std::copy_n(store_.EditRecord().bytes.begin(), kKeyHeadSize, insertSettings_.bytes.begin());
-    SetUpLists();
+    std::copy_n(store_.EditRecord().bytes.begin(), kKeyHeadSize,
+                recorder_->InsertSettings().bytes.begin());
+    manager_->SetUpLists();
     HideEditControls(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -147,7 +134,11 @@ TFormSetup::~TFormSetup() {
     const QObjectList children = this->children();
     for (QObject* child : children)
         if (!child->isWidgetType()) delete child;
-    for (auto& skin : skins_) skin.reset();
+    // The lists go down with the base class after the parts of the modes; their signals must
+    // not reach the parts any more.
+    for (QListWidget* list : {ui_.TntListBoxMacro, ui_.TntListBoxMacroData}) list->disconnect(this);
+    skin_.reset();
+    recorder_->DropPages();
 }
 
 int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyRecord& record) {
@@ -156,25 +147,19 @@ int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyReco
     dialogOpen_ = true;
     dialogMode_ = mode;
     store_.EditRecord() = record;
-    snapshotTaken_ = false;
-    insertRecording_ = false;
-    captureTag_ = 0;
+    recorder_->ForgetInsert();
+    keys_->ForgetCapture();
     FillChoiceMenu();
 
-    for (auto& skin : skins_) skin.reset();
+    skin_.reset();
+    recorder_->DropPages();
     HideEditControls(this);
     int result = kModalCancel;
     const AppServices* services = Services();
-    if (services) {
-        QPointer<TFormSetup> guard(this);
-        skins_[0] = TSkin::CreateSkin(
-            services->SkinsFolder(), skinFile, this, Image1,
-            [guard](TSkin* s, TSkinButton* c) {
-                if (guard) guard->SkinEvent(s, c);
-            },
-            0, 0);
-    }
-    if (skins_[0] && Open()) {
+    if (services)
+        skin_ = TSkin::CreateSkin(services->SkinsFolder(), skinFile, this, ui_.Image1,
+                                  SkinHandler(), 0, 0);
+    if (skin_ && Open()) {
         // Only the OK path writes back; a closed or cancelled dialog leaves the key alone.
         qApp->installEventFilter(this);
         result = RunModalLoop(this) == kModalOk ? kModalOk : kModalCancel;
@@ -184,35 +169,41 @@ int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyReco
     // Whatever way the dialog ended, neither recording nor the keyboard hook outlives it, and
     // the next opening finds every field usable: an insert recording, a delay edit or a window
     // closed from outside may have left some disabled.
-    if (recording_ && skins_[0]) SetRecording(false, false);
-    recording_ = false;
-    insertRecording_ = false;
-    snapshotTaken_ = false;
+    recorder_->EndOpening();
     SwitchRecorderHook(false, true);
     HideEditControls(this);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             TntListBoxMacro, TntListBoxMacroData, CenterEditRepeat, CenterEditFixedDelay,
-             CenterEditSpeed, CenterEditSmartKey, CenterEditInsertDelay, CenterEditFixedDelay1,
-             TntEditMacroName, TntCenterEditKeyboard})
+             ui_.TntListBoxMacro, ui_.TntListBoxMacroData, ui_.CenterEditRepeat,
+             ui_.CenterEditFixedDelay, ui_.CenterEditSpeed, ui_.CenterEditSmartKey,
+             ui_.CenterEditInsertDelay, ui_.CenterEditFixedDelay1, ui_.TntEditMacroName,
+             ui_.TntCenterEditKeyboard})
         if (w) w->setEnabled(true);
-    for (auto& skin : skins_) skin.reset();
+    skin_.reset();
+    recorder_->DropPages();
     dialogOpen_ = false;
     return result;
 }
 
+std::function<void(TSkin*, TSkinButton*)> TFormSetup::SkinHandler() {
+    QPointer<TFormSetup> guard(this);
+    return [guard](TSkin* s, TSkinButton* c) {
+        if (guard) guard->SkinEvent(s, c);
+    };
+}
+
 bool TFormSetup::Open() {
-    TSkin& s = *skins_[0];
+    TSkin& s = *skin_;
     const AppServices* services = Services();
     s.PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
-    TntListBoxMacro->clear();
-    TntListBoxMacroData->clear();
+    ui_.TntListBoxMacro->clear();
+    ui_.TntListBoxMacroData->clear();
     StyleOkCancel();
 
     static constexpr std::array<int, 5> kTitles{19, 18, 17, 54, 55};
     if (dialogMode_ == kMacroManager)
-        BuildMacroManager();
+        page_->Build();
     else
-        BuildKeyDialog();
+        keys_->Build();
     s.SetButtonLabel("Caption Title", ServiceText(kTitles[static_cast<std::size_t>(dialogMode_)]),
                      0, 16, kWhite, kFontBold, true, false, false);
 
@@ -234,15 +225,15 @@ bool TFormSetup::Open() {
 }
 
 void TFormSetup::ShowMacroName(const QString& name) {
-    if (TSkin* s = skins_[0].get()) {
+    if (TSkin* s = skin_.get()) {
         s->SetButtonCaption("Macro Select", name);
         s->SetButtonCaption("Macro_Select", name);
     }
-    TntEditMacroName->setText(name);
+    ui_.TntEditMacroName->setText(name);
 }
 
 void TFormSetup::StyleOkCancel() {
-    TSkin* s = skins_[0].get();
+    TSkin* s = skin_.get();
     if (!s) return;
     for (auto [name, id] : {std::pair{"Ok", kTextOk}, std::pair{"Cancel", kTextCancel}})
         s->SetButtonLabelColors(name, ServiceText(id), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
@@ -251,8 +242,8 @@ void TFormSetup::StyleOkCancel() {
 
 void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
     if (control == nullptr || !dialogOpen_) return;
-    if (skin != nullptr && (skin == skins_[1].get() || skin == skins_[2].get())) {
-        InsertPageEvent(skin, control);
+    if (skin != nullptr && recorder_->OwnsPage(skin)) {
+        recorder_->PageEvent(skin, control);
         return;
     }
     const std::string& name = control->Name;
@@ -265,9 +256,9 @@ void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
         return;
     }
     if (dialogMode_ == kMacroManager)
-        MacroManagerEvent(skin, control);
+        manager_->Event(skin, control);
     else
-        KeyDialogEvent(skin, control);
+        keys_->Event(skin, control);
 }
 
 void TFormSetup::CloseDialog(int result) {
@@ -280,24 +271,24 @@ void TFormSetup::CloseDialog(int result) {
 void TFormSetup::FillDialog(bool dialogToo) {
     const auto type = store_.EditRecord().Get<KeyRecordLayout::TypeByte>() & 0x0F;
     if (type == kActionMacro)
-        FillCodeList(dialogToo);
+        page_->Fill(dialogToo);
     else
-        FillKeyDialog(dialogToo);
+        keys_->Fill(dialogToo);
 }
 
 bool TFormSetup::BuildAction(bool saving) {
     const auto type = store_.EditRecord().Get<KeyRecordLayout::TypeByte>() & 0x0F;
-    return type == kActionMacro ? BuildMacroAction(saving) : BuildKeyAction();
+    return type == kActionMacro ? page_->Apply(saving) : keys_->BuildAction();
 }
 
 QLineEdit* TFormSetup::NumberEdit(std::string_view name) const {
     const std::pair<std::string_view, QLineEdit*> fields[] = {
-        {"CenterEditSpeed", CenterEditSpeed},
-        {"CenterEditRepeat", CenterEditRepeat},
-        {"CenterEditFixedDelay", CenterEditFixedDelay},
-        {"CenterEditSmartKey", CenterEditSmartKey},
-        {"CenterEditInsertDelay", CenterEditInsertDelay},
-        {"CenterEditFixedDelay1", CenterEditFixedDelay1}};
+        {"CenterEditSpeed", ui_.CenterEditSpeed},
+        {"CenterEditRepeat", ui_.CenterEditRepeat},
+        {"CenterEditFixedDelay", ui_.CenterEditFixedDelay},
+        {"CenterEditSmartKey", ui_.CenterEditSmartKey},
+        {"CenterEditInsertDelay", ui_.CenterEditInsertDelay},
+        {"CenterEditFixedDelay1", ui_.CenterEditFixedDelay1}};
     for (const auto& [n, edit] : fields)
         if (n == name) return edit;
     return nullptr;
@@ -310,9 +301,9 @@ void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
         int managerMin, managerMax, otherMin, otherMax;
     };
     const Range ranges[] = {
-        {CenterEditSpeed, 1, 255, 1, 255},        {CenterEditRepeat, 1, 255, 0, 255},
-        {CenterEditSmartKey, 1, 255, 0, 255},     {CenterEditFixedDelay, 1, 1000, 0, 255},
-        {CenterEditFixedDelay1, 1, 1000, 0, 255}, {CenterEditInsertDelay, 1, 1000, 0, 255}};
+        {ui_.CenterEditSpeed, 1, 255, 1, 255},        {ui_.CenterEditRepeat, 1, 255, 0, 255},
+        {ui_.CenterEditSmartKey, 1, 255, 0, 255},     {ui_.CenterEditFixedDelay, 1, 1000, 0, 255},
+        {ui_.CenterEditFixedDelay1, 1, 1000, 0, 255}, {ui_.CenterEditInsertDelay, 1, 1000, 0, 255}};
     for (const Range& r : ranges) {
         if (r.edit != edit) continue;
         const bool manager = dialogMode_ == kMacroManager;
@@ -330,10 +321,10 @@ void TFormSetup::NumberFieldChanged(QLineEdit* edit) {
         }
         if (!ok || wanted != value) edit->setText(QString::number(wanted));
         // The macro manager's delay fields are the fixed delays the recorder uses.
-        if (manager && edit == CenterEditFixedDelay)
+        if (manager && edit == ui_.CenterEditFixedDelay)
             store_.EditRecord().Set<KeyRecordLayout::FixedDelay>(wanted);
-        else if (manager && edit == CenterEditFixedDelay1)
-            insertSettings_.Set<KeyRecordLayout::FixedDelay>(wanted);
+        else if (manager && edit == ui_.CenterEditFixedDelay1)
+            recorder_->InsertSettings().Set<KeyRecordLayout::FixedDelay>(wanted);
         return;
     }
 }
@@ -359,7 +350,7 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
     const AppServices* services = Services();
     const QString folder = services ? services->SkinsFolder() : QString();
     skin.SetButtonImages(field, folder, picture, picture, picture, picture, false);
-    if (&skin != skins_[0].get()) return;
+    if (&skin != skin_.get()) return;
     const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     if (skin.NormalImage.valid(centre))
         skin.SetButtonBackColor(field, skin.NormalImage.pixel(centre) & 0xFFFFFF, false);
@@ -368,11 +359,11 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
 }
 
 void TFormSetup::FillChoiceMenu() {
-    TntPopupMenu->clear();
+    ui_.TntPopupMenu->clear();
     if (dialogMode_ == kFireButton) {
-        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextLeftClick), 0);
-        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextRightClick), 1);
-        RuntimeControls::AddMenuItem(TntPopupMenu, ServiceText(kTextMiddleClick), 2);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextLeftClick), 0);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextRightClick), 1);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextMiddleClick), 2);
     } else if (dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect) {
         store_.LoadMacroStore(false);
         RebuildMacroMenu();
@@ -382,9 +373,9 @@ void TFormSetup::FillChoiceMenu() {
 void TFormSetup::RebuildMacroMenu() {
     // The menu holds the mouse button choice in the other modes.
     if (dialogMode_ != kMacroManager && dialogMode_ != kMacroSelect) return;
-    TntPopupMenu->clear();
+    ui_.TntPopupMenu->clear();
     for (int i = 0; i < store_.Count(); ++i)
-        RuntimeControls::AddMenuItem(TntPopupMenu, MenuCaption(store_.MacroName(i)), i);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, MenuCaption(store_.MacroName(i)), i);
 }
 
 void TFormSetup::RefreshMacroWindow(bool now) {
@@ -397,11 +388,9 @@ void TFormSetup::RefreshMacroWindow(bool now) {
         if (pendingRefresh_ == 0) return;
     }
     pendingRefresh_ = 0;
-    snapshotTaken_ = false;
-    insertRecording_ = false;
     // Recording stops first, before the store is reloaded under it: the reload replaces the
     // window's copy of the macros, what was recorded since the last save included.
-    if (recording_) SetRecording(false, true);
+    recorder_->StopForReload();
     store_.LoadMacroStore(true);
     RebuildMacroMenu();
     OpenInsertPage(0);
@@ -424,10 +413,10 @@ bool TFormSetup::eventFilter(QObject* watched, QEvent* e) {
     // front yet (the press brings it there); presses in other windows leave them open.
     const auto* target = qobject_cast<const QWidget*>(watched);
     if (e->type() == QEvent::MouseButtonPress && dialogOpen_ && dialogMode_ == kMacroManager &&
-        !recording_ && isVisible() && target && target->window() == this) {
+        !recorder_->Recording() && isVisible() && target && target->window() == this) {
         auto* mouse = static_cast<QMouseEvent*>(e);
         if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) &&
-            MacroFieldsMousePress(watched, mouse))
+            rename_->FieldsMousePress(mouse))
             return true;
     }
     return QWidget::eventFilter(watched, e);

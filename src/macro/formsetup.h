@@ -5,15 +5,14 @@
 // copy of the key's 300-byte record (EditRecord, kept by the macro store) and writes it back on
 // OK.
 //
-// The form's code is spread over four files by concern:
-//   formsetup.cpp        construction, the opening and closing common to all modes, the number
-//                        fields, FillDialog/BuildAction dispatch, the keyboard hook switching
-//                        on activation, RefreshMacroWindow
-//   formsetup_macro.cpp  the macro manager (mode 3): both lists and their drawing, choosing,
-//                        creating, copying, renaming, deleting, importing and exporting macros,
-//                        editing rows; SelectMacro, FillCodeList, BuildAction for macros
-//   formsetup_record.cpp recording (RecordKeyEvent, SetRecording) and the two insert pages
-//   formsetup_keys.cpp   the hot key, fire-button, fire-key and macro selection modes
+// The form is the dispatcher: it holds the controls and the main skin, opens and closes the
+// dialog and hands each event to the part of the current mode, each with its own state:
+//   MacroManager    the macro list, choosing, creating, copying and deleting macros (mode 3)
+//   MacroPage       the manager's page laid out, filled from the record and read back
+//   CodeListEditor  the code list's rows, their editing and the delay editor
+//   MacroRename     the macro name field and renaming in place
+//   MacroRecorder   recording keys into the code list and the two insert pages
+//   KeyDialogs      the hot key, fire-button, fire-key and macro selection modes
 
 #include <QPointer>
 #include <QString>
@@ -27,6 +26,7 @@
 #include "keyfunc/keyrecord.h"
 #include "keyfunc/keyrecorder.h"
 #include "keyfunc/macrostore.h"
+#include "macro/setupwidgets.h"
 #include "skin/skin.h"
 
 class QLineEdit;
@@ -36,7 +36,13 @@ class QKeyEvent;
 
 namespace rv57 {
 
+class CodeListEditor;
 class FileDialogs;
+class KeyDialogs;
+class MacroManager;
+class MacroPage;
+class MacroRecorder;
+class MacroRename;
 class RuntimeControls;
 
 // A code list row carries its text and the value (code word << 16) | row kind.
@@ -89,23 +95,23 @@ public:
     // --- State and controls, for the windows' tests
     int DialogMode() const { return dialogMode_; }
     bool DialogOpen() const { return dialogOpen_; }
-    bool Recording() const { return recording_; }
-    bool InsertRecording() const { return insertRecording_; }
+    bool Recording() const;
+    bool InsertRecording() const;
     bool HookWanted() const { return hookWanted_; }
-    int InsertPosition() const { return insertPosition_; }
-    TSkin* Skin() const { return skins_[0].get(); }
-    TSkin* InsertSkin() const { return skins_[1].get(); }
-    TSkin* InsertDelaySkin() const { return skins_[2].get(); }
+    int InsertPosition() const;
+    TSkin* Skin() const { return skin_.get(); }
+    TSkin* InsertSkin() const;
+    TSkin* InsertDelaySkin() const;
     MacroStore& Store() const { return store_; }
-    QListWidget* MacroListBox() const { return TntListBoxMacro; }
-    QListWidget* CodeListBox() const { return TntListBoxMacroData; }
-    QLineEdit* MacroNameEdit() const { return TntEditMacroName; }
-    QLineEdit* DelayEdit() const { return TntEditDelayTime; }
-    QLineEdit* KeyCaptureEdit() const { return TntCenterEditKeyboard; }
+    QListWidget* MacroListBox() const { return ui_.TntListBoxMacro; }
+    QListWidget* CodeListBox() const { return ui_.TntListBoxMacroData; }
+    QLineEdit* MacroNameEdit() const { return ui_.TntEditMacroName; }
+    QLineEdit* DelayEdit() const { return ui_.TntEditDelayTime; }
+    QLineEdit* KeyCaptureEdit() const { return ui_.TntCenterEditKeyboard; }
     QLineEdit* NumberEdit(std::string_view name) const;  // "CenterEditSpeed" ...
-    QMenu* ChoiceMenu() const { return TntPopupMenu; }
-    QMenu* RowMenu() const { return TntPopupMenuMacroEdit; }
-    QMenu* InsertMenu() const { return TntPopupMenuMacroInsert; }
+    QMenu* ChoiceMenu() const { return ui_.TntPopupMenu; }
+    QMenu* RowMenu() const { return ui_.TntPopupMenuMacroEdit; }
+    QMenu* InsertMenu() const { return ui_.TntPopupMenuMacroInsert; }
 
     // --- MacroList (the store keeps the macro list box in step through these)
     int RowCount() const override;
@@ -134,7 +140,7 @@ public:
     void UpdateInsertControls(bool flag);
     void SwitchRecorderHook(bool on, bool remember);
 
-    // --- The code list's rows (formsetup_macro.cpp)
+    // --- The code list's rows
     // Inserts a row at `position` (appended when -1 or past the end); false when the list
     // already holds 125 rows.
     bool InsertCodeRow(int position, const QString& text, std::uint32_t value);
@@ -146,7 +152,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // formsetup.cpp
+    // The parts of the modes work on the form's controls and reach each other through it.
+    friend class CodeListEditor;
+    friend class KeyDialogs;
+    friend class MacroManager;
+    friend class MacroPage;
+    friend class MacroRecorder;
+    friend class MacroRename;
+
     void SkinEvent(TSkin* skin, TSkinButton* control);
     void CloseDialog(int result);
     void FillChoiceMenu();
@@ -156,8 +169,6 @@ private:
     void PlaceNumberField(TSkin& skin, std::string_view field, std::string_view caption,
                           const QString& picture, QLineEdit* edit, bool place);
     void StyleOkCancel();
-
-    // formsetup.cpp: own helpers and members
     // Lays out the freshly built main skin for the mode and fills it from EditRecord; false
     // when the dialog cannot open (a selection dialog without macros).
     bool Open();
@@ -165,137 +176,33 @@ private:
     void ApplicationActivation(bool active);
     // The name of the chosen macro on "Macro Select", "Macro_Select" and in the rename field.
     void ShowMacroName(const QString& name);
+    // The skin event handler of the form's pages (main and insert pages).
+    std::function<void(TSkin*, TSkinButton*)> SkinHandler();
+
     // The file dialogs as the form hands them on: after each one, the form waits until the left
     // button is up, so that the release does not reach a skin control. Declared before dialogs_
     // (which refers to it) so that it exists first.
     std::unique_ptr<FileDialogs> releaseWaitingDialogs_;
-
-    // formsetup_macro.cpp
-    void SetUpLists();  // from the constructor: drawing, signals, scroll bars of both lists
-    void BuildMacroManager();
-    void MacroManagerEvent(TSkin* skin, TSkinButton* control);
-    bool BuildMacroAction(bool saving);  // BuildAction for action type 8
-    void MacroNameChanged(QLineEdit* edit);
-    bool MacroNameKey(QLineEdit* edit, QKeyEvent* key);
-    bool DelayEditKey(QLineEdit* edit, QKeyEvent* key);
-    void RowMenuCommand(const QString& item);
-    // A mouse press anywhere in the application while the form is in front (rename field and
-    // delay editor); true when it was consumed.
-    bool MacroFieldsMousePress(QObject* watched, QMouseEvent* e);
-
-    // --- formsetup_macro.cpp: helpers and state of the macro manager
-    // The selected macro when it is one of the store, else -1.
-    int SelectedMacro() const;
-    int CurrentCodeRow() const;  // -1 when the code list has no valid current row
-    void MakeOnlySelected(int row);
-    void NewMacro();
-    void CopyMacro();
-    void AskDeleteMacro();
-    void AskDeleteAllRows();
-    void PickMacro(int index);  // a macro chosen from the macro menu
-    void StartRename(int row);  // the rename field laid over a row of the macro list
-    void EndRename(bool enter);
-    void PlaceNameField();  // the rename field back on its fixed place (or hidden)
-    void EditDelay(int row);
-    void EndDelayEdit(bool enter);
-    void MoveRows(int d);
-    void RowMousePress(QMouseEvent* e);
-    void CodeRowClicked();
-    void CodeRowDoubleClicked();
-    // The skin picture's point under the top-left corner of a list's rows.
-    QPoint PictureOrigin(const QListWidget* list) const;
-    // Left edge (relative to the list) and width of the columns No, Device, Action and Key.
-    struct CodeColumn {
-        int left = 0;
-        int width = 0;
-    };
-    std::array<CodeColumn, 4> codeColumns_{};
-    int macroRowHeight_ = 16;
-    int codeRowHeight_ = 20;
-    bool listsBusy_ = false;            // the program sets the lists' selections
-    bool endingDelayEdit_ = false;      // EndDelayEdit runs (hiding the editor moves the focus)
-    bool renamingInPlace_ = false;      // the rename field lies over a row of the macro list
-    std::uint32_t nameTextColour_ = 0;  // the rename field's normal font colour
-
-    // formsetup_record.cpp
-    void BuildInsertPages();
-    void InsertPageEvent(TSkin* skin, TSkinButton* control);
-    // The main page's record buttons ("BUTTON_Start_Record", "BUTTON_Record_Start",
-    // "BUTTON_Record_Stop").
-    void StartRecordFromMain();
-    // The row menu's "Start Record before/after": recording inserts at `position` (-1 appends).
-    void StartRecordAt(int position);
-    // formsetup_record.cpp: helpers
-    // Inserts a recorded row at insertPosition_ and moves the current row and the insert
-    // position on; false when the list refused it.
-    bool AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow);
-    // The head whose record flags and fixed delay the recording uses: the insert settings while
-    // the insert page records, else the key's own.
-    const KeyRecord& RecordingHead() const;
-    void StartInsertRecording();
-    void TakeInsertSnapshot();
-    void InsertPageOk();
-    void InsertPageCancel();
-    KeyRecorder recorder_;
-
-    // formsetup_keys.cpp
-    void BuildKeyDialog();
-    void KeyDialogEvent(TSkin* skin, TSkinButton* control);
-    void FillKeyDialog(bool dialogToo);
-    bool BuildKeyAction();
-
-    // formsetup_keys.cpp: own helpers
-    // The capture field's text and Tag.
-    void ShowCapturedKey(const QString& name, std::uint16_t word);
-    // "None" and the four modifier sections from the edit record's head.
-    void ShowModifiers();
-
     RuntimeControls& controls_;
     FileDialogs& dialogs_;
     MacroStore& store_;
     Host host_;
+    SetupWidgets ui_;
+    std::unique_ptr<TSkin> skin_;  // the main page
 
-    TSkinImage* Image1 = nullptr;
-    QListWidget* TntListBoxMacro = nullptr;
-    QListWidget* TntListBoxMacroData = nullptr;
-    QLineEdit* TntEditMacroName = nullptr;
-    QLineEdit* TntEditDelayTime = nullptr;
-    QLineEdit* CenterEditSpeed = nullptr;
-    QLineEdit* CenterEditRepeat = nullptr;
-    QLineEdit* CenterEditFixedDelay = nullptr;
-    QLineEdit* CenterEditSmartKey = nullptr;
-    QLineEdit* CenterEditInsertDelay = nullptr;
-    QLineEdit* CenterEditFixedDelay1 = nullptr;
-    QLineEdit* TntCenterEditKeyboard = nullptr;
-    QMenu* TntPopupMenu = nullptr;
-    QMenu* TntPopupMenuMacroEdit = nullptr;
-    QMenu* TntPopupMenuMacroInsert = nullptr;
-    int choiceMenuTag_ = 0;         // TntPopupMenu's own Tag (mode 1)
-    int insertMenuTag_ = 1;         // TntPopupMenuMacroInsert's own Tag (insert mode 0..3)
-    int macroListTag_ = -1;         // TntListBoxMacro's Tag (row to go back to)
-    std::uint16_t captureTag_ = 0;  // TntCenterEditKeyboard's Tag (captured code word)
+    std::unique_ptr<MacroManager> manager_;
+    std::unique_ptr<MacroPage> page_;
+    std::unique_ptr<CodeListEditor> codeList_;
+    std::unique_ptr<MacroRename> rename_;
+    std::unique_ptr<MacroRecorder> recorder_;
+    std::unique_ptr<KeyDialogs> keys_;
+    // The hook's keys as they come (repeats and timing), for capturing and recording alike.
+    KeyRecorder hookKeys_;
 
-    // Dialog state
     int dialogMode_ = 0;
     bool dialogOpen_ = false;
     int pendingRefresh_ = 0;
-    bool recording_ = false;
-    bool insertRecording_ = false;
     bool hookWanted_ = false;
-    int delayEditRow_ = -1;
-    bool fixedNameField_ = false;
-    std::array<std::unique_ptr<TSkin>, 3> skins_;  // main, insert page, insert delay page
-
-    // Recorder state (the last key and the timing are recorder_'s)
-    int insertPosition_ = -1;
-    KeyRecord insertSettings_{};  // its first 46 bytes are the insert page's settings
-    struct Snapshot {
-        KeyRecord record{};
-        int topRow = 0;
-        int currentRow = -1;
-        int rowCount = 0;
-    } snapshot_;
-    bool snapshotTaken_ = false;
 };
 
 }  // namespace rv57

@@ -5,14 +5,21 @@
 #include <string>
 
 #include "common/utf16.h"
+#include "keyboard/profilekeys.h"
 #include "keyfunc/keydescription.h"
 #include "keyfunc/keyfunctions.h"
+#include "lang/textids.h"
+#include "pages/pageskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
 namespace {
 
 constexpr int kKeyButtons = 10;
+static_assert(assignmentskin::kMacroButtons.size() == kKeyButtons &&
+              assignmentskin::kMacroExtRects.size() == kKeyButtons &&
+              assignmentskin::kMacroLabels.size() == kKeyButtons);
 // Settings block bytes the page edits.
 constexpr std::size_t kGameModeByte = 0;
 constexpr std::size_t kGameOptionsByte = 1;
@@ -23,23 +30,20 @@ struct OptionToggle {
     int caption;
 };
 constexpr std::array<OptionToggle, 4> kOptions{{
-    {"G Mode Option Dis Alt_Tab", 1, 120},
-    {"G Mode Option Dis Alt_F4", 2, 121},
-    {"G Mode Option Dis Shift_Tab", 0, 122},
-    {"G Mode Option Swap WASD", 6, 176},
+    {assignmentskin::kGModeOptionDisAltTab, 1, 120},
+    {assignmentskin::kGModeOptionDisAltF4, 2, 121},
+    {assignmentskin::kGModeOptionDisShiftTab, 0, 122},
+    {assignmentskin::kGModeOptionSwapWasd, 6, 176},
 }};
-constexpr const char* kWindowsKeyOption = "G Mode Option Dis win";
+constexpr const char* kWindowsKeyOption = assignmentskin::kGModeOptionDisWin;
 
 // Toggle groups of the page: the game mode switch, and the Windows key option alone in its
 // group, so that a click leaves it checked (the keyboard always locks that key in game mode).
 constexpr int kGameModeGroup = 0;
 constexpr int kWindowsKeyGroup = 1;
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kLight = 0xC0C0C0,
-                        kDisabled = 0x4B4B4B;
-
 std::string KeyButton(int b) {
-    return "Macro Button" + std::to_string(b + 1);
+    return assignmentskin::kMacroButtons[static_cast<std::size_t>(b)];
 }
 
 // The key button `name` stands for (0 to 9), or -1.
@@ -83,6 +87,17 @@ QString KeyCaption(const KeyRecord& record, const QString& programPath, const QS
     return text(code);
 }
 
+QString KeyHint(const KeyRecord& record, const QString& programPath, const QString& sendString) {
+    int code = record.FunctionCode();
+    if (code == 0) {
+        const MenuItem* m = FindMenuTemplate(MenuItemId::None, record.Action());
+        code = m ? FunctionCodeOf(MenuTemplate(m->id)) : kFunctionButtonOff;
+    }
+    if (code == kFunctionLaunch && !programPath.isEmpty()) return VisibleText(programPath);
+    if (code == kFunctionString && !sendString.isEmpty()) return VisibleText(sendString);
+    return {};
+}
+
 bool AssignmentPage::MakeAuxiliary(QWidget* /*owner*/) {
     return true;  // the key function menu belongs to the main window
 }
@@ -90,24 +105,24 @@ bool AssignmentPage::MakeAuxiliary(QWidget* /*owner*/) {
 bool AssignmentPage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /*top*/) {
     for (int b = 0; b < kKeyButtons; ++b) {
         const std::string button = KeyButton(b);
-        const std::string rect = "MacroExtRect" + std::to_string(b + 1);
+        const std::string rect = assignmentskin::kMacroExtRects[static_cast<std::size_t>(b)];
         skin.LinkButtons(button, rect, false, false, true);
-        skin.SetButtonLabelColors3(button, QString(), 0, 10, kFontBold, kGrey, kLight, kWhite,
+        skin.SetButtonLabelColors3(button, QString(), 0, 10, kFontBold, kGrey, kSilver, kWhite,
                                    false, false, false);
-        const std::string label = "MacroLabel" + std::to_string(b + 1);
+        const std::string label = assignmentskin::kMacroLabels[static_cast<std::size_t>(b)];
         Label(skin, label.c_str(), QStringLiteral("M%1").arg(b + 1), 0, 10, kWhite);
     }
-    Label(skin, "Macro Button Caption", QString(), -1, 12, kWhite);
-    Label(skin, "G Mode Function Caption", QString(), -1, 12, kWhite);
-    Label(skin, "G Mode On Caption", QString(), 0, 10, kGrey);
-    Label(skin, "G Mode Off Caption", QString(), 0, 10, kGrey);
-    skin.MakeToggleButtons({"G Mode On", "G Mode Off"}, kGameModeGroup);
-    for (const char* name : {"G Mode On", "G Mode Off"})
-        skin.SetButtonLabelColors(name, QString(), 0, 10, kFontBold, kGrey, kLight, kWhite,
-                                  kDisabled, false, false, false);
+    Label(skin, assignmentskin::kMacroButtonCaption, QString(), -1, 12, kWhite);
+    Label(skin, assignmentskin::kGModeFunctionCaption, QString(), -1, 12, kWhite);
+    Label(skin, assignmentskin::kGModeOnCaption, QString(), 0, 10, kGrey);
+    Label(skin, assignmentskin::kGModeOffCaption, QString(), 0, 10, kGrey);
+    skin.MakeToggleButtons({assignmentskin::kGModeOn, assignmentskin::kGModeOff}, kGameModeGroup);
+    for (const char* name : {assignmentskin::kGModeOn, assignmentskin::kGModeOff})
+        skin.SetButtonLabelColors(name, QString(), 0, 10, kFontBold, kGrey, kSilver, kWhite,
+                                  kDarkGrey, false, false, false);
     for (const OptionToggle& o : kOptions) {
         skin.MakeToggleButton(o.name, -1, false);
-        skin.SetButtonLabelColors3(o.name, QString(), -1, 10, kFontBold, kGrey, kLight, kWhite,
+        skin.SetButtonLabelColors3(o.name, QString(), -1, 10, kFontBold, kGrey, kSilver, kWhite,
                                    false, false, false);
     }
     skin.MakeToggleButton(kWindowsKeyOption, kWindowsKeyGroup, false);
@@ -127,8 +142,8 @@ void AssignmentPage::Handle(TSkin* skin, TSkinButton* control) {
         ctx_.window.OpenKeyFunctionMenu(skin, name, b, [this, b] { RefreshKeyCaption(b); });
         return;
     }
-    if (name == "G Mode On" || name == "G Mode Off") {
-        SetSettingsByte(kGameModeByte, name == "G Mode On" ? 1 : 0);
+    if (name == assignmentskin::kGModeOn || name == assignmentskin::kGModeOff) {
+        SetSettingsByte(kGameModeByte, name == assignmentskin::kGModeOn ? 1 : 0);
         return;
     }
     for (const OptionToggle& o : kOptions) {
@@ -155,14 +170,14 @@ void AssignmentPage::UpdateCaptions() {
     TSkin* s = ctx_.Page(kAssignmentPage);
     if (s == nullptr) return;
     for (int k = 0; k < static_cast<int>(kDeviceKeyCount); ++k) RefreshKeyCaption(k);
-    s->SetButtonCaption("Macro Button Caption", ctx_.Text(116));
-    s->SetButtonCaption("G Mode On Caption", ctx_.Text(117));
-    s->SetButtonCaption("G Mode Off Caption", ctx_.Text(118));
-    s->SetButtonCaption("G Mode Function Caption", ctx_.Text(119));
-    s->SetButtonCaption("G Mode On", ctx_.Text(117));
-    s->SetButtonCaption("G Mode Off", ctx_.Text(118));
+    s->SetButtonCaption(assignmentskin::kMacroButtonCaption, ctx_.Text(text::kKeySetting));
+    s->SetButtonCaption(assignmentskin::kGModeOnCaption, ctx_.Text(text::kOn));
+    s->SetButtonCaption(assignmentskin::kGModeOffCaption, ctx_.Text(text::kOff));
+    s->SetButtonCaption(assignmentskin::kGModeFunctionCaption, ctx_.Text(text::kGModeFunction));
+    s->SetButtonCaption(assignmentskin::kGModeOn, ctx_.Text(text::kOn));
+    s->SetButtonCaption(assignmentskin::kGModeOff, ctx_.Text(text::kOff));
     for (const OptionToggle& o : kOptions) s->SetButtonCaption(o.name, ctx_.Text(o.caption));
-    s->SetButtonCaption(kWindowsKeyOption, ctx_.Text(123));
+    s->SetButtonCaption(kWindowsKeyOption, ctx_.Text(text::kDisableWindowsKey));
 }
 
 void AssignmentPage::RefreshModeButtons() {
@@ -170,7 +185,7 @@ void AssignmentPage::RefreshModeButtons() {
     const ProfileRecord* p = ctx_.model.Profile(-1);
     if (s == nullptr || p == nullptr) return;
     const bool on = p->Span<ProfileRecord::Settings>()[kGameModeByte] != 0;
-    s->SetButtonChecked(on ? "G Mode On" : "G Mode Off", true);
+    s->SetButtonChecked(on ? assignmentskin::kGModeOn : assignmentskin::kGModeOff, true);
 }
 
 void AssignmentPage::Refresh() {
@@ -190,9 +205,12 @@ void AssignmentPage::RefreshKeyCaption(int key) {
     const auto k = static_cast<std::size_t>(key);
     KeyRecord record;
     record.Assign(std::span<const std::uint8_t>(p->KeyAction(k), kKeyRecordSize));
-    s->SetButtonCaption(KeyButton(key), KeyCaption(record, ReadUtf16Buffer(p->ProgramPath(k)),
-                                                   ReadUtf16Buffer(p->SendString(k)),
-                                                   [this](int id) { return ctx_.Text(id); }));
+    const QString path = ReadUtf16Buffer(p->ProgramPath(k));
+    const QString text = ReadUtf16Buffer(p->SendString(k));
+    s->SetButtonCaption(KeyButton(key),
+                        KeyCaption(record, path, text, [this](int id) { return ctx_.Text(id); }));
+    const QString hint = KeyHint(record, path, text);
+    s->SetButtonHint(KeyButton(key), hint, !hint.isEmpty(), false);
 }
 
 }  // namespace rv57

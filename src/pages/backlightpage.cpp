@@ -4,16 +4,15 @@
 #include <array>
 
 #include "controls/colourpicker.h"
+#include "lang/textids.h"
+#include "pages/pageskinnames.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0x808080;
-constexpr std::uint32_t kOver = 0xC0C0C0;
-constexpr std::uint32_t kOff = 0x4B4B4B;
 constexpr int kLeft = -1, kCentre = 0, kRight = 1;
 constexpr int kTitleSize = 12, kTextSize = 10;
 constexpr int kSwatchTint = 100;
@@ -23,47 +22,44 @@ constexpr int kEffectKindGroup = 1;
 // period): the keyboard gets the position the drag rests on, not every step of it.
 constexpr int kSliderPushMs = 100;
 
-constexpr char kKeyboardPos[] = "Keyboard Pos";
+constexpr const char* kKeyboardPos = backlightskin::kKeyboardPos;
 constexpr char kKeyboardSkin[] = "RV57\\skin_keyboard.ini";
 
-constexpr std::array<const char*, kColourButtons> kBasicColours{
-    "Basic Color1", "Basic Color2", "Basic Color3", "Basic Color4", "Basic Color5",
-    "Basic Color6", "Basic Color7", "Basic Color8", "Basic Color9"};
-constexpr std::array<const char*, kColourButtons> kSideColours{
-    "Side Basic Color1", "Side Basic Color2", "Side Basic Color3",
-    "Side Basic Color4", "Side Basic Color5", "Side Basic Color6",
-    "Side Basic Color7", "Side Basic Color8", "Side Basic Color9"};
-constexpr std::array<const char*, 3> kPreviewBoxes{"Color Preview R", "Color Preview G",
-                                                   "Color Preview B"};
+constexpr const auto& kBasicColours = backlightskin::kBasicColours;
+constexpr const auto& kSideColours = backlightskin::kSideBasicColours;
+static_assert(kBasicColours.size() == kColourButtons && kSideColours.size() == kColourButtons);
+constexpr std::array<const char*, 3> kPreviewBoxes{
+    backlightskin::kColorPreviewR, backlightskin::kColorPreviewG, backlightskin::kColorPreviewB};
 constexpr std::array<const char*, 4> kPreviewCaptions{
-    "Color Preview Caption", "Color Preview R Caption", "Color Preview G Caption",
-    "Color Preview B Caption"};
-constexpr std::array<const char*, 3> kEditPlaces{"Color Preview Edit R", "Color Preview Edit G",
-                                                 "Color Preview Edit B"};
-constexpr char kPanelPlace[] = "Color Select Panel";
-constexpr char kTrackBarPlace[] = "Color Select Panel1";
+    backlightskin::kColorPreviewCaption, backlightskin::kColorPreviewRCaption,
+    backlightskin::kColorPreviewGCaption, backlightskin::kColorPreviewBCaption};
+constexpr std::array<const char*, 3> kEditPlaces{backlightskin::kColorPreviewEditR,
+                                                 backlightskin::kColorPreviewEditG,
+                                                 backlightskin::kColorPreviewEditB};
+constexpr const char* kPanelPlace = backlightskin::kColorSelectPanel;
+constexpr const char* kTrackBarPlace = backlightskin::kColorSelectPanel1;
 
 // Captions in the current language, by control.
 struct Caption {
     const char* control;
     int textId;
 };
-constexpr std::array<Caption, 15> kCaptions{{{"LightEffect", 110},
-                                             {"LightEffect UserMode", 133},
-                                             {"Basic Color Caption", 109},
-                                             {"Backlight Effect Caption", 110},
-                                             {"Brightness Caption", 111},
-                                             {"Brightness Dark Caption", 112},
-                                             {"Brightness Light Caption", 113},
-                                             {"Speed Caption", 114},
-                                             {"Speed Slow Caption", 98},
-                                             {"Speed Fast Caption", 99},
-                                             {"Color Preview Caption", 115},
-                                             {"SideLightEffectCaption", 254},
-                                             {"Side Basic Color Caption", 284},
-                                             {"Side Brightness Caption", 285},
-                                             {"Side Speed Caption", 286}}};
-constexpr int kUserModeTextId = 133;
+constexpr std::array<Caption, 15> kCaptions{
+    {{backlightskin::kLightEffect, text::kBacklightEffect},
+     {backlightskin::kLightEffectUserMode, text::kCustomize},
+     {backlightskin::kBasicColorCaption, text::kBasicColour},
+     {backlightskin::kBacklightEffectCaption, text::kBacklightEffect},
+     {backlightskin::kBrightnessCaption, text::kBrightness},
+     {backlightskin::kBrightnessDarkCaption, text::kDim},
+     {backlightskin::kBrightnessLightCaption, text::kBright},
+     {backlightskin::kSpeedCaption, text::kSpeed},
+     {backlightskin::kSpeedSlowCaption, text::kSlow},
+     {backlightskin::kSpeedFastCaption, text::kFast},
+     {backlightskin::kColorPreviewCaption, text::kPreview},
+     {backlightskin::kSideLightEffectCaption, text::kSideLightEffect},
+     {backlightskin::kSideBasicColorCaption, text::kSideColour},
+     {backlightskin::kSideBrightnessCaption, text::kSideBrightness},
+     {backlightskin::kSideSpeedCaption, text::kSideSpeed}}};
 
 QString MenuCaption(QMenu* menu, int tag) {
     if (menu == nullptr) return {};
@@ -102,8 +98,8 @@ bool BacklightPage::MakeAuxiliary(QWidget* owner) {
             RuntimeControls::AddMenuItem(effectMenu_, ctx_.Text(e.textId), e.code);
     if (userModeMenu_->actions().isEmpty())
         for (int m = 0; m < kUserModeCount; ++m)
-            RuntimeControls::AddMenuItem(userModeMenu_, UserModeText(ctx_.Text(kUserModeTextId), m),
-                                         m);
+            RuntimeControls::AddMenuItem(userModeMenu_,
+                                         UserModeText(ctx_.Text(text::kCustomize), m), m);
     if (sideMenu_->actions().isEmpty())
         for (const LightEffect& e : kSideEffectTable)
             RuntimeControls::AddMenuItem(sideMenu_, ctx_.Text(e.textId), e.code);
@@ -118,30 +114,32 @@ bool BacklightPage::MakeAuxiliary(QWidget* owner) {
 }
 
 bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
-    s.SetButtonLabel("Backlight Effect Caption", ctx_.Text(110), kLeft, kTitleSize, kWhite,
-                     kFontBold, false, false, false);
-    s.MakeToggleButtons({"LightEffect", "LightEffect UserMode"}, kEffectKindGroup);
-    s.SetButtonLabelColors3("LightEffect", ctx_.Text(110), kLeft, kTitleSize, kFontBold, kGrey,
-                            kOver, kWhite, false, false, false);
-    s.SetButtonLabelColors3("LightEffect UserMode", ctx_.Text(133), kLeft, kTitleSize, kFontBold,
-                            kGrey, kOver, kWhite, false, false, false);
+    s.SetButtonLabel(backlightskin::kBacklightEffectCaption, ctx_.Text(text::kBacklightEffect),
+                     kLeft, kTitleSize, kWhite, kFontBold, false, false, false);
+    s.MakeToggleButtons({backlightskin::kLightEffect, backlightskin::kLightEffectUserMode},
+                        kEffectKindGroup);
+    s.SetButtonLabelColors3(backlightskin::kLightEffect, ctx_.Text(text::kBacklightEffect), kLeft,
+                            kTitleSize, kFontBold, kGrey, kSilver, kWhite, false, false, false);
+    s.SetButtonLabelColors3(backlightskin::kLightEffectUserMode, ctx_.Text(text::kCustomize), kLeft,
+                            kTitleSize, kFontBold, kGrey, kSilver, kWhite, false, false, false);
     for (const char* drop :
-         {"Backlight Effect", "Backlight Effect UserMode", "Side Backlight Effect"})
-        s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kOver, kWhite, false,
-                                false, false);
+         {backlightskin::kBacklightEffect, backlightskin::kBacklightEffectUserMode,
+          backlightskin::kSideBacklightEffect})
+        s.SetButtonLabelColors3(drop, {}, kLeft, kTextSize, kFontBold, kGrey, kSilver, kWhite,
+                                false, false, false);
 
-    s.SetButtonLabel("SideLightEffectCaption", ctx_.Text(254), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
-    s.SetButtonLabel("Side Basic Color Caption", ctx_.Text(284), kLeft, kTitleSize, kWhite,
-                     kFontBold, false, false, false);
-    s.SetButtonLabel("Side Brightness Caption", ctx_.Text(285), kLeft, kTitleSize, kWhite,
-                     kFontBold, false, false, false);
-    s.SetButtonLabel("Side Speed Caption", ctx_.Text(286), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
-    s.MakeSlider("Side Brightness", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
-    s.MakeSlider("Side Speed", 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
-    s.SetButtonLabel("Basic Color Caption", ctx_.Text(109), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
+    s.SetButtonLabel(backlightskin::kSideLightEffectCaption, ctx_.Text(text::kSideLightEffect),
+                     kLeft, kTitleSize, kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kSideBasicColorCaption, ctx_.Text(text::kSideColour), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kSideBrightnessCaption, ctx_.Text(text::kSideBrightness), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kSideSpeedCaption, ctx_.Text(text::kSideSpeed), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
+    s.MakeSlider(backlightskin::kSideBrightness, 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
+    s.MakeSlider(backlightskin::kSideSpeed, 0, 4, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonLabel(backlightskin::kBasicColorCaption, ctx_.Text(text::kBasicColour), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
     for (const auto* buttons : {&kBasicColours, &kSideColours}) {
         for (std::size_t i = 0; i < buttons->size(); ++i) {
             const char* name = (*buttons)[i];
@@ -158,29 +156,29 @@ bool BacklightPage::Build(TSkin& s, QWidget* owner, int left, int top) {
     for (std::size_t i = 0; i < rgb.size(); ++i)
         s.SetButtonLabel(kPreviewCaptions[i + 1], QString::fromLatin1(rgb[i]), kRight, kTextSize,
                          kGrey, kFontBold, false, false, false);
-    s.SetButtonLabel("Color Preview Caption", ctx_.Text(115), kLeft, kTextSize, kGrey, kFontBold,
-                     false, false, false);
-    s.MakeColorSwatch("Color Preview", false);
-    s.SetButtonEnabled("Color Preview", false);
+    s.SetButtonLabel(backlightskin::kColorPreviewCaption, ctx_.Text(text::kPreview), kLeft,
+                     kTextSize, kGrey, kFontBold, false, false, false);
+    s.MakeColorSwatch(backlightskin::kColorPreview, false);
+    s.SetButtonEnabled(backlightskin::kColorPreview, false);
     for (const char* box : kPreviewBoxes) {
         s.SetButtonLabel(box, {}, kCentre, kTextSize, kGrey, kFontBold, false, false, false);
         s.MakeSpinButton(box, 0, 255, 0, false, {});
     }
 
-    s.SetButtonLabel("Brightness Caption", ctx_.Text(111), kLeft, kTitleSize, kWhite, kFontBold,
-                     false, false, false);
-    s.SetButtonLabel("Brightness Dark Caption", ctx_.Text(112), kCentre, kTextSize, kGrey,
-                     kFontBold, false, false, false);
-    s.SetButtonLabel("Brightness Light Caption", ctx_.Text(113), kCentre, kTextSize, kGrey,
-                     kFontBold, false, false, false);
-    s.MakeSlider("Brightness", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
-    s.SetButtonLabel("Speed Caption", ctx_.Text(114), kLeft, kTitleSize, kWhite, kFontBold, false,
-                     false, false);
-    s.SetButtonLabel("Speed Slow Caption", ctx_.Text(98), kCentre, kTextSize, kGrey, kFontBold,
-                     false, false, false);
-    s.SetButtonLabel("Speed Fast Caption", ctx_.Text(99), kCentre, kTextSize, kGrey, kFontBold,
-                     false, false, false);
-    s.MakeSlider("Speed", 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonLabel(backlightskin::kBrightnessCaption, ctx_.Text(text::kBrightness), kLeft,
+                     kTitleSize, kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kBrightnessDarkCaption, ctx_.Text(text::kDim), kCentre,
+                     kTextSize, kGrey, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kBrightnessLightCaption, ctx_.Text(text::kBright), kCentre,
+                     kTextSize, kGrey, kFontBold, false, false, false);
+    s.MakeSlider(backlightskin::kBrightness, 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
+    s.SetButtonLabel(backlightskin::kSpeedCaption, ctx_.Text(text::kSpeed), kLeft, kTitleSize,
+                     kWhite, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kSpeedSlowCaption, ctx_.Text(text::kSlow), kCentre, kTextSize,
+                     kGrey, kFontBold, false, false, false);
+    s.SetButtonLabel(backlightskin::kSpeedFastCaption, ctx_.Text(text::kFast), kCentre, kTextSize,
+                     kGrey, kFontBold, false, false, false);
+    s.MakeSlider(backlightskin::kSpeed, 0, 5, 0, false, true, false, 0, 0, 0, 0, false);
     s.SetButtonsEnabled(
         {kPanelPlace, kTrackBarPlace, kEditPlaces[0], kEditPlaces[1], kEditPlaces[2]}, false);
 
@@ -206,7 +204,7 @@ void BacklightPage::RebuildMenus() {
         RuntimeControls::SetMenuItem(effectMenu_, static_cast<int>(i),
                                      ctx_.Text(kEffectTable[i].textId), false);
     for (int m = 0; m < kUserModeCount; ++m)
-        RuntimeControls::SetMenuItem(userModeMenu_, m, UserModeText(ctx_.Text(kUserModeTextId), m),
+        RuntimeControls::SetMenuItem(userModeMenu_, m, UserModeText(ctx_.Text(text::kCustomize), m),
                                      false);
     for (std::size_t i = 0; i < kSideEffectTable.size(); ++i)
         RuntimeControls::SetMenuItem(sideMenu_, static_cast<int>(i),
@@ -249,28 +247,29 @@ void BacklightPage::RefreshBacklightPage() {
     const bool user = st.Get<SettingsBlock::UserMode>() != 0;
 
     // Effect captions and kind.
-    s.SetButtonCaption("Backlight Effect", MenuCaption(effectMenu_, effect.code));
-    s.SetButtonCaption("Backlight Effect UserMode",
+    s.SetButtonCaption(backlightskin::kBacklightEffect, MenuCaption(effectMenu_, effect.code));
+    s.SetButtonCaption(backlightskin::kBacklightEffectUserMode,
                        MenuCaption(userModeMenu_, st.Get<SettingsBlock::UserModeIndex>()));
-    s.SetButtonCaption("Side Backlight Effect",
+    s.SetButtonCaption(backlightskin::kSideBacklightEffect,
                        MenuCaption(sideMenu_, st.Get<SettingsBlock::SideEffect>()));
-    s.SetButtonChecked(user ? "LightEffect UserMode" : "LightEffect", true);
+    s.SetButtonChecked(user ? backlightskin::kLightEffectUserMode : backlightskin::kLightEffect,
+                       true);
 
     // Side lights.
     const std::uint8_t side = st.Get<SettingsBlock::SideEffect>();
     const LightEffect* sideEffect = SideEffectOf(side);
     const bool sideOn = side != 0;
-    s.SetButtonTextColor("Side Brightness Caption", sideOn ? kWhite : kOff, true);
-    s.SetButtonEnabled("Side Brightness", sideOn);
-    s.SetSliderPosition("Side Brightness", st.Get<SettingsBlock::SideBrightness>());
+    s.SetButtonTextColor(backlightskin::kSideBrightnessCaption, sideOn ? kWhite : kDarkGrey, true);
+    s.SetButtonEnabled(backlightskin::kSideBrightness, sideOn);
+    s.SetSliderPosition(backlightskin::kSideBrightness, st.Get<SettingsBlock::SideBrightness>());
     const bool sideSpeed = sideEffect && sideEffect->usesSpeed;
-    s.SetButtonTextColor("Side Speed Caption", sideSpeed ? kWhite : kOff, true);
-    s.SetButtonEnabled("Side Speed", sideSpeed);
-    s.SetSliderPosition("Side Speed", st.Get<SettingsBlock::SideSpeed>());
+    s.SetButtonTextColor(backlightskin::kSideSpeedCaption, sideSpeed ? kWhite : kDarkGrey, true);
+    s.SetButtonEnabled(backlightskin::kSideSpeed, sideSpeed);
+    s.SetSliderPosition(backlightskin::kSideSpeed, st.Get<SettingsBlock::SideSpeed>());
     int sideColour = st.Get<SettingsBlock::SideColour>();
     if (sideColour == kMulticolour && side == kSideAllLight) sideColour = 0;
     const bool sideColours = sideEffect && sideEffect->usesColour;
-    s.SetButtonVisible("Side Basic Color Caption", sideColours);
+    s.SetButtonVisible(backlightskin::kSideBasicColorCaption, sideColours);
     for (std::size_t i = 0; i < kSideColours.size(); ++i) {
         const bool on = sideColours && !(i == kMulticolour && side == kSideAllLight);
         s.SetButtonChecked(kSideColours[i], on && static_cast<int>(i) == sideColour);
@@ -278,22 +277,23 @@ void BacklightPage::RefreshBacklightPage() {
         s.SetButtonVisible(kSideColours[i], on);
     }
 
-    s.SetSliderPosition("Brightness", st.Get<SettingsBlock::Brightness>());
+    s.SetSliderPosition(backlightskin::kBrightness, st.Get<SettingsBlock::Brightness>());
 
     // Speed: only effects that have one, and not the user maps.
     const bool speed = effect.usesSpeed && !user;
-    s.SetButtonTextColor("Speed Caption", speed ? kWhite : kOff, true);
-    for (const char* c : {"Speed Slow Caption", "Speed Fast Caption"})
-        s.SetButtonTextColor(c, speed ? kGrey : kOff, true);
-    s.SetButtonEnabled("Speed", speed);
-    s.SetSliderPosition("Speed", speed ? st.Get<SettingsBlock::EffectSpeed>() : 0);
+    s.SetButtonTextColor(backlightskin::kSpeedCaption, speed ? kWhite : kDarkGrey, true);
+    for (const char* c : {backlightskin::kSpeedSlowCaption, backlightskin::kSpeedFastCaption})
+        s.SetButtonTextColor(c, speed ? kGrey : kDarkGrey, true);
+    s.SetButtonEnabled(backlightskin::kSpeed, speed);
+    s.SetSliderPosition(backlightskin::kSpeed, speed ? st.Get<SettingsBlock::EffectSpeed>() : 0);
 
     // Colour.
     const std::optional<int> colour = ShownColourIndex();
-    s.SetButtonVisible("Basic Color Caption", colour.has_value());
-    for (const char* c : kPreviewCaptions) s.SetButtonTextColor(c, colour ? kGrey : kOff, true);
+    s.SetButtonVisible(backlightskin::kBasicColorCaption, colour.has_value());
+    for (const char* c : kPreviewCaptions)
+        s.SetButtonTextColor(c, colour ? kGrey : kDarkGrey, true);
     for (const char* box : kPreviewBoxes) {
-        s.SetButtonTextColor(box, colour ? kGrey : kOff, true);
+        s.SetButtonTextColor(box, colour ? kGrey : kDarkGrey, true);
         s.SetButtonEnabled(box, colour.has_value());
     }
     for (std::size_t i = 0; i < kBasicColours.size(); ++i) {
@@ -301,7 +301,7 @@ void BacklightPage::RefreshBacklightPage() {
         s.SetButtonEnabled(kBasicColours[i], colour.has_value());
         s.SetButtonVisible(kBasicColours[i], colour.has_value());
     }
-    if (!colour) s.SetButtonTint("Color Preview", kColorUnchanged, kSwatchTint, true);
+    if (!colour) s.SetButtonTint(backlightskin::kColorPreview, kColorUnchanged, kSwatchTint, true);
     if (user)
         s.SetButtonTint(kBasicColours[kMulticolour], kKeyOffTint, kSwatchTint, true);
     else
@@ -348,9 +348,9 @@ void BacklightPage::RefreshColorPreview(bool moveEditor) {
         rgb = kKeyOffTint;  // the ninth colour of a user map switches keys off
 
     if (rgb)
-        page->SetButtonTint("Color Preview", *rgb, kSwatchTint, true);
+        page->SetButtonTint(backlightskin::kColorPreview, *rgb, kSwatchTint, true);
     else
-        page->SetButtonRainbow("Color Preview", true);  // multicolour has no one value
+        page->SetButtonRainbow(backlightskin::kColorPreview, true);  // multicolour has no one value
     const std::array<int, 3> parts{rgb ? int((*rgb >> 16) & 0xFF) : 0,
                                    rgb ? int((*rgb >> 8) & 0xFF) : 0, rgb ? int(*rgb & 0xFF) : 0};
     for (std::size_t i = 0; i < kPreviewBoxes.size(); ++i)
@@ -395,8 +395,8 @@ void BacklightPage::Handle(TSkin* skin, TSkinButton* control) {
     const std::string& name = control->Name;
     const SettingsBlock st = p->SettingsCopy();
 
-    if (name == "LightEffect" || name == "LightEffect UserMode") {
-        SetSetting<SettingsBlock::UserMode>(name == "LightEffect UserMode" ? 1 : 0);
+    if (name == backlightskin::kLightEffect || name == backlightskin::kLightEffectUserMode) {
+        SetSetting<SettingsBlock::UserMode>(name == backlightskin::kLightEffectUserMode ? 1 : 0);
         RefreshBacklightPage();
         model.LiveUpdate(0, false, false);
         return;
@@ -431,14 +431,14 @@ void BacklightPage::Handle(TSkin* skin, TSkinButton* control) {
             model.LiveUpdate(0, false, false);
         };
     };
-    if (name == "Backlight Effect") {
+    if (name == backlightskin::kBacklightEffect) {
         ctx_.window.PopupAtElement(effectMenu_, skin, name, false, chosen([this](std::uint8_t tag) {
                                        SetSetting<SettingsBlock::UserMode>(0);
                                        SetSetting<SettingsBlock::Effect>(tag);
                                    }));
         return;
     }
-    if (name == "Backlight Effect UserMode") {
+    if (name == backlightskin::kBacklightEffectUserMode) {
         ctx_.window.PopupAtElement(userModeMenu_, skin, name, false,
                                    chosen([this](std::uint8_t tag) {
                                        SetSetting<SettingsBlock::UserMode>(1);
@@ -446,24 +446,24 @@ void BacklightPage::Handle(TSkin* skin, TSkinButton* control) {
                                    }));
         return;
     }
-    if (name == "Side Backlight Effect") {
+    if (name == backlightskin::kSideBacklightEffect) {
         ctx_.window.PopupAtElement(sideMenu_, skin, name, false, chosen([this](std::uint8_t tag) {
                                        SetSetting<SettingsBlock::SideEffect>(tag);
                                    }));
         return;
     }
     const auto position = static_cast<std::uint8_t>(std::max(0, control->SliderPos));
-    if (name == "Brightness" || name == "Speed") {
+    if (name == backlightskin::kBrightness || name == backlightskin::kSpeed) {
         SetSetting<SettingsBlock::UserChanged>(1);
-        if (name == "Brightness")
+        if (name == backlightskin::kBrightness)
             SetSetting<SettingsBlock::Brightness>(position);
         else
             SetSetting<SettingsBlock::EffectSpeed>(position);
         PushSlider();
         return;
     }
-    if (name == "Side Brightness" || name == "Side Speed") {
-        if (name == "Side Brightness")
+    if (name == backlightskin::kSideBrightness || name == backlightskin::kSideSpeed) {
+        if (name == backlightskin::kSideBrightness)
             SetSetting<SettingsBlock::SideBrightness>(position);
         else
             SetSetting<SettingsBlock::SideSpeed>(position);

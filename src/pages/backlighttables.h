@@ -10,6 +10,8 @@
 
 #include "common/keyboardkeys.h"
 #include "keyboard/protocol.h"
+#include "lang/textids.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
@@ -22,33 +24,33 @@ struct LightEffect {
 
 // The backlight effects in menu order (settings byte 8).
 inline constexpr std::array<LightEffect, 18> kEffectTable{{
-    {0, 270, true, true},
-    {1, 269, true, true},
-    {2, 268, false, true},
-    {3, 267, true, true},
-    {4, 266, true, false},
-    {5, 275, true, true},
-    {6, 276, true, true},
-    {7, 280, true, true},
-    {8, 277, true, true},
-    {9, 279, true, true},
-    {10, 271, true, true},
-    {11, 283, true, false},
-    {12, 278, true, false},
-    {13, 272, true, true},
-    {14, 281, true, true},
-    {15, 274, true, true},
-    {16, 273, true, true},
-    {17, 282, true, true},
+    {0, text::kEffectNoTraceOfSnow, true, true},
+    {1, text::kEffectDrip, true, true},
+    {2, text::kEffectConstantlyBright, false, true},
+    {3, text::kEffectBreathe, true, true},
+    {4, text::kEffectTrialOfLight, true, false},
+    {5, text::kEffectFlowByDirection, true, true},
+    {6, text::kEffectColourfulClouds, true, true},
+    {7, text::kEffectMeteor, true, true},
+    {8, text::kEffectPeakCircuit, true, true},
+    {9, text::kEffectStarry, true, true},
+    {10, text::kEffectRunningAway, true, true},
+    {11, text::kEffectSpeedPassion, true, false},
+    {12, text::kEffectHundredsOfFlowers, true, false},
+    {13, text::kEffectDapengWings, true, true},
+    {14, text::kEffectRightAndLeft, true, true},
+    {15, text::kEffectDigitalAge, true, true},
+    {16, text::kEffectThickAndThinHair, true, true},
+    {17, text::kEffectZhongzhichengcheng, true, true},
 }};
 
 // The side light effects (settings byte 12).
 inline constexpr std::array<LightEffect, 5> kSideEffectTable{{
-    {0, 118, false, false},
-    {1, 134, true, true},
-    {2, 129, true, false},
-    {3, 127, false, true},
-    {4, 128, true, true},
+    {0, text::kOff, false, false},
+    {1, text::kStreamer, true, true},
+    {2, text::kColourfulCycle, true, false},
+    {3, text::kAllLight, false, true},
+    {4, text::kBreathe, true, true},
 }};
 // The side effect that lights every side LED in one colour: it has no multicolour choice.
 inline constexpr std::uint8_t kSideAllLight = 3;
@@ -68,7 +70,7 @@ inline constexpr std::array<std::uint32_t, 8> kBasicPalette{0xFF0000, 0xFF5500, 
 inline constexpr std::size_t kColourButtons = kBasicPalette.size() + 1;
 inline constexpr std::uint8_t kMulticolour = 8;
 // The ninth colour button in user mode: painting with it switches keys off.
-inline constexpr std::uint32_t kKeyOffTint = 0x323232;
+inline constexpr std::uint32_t kKeyOffTint = kCharcoal;
 // User modes (user LED matrices) in the user-mode menu.
 inline constexpr int kUserModeCount = static_cast<int>(kMatrixCount);
 

@@ -1,11 +1,14 @@
 #include "pages/keyboardpages.h"
 
+#include "pages/pageskinnames.h"
+
 namespace rv57 {
 
 namespace {
 
-constexpr std::array<const char*, 3> kPageSkins{
-    "RV57\\skin_performance.ini", "RV57\\skin_backlight.ini", "RV57\\skin_assignment.ini"};
+constexpr std::array<const char*, 3> kPageSkins{performanceskin::kPerformanceFile,
+                                                backlightskin::kBacklightFile,
+                                                assignmentskin::kAssignmentFile};
 
 }  // namespace
 

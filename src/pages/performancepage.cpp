@@ -6,6 +6,9 @@
 
 #include "controls/runtimecontrols.h"
 #include "keyboard/profile.h"
+#include "lang/textids.h"
+#include "pages/pageskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
@@ -18,20 +21,7 @@ constexpr std::size_t kRolloverByte = 20;
 constexpr int kDelayMax = 3;
 constexpr int kSpeedMax = 31;
 
-// Language texts of the page.
-enum : int {
-    kTextTestRepeat = 85,
-    kTextKeyMode = 94,
-    kTextRepeatDelay = 95,
-    kTextStdMode = 96,
-    kTextGameMode = 97,
-    kTextSlow = 98,
-    kTextFast = 99,
-    kTextRepeatSpeed = 100,
-};
-
 // Caption colours.
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080, kOver = 0xC0C0C0, kDisabled = 0x4B4B4B;
 
 enum Align : int { kLeft = -1, kCentre = 0 };
 
@@ -45,14 +35,14 @@ struct Label {
 
 // The plain captions of the page (they do not react to the mouse).
 constexpr std::array<Label, 8> kLabels{{
-    {"Key Mode Caption", kTextKeyMode, kLeft, 12, kWhite},
-    {"Key Std Mode Caption", kTextStdMode, kCentre, 10, kGrey},
-    {"Key Game Mode Caption", kTextGameMode, kCentre, 10, kGrey},
-    {"Slow Caption", kTextSlow, kCentre, 10, kGrey},
-    {"Fast Caption", kTextFast, kCentre, 10, kGrey},
-    {"Repeat Speed Slow Caption", kTextSlow, kCentre, 10, kGrey},
-    {"Repeat Speed Fast Caption", kTextFast, kCentre, 10, kGrey},
-    {"Test Repeat Caption", kTextTestRepeat, kLeft, 10, kGrey},
+    {performanceskin::kKeyModeCaption, text::kNKeyRollover, kLeft, 12, kWhite},
+    {performanceskin::kKeyStdModeCaption, text::kSixteenKey, kCentre, 10, kGrey},
+    {performanceskin::kKeyGameModeCaption, text::kFullKey, kCentre, 10, kGrey},
+    {performanceskin::kSlowCaption, text::kSlow, kCentre, 10, kGrey},
+    {performanceskin::kFastCaption, text::kFast, kCentre, 10, kGrey},
+    {performanceskin::kRepeatSpeedSlowCaption, text::kSlow, kCentre, 10, kGrey},
+    {performanceskin::kRepeatSpeedFastCaption, text::kFast, kCentre, 10, kGrey},
+    {performanceskin::kTestRepeatCaption, text::kTestRepeat, kLeft, 10, kGrey},
 }};
 
 // The two rollover buttons, one radio group.
@@ -62,16 +52,16 @@ struct ModeButton {
     std::uint8_t value;
 };
 constexpr std::array<ModeButton, 2> kModeButtons{{
-    {"Key Std Mode", kTextStdMode, 0},
-    {"Key Game Mode", kTextGameMode, 1},
+    {performanceskin::kKeyStdMode, text::kSixteenKey, 0},
+    {performanceskin::kKeyGameMode, text::kFullKey, 1},
 }};
 constexpr int kModeGroup = 0;
 
-constexpr char kDelaySlider[] = "Repeat Delay";
-constexpr char kSpeedSlider[] = "Repeat Speed";
-constexpr char kDelayCaption[] = "Repeat Delay Caption";
-constexpr char kSpeedCaption[] = "Repeat Speed Caption";
-constexpr char kTestField[] = "Repeat Delay Test";
+constexpr const char* kDelaySlider = performanceskin::kRepeatDelay;
+constexpr const char* kSpeedSlider = performanceskin::kRepeatSpeed;
+constexpr const char* kDelayCaption = performanceskin::kRepeatDelayCaption;
+constexpr const char* kSpeedCaption = performanceskin::kRepeatSpeedCaption;
+constexpr const char* kTestField = performanceskin::kRepeatDelayTest;
 
 }  // namespace
 
@@ -100,8 +90,8 @@ bool PerformancePage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /
         skin.SetButtonLabel(caption, QString(), kLeft, 12, kWhite, kFontBold, true, false, false);
     skin.MakeToggleButtons({kModeButtons[0].name, kModeButtons[1].name}, kModeGroup);
     for (const ModeButton& m : kModeButtons)
-        skin.SetButtonLabelColors(m.name, ctx_.Text(m.text), kLeft, 10, kFontBold, kGrey, kOver,
-                                  kWhite, kDisabled, false, false, false);
+        skin.SetButtonLabelColors(m.name, ctx_.Text(m.text), kLeft, 10, kFontBold, kGrey, kSilver,
+                                  kWhite, kDarkGrey, false, false, false);
     skin.MakeSlider(kDelaySlider, 0, kDelayMax, 0, false, true, false, 0, 0, 0, 0, false);
     skin.MakeSlider(kSpeedSlider, 0, kSpeedMax, 0, false, true, false, 0, 0, 0, 0, false);
     RefreshModeButtons();
@@ -175,7 +165,7 @@ void PerformancePage::ShowRepeatDelay(int delay) {
     TSkin* skin = ctx_.Page(kPerformancePage);
     if (skin == nullptr) return;
     delay = std::clamp(delay, 0, kDelayMax);
-    skin->SetButtonCaption(kDelayCaption, ctx_.Text(kTextRepeatDelay) + RepeatDelayText(delay));
+    skin->SetButtonCaption(kDelayCaption, ctx_.Text(text::kRepeatDelay) + RepeatDelayText(delay));
     skin->SetSliderPosition(kDelaySlider, delay);
 }
 
@@ -183,7 +173,7 @@ void PerformancePage::ShowRepeatSpeed(int speed) {
     TSkin* skin = ctx_.Page(kPerformancePage);
     if (skin == nullptr) return;
     speed = std::clamp(speed, 0, kSpeedMax);
-    skin->SetButtonCaption(kSpeedCaption, ctx_.Text(kTextRepeatSpeed) + RepeatSpeedText(speed));
+    skin->SetButtonCaption(kSpeedCaption, ctx_.Text(text::kRepeatSpeed) + RepeatSpeedText(speed));
     skin->SetSliderPosition(kSpeedSlider, speed);
 }
 

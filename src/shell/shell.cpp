@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -76,8 +77,19 @@ bool AppShell::InitApplication() {
     state_.betaMode = options_.beta;
     state_.deleteUserFilesOnExit = options_.destroy && options_.destroyDelete;
 
+    // Without a runtime folder that is this user's alone, another user could take the lock
+    // first or answer on the channel: the program does not start.
+    const Result<QString> runtime = UserRuntimeFolder();
+    if (runtime.IsError()) {
+        Q_EMIT FatalMessage(QStringLiteral("The RV57 program cannot start: %1.")
+                                .arg(QString::fromStdString(runtime.Err().Reason())));
+        startFailed_ = true;
+        ending_ = true;
+        SetApplicationEnding(true);
+        return false;
+    }
     lock_ = std::make_unique<InstanceLock>(LockPath());
-    const auto locked = LockPath().isEmpty() ? InstanceLock::Result::Failed : lock_->Acquire();
+    const auto locked = lock_->Acquire();
     bool second = false;
     if (locked == InstanceLock::Result::AlreadyHeld) {
         second = true;
@@ -103,7 +115,7 @@ bool AppShell::InitApplication() {
 
     if (!PrepareConfig() || ending_) return false;
     if (!pagesMadeByWindow_ && !CreateDevicePages()) {
-        if (OnFatalMessage) OnFatalMessage(QStringLiteral("Application Init Fail!!"));
+        Q_EMIT FatalMessage(QStringLiteral("Application Init Fail!!"));
         ending_ = true;
         SetApplicationEnding(true);
         return false;
@@ -129,7 +141,7 @@ bool AppShell::PrepareConfig() {
     std::vector<std::unique_ptr<TClassDevice>> devices;
     if (createDevices_) devices = createDevices_();
     if (devices.empty()) {
-        if (OnFatalMessage) OnFatalMessage(QStringLiteral("CreateClassDevice...Fail!!"));
+        Q_EMIT FatalMessage(QStringLiteral("CreateClassDevice...Fail!!"));
         ending_ = true;
         SetApplicationEnding(true);
         return false;
@@ -202,7 +214,7 @@ void AppShell::HidCtrlDeviceChange() {
             r.removed = true;
         }
     }
-    if (OnDevicesChanged && !ending_) OnDevicesChanged(r);
+    if (!ending_) Q_EMIT DevicesChanged(r);
 }
 
 void AppShell::DispatchData(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
@@ -240,9 +252,7 @@ bool AppShell::TakePrivateMessage(QEvent* e) {
 
 void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     const bool guarded = lParam == static_cast<std::intptr_t>(kInstanceGuard);
-    auto accepted = [&] {
-        if (OnMessageAccepted) OnMessageAccepted(message);
-    };
+    auto accepted = [&] { Q_EMIT MessageAccepted(message); };
     switch (message) {
         case UM_CLOSE_INSTANCE:
             if (!guarded || (wParam != kKeepCode && wParam != kDeleteCode)) return;
@@ -258,8 +268,8 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
                 return;
             accepted();
             if (TClassDevice* d = state_.GetDevice(device)) {
-                if (OnSelectProfile)
-                    OnSelectProfile(profile, device);
+                if (isSignalConnected(QMetaMethod::fromSignal(&AppShell::SelectProfileRequested)))
+                    Q_EMIT SelectProfileRequested(profile, device);
                 else
                     d->ShowProfile(profile);
                 d->ApplyChanges(false);
@@ -275,13 +285,13 @@ void AppShell::HandleMessage(unsigned message, std::uintptr_t wParam, std::intpt
                 lParam != applicationHandle_ || (code >= 0xF0 && code <= 0xF3))
                 return;
             accepted();
-            if (state_.GetDevice(device) && OnRunKeyAction) OnRunKeyAction(device, code);
+            if (state_.GetDevice(device)) Q_EMIT RunKeyActionRequested(device, code);
             return;
         }
         case UM_SHOW_CONFIG:
             if (!guarded || wParam != kKeepCode || !state_.started || !state_.constructed) return;
             accepted();
-            if (OnShowConfig) OnShowConfig();
+            Q_EMIT ShowConfigRequested();
             return;
         case UM_SKIN_MOVED:
             if (!guarded || wParam != kKeepCode) return;

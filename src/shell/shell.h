@@ -63,6 +63,8 @@ public:
     // Ends the program as a real exit (the tray's Exit).
     void Exit();
     bool Ending() const { return ending_; }
+    // Start ended the program because it cannot run safely (its runtime folder is not private).
+    bool StartFailed() const { return startFailed_; }
 
     AppState& State() { return state_; }
     const AppState& State() const { return state_; }
@@ -81,21 +83,6 @@ public:
     // The main window makes the device pages itself (with itself as their parent, before the
     // first scan): the headless step would only load the profiles a second time.
     void SetPagesMadeByWindow(bool byWindow) { pagesMadeByWindow_ = byWindow; }
-
-    // Runs for the configuration window request (the window comes later).
-    std::function<void()> OnShowConfig;
-    // Runs whenever a private message passed its checks (test instrumentation).
-    std::function<void(unsigned message)> OnMessageAccepted;
-    // Runs after every device-change scan with what it found (the main window follows it).
-    std::function<void(const DeviceChangeResult&)> OnDevicesChanged;
-    // Selects a profile for UM_SELECT_PROFILE (the main window refreshes its menu too);
-    // without it the device is told directly.
-    std::function<void(int profile, int device)> OnSelectProfile;
-    // Runs the launch-program or type-text key event `code` of device `device` (a checked
-    // UM_RUN_KEY_ACTION); without it such keys do nothing.
-    std::function<void(int device, std::uint8_t code)> OnRunKeyAction;
-    // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
-    std::function<void(const QString&)> OnFatalMessage;
 
     // Deletes the user's files: the shell's four, every device's settings files, then the
     // configuration folder when it is empty.
@@ -123,9 +110,7 @@ public:
     void PostPrivateMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     QString GetText(int id) const override { return state_.GetText(id); }
     std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
-    void ShowPlainMessage(const QString& text) override {
-        if (OnFatalMessage) OnFatalMessage(text);
-    }
+    void ShowPlainMessage(const QString& text) override { Q_EMIT FatalMessage(text); }
     void BeginBusy() override { ++state_.busyDepth; }
     void EndBusy() override {
         if (state_.busyDepth > 0) --state_.busyDepth;
@@ -134,6 +119,22 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+Q_SIGNALS:
+    // The configuration window was asked for (the window comes later).
+    void ShowConfigRequested();
+    // A private message passed its checks (test instrumentation).
+    void MessageAccepted(unsigned message);
+    // A device-change scan ended with what it found (the main window follows it).
+    void DevicesChanged(const rv57::DeviceChangeResult& result);
+    // UM_SELECT_PROFILE for the window (which refreshes its menu too); with nothing connected
+    // the device is told directly.
+    void SelectProfileRequested(int profile, int device);
+    // The launch-program or type-text key event `code` of device `device` (a checked
+    // UM_RUN_KEY_ACTION); with nothing connected such keys do nothing.
+    void RunKeyActionRequested(int device, std::uint8_t code);
+    // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
+    void FatalMessage(const QString& text);
 
 private:
     bool InitApplication();
@@ -157,6 +158,7 @@ private:
     std::intptr_t applicationHandle_;
     QPointer<QObject> messageWindow_;
     bool ending_ = false;
+    bool startFailed_ = false;
     bool pagesMadeByWindow_ = false;
     bool finished_ = false;
     QTimer lightSyncTimer_;

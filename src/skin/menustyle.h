@@ -8,19 +8,21 @@
 #include <cstdint>
 #include <functional>
 
+#include "skin/colours.h"
+
 class QMenu;
 
 namespace rv57 {
 
 struct MenuColours {
-    std::uint32_t frame = 0x808080;
-    std::uint32_t background = 0x323232;
-    std::uint32_t text = 0xC0C0C0;
-    std::uint32_t disabledText = 0x808080;
-    std::uint32_t defaultText = 0xFFFFFF;
-    std::uint32_t highlightText = 0xFF0000;
-    std::uint32_t selectionFill = 0x646464;
-    std::uint32_t selectionOutline = 0x808080;
+    std::uint32_t frame = kGrey;
+    std::uint32_t background = kCharcoal;
+    std::uint32_t text = kSilver;
+    std::uint32_t disabledText = kGrey;
+    std::uint32_t defaultText = kWhite;
+    std::uint32_t highlightText = kRed;
+    std::uint32_t selectionFill = kDimGrey;
+    std::uint32_t selectionOutline = kGrey;
     int backgroundOpacity = 87;  // per cent
     int selectionOpacity = 50;   // per cent
 };

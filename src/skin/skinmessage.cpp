@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "skin/colours.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
@@ -21,7 +23,8 @@ TFormHint::~TFormHint() {
 
 void TFormHint::SkinEventHandler(TSkin*, TSkinButton* control) {
     if (!control) return;
-    switch (IndexOfName({"Ok", "Cancel", "Exit"}, control->Name)) {
+    switch (
+        IndexOfName({messageskin::kOk, messageskin::kCancel, messageskin::kExit}, control->Name)) {
         case 0:
             EndModalLoop(this, kModalOk);
             break;
@@ -62,15 +65,16 @@ int ShowSkinMessage(const QString& skinFile, const QString& message, const QStri
     TSkin& skin = *form.MessageSkin;
     skin.PlaceSkinWindow(services->MainWindowBounds(), true, 0xFFFFFF);
 
-    const QString shownTitle = title.isEmpty() ? services->GetText(kTextWarning) : title;
-    constexpr std::uint32_t white = 0xFFFFFF;
-    skin.SetButtonLabel("Caption Title", shownTitle, 0, 16, white, kFontBold, true, false, true);
-    skin.SetButtonLabel("Caption Message", message, -1, 12, white, kFontBold, true, true, true);
-    skin.SetButtonLabel("Caption Message1", message1, 0, 8, white, 0, true, true, true);
-    skin.SetButtonLabelColors("Ok", services->GetText(kTextOk), 0, 10, kFontBold, 0x808080,
-                              0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false, false, false);
-    skin.SetButtonLabelColors("Cancel", services->GetText(kTextCancel), 0, 10, kFontBold, 0x808080,
-                              0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false, false, false);
+    const QString shownTitle = title.isEmpty() ? services->GetText(text::kWarning) : title;
+    skin.SetButtonLabel(messageskin::kCaptionTitle, shownTitle, 0, 16, kWhite, kFontBold, true,
+                        false, true);
+    skin.SetButtonLabel(messageskin::kCaptionMessage, message, -1, 12, kWhite, kFontBold, true,
+                        true, true);
+    skin.SetButtonLabel(messageskin::kCaptionMessage1, message1, 0, 8, kWhite, 0, true, true, true);
+    skin.SetButtonLabelColors(messageskin::kOk, services->GetText(text::kOk), 0, 10, kFontBold,
+                              kGrey, kSilver, kWhite, kDarkGrey, false, false, false);
+    skin.SetButtonLabelColors(messageskin::kCancel, services->GetText(text::kCancel), 0, 10,
+                              kFontBold, kGrey, kSilver, kWhite, kDarkGrey, false, false, false);
     skin.RedrawButton({}, false);
 
     const int result = RunModalLoop(&form);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "lang/textids.h"
 #include "skin/skin.h"
 
 namespace rv57 {
@@ -29,8 +30,8 @@ TFormHint& FormHint();
 // Destroys the form (the shell does it when it closes).
 void DestroyFormHint();
 
-// Shows the box modally from `skinFile` (relative to the skins folder) with a title (language
-// text 136 when empty), a main message and a second message. Answers 1 when the user pressed
+// Shows the box modally from `skinFile` (relative to the skins folder) with a title (the warning
+// text when empty), a main message and a second message. Answers 1 when the user pressed
 // "Ok"; 2 for "Cancel", "Exit", any other way of closing, or a skin that cannot be built.
 int ShowSkinMessage(const QString& skinFile, const QString& message, const QString& title,
                     const QString& message1);
@@ -38,9 +39,9 @@ int ShowSkinMessage(const QString& skinFile, const QString& message, const QStri
 // Ends an open message box with 2 (used when the shell closes its secondary windows).
 void CloseSkinMessage();
 
-// Language texts the box uses.
-inline constexpr int kTextWarning = 136;
-inline constexpr int kTextOk = 80;
-inline constexpr int kTextCancel = 82;
+// Older names of the box's texts, still used by the macro windows.
+inline constexpr int kTextWarning = text::kWarning;
+inline constexpr int kTextOk = text::kOk;
+inline constexpr int kTextCancel = text::kCancel;
 
 }  // namespace rv57

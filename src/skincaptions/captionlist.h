@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lang/stringtable.h"
+#include "skin/colours.h"
 
 namespace rv57::captions {
 
@@ -30,7 +31,7 @@ struct Entry {
     int size = 10;
     bool bold = false;
     bool wrap = false;
-    std::uint32_t color = 0x808080;
+    std::uint32_t color = kGrey;
     std::vector<Piece> pieces;
     int line = 0;
 };

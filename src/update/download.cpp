@@ -202,26 +202,26 @@ void FirmwareDownload::DownloadFirmware() {
     lastText_ = 0;
     TakeConnection();
     if (!Usable() || device_.HidDevice->Caps().FeatureReportByteLength < frame::kSize) {
-        State(kTextDeviceInitialFailed);
+        State(text::kDeviceInitialFailed);
         return;
     }
     bool entered = false;
     bool ok = false;
     for (int pass = 0; pass < kPasses; ++pass) {
         ok = false;
-        if (!entered) State(kTextDeviceInitial);
+        if (!entered) State(text::kDeviceInitial);
         if (entered || UnlockBootLoader() == 0) {
             entered = true;
-            State(kTextWriting);
+            State(text::kWriting);
             ok = EraseFirmware() && WriteFirmware();
-            if (!ok) State(kTextWriteFailed);
+            if (!ok) State(text::kWriteFailed);
         } else {
-            State(kTextDeviceInitialFailed);
+            State(text::kDeviceInitialFailed);
         }
         if (ok) {
-            State(kTextVerifying);
+            State(text::kVerifying);
             ok = VerifyFirmware();
-            if (!ok) State(kTextVerifyFailed);
+            if (!ok) State(text::kVerifyFailed);
         }
         if (ok || ApplicationEnding()) break;
         if (!Usable()) {
@@ -232,8 +232,8 @@ void FirmwareDownload::DownloadFirmware() {
         }
     }
     if (!ok) return;
-    State(kTextRebooting);
-    State(RestartAfterUpdate() ? kTextUpdated : kTextRestartFailed);
+    State(text::kRebooting);
+    State(RestartAfterUpdate() ? text::kUpdated : text::kRestartFailed);
 }
 
 }  // namespace rv57::fw

@@ -10,6 +10,7 @@
 
 #include "common/bytes.h"
 #include "firmware/firmwareimage.h"
+#include "lang/textids.h"
 #include "update/unlockrecords.h"
 
 namespace rv57 {
@@ -48,19 +49,6 @@ inline constexpr int kFrameNoAnswer = -1;
 inline constexpr int kFrameVerifyMismatch = 3;
 inline constexpr int kUnlockReportFailed = 2;
 
-// State texts (string ids) the download ends in or passes through.
-enum DownloadText : int {
-    kTextDeviceInitial = 222,
-    kTextDeviceInitialFailed = 223,
-    kTextWriting = 224,
-    kTextWriteFailed = 225,
-    kTextVerifying = 226,
-    kTextVerifyFailed = 227,
-    kTextRebooting = 228,
-    kTextRestartFailed = 229,
-    kTextUpdated = 230,
-};
-
 // What the download reports to the window that runs it.
 class DownloadObserver {
 public:
@@ -98,7 +86,7 @@ public:
     // The whole sequence; its outcome is the last state text.
     void DownloadFirmware();
     int LastStateText() const { return lastText_; }
-    bool Succeeded() const { return lastText_ == kTextUpdated; }
+    bool Succeeded() const { return lastText_ == text::kUpdated; }
 
     int SendFirmwareFrame(FirmwareFrame& request);
     int UnlockBootLoader();

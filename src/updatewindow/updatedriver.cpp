@@ -6,6 +6,8 @@
 #include "common/appservices.h"
 #include "device/classdevice.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
+#include "skin/messageskinnames.h"
 #include "skin/skin.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -18,8 +20,6 @@ namespace rv57 {
 namespace {
 
 constexpr int kBootLoaderDownload = 3;
-constexpr int kTextFirmwareFileError = 220;
-constexpr int kTextConfirmUpdate = 221;
 
 QString Text(int id) {
     const AppServices* s = Services();
@@ -92,10 +92,10 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
             // from the list of updates; a keyboard in its boot loader (version 0) has none.
             const bool downgrade = device->FirmwareVersion > version;
             if ((!(useDeviceImage && !showVersion) || downgrade) &&
-                ShowSkinMessage(
-                    QStringLiteral("skin_message.ini"),
-                    Text(kTextConfirmUpdate) + QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
-                    ModelName(*device), QString()) != kModalOk) {
+                ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                                Text(text::kConfirmUpdate) +
+                                    QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
+                                ModelName(*device), QString()) != kModalOk) {
                 // Declined: no message, nothing written.
                 result = kUpdateRefused;
             } else {
@@ -105,8 +105,8 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
         }
 
         if (rejected)
-            ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), Text(kTextFirmwareFileError),
-                            ModelName(*device), QString());
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile),
+                            Text(text::kFirmwareFileError), ModelName(*device), QString());
         if (edit) {
             edit->setEnabled(true);
             edit->setFocus();
@@ -127,7 +127,7 @@ void FirmwareUpdateDriver::RunDownload(TClassDevice& device, std::uint16_t versi
     if (device.FirmwareUpdateMethod() == kBootLoaderDownload) {
         const auto& unlock = fw::Rv57UnlockRecords();
         if (!unlock) {
-            SetStateTextId(fw::kTextDeviceInitialFailed);
+            SetStateTextId(text::kDeviceInitialFailed);
         } else {
             // A suspend in the middle would leave the keyboard without firmware.
             fw::SleepInhibitor inhibitor;

@@ -4,45 +4,33 @@
 #include <QLineEdit>
 
 #include "common/wait.h"
+#include "lang/textids.h"
 #include "shell/shell.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 #include "updatewindow/updatedriver.h"
+#include "updatewindow/updateskinnames.h"
 
 namespace rv57 {
 
 namespace {
 
 constexpr std::uint8_t kBold = kFontBold;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kRed = 0xFF0000;
 constexpr int kFirmwareSideDelayMs = 100;
 constexpr int kNoDevice = -1;
 
-constexpr std::array<const char*, TFormUpdate::kRowCount> kRowNames{
-    "DeviceSel1", "DeviceSel2", "DeviceSel3", "DeviceSel4", "DeviceSel5",
-    "DeviceSel6", "DeviceSel7", "DeviceSel8", "DeviceSel9", "DeviceSel10"};
-
-// Texts of the window (language ids).
-enum : int {
-    kTextCancel = 82,
-    kTextUpdateTitle = 209,
-    kTextDataDownload = 210,
-    kTextPathLocal = 212,
-    kTextClose = 213,
-    kTextUpdate = 216,
-    kTextDownload = 217,
-    kTextDoNotUnplug = 264,
-};
+constexpr const auto& kRowNames = updateskin::kDeviceSelects;
+static_assert(kRowNames.size() == TFormUpdate::kRowCount);
 
 // The look of the window's push buttons.
 void ButtonLook(TSkin& s, std::string_view name, const QString& text) {
-    s.SetButtonLabelColors(name, text, 0, 10, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B, false,
+    s.SetButtonLabelColors(name, text, 0, 10, kBold, kGrey, kSilver, kWhite, kDarkGrey, false,
                            false, false);
 }
 
 // Whether "Borwse" is switched on; a once-control reads as disabled while its own click runs.
 bool BrowseEnabled(const TSkin& s) {
-    const TSkinButton* b = s.FindButton("Borwse");
+    const TSkinButton* b = s.FindButton(updateskin::kBorwse);
     return b != nullptr && b->Enabled;
 }
 
@@ -167,11 +155,11 @@ int TFormUpdate::ShowUpdateWindow(bool automatic, bool firmwareSide) {
 
     const QString folder = main_.services.SkinsFolder();
     auto handler = [this](TSkin* s, TSkinButton* c) { SkinEventHandler(s, c); };
-    listSkin_ = TSkin::CreateSkin(folder, QStringLiteral("skin_update_hint.ini"), this, Image1,
-                                  handler, 0, 0);
+    listSkin_ = TSkin::CreateSkin(folder, QString::fromLatin1(updateskin::kUpdateHintFile), this,
+                                  Image1, handler, 0, 0);
     if (listSkin_)
-        progressSkin_ = TSkin::CreateSkin(folder, QStringLiteral("skin_update_exe.ini"), this,
-                                          Image2, handler, 0, 0);
+        progressSkin_ = TSkin::CreateSkin(folder, QString::fromLatin1(updateskin::kUpdateExeFile),
+                                          this, Image2, handler, 0, 0);
     int result = kModalCancel;
     if (listSkin_ && progressSkin_) {
         const AppState& st = main_.shell.State();
@@ -200,11 +188,11 @@ int TFormUpdate::ShowUpdateWindow(bool automatic, bool firmwareSide) {
 void TFormUpdate::SetListLabels() {
     TSkin& s = *listSkin_;
     const AppServices& text = main_.services;
-    s.SetButtonLabel("Caption Title", text.GetText(kTextUpdateTitle), 0, 16, kWhite, kBold, true,
-                     false, true);
-    ButtonLook(s, "Cancel", text.GetText(kTextCancel));
-    ButtonLook(s, "Update", text.GetText(kTextUpdate));
-    ButtonLook(s, "Download", text.GetText(kTextDownload));
+    s.SetButtonLabel(updateskin::kCaptionTitle, text.GetText(text::kUpdate), 0, 16, kWhite, kBold,
+                     true, false, true);
+    ButtonLook(s, updateskin::kCancel, text.GetText(text::kCancel));
+    ButtonLook(s, updateskin::kUpdate, text.GetText(text::kUpdateButton));
+    ButtonLook(s, updateskin::kDownload, text.GetText(text::kDownload));
     for (const char* row : kRowNames) {
         s.SetButtonVisible(row, false);
         s.MakeToggleButton(row, -1, false);
@@ -215,8 +203,8 @@ void TFormUpdate::SetListLabels() {
     for (std::size_t r = 0; r < kRowNames.size(); ++r) {
         const char* row = kRowNames[r];
         s.SetButtonDrawHidden(row, true);
-        s.SetButtonLabelColors(row, QString(), -1, 12, kBold, 0x808080, 0xC0C0C0, 0xFFFFFF,
-                               0x4B4B4B, false, false, true);
+        s.SetButtonLabelColors(row, QString(), -1, 12, kBold, kGrey, kSilver, kWhite, kDarkGrey,
+                               false, false, true);
         while (next < st.deviceCount) {
             TClassDevice* d = st.GetDevice(next++);
             if (!d || !d->UpdateAvailable) continue;
@@ -234,20 +222,22 @@ void TFormUpdate::SetListLabels() {
 void TFormUpdate::SetProgressLabels() {
     TSkin& s = *progressSkin_;
     const AppServices& text = main_.services;
-    s.SetButtonLabel("Caption Title", QString(), 0, 16, kWhite, kBold, true, false, true);
-    s.SetButtonLabel("Caption Path", text.GetText(kTextPathLocal), -1, 10, kWhite, kBold, true,
+    s.SetButtonLabel(updateskin::kCaptionTitle, QString(), 0, 16, kWhite, kBold, true, false, true);
+    s.SetButtonLabel(updateskin::kCaptionPath, text.GetText(text::kPathLocal), -1, 10, kWhite,
+                     kBold, true, false, true);
+    ButtonLook(s, updateskin::kClose, text.GetText(text::kClose));
+    s.SetButtonLabel(updateskin::kLocalFileName, QString(), -1, 9, kWhite, kBold, false, false,
+                     false);
+    s.SetButtonLabel(updateskin::kProgressBar, QString(), 0, 8, kWhite, 0, false, false, false);
+    s.MakeProgressBar(updateskin::kProgressBar, 0, 100, 0, 100, true, false);
+    s.SetButtonEnabled(updateskin::kProgressBar, false);
+    s.SetButtonLabel(updateskin::kCaptionState, QString(), -1, 12, kWhite, kBold, true, false,
+                     true);
+    s.SetButtonLabel(updateskin::kCaptionDownloadFileName, QString(), 0, 10, kWhite, kBold, true,
                      false, true);
-    ButtonLook(s, "Close", text.GetText(kTextClose));
-    s.SetButtonLabel("local file name", QString(), -1, 9, kWhite, kBold, false, false, false);
-    s.SetButtonLabel("ProgressBar", QString(), 0, 8, kWhite, 0, false, false, false);
-    s.MakeProgressBar("ProgressBar", 0, 100, 0, 100, true, false);
-    s.SetButtonEnabled("ProgressBar", false);
-    s.SetButtonLabel("Caption State", QString(), -1, 12, kWhite, kBold, true, false, true);
-    s.SetButtonLabel("Caption Download FileName", QString(), 0, 10, kWhite, kBold, true, false,
-                     true);
-    s.SetButtonLabel("Caption Hint", text.GetText(kTextDoNotUnplug), 0, 14, kRed, kBold, true, true,
-                     true);
-    s.SetButtonDrawHidden("Caption Hint", true);
+    s.SetButtonLabel(updateskin::kCaptionHint, text.GetText(text::kDoNotUnplug), 0, 14, kRed, kBold,
+                     true, true, true);
+    s.SetButtonDrawHidden(updateskin::kCaptionHint, true);
     s.RedrawButton({}, false);
 }
 
@@ -256,18 +246,18 @@ void TFormUpdate::SwitchView(TSkin* skin, bool downloading) {
     progressViewActive_ = skin == progressSkin_.get();
     if (progressViewActive_) {
         TSkin& s = *progressSkin_;
-        s.SetButtonCaption("Caption Title",
-                           main_.services.GetText(!localMode_ && downloading ? kTextDataDownload
-                                                                             : kTextUpdateTitle));
-        s.SetButtonCaption("Caption Download FileName", QString());
-        s.SetButtonsEnabled({"Close", "Exit"}, localMode_);
-        s.SetButtonEnabled("Borwse", localMode_ && !firmwareSide_);
+        s.SetButtonCaption(updateskin::kCaptionTitle,
+                           main_.services.GetText(!localMode_ && downloading ? text::kDataDownload
+                                                                             : text::kUpdate));
+        s.SetButtonCaption(updateskin::kCaptionDownloadFileName, QString());
+        s.SetButtonsEnabled({updateskin::kClose, updateskin::kExit}, localMode_);
+        s.SetButtonEnabled(updateskin::kBorwse, localMode_ && !firmwareSide_);
     }
     if (skin) skin->BringSkinToFront();
     if (progressViewActive_) {
         TSkin& s = *progressSkin_;
-        s.SetButtonVisible("Caption Hint", true);
-        s.SetButtonTextColor("Caption Hint", kRed, true);
+        s.SetButtonVisible(updateskin::kCaptionHint, true);
+        s.SetButtonTextColor(updateskin::kCaptionHint, kRed, true);
         EditLocalFirmwareName->clear();
         EditLocalFirmwareName->end(false);
         PlaceLocalFileEdit();
@@ -275,7 +265,8 @@ void TFormUpdate::SwitchView(TSkin* skin, bool downloading) {
 }
 
 void TFormUpdate::PlaceLocalFileEdit() {
-    const TSkinButton* b = progressSkin_ ? progressSkin_->FindButton("local file name") : nullptr;
+    const TSkinButton* b =
+        progressSkin_ ? progressSkin_->FindButton(updateskin::kLocalFileName) : nullptr;
     if (!b) return;
     const SkinRect& r = b->HitArea;
     EditLocalFirmwareName->setGeometry(Image2->x() + r.Left, Image2->y() + r.Top, r.Width(),
@@ -298,9 +289,9 @@ void TFormUpdate::RefreshListButtons() {
     for (int r = 0; r < kRowCount; ++r)
         if (const TClassDevice* d = RowDevice(r); d && d->UpdateAvailable && !d->ExcludedFromUpdate)
             update = true;
-    listSkin_->SetButtonEnabled("Update", update);
+    listSkin_->SetButtonEnabled(updateskin::kUpdate, update);
     // No device of this system has a downloadable image.
-    listSkin_->SetButtonEnabled("Download", false);
+    listSkin_->SetButtonEnabled(updateskin::kDownload, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,8 +300,9 @@ void TFormUpdate::RefreshListButtons() {
 void TFormUpdate::SkinEventHandler(TSkin* skin, TSkinButton* control) {
     if (!skin || !control) return;
     const std::string& name = control->Name;
-    switch (IndexOfName({"Update", "Download", "Cancel", "Exit", "Borwse", "Close",
-                         "local file name", "ProgressBar"},
+    switch (IndexOfName({updateskin::kUpdate, updateskin::kDownload, updateskin::kCancel,
+                         updateskin::kExit, updateskin::kBorwse, updateskin::kClose,
+                         updateskin::kLocalFileName, updateskin::kProgressBar},
                         name)) {
         case 0:
             RunUpdate();
@@ -347,7 +339,8 @@ void TFormUpdate::RunUpdate() {
     FirmwareUpdateDriver& driver = main_.driver;
     CloseBlocker blocker(this);
     SwitchView(progressSkin_.get(), false);
-    driver.SetProgressTarget(progressSkin_.get(), "Caption State", "ProgressBar");
+    driver.SetProgressTarget(progressSkin_.get(), updateskin::kCaptionState,
+                             updateskin::kProgressBar);
     CheckForUpdates();
     updateRunning_ = true;
     const AppState& st = main_.shell.State();
@@ -355,15 +348,18 @@ void TFormUpdate::RunUpdate() {
         TClassDevice* d = st.GetDevice(i);
         if (!d || !d->UpdateAvailable || d->ExcludedFromUpdate || d->FirmwareFileName.isEmpty())
             continue;
-        progressSkin_->SetButtonCaption("Caption Download FileName", DeviceDescription(*d));
-        driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, false, true, "ProgressBar",
-                                    "Caption State", progressSkin_.get());
+        progressSkin_->SetButtonCaption(updateskin::kCaptionDownloadFileName,
+                                        DeviceDescription(*d));
+        driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, false, true, updateskin::kProgressBar,
+                                    updateskin::kCaptionState, progressSkin_.get());
         d->FirmwareLines.clear();
-        driver.SetProgressTarget(progressSkin_.get(), "Caption State", "ProgressBar");
+        driver.SetProgressTarget(progressSkin_.get(), updateskin::kCaptionState,
+                                 updateskin::kProgressBar);
     }
     updateRunning_ = false;
     CheckForUpdates();
-    if (progressSkin_) progressSkin_->SetButtonsEnabled({"Close", "Exit"}, true);
+    if (progressSkin_)
+        progressSkin_->SetButtonsEnabled({updateskin::kClose, updateskin::kExit}, true);
     driver.ClearProgressTarget();
 }
 
@@ -372,13 +368,13 @@ void TFormUpdate::Browse() {
     if (!d || !d->SupportsFirmwareUpdate() || !progressSkin_) return;
     TSkin& s = *progressSkin_;
     const bool browse = BrowseEnabled(s);
-    s.SetButtonsEnabled({"Close", "Exit", "Borwse"}, false);
+    s.SetButtonsEnabled({updateskin::kClose, updateskin::kExit, updateskin::kBorwse}, false);
     CloseBlocker blocker(this);
-    main_.driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, false, false, "ProgressBar",
-                                      "Caption State", &s);
+    main_.driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, false, false,
+                                      updateskin::kProgressBar, updateskin::kCaptionState, &s);
     if (!progressSkin_) return;
-    s.SetButtonsEnabled({"Close", "Exit"}, true);
-    s.SetButtonEnabled("Borwse", browse);
+    s.SetButtonsEnabled({updateskin::kClose, updateskin::kExit}, true);
+    s.SetButtonEnabled(updateskin::kBorwse, browse);
     // The keyboard that came back may need no update any more.
     CheckForUpdates();
 }
@@ -388,21 +384,22 @@ void TFormUpdate::TimerInternalFwUpdateStartTimer() {
     if (ApplicationEnding() || !progressSkin_) return;
     TSkin& s = *progressSkin_;
     const bool browse = BrowseEnabled(s);
-    s.SetButtonsEnabled({"Close", "Exit", "Borwse"}, false);
+    s.SetButtonsEnabled({updateskin::kClose, updateskin::kExit, updateskin::kBorwse}, false);
     TClassDevice* d = main_.shell.State().GetCurrentDevice();
     if (d) {
         QString model;
         d->GetModelName(model);
         s.SetButtonCaption(
-            "Caption Download FileName",
+            updateskin::kCaptionDownloadFileName,
             model + QStringLiteral("(V: %1)").arg(Version(d->AvailableFirmwareVersion)));
     }
     CloseBlocker blocker(this);
-    const int r = main_.driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, true, true,
-                                                    "ProgressBar", "Caption State", &s);
+    const int r =
+        main_.driver.UpdateDeviceFirmware(d, EditLocalFirmwareName, true, true,
+                                          updateskin::kProgressBar, updateskin::kCaptionState, &s);
     if (!progressSkin_) return;
-    s.SetButtonsEnabled({"Close", "Exit"}, true);
-    s.SetButtonEnabled("Borwse", browse);
+    s.SetButtonsEnabled({updateskin::kClose, updateskin::kExit}, true);
+    s.SetButtonEnabled(updateskin::kBorwse, browse);
     CheckForUpdates();
     if (r != kUpdateRan) EndModalLoop(this, kModalCancel);
 }

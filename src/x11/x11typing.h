@@ -2,7 +2,10 @@
 // Typing text into the window that has the keyboard focus, as key presses the X server
 // injects (XTest) on a connection of our own. A character the keyboard map lacks gets a
 // keysym on a spare key code for the time of the typing; the map is restored a moment later,
-// once the receiving programs have read their key events.
+// once the receiving programs have read their key events. The borrowed codes are noted in the
+// runtime folder first, so that a run killed before it gave them back has them given back at
+// the next start. Modifiers the user holds are let go for the typing and pressed again after,
+// so that a text cannot fire shortcuts.
 
 #include <QString>
 #include <memory>
@@ -28,6 +31,13 @@ public:
     // Puts back the keys borrowed for missing characters (also done on its own shortly after
     // typing and on destruction).
     void RestoreKeyMap();
+    // Gives back the keys an earlier run noted as borrowed on this display and did not give
+    // back (it was killed): each that still has the keysym it was given. The program calls it
+    // when it starts; Open does too. Answers how many keys were given back.
+    static int RestoreLeftoverKeys();
+    // The file that notes the borrowed keys of the display named `display`; empty without a
+    // runtime folder.
+    static QString BorrowedKeysFile(const QByteArray& display);
     // The keysym that types code point `c`, 0 for none.
     static unsigned long KeysymFor(char32_t c);
 

@@ -3,14 +3,19 @@
 // client records the keys typed into it and has a window whose program is linked to a profile.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <string_view>
 #include <tuple>
 
+#include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
 #include "../../support/xvfb.h"
 #include "app/keyactions.h"
@@ -24,6 +29,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace rv57 {
 
@@ -251,6 +258,108 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     XCloseDisplay(dpy);
 }
 
+// Control and Alt held while a text key fires are let go for the text, so that it types instead
+// of firing shortcuts, and held again afterwards.
+TEST(KeysOnX, HeldModifiersAreLetGoForTheTextAndHeldAgain) {
+    QTemporaryDir dir;
+    const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, recorded));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const KeyCode held[] = {XKeysymToKeycode(dpy, XK_Control_L), XKeysymToKeycode(dpy, XK_Alt_L)};
+    auto down = [&](KeyCode code) {
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        return (keys[code / 8] & (1 << (code % 8))) != 0;
+    };
+    for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XSync(dpy, False);
+    auto typist = X11Typist::Open();
+    ASSERT_NE(typist, nullptr);
+    EXPECT_EQ(typist->Type(QStringLiteral("wq")).typed, 2);
+    auto typed = [&] {
+        QFile f(recorded);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    WaitUntil([&] { return typed().size() >= 2; }, 10000);
+    XSync(dpy, False);
+    for (KeyCode code : held) EXPECT_TRUE(down(code)) << "not held again: " << int(code);
+    // A key typed now carries the modifiers again: the recorder shows them.
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_x), True, CurrentTime);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_x), False, CurrentTime);
+    for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XSync(dpy, False);
+    WaitUntil([&] { return typed().size() > 2; }, 10000);
+    EXPECT_EQ(typed().toStdString(), "wq[Ctrl][Alt]x");
+    XCloseDisplay(dpy);
+    client.kill();
+    client.waitForFinished();
+}
+
+// A run killed while it had keys borrowed for missing characters (inside the moment before it
+// gives them back) leaves its note in the runtime folder; the program's next start gives the
+// keys back.
+TEST(KeysOnX, KeysBorrowedByAKilledRunAreGivenBackAtTheNextStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString run = dir.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkdir(run));
+    ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    test::EnvScope runtime("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    auto mapping = [&] {
+        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1,
+                                          &perCode);
+        std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
+        XFree(map);
+        return v;
+    };
+    const auto before = mapping();
+    const QString note = X11Typist::BorrowedKeysFile(qgetenv("DISPLAY"));
+    ASSERT_FALSE(note.isEmpty());
+
+    QProcess typing;
+    typing.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--type-and-wait"), QStringLiteral("\u2713\u2602")});
+    ASSERT_TRUE(typing.waitForStarted(5000));
+    ASSERT_EQ(WaitUntil([&] { return typing.canReadLine(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(typing.readLine().trimmed(), "typed");
+    ::kill(static_cast<pid_t>(typing.processId()), SIGKILL);
+    typing.waitForFinished(5000);
+    EXPECT_NE(mapping(), before) << "the killed run had borrowed keys";
+    EXPECT_TRUE(QFile::exists(note));
+
+    // The program itself, started as a user starts it, on this display and runtime folder.
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    ASSERT_TRUE(QDir().mkdir(prog));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), prog + "/rv57"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), prog + "/skins"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RV57_TRACE_MESSAGES", "1");
+    program.setProcessEnvironment(env);
+    program.start(prog + "/rv57", {QStringLiteral("Emulate"), QStringLiteral("Hide")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QByteArray out;
+    WaitUntil(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.contains("started\n") || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    EXPECT_TRUE(out.contains("started\n")) << out.toStdString();
+    XSync(dpy, False);
+    EXPECT_EQ(mapping(), before);
+    EXPECT_FALSE(QFile::exists(note));
+    program.kill();
+    program.waitForFinished(5000);
+    XCloseDisplay(dpy);
+}
+
 // Text comes out as written whichever layout is chosen and with Caps Lock on: the keys are
 // found in the layout in use, and Shift is pressed or not as the lock asks.
 TEST(KeysOnX, TextComesOutAsWrittenInASecondLayoutAndUnderCapsLock) {
@@ -397,6 +506,16 @@ TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
 
 // Starts an X server of its own, then runs the tests on Qt's X11 platform.
 int main(int argc, char** argv) {
+    // The typing run a test kills: it types and waits, never giving its borrowed keys back.
+    if (argc == 3 && std::string_view(argv[1]) == "--type-and-wait") {
+        QCoreApplication app(argc, argv);
+        auto typist = rv57::X11Typist::Open();
+        if (!typist) return 1;
+        typist->Type(QString::fromUtf8(argv[2]));
+        std::printf("typed\n");
+        std::fflush(stdout);
+        for (;;) pause();
+    }
     ::testing::InitGoogleTest(&argc, argv);
     rv57::test::XvfbServer server;
     const QByteArray display = server.Start(1280, 1024);

@@ -14,6 +14,7 @@
 #include "controls/runtimecontrols.h"
 #include "editor/formedit.h"
 #include "editorkit.h"
+#include "lang/textids.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -59,7 +60,8 @@ TEST(LightSyncEditor, EffectAndColourModeDecideWhichControlsAreUsable) {
             rig.PickMenuItem(2);
             Click(rig, f, "Light Effect Select");  // "Colorful cycle"
             look(f);
-            EXPECT_EQ(f.Skin()->FindButton("Light Effect Select")->Caption, rig.form->GetText(129));
+            EXPECT_EQ(f.Skin()->FindButton("Light Effect Select")->Caption,
+                      rig.form->GetText(text::kColourfulCycle));
         },
         "Cancel");
     ASSERT_TRUE(rig.Click("Light Sync"));

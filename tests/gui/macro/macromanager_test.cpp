@@ -14,6 +14,7 @@
 #include "keyboard/profile.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/macrostore.h"
+#include "lang/textids.h"
 #include "macro/formsetup.h"
 #include "skin/skinscrollbar.h"
 
@@ -192,7 +193,7 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             const MacroStoreImage before = store.Image();
             rig.AnswerMessage("Cancel", &asked);
             ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
-            EXPECT_EQ(asked, rig.form->GetText(141));
+            EXPECT_EQ(asked, rig.form->GetText(text::kDeleteMacroQuestion));
             EXPECT_EQ(store.Image(), before);
             rig.AnswerMessage("Ok");
             ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));

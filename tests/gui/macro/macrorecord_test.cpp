@@ -2,6 +2,7 @@
 // with key events handed to the form as the keyboard hook hands them (scan code set 1, hook
 // flags, millisecond times of the event clock). The code list and the macro store are checked.
 
+#include "lang/textids.h"
 #include "recordkit.h"
 
 namespace rv57 {
@@ -272,7 +273,7 @@ TEST(MacroRecording, NeedsASelectedMacro) {
             EXPECT_FALSE(f.HookWanted());
         },
         "Cancel"));
-    EXPECT_EQ(hint, rig.form->GetText(140));
+    EXPECT_EQ(hint, rig.form->GetText(text::kSelectMacroFirst));
 }
 
 // The hook goes with the dialog, however it closes, and with the application's activation; the

@@ -11,6 +11,7 @@
 #include "editor/formedit.h"
 #include "keyboard/profile.h"
 #include "keyfunc/keyfunctions.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 namespace {
@@ -114,7 +115,7 @@ TEST(AssignmentPage, PickedFunctionsGoIntoTheShownProfileAndToTheKeyboard) {
     PickKeyFunction(MenuItemId::KeyDisabled);
     ASSERT_TRUE(ClickPage(rig, "Macro Button1"));
     EXPECT_EQ(ShownAction(rig, 0), Template(MenuItemId::KeyDisabled));
-    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(77));
+    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kButtonOff));
 }
 
 TEST(AssignmentPage, KeysWithoutRecordAndUnfinishedItemsChangeNothing) {
@@ -213,8 +214,8 @@ TEST(AssignmentPage, CaptionsDescribeTheStoredRecords) {
     rig.PickMenuItem(1);
     ASSERT_TRUE(rig.Click("Profile Select"));
     ASSERT_EQ(rig.Model()->ShownProfile, 1);
-    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(36));
-    EXPECT_EQ(Caption(rig, "Macro Button2"), rig.form->GetText(77));
+    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kCopy));
+    EXPECT_EQ(Caption(rig, "Macro Button2"), rig.form->GetText(text::kButtonOff));
     EXPECT_EQ(Caption(rig, "Macro Button3"), "galculator");
     for (int b = 4; b <= 10; ++b)
         EXPECT_EQ(Caption(rig, ("Macro Button" + std::to_string(b)).c_str()), "");
@@ -277,12 +278,12 @@ TEST(AssignmentPage, LanguageChangeRelabelsPageAndMenu) {
     PickKeyFunction(MenuItemId::Copy);
     ASSERT_TRUE(ClickPage(rig, "Macro Button1"));
     rig.form->ChangeLanguage(1);
-    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(36));
-    EXPECT_EQ(Caption(rig, "G Mode Option Dis Alt_F4"), rig.form->GetText(121));
-    EXPECT_NE(rig.form->GetText(36), QStringLiteral("Copy"));
+    EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kCopy));
+    EXPECT_EQ(Caption(rig, "G Mode Option Dis Alt_F4"), rig.form->GetText(text::kDisableAltF4));
+    EXPECT_NE(rig.form->GetText(text::kCopy), QStringLiteral("Copy"));
     const KeyFunctionPopup& menu = rig.form->KeyFunctionsMenu();
-    EXPECT_EQ(menu.Action(MenuItemId::Copy)->text(), rig.form->GetText(36));
-    EXPECT_EQ(menu.Action(MenuItemId::Editor)->text(), rig.form->GetText(11));
+    EXPECT_EQ(menu.Action(MenuItemId::Copy)->text(), rig.form->GetText(text::kCopy));
+    EXPECT_EQ(menu.Action(MenuItemId::Editor)->text(), rig.form->GetText(text::kBasicCommands));
 }
 
 TEST(AssignmentPage, TheTextEntryDialogGivesAndShowsTheProgramOrTextOfAKey) {

@@ -10,6 +10,7 @@
 #include "controls/colourpicker.h"
 #include "emulator/ledmodel.h"
 #include "keyboard/profile.h"
+#include "lang/textids.h"
 #include "pages/keyboardpages.h"
 
 namespace rv57 {
@@ -359,12 +360,14 @@ TEST(BacklightPage, SlidersEditTheShownProfileLive) {
 TEST(BacklightPage, CaptionsAndMenusFollowTheLanguage) {
     BacklightRig b;
     b.rig.form->ChangeLanguage(1);
-    const QString effect = b.rig.form->GetText(270), userMode = b.rig.form->GetText(133);
+    const QString effect = b.rig.form->GetText(text::kEffectNoTraceOfSnow),
+                  userMode = b.rig.form->GetText(text::kCustomize);
     ASSERT_NE(effect, "No trace of snow");
     EXPECT_EQ(b.Page().EffectMenu()->actions().first()->text(), effect);
     EXPECT_EQ(b.Page().UserModeMenu()->actions().at(2)->text(), userMode + "-3");
     EXPECT_EQ(b.Skin().FindButton("LightEffect UserMode")->Caption, userMode);
-    EXPECT_EQ(b.Skin().FindButton("Side Brightness Caption")->Caption, b.rig.form->GetText(285));
+    EXPECT_EQ(b.Skin().FindButton("Side Brightness Caption")->Caption,
+              b.rig.form->GetText(text::kSideBrightness));
     // The drop-down shows the current effect's name in the new language.
     b.Choose("Backlight Effect", 0);
     EXPECT_EQ(b.Skin().FindButton("Backlight Effect")->Caption, effect);

@@ -43,7 +43,8 @@ protected:
                 devices.push_back(std::make_unique<TClassDeviceRV57>());
                 return devices;
             });
-        shell->OnMessageAccepted = [this](unsigned message) { accepted.push_back(message); };
+        QObject::connect(shell.get(), &AppShell::MessageAccepted,
+                         [this](unsigned message) { accepted.push_back(message); });
         ASSERT_TRUE(shell->Start());
         shell->PostInit();
     }

@@ -13,6 +13,7 @@
 #include "firmware/builtinimage.h"
 #include "firmware/firmwareimage.h"
 #include "firmware/hexfile.h"
+#include "lang/textids.h"
 
 namespace rv57 {
 namespace {
@@ -187,7 +188,8 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
     EXPECT_EQ(rig.shell->State().updateCount, 0);
     EXPECT_TRUE(rig.Skin().IsButtonEnabled("Update Tool"));
 
-    const QString errorText = rig.form->GetText(220);  // "Firmware file error!"
+    const QString errorText =
+        rig.form->GetText(text::kFirmwareFileError);  // "Firmware file error!"
     const struct {
         const char* why;
         QString path;
@@ -236,7 +238,7 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
         rig.AnswerMessage("Ok", &question);
         RunWatch watch(rig, w);
         ASSERT_TRUE(ClickProgress(rig, w, "Borwse"));
-        EXPECT_EQ(question, rig.form->GetText(221) +
+        EXPECT_EQ(question, rig.form->GetText(text::kConfirmUpdate) +
                                 QStringLiteral("\n\n(FW: %1)").arg(FormatVersion(newVersion)));
         ASSERT_TRUE(WaitForState(rig, w, 230));
         EXPECT_TRUE(watch.sawDownload);
@@ -269,7 +271,7 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
         });
     ASSERT_TRUE(rig.Click("Update Button"));
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(question, rig.form->GetText(221) +
+    EXPECT_EQ(question, rig.form->GetText(text::kConfirmUpdate) +
                             QStringLiteral("\n\n(FW: %1)").arg(FormatVersion(kBuiltInVersion)));
     EXPECT_EQ(title, "RV57");
     EXPECT_EQ(rig.kbd->FirmwareVersion(), kUnsupportedVersion);

@@ -17,6 +17,11 @@ string(TOLOWER "${CMAKE_MATCH_1}" product)
 if(NOT vendor OR NOT product)
     fail("the keyboard's ids are not found in src/keyboard/protocol.h")
 endif()
+# Only the node of the vendor interface is opened to the user: its number is model data.
+file(STRINGS ${SOURCE_DIR}/data/model/vendor-interface.txt interface REGEX "^[0-9A-Fa-f][0-9A-Fa-f]$")
+if(NOT interface MATCHES "^[0-9a-f][0-9a-f]$")
+    fail("data/model/vendor-interface.txt holds no interface number in two lower-case hex digits")
+endif()
 
 # The rule: numbered below 73 (where uaccess tags become access rights), one rule that matches
 # hidraw nodes of the keyboard's vendor and product only and tags them for the seat's user,
@@ -38,7 +43,8 @@ foreach(line IN LISTS lines)
     endif()
     math(EXPR rule_count "${rule_count} + 1")
     foreach(key "SUBSYSTEM==\"hidraw\"" "KERNEL==\"hidraw\\*\"" "ATTRS{idVendor}==\"${vendor}\""
-                "ATTRS{idProduct}==\"${product}\"" "TAG\\+=\"uaccess\"")
+                "ATTRS{idProduct}==\"${product}\"" "ATTRS{bInterfaceNumber}==\"${interface}\""
+                "TAG\\+=\"uaccess\"")
         if(NOT line MATCHES "(^|, *)${key}(,|$)")
             fail("the rule lacks ${key}: ${line}")
         endif()

@@ -16,7 +16,7 @@ endif()
 
 set(root ${DEST}/usr)
 set(programs ${root}/${PROGRAM_DIR})
-foreach(program rv57 rv57ctl rv57-skinview)
+foreach(program rv57 rv57ctl rv57-skinview rv57-access-helper)
     if(NOT EXISTS ${programs}/${program} OR IS_DIRECTORY ${programs}/${program})
         fail("${programs}/${program} is not installed")
     endif()
@@ -29,7 +29,7 @@ endforeach()
 foreach(file lib/udev/rules.d/70-rv57.rules share/applications/rv57.desktop
              share/icons/hicolor/16x16/apps/rv57.png share/icons/hicolor/48x48/apps/rv57.png
              share/icons/hicolor/256x256/apps/rv57.png share/man/man1/rv57.1.gz
-             share/man/man1/rv57ctl.1.gz)
+             share/man/man1/rv57ctl.1.gz share/polkit-1/actions/io.github.rv57.install-access-rule.policy)
     if(NOT EXISTS ${root}/${file})
         fail("${root}/${file} is not installed")
     endif()

@@ -29,12 +29,23 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./usr/bin/rv57 ./usr/bin/rv57ctl ./usr/lib/udev/rules.d/70-rv57.rules
              ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
              ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
-             ./etc/xdg/autostart/rv57.desktop)
+             ./etc/xdg/autostart/rv57.desktop ./usr/lib/rv57/rv57-access-helper
+             ./usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy)
     string(REPLACE "." "\\." pattern "${path}")
     if(NOT listing MATCHES " ${pattern}( |\n)")
         fail("the package lacks ${path}:\n${listing}")
     endif()
 endforeach()
+# The helper runs as root: root's, and no one else may change it. The polkit action names it.
+if(NOT listing MATCHES "-rwxr-xr-x root/root [^\n]* ./usr/lib/rv57/rv57-access-helper\n")
+    fail("the access helper is not root's 0755 file:\n${listing}")
+endif()
+run(dpkg-deb -x ${debs} ${WORK}/root)
+file(READ ${WORK}/root/usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy policy)
+if(NOT policy MATCHES "<annotate key=\"org.freedesktop.policykit.exec.path\">/usr/lib/rv57/rv57-access-helper</annotate>"
+   OR NOT policy MATCHES "<allow_active>auth_admin_keep</allow_active>")
+    fail("the polkit action does not name the installed helper with auth_admin_keep:\n${policy}")
+endif()
 run(dpkg-deb -f ${debs} Depends)
 if(NOT out MATCHES "libqt6")
     fail("the package's dependencies do not name Qt: ${out}")
@@ -50,7 +61,6 @@ if(out MATCHES "(^|\n)E: ")
 endif()
 
 # Unpacked into a temporary root, the linked rv57ctl finds its program folder and works.
-run(dpkg-deb -x ${debs} ${WORK}/root)
 run(${WORK}/root/usr/bin/rv57ctl --emulate devices)
 if(NOT out MATCHES "062A:8530")
     fail("rv57ctl --emulate devices from the unpacked package: ${out}")

@@ -132,7 +132,7 @@ TEST_F(Download, WholeUpdateLandsInFlashAndTheKeyboardComesBackWithTheNewVersion
     const FirmwareImage image = UpdateImage();
     const QString busBefore = rig.model->HidDevice->BusNumber();
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 230}));
     EXPECT_TRUE(FlashHolds(image));
     EXPECT_EQ(rig.kbd->FirmwareVersion(), 0x0007);
@@ -180,7 +180,7 @@ TEST_F(Download, WholeUpdateLandsInFlashAndTheKeyboardComesBackWithTheNewVersion
 TEST_F(Download, APartialLastBlockIsWrittenButNotCountedInTheErase) {
     const FirmwareImage image = UpdateImage(0x9050);  // 0x1051 bytes: 32 blocks and 0x51 more
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_TRUE(FlashHolds(image));
     const std::vector<Sent> frames = Frames();
     EXPECT_EQ(frames[1].data0, 0x20);
@@ -196,7 +196,7 @@ TEST_F(Download, RepliesNotReadyYetAreAskedForAgain) {
     rig.kbd->Loader().SetReplyDelay(3);
     rig.bus->ClearLog();
     const FirmwareImage image = UpdateImage(0x8FFF);
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_TRUE(FlashHolds(image));
     int gets = 0;
     for (const auto& t : rig.bus->Log())
@@ -209,7 +209,7 @@ TEST_F(Download, ABadStatusFailsThePassAndTheNextPassStartsAgainWithErase) {
     const FirmwareImage image = UpdateImage();
     rig.kbd->Loader().FailFrames(FirmwareCommand::Write, 1, 1);
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 225, 224, 226, 228, 230}));
     EXPECT_EQ(Count(0x80), 1) << "the boot loader stays unlocked";
     EXPECT_EQ(Count(0x81), 2);
@@ -220,7 +220,7 @@ TEST_F(Download, ABadStatusFailsThePassAndTheNextPassStartsAgainWithErase) {
 TEST_F(Download, AVerifyMismatchFailsThePass) {
     const FirmwareImage image = UpdateImage();
     rig.kbd->Loader().CorruptWrites(0xA123, 1);
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 227, 224, 226, 228, 230}));
     EXPECT_TRUE(FlashHolds(image));
 }
@@ -257,7 +257,7 @@ TEST_F(Download, LastingFaultsEndInTheirTextAndASecondAttemptSucceeds) {
         EXPECT_EQ(rig.kbd->RestartCount(), restarts);
         rig.kbd->Loader().FailFrames(FirmwareCommand::Write, 0, 0);
         rig.kbd->Loader().CorruptWrites(0, 0);
-        EXPECT_EQ(Run(image), kTextUpdated);
+        EXPECT_EQ(Run(image), text::kUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
         EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
@@ -305,7 +305,7 @@ TEST_F(Download, AnUnplugAtAnyFrameEndsInItsTextAndTheReplugAllowsASecondAttempt
         ASSERT_TRUE(rig.Plug());
         EXPECT_EQ(rig.model->FirmwareVersion, c.versionBack);
         EXPECT_EQ(rig.kbd->InBootLoader(), c.versionBack == 0);
-        EXPECT_EQ(Run(image), kTextUpdated);
+        EXPECT_EQ(Run(image), text::kUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
         EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
@@ -317,7 +317,7 @@ TEST_F(Download, AKeyboardThatNeverComesBackEndsInTheRestartText) {
     const FirmwareImage image = UpdateImage(0x87FF);
     rig.kbd->SetRestartDelay(-1);
     // The wait for its return is shortened from 30 s; what is tested is that it ends.
-    EXPECT_EQ(Run(image, 300), kTextRestartFailed);
+    EXPECT_EQ(Run(image, 300), text::kRestartFailed);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 229}));
     EXPECT_EQ(rig.kbd->RestartCount(), 1);
     EXPECT_FALSE(rig.model->IsConnected());
@@ -325,7 +325,7 @@ TEST_F(Download, AKeyboardThatNeverComesBackEndsInTheRestartText) {
     rig.kbd->SetRestartDelay(50);
     ASSERT_TRUE(rig.Plug());
     EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
-    EXPECT_EQ(Run(UpdateImage(0x8FFF)), kTextUpdated);
+    EXPECT_EQ(Run(UpdateImage(0x8FFF)), text::kUpdated);
     ASSERT_TRUE(Connected());
 }
 
@@ -342,7 +342,7 @@ TEST_F(Download, AnotherKeyboardIsNotTakenForTheOneThatNeverCameBack) {
     download.SetRestartTimeouts(FirmwareDownload::kRestartTimeoutMs, 500);
     download.ExpectVersion(0x0007);
     download.DownloadFirmware();
-    EXPECT_EQ(download.LastStateText(), kTextRestartFailed);
+    EXPECT_EQ(download.LastStateText(), text::kRestartFailed);
     EXPECT_EQ(other->Loader().FramesTaken(), 0);
     rig.bus->Unplug(otherSlot);
 }
@@ -355,7 +355,7 @@ TEST_F(Download, SuccessNeedsTheImagesVersionBack) {
     FirmwareDownload download(*rig.model, image, *Rv57UnlockRecords(), *window);
     download.ExpectVersion(0x0008);
     download.DownloadFirmware();
-    EXPECT_EQ(download.LastStateText(), kTextRestartFailed);
+    EXPECT_EQ(download.LastStateText(), text::kRestartFailed);
     EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
 }
 
@@ -367,7 +367,7 @@ TEST_F(Download, AfterAnUnplugNoFrameGoesToAnotherKeyboard) {
     ASSERT_EQ(WaitUntil([&] { return rig.controller->Devices().size() >= 2; }, 2000),
               WaitResult::Done);
     rig.bus->UnplugAtTransfer(30);  // a write frame
-    EXPECT_EQ(Run(UpdateImage(0x87FF)), kTextWriteFailed);
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kWriteFailed);
     EXPECT_EQ(other->Loader().FramesTaken(), 0);
     EXPECT_EQ(other->FirmwareVersion(), 0x0006);
     rig.bus->Unplug(otherSlot);
@@ -378,7 +378,7 @@ TEST_F(Download, AfterAnUnplugNoFrameGoesToAnotherKeyboard) {
 TEST_F(Download, ARestartWhoseTransferFailsAsTheKeyboardResetsEndsInSuccess) {
     rig.kbd->SetRestartFailsTransfer(true);
     rig.kbd->SetRestartDelay(50);
-    EXPECT_EQ(Run(UpdateImage(0x87FF)), kTextUpdated);
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kUpdated);
     EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 230}));
     EXPECT_EQ(window->ended, 1);
     ASSERT_TRUE(Connected());
@@ -391,13 +391,13 @@ TEST_F(Download, ARestartWhoseTransferFailsAsTheKeyboardResetsEndsInSuccess) {
 TEST_F(Download, AKeyboardInItsBootLoaderIsFlashedWithoutUnlocking) {
     const FirmwareImage image = UpdateImage(0x87FF);
     rig.bus->UnplugAtTransfer(20);  // after the erase
-    EXPECT_EQ(Run(image), kTextWriteFailed);
+    EXPECT_EQ(Run(image), text::kWriteFailed);
     ASSERT_TRUE(rig.WaitReleased());
     rig.bus->ClearFaults();
     ASSERT_TRUE(rig.Plug());
     ASSERT_EQ(rig.model->FirmwareVersion, 0);
     rig.bus->ClearLog();
-    EXPECT_EQ(Run(image), kTextUpdated);
+    EXPECT_EQ(Run(image), text::kUpdated);
     int unlockReports = 0;
     for (const auto& t : rig.bus->Log())
         unlockReports += t.kind == EmulatedBus::TransferKind::SetFeature && t.reportId == 0x06;
@@ -408,7 +408,7 @@ TEST_F(Download, AKeyboardInItsBootLoaderIsFlashedWithoutUnlocking) {
 
 TEST_F(Download, AKeyboardThatIsGoneIsNotStarted) {
     rig.Unplug();
-    EXPECT_EQ(Run(UpdateImage()), kTextDeviceInitialFailed);
+    EXPECT_EQ(Run(UpdateImage()), text::kDeviceInitialFailed);
     EXPECT_EQ(window->texts, std::vector<int>{223});
 }
 

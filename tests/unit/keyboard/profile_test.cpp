@@ -211,9 +211,19 @@ TEST_F(ConfigFixture, SetActiveProfileWritesBothKeys) {
 }
 
 TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
+    // The pages are asked to show the profiles again through the page set the window gives.
+    struct RecordingPages : Rv57PageSet {
+        int Build(const QString&, QWidget*, int, int) override { return 0; }
+        void UpdateCaptions() override {}
+        void PageShown(int) override {}
+        void Refresh(int which) override { refreshes.push_back(which); }
+        void PagesDestroyed() override {}
+        std::vector<int> refreshes;
+    } pages;
     TClassDeviceRV57 model;
+    model.SetPageSet(&pages);
     model.LoadProfiles(-1);
-    QSignalSpy refreshes(&model, &TClassDeviceRV57::PagesRefreshRequested);
+    auto& refreshes = pages.refreshes;
     const QString external = dir.path() + "/racing.RV57";
     WriteBytes(external, Bytes(Custom(0)));
 
@@ -222,8 +232,8 @@ TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
     EXPECT_EQ(*model.Profile(2), Custom(0));
     EXPECT_EQ(*model.Profile(0), ProfileRecord::Default(0));
     EXPECT_EQ(model.ProfileLink(2), QStringLiteral("/usr/games/racer"));
-    ASSERT_EQ(refreshes.count(), 1);
-    EXPECT_EQ(refreshes.front().front().toInt(), -1);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes.front(), -1);
 
     // A damaged file changes nothing.
     QByteArray bad = Bytes(Custom(1));

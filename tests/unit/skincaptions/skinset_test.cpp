@@ -8,13 +8,22 @@
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../support/qtapp.h"
+#include "app/mainskinnames.h"
 #include "common/keyboardkeys.h"
+#include "editor/editorskinnames.h"
+#include "macro/macroskinnames.h"
+#include "pages/backlighttables.h"
+#include "pages/pageskinnames.h"
 #include "skin/bmpmask.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinfile.h"
+#include "updatewindow/updateskinnames.h"
 
 namespace {
 
@@ -24,19 +33,13 @@ QString SkinsFolder() {
     return QStringLiteral(RV57_PROGRAM_DIR "/skins/");
 }
 
-Names Numbered(const std::string& prefix, int first, int last, const std::string& suffix = {}) {
-    Names out;
-    for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i) + suffix);
-    return out;
-}
-
 Names Join(std::initializer_list<Names> parts) {
     Names out;
     for (const Names& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-// The controls each window's code addresses by name.
+// A skin file and the controls the code addresses in it.
 struct Window {
     const char* file;
     Names names;
@@ -54,9 +57,6 @@ Names SideLights() {
 
 // Every dialog has its title, its two answers and the close box.
 const Names kDialog = {"Caption Title", "Ok", "Cancel", "Exit"};
-const Names kFire = {"Button Caption",     "Speed Caption", "Times Caption", "Speed Hint Caption",
-                     "Times Hint Caption", "speed",         "times",         "btn"};
-const Names kTextEntry = {"Hint Caption", "Hint1 Caption", "Gaming path to executeable"};
 const Names kPicker = {"red",
                        "green",
                        "blue",
@@ -84,197 +84,39 @@ const Names kPicker = {"red",
                        "Color Preview G Caption",
                        "Color Preview B Caption"};
 
+// Every window's own list of the names it addresses, by skin file, and the skins whose names
+// come from elsewhere: the keyboard picture's keys and lights and the colour choice dialogs.
 const std::vector<Window>& Windows() {
-    static const std::vector<Window> windows = {
-        {"skin_main.ini", Join({{"Min",
-                                 "Exit",
-                                 "Ok",
-                                 "Apply",
-                                 "Cancel",
-                                 "Help",
-                                 "Web",
-                                 "Page Pos",
-                                 "Language",
-                                 "Prev Device Page",
-                                 "Next Device Page",
-                                 "Profile Select",
-                                 "Profile Management",
-                                 "Update Tool",
-                                 "Device Select Popup",
-                                 "RESET DEFAULT",
-                                 "Reset",
-                                 "Import",
-                                 "Export",
-                                 "Light Sync",
-                                 "Update Button",
-                                 "Device Caption1",
-                                 "Device Caption",
-                                 "Page Caption",
-                                 "SW/FW Version",
-                                 "SW Version",
-                                 "HW Version",
-                                 "Not Support Caption",
-                                 "Device Image"},
-                                Numbered("Page", 1, 4)})},
-        {"RV57\\skin_performance.ini",
-         {"Key Mode Caption", "Key Std Mode Caption", "Key Game Mode Caption", "Key Std Mode",
-          "Key Game Mode", "Repeat Delay Caption", "Slow Caption", "Fast Caption", "Repeat Delay",
-          "Repeat Speed Caption", "Repeat Speed Slow Caption", "Repeat Speed Fast Caption",
-          "Repeat Speed", "Test Repeat Caption", "Repeat Delay Test"}},
-        {"RV57\\skin_assignment.ini",
-         Join({Numbered("Macro Button", 1, 10),
-               Numbered("MacroExtRect", 1, 10),
-               Numbered("MacroLabel", 1, 10),
-               {"Macro Button Caption", "G Mode Function Caption", "G Mode On Caption",
-                "G Mode Off Caption", "G Mode On", "G Mode Off", "G Mode Option Dis Alt_Tab",
-                "G Mode Option Dis Alt_F4", "G Mode Option Dis Shift_Tab",
-                "G Mode Option Swap WASD", "G Mode Option Dis win"}})},
-        {"RV57\\skin_backlight.ini", Join({{"Backlight Effect Caption",
-                                            "LightEffect",
-                                            "LightEffect UserMode",
-                                            "Backlight Effect",
-                                            "Backlight Effect UserMode",
-                                            "SideLightEffectCaption",
-                                            "Side Backlight Effect",
-                                            "Side Basic Color Caption",
-                                            "Side Brightness Caption",
-                                            "Side Speed Caption",
-                                            "Side Brightness",
-                                            "Side Speed",
-                                            "Basic Color Caption",
-                                            "Color Preview R Caption",
-                                            "Color Preview G Caption",
-                                            "Color Preview B Caption",
-                                            "Color Preview Caption",
-                                            "Color Preview",
-                                            "Color Preview R",
-                                            "Color Preview G",
-                                            "Color Preview B",
-                                            "Brightness Caption",
-                                            "Brightness Dark Caption",
-                                            "Brightness Light Caption",
-                                            "Brightness",
-                                            "Speed Caption",
-                                            "Speed Slow Caption",
-                                            "Speed Fast Caption",
-                                            "Speed",
-                                            "Color Select Panel",
-                                            "Color Select Panel1",
-                                            "Color Preview Edit R",
-                                            "Color Preview Edit G",
-                                            "Color Preview Edit B",
-                                            "Keyboard Pos"},
-                                           Numbered("Side Basic Color", 1, 9),
-                                           Numbered("Basic Color", 1, 9)})},
-        {"RV57\\skin_keyboard.ini",
-         Join({kKeys,
-               {"KEY_ENTER_EXT", "STATE_LED_WIN_LOCK", "STATE_LED_NUM_LOCK", "STATE_LED_CAPS_LOCK",
-                "STATE_LED_SCROLL_LOCK", "STATE_LED_BTL"},
-               SideLights()})},
-        {"skin_message.ini",
-         {"Caption Title", "Caption Message", "Caption Message1", "Ok", "Cancel", "Exit"}},
-        {"skin_message_hint.ini",
-         {"Caption Title", "Caption Message", "Caption Message1", "Ok", "Exit"}},
-        {"skin_update_hint.ini",
-         Join({{"Caption Title", "Update", "Download", "Cancel"}, Numbered("DeviceSel", 1, 10)})},
-        {"skin_update_exe.ini",
-         {"Caption Title", "Caption Path", "Close", "Exit", "Borwse", "local file name",
-          "ProgressBar", "Caption State", "Caption Download FileName", "Caption Hint"}},
-        {"skin_shortcut.ini",
-         {"Caption Title", "Ok", "Cancel", "Exit", "None", "Ctrl", "Shift", "Alt", "Win+",
-          "Caption Single Key", "Single Key"}},
-        {"skin_fire_button.ini", Join({kDialog, kFire})},
-        {"skin_fire_keyboard.ini", Join({kDialog, kFire})},
-        {"skin_select_macro.ini",
-         Join({kDialog,
-               {"Macro Select", "Repeat Times", "Repeat Always", "Repeat Break",
-                "Caption Macro Select", "Caption Repeat Times", "Caption Repeat Always",
-                "Caption Repeat Break"}})},
-        {"skin_macro_manager.ini", Join({kDialog,
-                                         {"Macro_Item_Insert",
-                                          "BUTTON_Start_Record",
-                                          "BUTTON_Record_Start",
-                                          "BUTTON_Record_Stop",
-                                          "Macro_Select",
-                                          "Caption Macro Select",
-                                          "Edit_Macro_Name",
-                                          "Caption Macro Name",
-                                          "Caption Insert Option",
-                                          "BUTTON_LoopTimes",
-                                          "BUTTON_LoopTimes_Until_Press",
-                                          "BUTTON_LoopTimes_Until_Release",
-                                          "Caption Edit Times",
-                                          "Caption BUTTON_LoopTimes_Until_Press",
-                                          "Caption BUTTON_LoopTimes_Until_Release",
-                                          "Edit_Times",
-                                          "Caption Delay Time",
-                                          "Caption Edit Delay",
-                                          "BUTTON_Delay_ON",
-                                          "BUTTON_Delay_OFF",
-                                          "BUTTON_Delay_ON_FIXED",
-                                          "Caption Delay On",
-                                          "Caption Delay Off",
-                                          "Caption Delay Fixed",
-                                          "Edit_Fixed_Delay",
-                                          "Caption Record Mode",
-                                          "Record Before",
-                                          "Record After",
-                                          "Caption Record Before",
-                                          "Caption Record After",
-                                          "BUTTON_List_MacroName",
-                                          "BUTTON_List_key_sequence_ex",
-                                          "BUTTON_List_key_sequence_ex_No",
-                                          "BUTTON_List_key_sequence_ex_Device",
-                                          "BUTTON_List_key_sequence_ex_Action",
-                                          "BUTTON_List_key_sequence_ex_Key",
-                                          "Caption Key SeqEx NO",
-                                          "Caption Key SeqEx Device",
-                                          "Caption Key SeqEx Action",
-                                          "Caption Key SeqEx Key",
-                                          "Caption Macro Data",
-                                          "BUTTON_Delay_ON_OFF",
-                                          "BUTTON_New",
-                                          "BUTTON_Delete",
-                                          "BUTTON_Copy",
-                                          "BUTTON_ExportMacro",
-                                          "BUTTON_ImportMacro",
-                                          "Insert_Delay",
-                                          "Macro_Item_Delete",
-                                          "Macro_Item_Delete_All",
-                                          "Macro_Item_Up",
-                                          "Macro_Item_Down",
-                                          "Page Insert Option"}})},
-        {"skin_macro_insert.ini",
-         {"Ok", "Cancel", "BUTTON_Start_Record", "Insert Mode Select", "BUTTON_Delay_ON",
-          "BUTTON_Delay_OFF", "BUTTON_Delay_ON_FIXED", "Caption Delay On", "Caption Delay Off",
-          "Caption Delay Fixed", "Edit_Fixed_Delay", "Page Insert Option"}},
-        {"skin_macro_insert_delay.ini", {"Caption Delay Fixed", "Edit_Fixed_Delay"}},
-        {"skin_lanuch_program.ini", Join({kDialog, kTextEntry, {"browser"}})},
-        {"skin_send_string.ini", Join({kDialog, kTextEntry})},
-        {"skin_profile_manager.ini",
-         Join({kDialog,
-               {"Caption Profile List", "Caption Profile Item", "Caption Profile Name",
-                "Caption Hint Profile Name", "Caption Profile Path", "Profile Apply", "Import",
-                "Export", "browser", "Profile name", "Gaming path to executeable"},
-               Numbered("Profile", 1, 5),
-               Numbered("Profile", 1, 5, "_1")})},
-        {"skin_color_choice.ini", Join({kDialog, kPicker})},
-        {"skin_colorEx_choice.ini", Join({kDialog, kPicker})},
-        {"skin_synchronize.ini",
-         Join({kDialog, kPicker, {"Light Effect Caption",     "Led Setup Caption",
-                                  "Led RGB Mode Caption",     "Led Single Mode Caption",
-                                  "Light Speed Caption",      "Light Speed Slow Caption",
-                                  "Light Speed Fast Caption", "Light Bright Caption",
-                                  "Light Bright Off Caption", "Light Bright Bright Caption",
-                                  "Caption UserDef",          "Caption current color",
-                                  "Light Effect Select",      "Led RGB Mode",
-                                  "Led Single Mode",          "Light Speed TrackBar",
-                                  "Light Bright TrackBar",    "Device Icon Keyboard",
-                                  "Device Icon Mouse",        "Device Icon MousePad",
-                                  "Device Icon Headset",      "Device Icon Speaker",
-                                  "Device Icon Chassis",      "Device Icon Fan",
-                                  "Device Icon Hub"}})},
-    };
+    static const std::vector<Window> windows = [] {
+        std::vector<Window> out;
+        auto add = [&out](const char* file, const Names& names) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const Window& w) {
+                return std::string_view(w.file) == file;
+            });
+            if (it == out.end()) it = out.insert(out.end(), Window{file, {}});
+            it->names.insert(it->names.end(), names.begin(), names.end());
+        };
+        for (std::span<const rv57::SkinNameList> table :
+             {std::span<const rv57::SkinNameList>(rv57::mainskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::performanceskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::assignmentskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::backlightskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::messageskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::updateskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::macroskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::profileskin::kSkinNames),
+              std::span<const rv57::SkinNameList>(rv57::lightsyncskin::kSkinNames)})
+            for (const rv57::SkinNameList& list : table)
+                add(list.file, Names(list.names.begin(), list.names.end()));
+        add("RV57\\skin_keyboard.ini",
+            Join({kKeys,
+                  Names(rv57::kStateLedControls.begin(), rv57::kStateLedControls.end()),
+                  {rv57::kEnterKeyLowerPart},
+                  SideLights()}));
+        add("skin_color_choice.ini", Join({kDialog, kPicker}));
+        add("skin_colorEx_choice.ini", Join({kDialog, kPicker}));
+        return out;
+    }();
     return windows;
 }
 

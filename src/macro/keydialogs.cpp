@@ -1,5 +1,7 @@
 // The hot key (mode 0), fire mouse button (1), fire keyboard key (2) and macro selection (4)
 // dialogs.
+#include "macro/keydialogs.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,12 +49,14 @@ int FieldNumber(const QLineEdit* edit) {
 
 }  // namespace
 
-void TFormSetup::BuildKeyDialog() {
-    TSkin* skin = skins_[0].get();
+KeyDialogs::KeyDialogs(TFormSetup& form) : form_(form), ui_(form.ui_), store_(form.store_) {}
+
+void KeyDialogs::Build() {
+    TSkin* skin = form_.skin_.get();
     if (skin == nullptr) return;
     TSkin& s = *skin;
-    switch (dialogMode_) {
-        case kHotKey: {
+    switch (form_.dialogMode_) {
+        case TFormSetup::kHotKey: {
             s.SetButtonLabelColors(kNone, ServiceText(181), kLeft, 9, kFontBold, 0x808080, kGrey,
                                    kWhite, 0x4B4B4B, false, false, false);
             s.MakeToggleButton(kNone, -1, false);
@@ -64,12 +68,12 @@ void TFormSetup::BuildKeyDialog() {
             s.SetButtonLabel("Caption Single Key", ServiceText(177), kLeft, 10, kWhite, kFontBold,
                              true, false, false);
             s.SetButtonLabel(kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
-            controls_.PlaceControlOnSkin(&s, kSingleKey, TntCenterEditKeyboard, false,
-                                         kElementColour, kElementColour);
+            form_.controls_.PlaceControlOnSkin(&s, kSingleKey, ui_.TntCenterEditKeyboard, false,
+                                               kElementColour, kElementColour);
             break;
         }
-        case kFireButton:
-        case kFireKey: {
+        case TFormSetup::kFireButton:
+        case TFormSetup::kFireKey: {
             for (auto [name, id] :
                  {std::pair{"Button Caption", 171}, std::pair{"Speed Caption", 172},
                   std::pair{"Times Caption", 173}})
@@ -78,22 +82,23 @@ void TFormSetup::BuildKeyDialog() {
             for (auto [name, id] :
                  {std::pair{"Speed Hint Caption", 174}, std::pair{"Times Hint Caption", 175}})
                 s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kGrey, 0, true, false, false);
-            for (auto [name, edit] :
-                 {std::pair{"speed", CenterEditSpeed}, std::pair{"times", CenterEditRepeat}}) {
+            for (auto [name, edit] : {std::pair{"speed", ui_.CenterEditSpeed},
+                                      std::pair{"times", ui_.CenterEditRepeat}}) {
                 s.SetButtonLabel(name, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
-                controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour, kElementColour);
+                form_.controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour,
+                                                   kElementColour);
             }
-            if (dialogMode_ == kFireButton) {
+            if (form_.dialogMode_ == TFormSetup::kFireButton) {
                 s.SetButtonLabelColors(kButton, {}, kCentre, 10, kFontBold, 0x808080, kGrey,
                                        0xFF0000, 0x4B4B4B, false, false, false);
             } else {
                 s.SetButtonLabel(kButton, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
-                controls_.PlaceControlOnSkin(&s, kButton, TntCenterEditKeyboard, true,
-                                             kElementColour, kElementColour);
+                form_.controls_.PlaceControlOnSkin(&s, kButton, ui_.TntCenterEditKeyboard, true,
+                                                   kElementColour, kElementColour);
             }
             break;
         }
-        case kMacroSelect: {
+        case TFormSetup::kMacroSelect: {
             s.MakeToggleButtons({kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]}, kLoopGroup);
             for (const char* name :
                  {kMacroSelectButton, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
@@ -110,13 +115,13 @@ void TFormSetup::BuildKeyDialog() {
     }
 }
 
-void TFormSetup::ShowCapturedKey(const QString& name, std::uint16_t word) {
-    TntCenterEditKeyboard->setText(name);
+void KeyDialogs::ShowCapturedKey(const QString& name, std::uint16_t word) {
+    ui_.TntCenterEditKeyboard->setText(name);
     captureTag_ = word;
 }
 
-void TFormSetup::ShowModifiers() {
-    TSkin* s = skins_[0].get();
+void KeyDialogs::ShowModifiers() {
+    TSkin* s = form_.skin_.get();
     if (s == nullptr) return;
     const KeyRecord& r = store_.EditRecord();
     const bool none = r.Get<KeyRecordLayout::HotKeyNone>() != 0;
@@ -127,9 +132,9 @@ void TFormSetup::ShowModifiers() {
     }
 }
 
-void TFormSetup::FillKeyDialog(bool dialogToo) {
+void KeyDialogs::Fill(bool dialogToo) {
     const KeyRecord& r = store_.EditRecord();
-    TSkin* s = skins_[0].get();
+    TSkin* s = form_.skin_.get();
     switch (ActionKind(r)) {
         case kActionKeyCombination: {
             const CapturedKey key = RecordKeyAt(r, kHotKeyKeyIndex);
@@ -140,8 +145,8 @@ void TFormSetup::FillKeyDialog(bool dialogToo) {
         case kActionMouseRepeat:
         case kActionKeyRepeat:
             // A speed is shown from its low byte; the field's own check turns 0 into 1.
-            CenterEditSpeed->setText(QString::number(r.EventWord(1) & 0xFF));
-            CenterEditRepeat->setText(QString::number(r.PlayCount()));
+            ui_.CenterEditSpeed->setText(QString::number(r.EventWord(1) & 0xFF));
+            ui_.CenterEditRepeat->setText(QString::number(r.PlayCount()));
             if (ActionKind(r) == kActionMouseRepeat) {
                 choiceMenuTag_ = MouseChoiceOf(r);
                 if (s)
@@ -159,12 +164,12 @@ void TFormSetup::FillKeyDialog(bool dialogToo) {
     if (dialogToo && s) s->RedrawButton({}, false);
 }
 
-void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
+void KeyDialogs::Event(TSkin* skin, TSkinButton* control) {
     if (skin == nullptr || control == nullptr) return;
     const std::string& name = control->Name;
     KeyRecord& r = store_.EditRecord();
-    switch (dialogMode_) {
-        case kHotKey:
+    switch (form_.dialogMode_) {
+        case TFormSetup::kHotKey:
             if (name == kNone) {
                 r.Set<KeyRecordLayout::HotKeyNone>(control->Checked ? 1 : 0);
                 ShowModifiers();
@@ -173,24 +178,25 @@ void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
             for (const HotKeyModifier& m : kHotKeyModifiers)
                 if (name == m.section) r.bytes[m.headByte] = control->Checked ? 1 : 0;
             return;
-        case kFireButton:
-            if (name != kButton || !host_.popupAtElement) return;
-            host_.popupAtElement(TntPopupMenu, skin, kButton, [this](int tag) {
+        case TFormSetup::kFireButton:
+            if (name != kButton || !form_.host_.popupAtElement) return;
+            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, kButton, [this](int tag) {
                 if (tag < 0 || tag >= static_cast<int>(kMouseChoiceTexts.size())) return;
                 choiceMenuTag_ = tag;
-                if (TSkin* s = skins_[0].get())
+                if (TSkin* s = form_.skin_.get())
                     s->SetButtonCaption(
                         kButton, ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
             });
             return;
-        case kMacroSelect: {
+        case TFormSetup::kMacroSelect: {
             if (name == kMacroSelectButton) {
-                if (!host_.popupAtElement) return;
-                host_.popupAtElement(TntPopupMenu, skin, kMacroSelectButton, [this](int tag) {
-                    if (tag < 0 || tag >= store_.Count()) return;
-                    ShowMacroName(store_.MacroName(tag));
-                    SelectMacro(tag);
-                });
+                if (!form_.host_.popupAtElement) return;
+                form_.host_.popupAtElement(ui_.TntPopupMenu, skin, kMacroSelectButton,
+                                           [this](int tag) {
+                                               if (tag < 0 || tag >= store_.Count()) return;
+                                               form_.ShowMacroName(store_.MacroName(tag));
+                                               form_.SelectMacro(tag);
+                                           });
                 return;
             }
             const auto it = std::find_if(kLoopButtons.begin(), kLoopButtons.end(),
@@ -205,7 +211,7 @@ void TFormSetup::KeyDialogEvent(TSkin* skin, TSkinButton* control) {
     }
 }
 
-bool TFormSetup::BuildKeyAction() {
+bool KeyDialogs::BuildAction() {
     KeyRecord& r = store_.EditRecord();
     switch (ActionKind(r)) {
         case kActionKeyCombination: {
@@ -213,7 +219,7 @@ bool TFormSetup::BuildKeyAction() {
             codes[kHotKeyKeyIndex] = captureTag_;
             bool none = true;
             if (r.Get<KeyRecordLayout::HotKeyNone>() == 0) {
-                const TSkin* s = skins_[0].get();
+                const TSkin* s = form_.skin_.get();
                 for (std::size_t i = 0; i < kHotKeyModifiers.size(); ++i) {
                     const HotKeyModifier& m = kHotKeyModifiers[i];
                     const bool on = s ? s->IsButtonChecked(m.section) : r.bytes[m.headByte] != 0;
@@ -238,11 +244,11 @@ bool TFormSetup::BuildKeyAction() {
                 press = captureTag_;
                 if (press == 0) return false;
             }
-            const int speed = FieldNumber(CenterEditSpeed);
+            const int speed = FieldNumber(ui_.CenterEditSpeed);
             const auto delay =
                 static_cast<std::uint16_t>(speed >= 0 && speed < 256 ? 0xC000 | speed : 0xC0FF);
             const auto times =
-                static_cast<std::uint8_t>(std::clamp(FieldNumber(CenterEditRepeat), 0, 255));
+                static_cast<std::uint8_t>(std::clamp(FieldNumber(ui_.CenterEditRepeat), 0, 255));
             const auto release = static_cast<std::uint16_t>((press & 0x3FFF) | 0x4000);
             r.SetEvents({press, delay, release, delay});
             r.SetPlayCount(times);

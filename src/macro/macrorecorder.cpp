@@ -1,5 +1,7 @@
 // Recording keys into the code list, and the insert pages (record or insert a delay at the
 // current row, with Cancel undoing everything the page did).
+#include "macro/macrorecorder.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -11,7 +13,10 @@
 #include "controls/runtimecontrols.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/keynames.h"
+#include "keyfunc/keyrecorder.h"
+#include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
+#include "macro/macromanager.h"
 #include "skin/skinmessage.h"
 
 namespace rv57 {
@@ -55,72 +60,86 @@ int InsertModeText(int mode) {
 
 }  // namespace
 
-// ---- Recording ----------------------------------------------------------------------------
+MacroRecorder::MacroRecorder(TFormSetup& form) : form_(form), ui_(form.ui_), store_(form.store_) {}
 
-const KeyRecord& TFormSetup::RecordingHead() const {
+MacroRecorder::~MacroRecorder() = default;
+
+bool MacroRecorder::OwnsPage(const TSkin* skin) const {
+    return skin == insert_.get() || skin == delay_.get();
+}
+
+void MacroRecorder::ForgetInsert() {
+    snapshotTaken_ = false;
+    insertRecording_ = false;
+}
+
+void MacroRecorder::EndOpening() {
+    if (recording_ && form_.skin_) SetRecording(false, false);
+    recording_ = false;
+    insertRecording_ = false;
+    snapshotTaken_ = false;
+}
+
+void MacroRecorder::StopForReload() {
+    snapshotTaken_ = false;
+    insertRecording_ = false;
+    if (recording_) SetRecording(false, true);
+}
+
+void MacroRecorder::DropPages() {
+    insert_.reset();
+    delay_.reset();
+}
+
+void MacroRecorder::AddKey(const RecordedKey& key, const QString& keyName) {
+    const KeyRecord& head = RecordingHead();
+    for (const RecordedRow& row :
+         RowsForKey(key, head.Get<L::RecordFlags>(), head.Get<L::FixedDelay>())) {
+        const bool keyRow = row.kind != RecordedRow::Delay;
+        const QString text =
+            keyRow ? keyName : CodeListEditor::DelayRowText(row.word & kMaxDelayMs);
+        if (!AddRecordedRow(text, CodeRowValue(row.word, static_cast<CodeRowKind>(row.kind)),
+                            keyRow))
+            break;
+    }
+    if (ui_.TntListBoxMacroData->count() >= kMaxCodeRows) SetRecording(false, true);
+}
+
+const KeyRecord& MacroRecorder::RecordingHead() const {
     return insertRecording_ ? insertSettings_ : store_.EditRecord();
 }
 
-bool TFormSetup::RecordKeyEvent(std::uint32_t vk, std::uint16_t scan, std::uint8_t flags,
-                                std::uint32_t time) {
-    const bool active = isActiveWindow();
-    QLineEdit* capture = TntCenterEditKeyboard;
-    const bool capturing = capture && capture->isVisible() && capture->hasFocus();
-    const KeyLookup key = KeyFromEvent(vk, scan, flags);
-
-    if (const std::optional<RecordedKey> taken = recorder_.Take(key.code, flags, time)) {
-        if (capturing) {
-            if (taken->down) {
-                capture->setText(key.name);
-                captureTag_ = taken->word;
-            }
-        } else if (recording_) {
-            const KeyRecord& head = RecordingHead();
-            for (const RecordedRow& row :
-                 RowsForKey(*taken, head.Get<L::RecordFlags>(), head.Get<L::FixedDelay>())) {
-                const bool keyRow = row.kind != RecordedRow::Delay;
-                const QString text = keyRow ? key.name : DelayRowText(row.word & kMaxDelayMs);
-                if (!AddRecordedRow(
-                        text, CodeRowValue(row.word, static_cast<CodeRowKind>(row.kind)), keyRow))
-                    break;
-            }
-            if (TntListBoxMacroData->count() >= kMaxCodeRows) SetRecording(false, true);
-        }
-    }
-    return active && (capturing || recording_);
-}
-
-bool TFormSetup::AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow) {
-    QListWidget* list = TntListBoxMacroData;
+bool MacroRecorder::AddRecordedRow(const QString& text, std::uint32_t value, bool keyRow) {
+    QListWidget* list = ui_.TntListBoxMacroData;
     const int before = list->count();
-    if (!InsertCodeRow(insertPosition_, text, value)) return false;
+    if (!form_.codeList_->InsertRow(insertPosition_, text, value)) return false;
     const bool appended = insertPosition_ < 0 || insertPosition_ >= before;
     if (keyRow) {
-        listsBusy_ = true;
-        if (insertPosition_ < 0) {
-            list->setCurrentRow(list->count() - 1);
-            list->scrollToBottom();
-        } else {
-            const int row = appended ? before : insertPosition_;
-            list->setCurrentRow(row);
-            list->scrollToItem(list->item(row), QAbstractItemView::PositionAtCenter);
-        }
-        listsBusy_ = false;
+        form_.codeList_->Quietly([&] {
+            if (insertPosition_ < 0) {
+                list->setCurrentRow(list->count() - 1);
+                list->scrollToBottom();
+            } else {
+                const int row = appended ? before : insertPosition_;
+                list->setCurrentRow(row);
+                list->scrollToItem(list->item(row), QAbstractItemView::PositionAtCenter);
+            }
+        });
     }
     if (insertPosition_ >= 0) ++insertPosition_;
     return true;
 }
 
-void TFormSetup::SetRecording(bool on, bool apply) {
+void MacroRecorder::SetRecording(bool on, bool apply) {
     recording_ = on;
-    if (TSkin* main = skins_[0].get()) {
+    if (TSkin* main = form_.skin_.get()) {
         main->SetButtonChecked("BUTTON_Start_Record", on);
         main->SetButtonCaption("BUTTON_Start_Record", ServiceText(on ? kTextStop : kTextStart));
         main->SetButtonChecked("BUTTON_Record_Start", on);
         main->SetButtonEnabled("BUTTON_Record_Start", !on);
         main->SetButtonEnabled("BUTTON_Record_Stop", on);
         if (!apply && !insertRecording_) {
-            const bool selected = SelectedMacro() >= 0;
+            const bool selected = form_.manager_->SelectedMacro() >= 0;
             main->SetButtonEnabled("BUTTON_Start_Record", on || selected);
             main->SetButtonEnabled("BUTTON_Record_Start", !on && selected);
             main->SetButtonEnabled("BUTTON_Record_Stop", on && selected);
@@ -128,79 +147,68 @@ void TFormSetup::SetRecording(bool on, bool apply) {
     }
     if (!apply) return;
 
-    QListWidget* list = TntListBoxMacroData;
+    QListWidget* list = ui_.TntListBoxMacroData;
     if (!on) {
         const int top = TopRow(list);
         const int current = list->currentRow();
-        SwitchRecorderHook(false, true);
-        if (list->count() > 0) BuildAction(false);
+        form_.SwitchRecorderHook(false, true);
+        if (list->count() > 0) form_.BuildAction(false);
         // Reloads what was just stored, so the list shows the macro as the store holds it.
-        SelectMacro(SelectedRow());
+        form_.SelectMacro(form_.SelectedRow());
         list->verticalScrollBar()->setValue(top);
-        MakeOnlySelected(current);
-        EnableMainControls(true);
+        form_.codeList_->MakeOnlySelected(current);
+        form_.EnableMainControls(true);
         UpdateInsertControls(true);
         return;
     }
     if (insertPosition_ == -1) {
         // Recording at the end replaces the macro's content.
         store_.EditRecord().SetAction(GetMacroTemplate());
-        FillCodeList(false);
+        form_.FillCodeList(false);
     }
     store_.NameUnnamedMacros(false);
-    EnableMainControls(false);
+    form_.EnableMainControls(false);
     UpdateInsertControls(false);
-    SwitchRecorderHook(true, true);
+    form_.SwitchRecorderHook(true, true);
 }
 
-void TFormSetup::SwitchRecorderHook(bool on, bool remember) {
-    recorder_.Reset();
-    if (remember) hookWanted_ = on;
-    if (host_.setKeyboardHook) host_.setKeyboardHook(on);
-}
-
-void TFormSetup::StartRecordFromMain() {
+void MacroRecorder::StartRecordFromMain() {
     insertRecording_ = false;
-    if (!recording_ && SelectedMacro() < 0) {
+    if (!recording_ && form_.manager_->SelectedMacro() < 0) {
         ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), ServiceText(kTextSelectMacroFirst),
                         {}, {});
         SetRecording(false, false);
-        if (TSkin* main = skins_[0].get()) main->ResetSkinMouse();
+        if (TSkin* main = form_.skin_.get()) main->ResetSkinMouse();
         return;
     }
     insertPosition_ = -1;
     SetRecording(!recording_, true);
-    TntListBoxMacroData->setFocus();
+    ui_.TntListBoxMacroData->setFocus();
 }
 
-void TFormSetup::StartRecordAt(int position) {
+void MacroRecorder::StartRecordAt(int position) {
     insertPosition_ = position;
     SetRecording(!recording_, true);
 }
 
-// ---- The insert pages -----------------------------------------------------------------------
-
-void TFormSetup::BuildInsertPages() {
-    skins_[2].reset();
-    skins_[1].reset();
-    TSkin* main = skins_[0].get();
+void MacroRecorder::BuildInsertPages() {
+    delay_.reset();
+    insert_.reset();
+    TSkin* main = form_.skin_.get();
     const AppServices* services = Services();
     const TSkinButton* place = main ? main->FindButton("Page Insert Option") : nullptr;
     if (!place || !services) return;
     const int left = place->HitArea.Left, top = place->HitArea.Top;
-    QPointer<TFormSetup> guard(this);
-    const auto handler = [guard](TSkin* s, TSkinButton* c) {
-        if (guard) guard->SkinEvent(s, c);
-    };
-    skins_[1] = TSkin::CreateSkin(services->SkinsFolder(), QStringLiteral("skin_macro_insert.ini"),
-                                  this, handler, left, top);
+    const auto handler = form_.SkinHandler();
+    insert_ = TSkin::CreateSkin(services->SkinsFolder(), QStringLiteral("skin_macro_insert.ini"),
+                                &form_, handler, left, top);
     main->SetButtonVisible("Page Insert Option", false);
-    if (!skins_[1]) return;
-    TSkin& page = *skins_[1];
+    if (!insert_) return;
+    TSkin& page = *insert_;
     if (const TSkinButton* inner = page.FindButton("Page Insert Option")) {
-        skins_[2] = TSkin::CreateSkin(services->SkinsFolder(),
-                                      QStringLiteral("skin_macro_insert_delay.ini"), this, handler,
-                                      left + inner->HitArea.Left, top + inner->HitArea.Top);
+        delay_ = TSkin::CreateSkin(services->SkinsFolder(),
+                                   QStringLiteral("skin_macro_insert_delay.ini"), &form_, handler,
+                                   left + inner->HitArea.Left, top + inner->HitArea.Top);
         page.SetButtonVisible("Page Insert Option", false);
     }
 
@@ -216,64 +224,66 @@ void TFormSetup::BuildInsertPages() {
                                  std::pair{"Caption Delay Off", kTextDelayOff},
                                  std::pair{"Caption Delay Fixed", kTextDelayFixed}})
         page.SetButtonLabel(caption, ServiceText(text), -1, 8, kWhite, 0, false, false, false);
-    PlaceNumberField(page, "Edit_Fixed_Delay", "Caption Delay Fixed",
-                     QStringLiteral("Macro_DelayEdit.bmp"), CenterEditFixedDelay1, false);
-    if (TSkin* delay = skins_[2].get()) {
+    form_.PlaceNumberField(page, "Edit_Fixed_Delay", "Caption Delay Fixed",
+                           QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditFixedDelay1, false);
+    if (TSkin* delay = delay_.get()) {
         delay->SetButtonLabel("Caption Delay Fixed", ServiceText(kTextInsertDelayCaption), -1, 10,
                               kWhite, kFontBold, false, false, false);
-        PlaceNumberField(*delay, "Edit_Fixed_Delay", "Caption Delay Fixed",
-                         QStringLiteral("Macro_DelayEdit.bmp"), CenterEditInsertDelay, false);
+        form_.PlaceNumberField(*delay, "Edit_Fixed_Delay", "Caption Delay Fixed",
+                               QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditInsertDelay,
+                               false);
     }
     for (int i = 0; i < static_cast<int>(kInsertModeTexts.size()); ++i)
-        if (QAction* a = TntPopupMenuMacroInsert->actions().value(i))
+        if (QAction* a = ui_.TntPopupMenuMacroInsert->actions().value(i))
             a->setText(ServiceText(kInsertModeTexts[static_cast<std::size_t>(i)]));
     if (main) main->BringSkinToFront();
 }
 
-void TFormSetup::OpenInsertPage(int page) {
-    TSkin* main = skins_[0].get();
-    TSkin* insert = skins_[1].get();
-    TSkin* delay = skins_[2].get();
+void MacroRecorder::OpenInsertPage(int page) {
+    TSkin* main = form_.skin_.get();
+    TSkin* insert = insert_.get();
+    TSkin* delay = delay_.get();
     if (!main || !insert || !delay) return;
-    for (QLineEdit* e : {CenterEditRepeat, CenterEditFixedDelay1, CenterEditInsertDelay})
+    for (QLineEdit* e :
+         {ui_.CenterEditRepeat, ui_.CenterEditFixedDelay1, ui_.CenterEditInsertDelay})
         if (e) e->hide();
 
     if (page == 0) {
         SetRecording(false, false);
-        EnableMainControls(true);
+        form_.EnableMainControls(true);
         main->SetButtonCaption("Caption Insert Option", ServiceText(kTextPlaybackOption));
         main->SetButtonChecked("Macro_Item_Insert", false);
-        UpdateRowControls(true);
+        form_.UpdateRowControls(true);
         main->BringSkinToFront();
-        controls_.PlaceControlOnSkin(main, "Edit_Times", CenterEditRepeat, false, kElementColour,
-                                     kElementColour);
+        form_.controls_.PlaceControlOnSkin(main, "Edit_Times", ui_.CenterEditRepeat, false,
+                                           kElementColour, kElementColour);
         return;
     }
     for (std::string_view b : kMainRecordButtons) main->SetButtonEnabled(b, false);
-    EnableMainControls(false);
+    form_.EnableMainControls(false);
     UpdateInsertControls(true);
     main->SetButtonCaption("Caption Insert Option", ServiceText(kTextInsert));
     insert->SetButtonCaption("Insert Mode Select", ServiceText(InsertModeText(insertMenuTag_)));
     insert->BringSkinToFront();
     if (page == 1) {
         insert->SetButtonEnabled("Ok", false);
-        controls_.PlaceControlOnSkin(insert, "Edit_Fixed_Delay", CenterEditFixedDelay1, false,
-                                     kElementColour, kElementColour);
+        form_.controls_.PlaceControlOnSkin(insert, "Edit_Fixed_Delay", ui_.CenterEditFixedDelay1,
+                                           false, kElementColour, kElementColour);
     } else {
         insert->SetButtonEnabled("Ok", true);
         delay->BringSkinToFront();
-        controls_.PlaceControlOnSkin(delay, "Edit_Fixed_Delay", CenterEditInsertDelay, false,
-                                     kElementColour, kElementColour);
+        form_.controls_.PlaceControlOnSkin(delay, "Edit_Fixed_Delay", ui_.CenterEditInsertDelay,
+                                           false, kElementColour, kElementColour);
     }
 }
 
-void TFormSetup::UpdateInsertControls(bool flag) {
-    for (QLineEdit* e : {CenterEditFixedDelay1, CenterEditInsertDelay})
+void MacroRecorder::UpdateInsertControls(bool flag) {
+    for (QLineEdit* e : {ui_.CenterEditFixedDelay1, ui_.CenterEditInsertDelay})
         if (e) e->setEnabled(flag);
-    TSkin* insert = skins_[1].get();
+    TSkin* insert = insert_.get();
     if (!insert) return;
     const bool recordingHere = insertRecording_ && recording_;
-    const int rows = TntListBoxMacroData->count();
+    const int rows = ui_.TntListBoxMacroData->count();
     insert->SetButtonChecked("BUTTON_Start_Record", recordingHere);
     insert->SetButtonCaption("BUTTON_Start_Record",
                              ServiceText(recordingHere ? kTextStop : kTextStart));
@@ -283,19 +293,19 @@ void TFormSetup::UpdateInsertControls(bool flag) {
     insert->SetButtonEnabled("Ok", recording_ || (snapshotTaken_ && rows != snapshot_.rowCount));
 }
 
-void TFormSetup::InsertPageEvent(TSkin* skin, TSkinButton* control) {
-    if (!control || skin != skins_[1].get()) return;
+void MacroRecorder::PageEvent(TSkin* skin, TSkinButton* control) {
+    if (!control || skin != insert_.get()) return;
     const std::string& name = control->Name;
     auto& flags = insertSettings_.bytes[L::RecordFlags::offset];
     if (name == "Insert Mode Select") {
-        if (host_.popupAtElement) {
-            QPointer<TFormSetup> guard(this);
-            host_.popupAtElement(TntPopupMenuMacroInsert, skin, "Insert Mode Select",
-                                 [guard](int tag) {
-                                     if (!guard || tag < 0 || tag > 3) return;
-                                     guard->insertMenuTag_ = tag;
-                                     guard->OpenInsertPage(tag / 2 + 1);
-                                 });
+        if (form_.host_.popupAtElement) {
+            QPointer<TFormSetup> guard(&form_);
+            form_.host_.popupAtElement(ui_.TntPopupMenuMacroInsert, skin, "Insert Mode Select",
+                                       [this, guard](int tag) {
+                                           if (!guard || tag < 0 || tag > 3) return;
+                                           insertMenuTag_ = tag;
+                                           OpenInsertPage(tag / 2 + 1);
+                                       });
         }
     } else if (name == "BUTTON_Delay_ON") {
         flags = static_cast<std::uint8_t>((flags | kFlagRecordDelays) & ~kFlagFixedDelay);
@@ -315,16 +325,16 @@ void TFormSetup::InsertPageEvent(TSkin* skin, TSkinButton* control) {
     }
 }
 
-void TFormSetup::StartInsertRecording() {
+void MacroRecorder::StartInsertRecording() {
     insertRecording_ = true;
     if (!recording_) TakeInsertSnapshot();
-    if (!recording_ && SelectedMacro() < 0) {
+    if (!recording_ && form_.manager_->SelectedMacro() < 0) {
         SetRecording(false, false);
-        if (TSkin* main = skins_[0].get()) main->ResetSkinMouse();
+        if (TSkin* main = form_.skin_.get()) main->ResetSkinMouse();
         UpdateInsertControls(true);
         return;
     }
-    const QListWidget* list = TntListBoxMacroData;
+    const QListWidget* list = ui_.TntListBoxMacroData;
     const int rows = list->count(), current = list->currentRow();
     const bool after = insertMenuTag_ == 1;
     if (current >= 0 && current < rows)
@@ -334,9 +344,9 @@ void TFormSetup::StartInsertRecording() {
     SetRecording(!recording_, true);
 }
 
-void TFormSetup::TakeInsertSnapshot() {
+void MacroRecorder::TakeInsertSnapshot() {
     if (snapshotTaken_) return;
-    const QListWidget* list = TntListBoxMacroData;
+    const QListWidget* list = ui_.TntListBoxMacroData;
     snapshot_.record = store_.EditRecord();
     snapshot_.topRow = TopRow(list);
     snapshot_.currentRow = list->currentRow();
@@ -344,33 +354,33 @@ void TFormSetup::TakeInsertSnapshot() {
     snapshotTaken_ = true;
 }
 
-void TFormSetup::InsertPageOk() {
+void MacroRecorder::InsertPageOk() {
     insertRecording_ = false;
     if (recording_) SetRecording(false, true);
-    QListWidget* list = TntListBoxMacroData;
+    QListWidget* list = ui_.TntListBoxMacroData;
     if (insertMenuTag_ >= 2) {
         bool number = false;
-        int ms = CenterEditInsertDelay ? CenterEditInsertDelay->text().toInt(&number) : 0;
+        int ms = ui_.CenterEditInsertDelay ? ui_.CenterEditInsertDelay->text().toInt(&number) : 0;
         if (!number) ms = kInsertDelayDefaultMs;
         const std::uint16_t word = DelayWord(static_cast<unsigned>(std::max(ms, 0)));
         const int current = list->currentRow();
         const int rows = list->count();
         int position = current < 0 ? rows : current + (insertMenuTag_ == 3 ? 1 : 0);
         position = std::min(position, rows);
-        if (InsertCodeRow(position, DelayRowText(word & kMaxDelayMs),
-                          CodeRowValue(word, kRowDelay)))
-            MakeOnlySelected(position);
+        if (form_.codeList_->InsertRow(position, CodeListEditor::DelayRowText(word & kMaxDelayMs),
+                                       CodeRowValue(word, kRowDelay)))
+            form_.codeList_->MakeOnlySelected(position);
     }
-    BuildAction(false);
+    form_.BuildAction(false);
     snapshotTaken_ = false;
     OpenInsertPage(0);
     list->setFocus();
 }
 
-void TFormSetup::InsertPageCancel() {
+void MacroRecorder::InsertPageCancel() {
     insertRecording_ = false;
     if (recording_) SetRecording(false, true);
-    QListWidget* list = TntListBoxMacroData;
+    QListWidget* list = ui_.TntListBoxMacroData;
     if (snapshotTaken_) {
         KeyRecord& edit = store_.EditRecord();
         const auto name = edit.Span<L::Name>();
@@ -378,10 +388,11 @@ void TFormSetup::InsertPageCancel() {
         edit = snapshot_.record;
         snapshotTaken_ = false;
         // The store took every recorded row as it came; it gets the macro back as it was.
-        if (SelectedMacro() >= 0) store_.StoreEditRecord(SelectedMacro());
-        FillCodeList(false);
+        if (form_.manager_->SelectedMacro() >= 0)
+            store_.StoreEditRecord(form_.manager_->SelectedMacro());
+        form_.FillCodeList(false);
         list->verticalScrollBar()->setValue(snapshot_.topRow);
-        MakeOnlySelected(snapshot_.currentRow);
+        form_.codeList_->MakeOnlySelected(snapshot_.currentRow);
         UpdateInsertControls(true);
     }
     OpenInsertPage(0);
