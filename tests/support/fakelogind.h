@@ -60,7 +60,8 @@ class PrivateBus {
 public:
     // Empty when dbus-daemon could not be started.
     QString Start() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {"--session", "--nofork", "--print-address=1"});
         if (!daemon_.waitForStarted(10000) || !daemon_.waitForReadyRead(10000)) return {};
         address_ = QString::fromLatin1(daemon_.readLine().trimmed());
         return address_;

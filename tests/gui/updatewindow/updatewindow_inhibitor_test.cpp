@@ -81,14 +81,16 @@ TEST(UpdateWindowInhibitor, HeldForTheWholeUpdateAndReleasedHoweverItEnds) {
             [&w] { return IsInModalLoop(&w) && w.ProgressSkin() != nullptr; },
             [&] {
                 MainWindowRig::Whenever(
-                    [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); }, [&] {
+                    [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                    [&] {
                         if (c.cutAt > 0) rig.bus->UnplugAtTransfer(c.cutAt);
                         TFormHint& f = FormHint();
                         MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, "Ok", &rig.input);
                     });
                 ended = WaitUntil(
                             [&] {
-                                const TSkinButton* b = w.ProgressSkin()->FindButton("Caption State");
+                                const TSkinButton* b =
+                                    w.ProgressSkin()->FindButton("Caption State");
                                 return !rig.form->UpdateDriver().UpdateBusy() && b &&
                                        b->Caption == want;
                             },
