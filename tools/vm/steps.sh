@@ -117,7 +117,13 @@ if [ "$mode" = uhid ]; then
         listed=$(ctl devices 2>&1 | sed -n 's/^[^ ]*  [0-9A-F:]*  \(.*\)  "RV57.*$/\1/p')
         after=$(ctl devices 2>&1 | grep -c 'firmware 0.06 (supported)')
         [ $rc -ne 0 ] || [ "$after" -eq 1 ] || echo "== a flash cut at $n said it succeeded"
-        [ -n "$listed" ] || echo "== the keyboard cut at $n is not listed"
+        # Cut once the erase was taken and before the last write, the keyboard stays in its boot
+        # loader; otherwise it runs a whole image.
+        case $n in
+        13 | 300) want="in boot loader (no firmware)" ;;
+        *) want="firmware 0.06 (supported)" ;;
+        esac
+        [ "$listed" = "$want" ] || echo "== the keyboard cut at $n is listed as: $listed"
         ctl firmware flash --force >"$work/again.out" 2>&1
         rc2=$?
         after2=$(ctl devices 2>&1 | grep -c 'firmware 0.06 (supported)')
