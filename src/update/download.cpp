@@ -225,8 +225,14 @@ void FirmwareDownload::DownloadFirmware() {
         }
         if (ok || ApplicationEnding()) break;
         if (!Usable()) {
-            // Lost: a keyboard connected again meanwhile starts over with the unlock.
-            if (!IsUsable(device_.HidDevice) || device_.HidDevice->PortIdentity() != port_) break;
+            // Lost. The same keyboard back at once (it re-enumerated, or the rescan has yet to
+            // run) starts over with the unlock; any other keyboard ends the download.
+            if (pass + 1 == kPasses) break;
+            auto sameKeyboard = [&] {
+                return IsUsable(device_.HidDevice) && device_.ConnectCount != connectCount_ &&
+                       device_.HidDevice->PortIdentity() == port_;
+            };
+            if (WaitUntil(sameKeyboard, kReconnectWaitMs) == WaitResult::TimedOut) break;
             TakeConnection();
             entered = false;
         }

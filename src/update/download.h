@@ -68,6 +68,8 @@ public:
     static constexpr int kRestartTries = 5;
     static constexpr int kRestartSleepMs = 10;
     static constexpr int kRestartTimeoutMs = 30000;
+    // How long a lost keyboard may take to be connected again for another pass.
+    static constexpr int kReconnectWaitMs = 250;
 
     FirmwareDownload(TClassDevice& device, const FirmwareImage& image, const UnlockRecords& unlock,
                      DownloadObserver& observer);

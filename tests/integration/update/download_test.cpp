@@ -373,6 +373,23 @@ TEST_F(Download, AfterAnUnplugNoFrameGoesToAnotherKeyboard) {
     rig.bus->Unplug(otherSlot);
 }
 
+// The keyboard is pulled out and plugged straight back in during the writes: the pass is lost
+// with its connection, and the next pass enters the boot loader again before it writes.
+TEST_F(Download, AfterAReconnectionTheNextPassEntersTheBootLoaderAgain) {
+    int seen = 0;
+    rig.bus->OnTransfer = [&](const EmulatedBus::Transfer&) {
+        if (++seen != 30) return;
+        rig.bus->Unplug(rig.slot);
+        rig.slot = rig.bus->Plug(rig.kbd);
+    };
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kUpdated);
+    rig.bus->OnTransfer = nullptr;
+    EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 225, 222, 224, 226, 228, 230}));
+    EXPECT_EQ(Count(0x80), 2);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
+}
+
 // The keyboard resets as soon as it takes the restart frame, before the transfer is
 // acknowledged: the frame counts as sent and the keyboard that comes back decides.
 TEST_F(Download, ARestartWhoseTransferFailsAsTheKeyboardResetsEndsInSuccess) {
