@@ -166,6 +166,13 @@ bool FirmwareDownload::Transfer(std::uint8_t command) {
 
 bool FirmwareDownload::RestartAfterUpdate() {
     const QString bus = device_.HidDevice != nullptr ? device_.HidDevice->BusNumber() : QString();
+    // From the restart frame on, only the updated keyboard, on its own port, may be taken for
+    // it by the rescan (another RV57 plugged in meanwhile is not).
+    device_.ClaimOnlyPort = port_;
+    struct Forget {
+        TClassDevice& device;
+        ~Forget() { device.ClaimOnlyPort.clear(); }
+    } forget{device_};
     bool sent = false;
     for (int t = 0; t < kRestartTries && !sent; ++t) {
         if (ApplicationEnding() || !Usable()) break;
@@ -181,12 +188,6 @@ bool FirmwareDownload::RestartAfterUpdate() {
         observer_.DownloadEnded();
     }
 
-    // Only the updated keyboard, on its own port, may be taken for it when it comes back.
-    device_.ClaimOnlyPort = port_;
-    struct Forget {
-        TClassDevice& device;
-        ~Forget() { device.ClaimOnlyPort.clear(); }
-    } forget{device_};
     // The keyboard leaves the bus (or is already back under a new bus number) ...
     auto left = [&] { return !Usable() || device_.HidDevice->BusNumber() != bus; };
     if (WaitUntil(left, leaveTimeoutMs_) == WaitResult::TimedOut) return false;
