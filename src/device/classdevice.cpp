@@ -346,11 +346,6 @@ void TClassDevice::DestroyPages() {
     PagesDestroyed();
 }
 
-void TClassDevice::RedrawPages() {
-    for (auto& page : Pages)
-        if (page) page->Redraw();
-}
-
 void TClassDevice::ClearProfileLinks() {
     for (auto& link : ProfileLinks) link.fill(0);
 }

@@ -119,7 +119,6 @@ public:
     // open, `commit` when the user saved.
     virtual void LightSyncUpdate(const LightSyncData* /*data*/, bool /*commit*/, bool /*preview*/) {
     }
-    virtual void ReservedOperation() {}
     virtual bool SupportsLightSync() const { return true; }
     virtual bool SupportsMouseFunctions() const { return true; }
     virtual bool SupportsDpiFunction() const { return true; }
@@ -164,7 +163,6 @@ public:
     void ShowProfile(int index);
     void SwitchPage(int index);
     void DestroyPages();
-    void RedrawPages();
     void ClearProfileLinks();
     int PageTabCaptionId(int i) const;
     int PageTitleId(int i) const;

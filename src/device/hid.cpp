@@ -41,15 +41,6 @@ const HidCollectionInfo& TJvHidDevice::Collection() const {
     return node_->info.collections.at(collection_);
 }
 
-bool TJvHidDevice::GetValueCaps(std::vector<HidValueCap>& out, std::size_t room) const {
-    out.clear();
-    if (reportType_ < 0 || reportType_ > 2) return false;
-    const auto& values = Collection().values[reportType_];
-    if (values.size() > room) return false;
-    out = values;
-    return true;
-}
-
 bool TJvHidDevice::HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const {
     const auto& caps = Collection().Values(type);
     return std::any_of(caps.begin(), caps.end(),

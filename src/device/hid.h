@@ -104,11 +104,6 @@ public:
     std::size_t CollectionIndex() const { return collection_; }
     const HidCollectionInfo& Collection() const;
 
-    // 0 input, 1 output, 2 feature: the report type GetValueCaps lists.
-    void SetReportTypeParam(int type) { reportType_ = type; }
-    // Value capabilities of the chosen type in this device's collection; false when they do
-    // not fit `room` entries.
-    bool GetValueCaps(std::vector<HidValueCap>& out, std::size_t room = 256) const;
     bool HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const;
 
     // Output report: byte 0 is the report id.
@@ -130,7 +125,6 @@ private:
     HidAttributes attributes_;
     HidCaps caps_;
     QString productName_, busNumber_, path_, portIdentity_;
-    int reportType_ = 0;
     bool pluggedIn_ = true;
     bool checkedOut_ = false;
     bool open_ = false;

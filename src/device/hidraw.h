@@ -65,8 +65,6 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
     bool UsesReportIds() const { return usesReportIds_; }
-    // The node exists but this user may not open it.
-    bool AccessDenied() const { return info_.accessDenied; }
 
 private:
     void ReadReady();

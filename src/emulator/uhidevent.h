@@ -100,8 +100,10 @@ using Id = Field<std::uint32_t, kBody>;
 using Error = Field<std::uint16_t, Id::end>;
 }  // namespace setreply
 
-static_assert(input2::Data::end <= kEventSize && output::ReportType::end <= kEventSize &&
-              getreply::Data::end <= kEventSize && setreport::Data::end <= kEventSize);
+static_assert(input2::Data::end <= kEventSize);
+static_assert(output::ReportType::end <= kEventSize);
+static_assert(getreply::Data::end <= kEventSize);
+static_assert(setreport::Data::end <= kEventSize);
 
 // One event from the kernel, checked.
 struct KernelEvent {

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) return Usage();
-    const QString folder = args[1], file = args[2], out = args[3];
+    const QString &folder = args[1], &file = args[2], &out = args[3];
     struct Action {
         QString option, name;
     };

@@ -64,9 +64,13 @@ public:
     // --- state other parts check ---
     bool UpdateBusy() const { return updateBusy_; }
     bool DownloadRunning() const { return downloadRunning_; }
-    TClassDevice* UpdatingDevice() const { return updatingDevice_; }
     // The device whose normal transfers are refused: the one being updated while its download
     // runs.
+    // The device the update runs for, from the download's start until the update has ended
+    // (its restart and return included).
+    const TClassDevice* DeviceUnderUpdate() const {
+        return updateBusy_ ? updatingDevice_ : nullptr;
+    }
     const TClassDevice* DeviceBeingUpdated() const {
         return downloadRunning_ ? updatingDevice_ : nullptr;
     }

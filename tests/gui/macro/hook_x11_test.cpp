@@ -1,6 +1,6 @@
-// The keyboard hook on a real X server (Xvfb, started here): a client of the test's own types
-// through XTest with known pauses; the hook reports the keys with their scan codes, flags and
-// the server's times, and swallowed keys do not reach our window.
+// The keyboard hook on a real X server (Xvfb, started by the test program): a client of the test's
+// own types through XTest with known pauses; the hook reports the keys with their scan codes, flags
+// and the server's times, and swallowed keys do not reach our window.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../../support/qtapp.h"
-#include "../../support/xvfb.h"
 #include "common/wait.h"
 #include "keyfunc/keynames.h"
 #include "x11/x11keyhook.h"
@@ -210,16 +209,3 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    rv57::test::EnsureGuiApp();
-    return RUN_ALL_TESTS();
-}

@@ -38,7 +38,6 @@ public:
         QDir().mkpath(sys_ + "/class/hidraw");
         QDir().mkpath(dev_);
     }
-    QString Sys() const { return sys_; }
     QString Dev() const { return dev_; }
 
     // A HID device with the ids and its node `name` (the node file only when `withNode`).
