@@ -103,7 +103,9 @@ TEST(UpdateWindowInhibitor, HeldForTheWholeUpdateAndReleasedHoweverItEnds) {
         EXPECT_EQ(logind.arguments.value(3), QStringLiteral("block"));
         EXPECT_GT(watch.looks, 0);
         EXPECT_EQ(watch.held, watch.looks);
-        if (c.cutAt == 0) EXPECT_GT(watch.offBus, 0) << "the restart was watched";
+        if (c.cutAt == 0) {
+            EXPECT_GT(watch.offBus, 0) << "the restart was watched";
+        }
         EXPECT_TRUE(logind.Released());
         rig.bus->ClearFaults();
         if (c.cutAt > 0) break;

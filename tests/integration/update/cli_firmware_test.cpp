@@ -193,7 +193,9 @@ TEST_F(FirmwareCli, AFlashCutAtAnyTransferLeavesAKeyboardThatIsListedAndFlashedA
         const Outcome& o = outcomes[static_cast<std::size_t>(n)];
         const bool said = o.firstOut.find(success) != std::string::npos;
         EXPECT_EQ(o.first == 0, said) << o.firstOut;
-        if (o.first == 0) EXPECT_NE(o.listed.find(newVersion), std::string::npos) << o.listed;
+        if (o.first == 0) {
+            EXPECT_NE(o.listed.find(newVersion), std::string::npos) << o.listed;
+        }
         // The cut lands inside the flash up to its last transfer, and past it the flash is whole.
         EXPECT_EQ(o.first == 0, n > kTransfers) << o.firstOut;
         EXPECT_EQ(o.devices, 0);
