@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "common/status.h"
+#include "common/result.h"
 #include "device/hiddescriptor.h"
 
 namespace rv57 {
@@ -53,15 +53,15 @@ public:
                       std::function<void()> gone) = 0;
     virtual void Close() = 0;
     // Output report, byte 0 the report id; `written` is the number of bytes taken.
-    virtual Status Write(std::span<const std::uint8_t> report, std::size_t& written) = 0;
+    virtual Result<void> Write(std::span<const std::uint8_t> report, std::size_t& written) = 0;
     // The same answering only the number of bytes taken, or -1.
     int Write(std::span<const std::uint8_t> report) {
         std::size_t written = 0;
-        return Write(report, written) ? static_cast<int>(written) : -1;
+        return Write(report, written).IsOk() ? static_cast<int>(written) : -1;
     }
     // Feature reports, byte 0 the report id both ways.
-    virtual Status SetFeature(std::span<const std::uint8_t> report) = 0;
-    virtual Status GetFeature(std::span<std::uint8_t> report) = 0;
+    virtual Result<void> SetFeature(std::span<const std::uint8_t> report) = 0;
+    virtual Result<void> GetFeature(std::span<std::uint8_t> report) = 0;
 };
 
 class HidBackend {
@@ -106,10 +106,20 @@ public:
 
     bool HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const;
 
-    // Output report: byte 0 is the report id.
-    Status WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
-    Status SetFeature(std::uint8_t* data, std::size_t size);
-    Status GetFeature(std::uint8_t* data, std::size_t size);
+    // Output report: byte 0 is the report id. True on success.
+    bool WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
+        return TryWriteFile(data, length, written).IsOk();
+    }
+    bool SetFeature(std::uint8_t* data, std::size_t size) {
+        return TrySetFeature(data, size).IsOk();
+    }
+    bool GetFeature(std::uint8_t* data, std::size_t size) {
+        return TryGetFeature(data, size).IsOk();
+    }
+    // The same transfers, saying why they failed.
+    Result<void> TryWriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
+    Result<void> TrySetFeature(std::uint8_t* data, std::size_t size);
+    Result<void> TryGetFeature(std::uint8_t* data, std::size_t size);
 
 private:
     friend class TJvHidDeviceController;
@@ -117,7 +127,7 @@ private:
     bool Acquire();
     void Release();
     void Unplugged();
-    Status CanTransfer(const std::uint8_t* data, std::size_t size) const;
+    Result<void> CanTransfer(const std::uint8_t* data, std::size_t size) const;
 
     TJvHidDeviceController* owner_;
     std::shared_ptr<HidNode> node_;

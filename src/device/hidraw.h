@@ -58,9 +58,9 @@ public:
               std::function<void()> gone) override;
     void Close() override;
     using HidBackendDevice::Write;
-    Status Write(std::span<const std::uint8_t> report, std::size_t& written) override;
-    Status SetFeature(std::span<const std::uint8_t> report) override;
-    Status GetFeature(std::span<std::uint8_t> report) override;
+    Result<void> Write(std::span<const std::uint8_t> report, std::size_t& written) override;
+    Result<void> SetFeature(std::span<const std::uint8_t> report) override;
+    Result<void> GetFeature(std::span<std::uint8_t> report) override;
 
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
@@ -71,7 +71,7 @@ private:
     void Lost();
     void LostLater();
     // What a failed transfer's error number means; a vanished device is reported as gone.
-    Status Failure(int error, bool reading);
+    Error Failure(int error, bool reading);
 
     HidrawDeviceInfo info_;
     bool usesReportIds_ = true;

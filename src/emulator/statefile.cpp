@@ -49,16 +49,8 @@ std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state) {
     return {rec.bytes.begin(), rec.bytes.end()};
 }
 
-std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes,
-                                                 QString* why) {
-    auto fail = [why](const char* reason) -> std::optional<EmulatorState> {
-        if (why) *why = QString::fromLatin1(reason);
-        return std::nullopt;
-    };
-    auto done = [why](EmulatorState state) -> std::optional<EmulatorState> {
-        if (why) why->clear();
-        return state;
-    };
+Result<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes) {
+    auto fail = [](const char* reason) { return Error(ErrorKind::Invalid, reason); };
     constexpr const char* kWrongSize = "the file has the wrong size for an emulator state";
     constexpr const char* kNotState = "the file is not an emulator state";
     constexpr const char* kUnknownFormat = "the emulator state has an unknown format version";
@@ -82,7 +74,7 @@ std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> b
         if (rec.Get<statefile::v1::Sum>() !=
             AddSum16(rec.Span<statefile::v1::Summed>(), statefile::kSumStart))
             return fail(kBadSum);
-        return done(CommonPart(rec));
+        return CommonPart(rec);
     }
     StateFileRecord rec;
     if (!rec.Assign(bytes)) return fail(kWrongSize);
@@ -97,24 +89,21 @@ std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> b
     state.applicationWritten =
         (rec.Get<statefile::Flags>() & statefile::kFlagApplicationWritten) != 0;
     std::ranges::copy(rec.Span<statefile::Application>(), state.application.begin());
-    return done(state);
+    return state;
 }
 
 bool SaveEmulatorState(const QString& path, const EmulatorState& state) {
     return WriteFileAtomic(path, EncodeEmulatorState(state));
 }
 
-std::optional<EmulatorState> LoadEmulatorState(const QString& path, QString* why) {
+Result<EmulatorState> LoadEmulatorState(const QString& path) {
     // Twice the record's size is enough to tell a too-long file from a right one.
     auto data = ReadWholeFile(path, static_cast<qint64>(statefile::kSize) * 2);
-    if (!data) {
-        if (why) *why = QStringLiteral("the emulator state file cannot be read or is too large");
-        return std::nullopt;
-    }
+    if (!data)
+        return Error(ErrorKind::NotFound, "the emulator state file cannot be read or is too large");
     return DecodeEmulatorState(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
-                                      static_cast<std::size_t>(data->size())),
-        why);
+                                      static_cast<std::size_t>(data->size())));
 }
 
 }  // namespace rv57::emu

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "emulator/bootloader.h"
 #include "emulator/memorymap.h"
 
@@ -73,12 +74,10 @@ using StateFileRecordV1 = Record<statefile::v1::kSize>;
 
 std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state);
 
-// Nothing, with the reason in `why`, unless `bytes` is exactly one intact state record of
-// either format.
-std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes,
-                                                 QString* why = nullptr);
+// Fails, saying why, unless `bytes` is exactly one intact state record of either format.
+Result<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes);
 
 bool SaveEmulatorState(const QString& path, const EmulatorState& state);
-std::optional<EmulatorState> LoadEmulatorState(const QString& path, QString* why = nullptr);
+Result<EmulatorState> LoadEmulatorState(const QString& path);
 
 }  // namespace rv57::emu

@@ -11,6 +11,7 @@
 
 #include "lang/stringtable.h"
 #include "skin/bmpmask.h"
+#include "skin/errortext.h"
 #include "skin/skin.h"
 #include "skin/skinfile.h"
 #include "skincaptions/captionlist.h"
@@ -76,13 +77,14 @@ int main(int argc, char** argv) {
         QFile list(captionList);
         if (!list.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("cannot read %1").arg(captionList));
-        const rv57::captions::Parse parsed =
+        const rv57::Result<std::vector<rv57::captions::Window>> parsed =
             rv57::captions::ParseCaptionList(QString::fromUtf8(list.readAll()));
-        if (!parsed.ok()) return Fail(QStringLiteral("%1: %2").arg(captionList, parsed.error));
+        if (parsed.IsError())
+            return Fail(rv57::ErrorText(parsed.Err().In(captionList.toStdString())));
         skin->SetSkinFont(rv57::captions::CaptionFontFace(*table), table->Charset(), false);
         QString wanted = file;
         wanted.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        for (const rv57::captions::Window& w : parsed.windows) {
+        for (const rv57::captions::Window& w : parsed.Value()) {
             if (w.file.compare(wanted, Qt::CaseInsensitive) != 0) continue;
             for (const rv57::captions::Entry& e : w.entries) {
                 if (!skin->FindButton(e.name))

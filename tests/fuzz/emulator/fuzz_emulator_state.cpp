@@ -131,18 +131,17 @@ void Exercise(const emu::EmulatorState& state) {
 }
 
 void Check(std::span<const std::uint8_t> input) {
-    QString why;
-    const auto state = emu::DecodeEmulatorState(input, &why);
-    if (!state) {
-        Require(!why.isEmpty());
+    const auto state = emu::DecodeEmulatorState(input);
+    if (state.IsError()) {
+        Require(!state.Err().Reason().empty());
         return;
     }
-    const auto again = emu::EncodeEmulatorState(*state);
+    const auto again = emu::EncodeEmulatorState(state.Value());
     // The current format comes back byte for byte; an older one as the same state.
     if (input.size() == emu::statefile::kSize) Require(std::ranges::equal(again, input));
     const auto decoded = emu::DecodeEmulatorState(again);
-    Require(decoded && *decoded == *state);
-    Exercise(*state);
+    Require(decoded.IsOk() && decoded.Value() == state.Value());
+    Exercise(state.Value());
 }
 
 }  // namespace

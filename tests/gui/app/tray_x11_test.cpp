@@ -235,7 +235,7 @@ TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
 }
 
 TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
@@ -250,7 +250,7 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     };
     const auto before = mapping();
     // Nothing is focused on purpose: the key events go nowhere that matters.
-    const X11Typist::Result r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
+    const X11Typist::Typed r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
     EXPECT_EQ(r.typed, 2);
     EXPECT_EQ(r.untypable, QStringLiteral("\u0001"));
     EXPECT_NE(mapping(), before);
@@ -276,7 +276,7 @@ TEST(KeysOnX, HeldModifiersAreLetGoForTheTextAndHeldAgain) {
     };
     for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XSync(dpy, False);
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     EXPECT_EQ(typist->Type(QStringLiteral("wq")).typed, 2);
     auto typed = [&] {
@@ -304,7 +304,7 @@ const bool kTypeAndWaitMode =
     test::RegisterX11TestMode("--type-and-wait", [](int argc, char** argv) {
         if (argc != 3) return 2;
         QCoreApplication app(argc, argv);
-        auto typist = X11Typist::Open();
+        auto typist = X11Typist::Open().ValueOr(nullptr);
         if (!typist) return 1;
         typist->Type(QString::fromUtf8(argv[2]));
         std::printf("typed\n");
@@ -404,12 +404,12 @@ TEST(KeysOnX, TextComesOutAsWrittenInASecondLayoutAndUnderCapsLock) {
     const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
     QProcess client;
     ASSERT_TRUE(StartClient(client, recorded));
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     // Latin letters of both cases (not in the second layout), digits, punctuation, and
     // letters the second layout has.
     const QString text = QStringLiteral("Hello, World 42! \u0416\u0436 aA");
-    const X11Typist::Result r = typist->Type(text);
+    const X11Typist::Typed r = typist->Type(text);
     EXPECT_EQ(r.typed, text.size());
     EXPECT_TRUE(r.untypable.isEmpty()) << r.untypable.toStdString();
     auto typed = [&] {

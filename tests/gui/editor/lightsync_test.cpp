@@ -25,7 +25,9 @@ namespace {
 std::optional<LightSyncData> FileSetting(const MainWindowRig& rig) {
     const auto content = ReadWholeFile(rig.configFolder + kLightSyncFileName);
     if (!content) return std::nullopt;
-    return ParseLightSyncFile(*content).data;
+    const Result<LightSyncData> parsed = ParseLightSyncFile(*content);
+    if (parsed.IsError()) return std::nullopt;
+    return parsed.Value();
 }
 
 }  // namespace

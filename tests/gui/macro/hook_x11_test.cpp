@@ -45,15 +45,13 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     Typist typist;
     ASSERT_TRUE(typist.Ready());
     Seen seen;
-    QString why;
-    auto hook = X11KeyHook::Install(
-        [&](const HookKeyEvent& e) {
-            seen.events.push_back(e);
-            return false;
-        },
-        &why);
-    ASSERT_NE(hook, nullptr) << why.toStdString();
-    EXPECT_EQ(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    auto installed = X11KeyHook::Install([&](const HookKeyEvent& e) {
+        seen.events.push_back(e);
+        return false;
+    });
+    ASSERT_TRUE(installed.IsOk()) << installed.Err().Reason();
+    auto hook = std::move(installed).Value();
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsError());
 
     constexpr std::uint8_t E = kKeyEventExtended, I = kKeyEventInjected;
     struct Case {
@@ -107,7 +105,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     QTest::qWait(300);
     EXPECT_EQ(seen.events.size(), before);
     // And a new one can be installed.
-    EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsOk());
 }
 
 // The recorder removes the hook from inside its handler when the code list fills up.
@@ -117,10 +115,10 @@ TEST(KeyHookX11, TheHandlerMayRemoveTheHook) {
     std::unique_ptr<X11KeyHook> hook;
     int calls = 0;
     hook = X11KeyHook::Install([&](const HookKeyEvent&) {
-        ++calls;
-        hook.reset();
-        return true;
-    });
+               ++calls;
+               hook.reset();
+               return true;
+           }).ValueOr(nullptr);
     ASSERT_NE(hook, nullptr);
     const unsigned q = typist.Code(XK_q);
     typist.Key(q, true);
@@ -131,7 +129,7 @@ TEST(KeyHookX11, TheHandlerMayRemoveTheHook) {
     QTest::qWait(200);
     EXPECT_EQ(calls, 1);
     // Gone for good: another can take its place.
-    EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsOk());
 }
 
 // The desktop's names come from the server's keyboard map: letters upper-cased, keys without a
@@ -185,9 +183,9 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
     Seen seen;
     const unsigned x = typist.Code(XK_x);
     auto hook = X11KeyHook::Install([&](const HookKeyEvent& e) {
-        seen.events.push_back(e);
-        return e.vk == x && QApplication::activeWindow() != nullptr;
-    });
+                    seen.events.push_back(e);
+                    return e.vk == x && QApplication::activeWindow() != nullptr;
+                }).ValueOr(nullptr);
     ASSERT_NE(hook, nullptr);
     for (unsigned long sym : {XK_x, XK_y, XK_x, XK_z}) {
         typist.Key(typist.Code(sym), true);

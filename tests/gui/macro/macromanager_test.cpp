@@ -387,10 +387,10 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
             EXPECT_EQ(rig.dialogs->lastFileName, "Run");
         },
         "Cancel"));
-    const MacroFileCheck out = CheckMacroFileAt(rig.dir.filePath("out.macro"));
-    ASSERT_TRUE(out.ok) << out.reason.toStdString();
-    EXPECT_EQ(MacroNameOf(out.record), "Run");
-    EXPECT_EQ(StoredWords(out.record), (Words{kRightDown, kDelay20, kRightUp}));
+    const Result<KeyRecord> out = CheckMacroFileAt(rig.dir.filePath("out.macro"));
+    ASSERT_TRUE(out.IsOk()) << out.Err().Reason();
+    EXPECT_EQ(MacroNameOf(out.Value()), "Run");
+    EXPECT_EQ(StoredWords(out.Value()), (Words{kRightDown, kDelay20, kRightUp}));
 }
 
 TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {

@@ -215,7 +215,7 @@ TEST_F(BootLoaderTest, ErasedFlashKeepsTheKeyboardInItsBootLoaderAcrossPowerAndS
     };
     inBootLoader(kb);
 
-    EmulatedRv57 reloaded(emu::DecodeEmulatorState(emu::EncodeEmulatorState(kb.State())).value());
+    EmulatedRv57 reloaded(emu::DecodeEmulatorState(emu::EncodeEmulatorState(kb.State())).Value());
     reloaded.SetHost(&host);
     inBootLoader(reloaded);
 
