@@ -34,7 +34,7 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./usr/bin/rv57 ./usr/bin/rv57ctl ./usr/lib/udev/rules.d/70-rv57.rules
              ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
              ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
-             ./etc/xdg/autostart/rv57.desktop)
+             ./etc/xdg/autostart/rv57.desktop ./usr/share/metainfo/com.example.rv57.metainfo.xml)
     string(REPLACE "." "\\." pattern "${path}")
     if(NOT listing MATCHES " ${pattern}( |\n)")
         fail("the package lacks ${path}:\n${listing}")
@@ -111,6 +111,11 @@ foreach(entry usr/share/applications/rv57.desktop etc/xdg/autostart/rv57.desktop
         fail("desktop-file-validate ${entry}:\n${out}")
     endif()
 endforeach()
+file(GLOB metainfo ${root}/usr/share/metainfo/*.metainfo.xml)
+if(NOT metainfo)
+    fail("the package installs no AppStream metadata in /usr/share/metainfo")
+endif()
+run(${APPSTREAMCLI} validate --pedantic --no-net --no-color ${metainfo})
 
 # Removed: only the login entry stays (a conffile), and it starts nothing without the program.
 run(${dpkg} -r rv57)
