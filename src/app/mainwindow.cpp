@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -16,6 +15,7 @@
 #include "app/keyactions.h"
 #include "app/mainskinnames.h"
 #include "app/tray.h"
+#include "app/userguide.h"
 #include "common/wait.h"
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
@@ -484,8 +484,10 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             ApplyAll(false);
             return;
         case 5:
+            OpenUserGuide();
+            return;
         case 6:
-            if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
+            OpenWebAddress();
             return;
         case 8:
             PopupAtElement(&languageMenu_, skin, mainskin::kLanguage, false,

@@ -34,7 +34,8 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./usr/bin/rv57 ./usr/bin/rv57ctl ./usr/lib/udev/rules.d/70-rv57.rules
              ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
              ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
-             ./etc/xdg/autostart/rv57.desktop ./usr/share/metainfo/com.example.rv57.metainfo.xml)
+             ./etc/xdg/autostart/rv57.desktop ./usr/share/metainfo/com.example.rv57.metainfo.xml
+             ./usr/share/doc/rv57/guide.html)
     string(REPLACE "." "\\." pattern "${path}")
     if(NOT listing MATCHES " ${pattern}( |\n)")
         fail("the package lacks ${path}:\n${listing}")
@@ -97,6 +98,20 @@ if(EXISTS ${root}/usr/lib/rv57/config)
 endif()
 if(NOT EXISTS ${xdg}/rv57/Default1.RV57)
     fail("rv57ctl --emulate sync kept no profiles in ${xdg}/rv57/")
+endif()
+
+# The user guide where "?" looks for it: the README's user part as HTML, without the developers'
+# sections and without Markdown left over.
+set(guide ${root}/usr/share/doc/rv57/guide.html)
+file(READ ${guide} page)
+foreach(expected "<h3 id=\"the-main-window\">The main window</h3>" "<code>rv57ctl" "<li>"
+                 "<h2 id=\"files\">")
+    if(NOT page MATCHES "${expected}")
+        fail("the user guide lacks ${expected}")
+    endif()
+endforeach()
+if(page MATCHES "`|\n#|Benchmark figures|scripts/test")
+    fail("the user guide holds Markdown or the developers' part")
 endif()
 
 # The installed entries and metadata pass the desktop's validators.
