@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "app/accessprompt.h"
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/screenshots.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
 #include "shell/shell.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetDesktopIdentity(ProgramFolderOf(QCoreApplication::applicationFilePath()));
     const QStringList parameters = app.arguments().mid(1);
     const StartOptions options = ParseStartOptions(parameters);
 

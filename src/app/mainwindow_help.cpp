@@ -18,8 +18,9 @@ void ShowGuidePlace(const QString& problem, const QString& guide) {
     const QString where =
         QFileInfo(guide).isFile()
             ? QStringLiteral("The user guide is %1.").arg(guide)
-            : QStringLiteral("The user guide is not installed (its place is %1); \"man rv57\" "
-                             "describes the program.")
+            : QStringLiteral(
+                  "The user guide is not installed (its place is %1); \"man rv57\" "
+                  "describes the program.")
                   .arg(guide);
     ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), problem, QString(), where);
 }

@@ -46,16 +46,14 @@ struct Seen {
 
 // Notes the texts of the next message box and closes it.
 void AnswerAndNote(MainWindowRig& rig, Seen* seen) {
-    MainWindowRig::Whenever([] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
-                   [&rig, seen] {
-                       TFormHint& f = FormHint();
-                       seen->message =
-                           f.MessageSkin->FindButton(messageskin::kCaptionMessage)->Caption;
-                       seen->where =
-                           f.MessageSkin->FindButton(messageskin::kCaptionMessage1)->Caption;
-                       MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, messageskin::kOk,
-                                              &rig.input);
-                   });
+    MainWindowRig::Whenever(
+        [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+        [&rig, seen] {
+            TFormHint& f = FormHint();
+            seen->message = f.MessageSkin->FindButton(messageskin::kCaptionMessage)->Caption;
+            seen->where = f.MessageSkin->FindButton(messageskin::kCaptionMessage1)->Caption;
+            MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, messageskin::kOk, &rig.input);
+        });
 }
 
 TEST(Help, OpensTheGuideOrSaysWhereItIs) {
@@ -70,8 +68,9 @@ TEST(Help, OpensTheGuideOrSaysWhereItIs) {
         ASSERT_TRUE(rig.Click("Help"));
         ASSERT_EQ(opened.size(), 1) << fail;
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(guide));
-        EXPECT_EQ(seen.message, fail ? QStringLiteral("Nothing on this desktop opens the user guide.")
-                                     : QString());
+        EXPECT_EQ(
+            seen.message,
+            fail ? QStringLiteral("Nothing on this desktop opens the user guide.") : QString());
         EXPECT_EQ(seen.where.contains(guide), fail) << seen.where.toStdString();
 
         opened.clear();
