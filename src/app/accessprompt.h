@@ -1,11 +1,15 @@
 #pragma once
 // When the keyboard is plugged in but this user may not open its node, the program says why
-// instead of only showing no keyboard, and offers to install the access rule, then rescans.
+// instead of only showing no keyboard, and offers to install the access rule, then rescans. A
+// program without a helper only root can change (a build tree, a copied folder) shows the
+// commands for root instead of offering to run anything as root.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <set>
+
+#include "common/result.h"
 
 namespace rv57 {
 
@@ -15,17 +19,24 @@ class HidrawBackend;
 // The texts of the question and of a failed installation.
 QString AccessQuestionText();
 QString AccessQuestionDetail();
-QString AccessInstallFailedText(const QString& why);
+QString AccessInstallFailedText(const Error& error);
+// The notice of a program in `programFolder` that cannot install the rule itself: the
+// question's text and the commands for root.
+QString AccessManualText(const QString& programFolder);
 
 class AccessPrompt {
 public:
     struct Hooks {
+        // The running program's folder, whose node checker the rule shown for root runs.
+        QString programFolder;
         // The keyboard's nodes that exist but may not be opened.
         std::function<QStringList()> deniedNodes;
         // Asks the question; true when the user agreed.
         std::function<bool(const QString& message, const QString& detail)> ask;
-        // Installs the rule; false with the reason when that failed.
-        std::function<bool(QString* why)> install;
+        // Whether the rule can be installed from here (a root-owned helper beside the program).
+        std::function<bool()> canInstall;
+        // Installs the rule.
+        std::function<Result<void>()> install;
         // Tells the user something went wrong.
         std::function<void(const QString& message)> notify;
         // Looks for keyboards again.

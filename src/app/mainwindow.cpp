@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <array>
 #include <cstdio>
@@ -16,9 +18,12 @@
 #include "app/mainskinnames.h"
 #include "app/tray.h"
 #include "app/userguide.h"
+#include "common/savefile.h"
 #include "common/wait.h"
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
+#include "keyboard/profile.h"
+#include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keynames.h"
 #include "keyfunc/keyrecord.h"
@@ -35,6 +40,7 @@
 #include "skin/skinscrollbar.h"
 #include "updatewindow/updatewindow.h"
 #include "x11/x11keyhook.h"
+#include "x11/x11typing.h"
 
 namespace rv57 {
 
@@ -112,7 +118,11 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
             [this] { ShowConfigWindow(true, false); });
 
     shell_.SetPagesMadeByWindow(true);
-    if (ApplicationEnding() || !shell_.Start()) return;
+    if (ApplicationEnding()) return;
+    if (!shell_.Start()) {
+        initFailed_ = shell_.StartFailed();
+        return;
+    }
     // Private messages (a dragged main window among them) arrive at this window.
     shell_.SetMessageWindow(this);
     SetServices(this);
@@ -137,7 +147,10 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
         if (tray_) tray_->Notify(text);
     });
     // Windows tell which programs start only on an X11 session.
-    shell_.Games().SetSources(true, QGuiApplication::platformName() == QLatin1String("xcb"));
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    shell_.Games().SetSources(true, x11);
+    // Keys a killed run borrowed for typing are given back before anything else types.
+    if (x11) X11Typist::RestoreLeftoverKeys();
     connect(&shell_, &AppShell::RunKeyActionRequested, this, [this](int device, std::uint8_t code) {
         if (TClassDevice* d = St().GetDevice(device)) keyActions_->Run(*d, code);
     });
@@ -724,6 +737,24 @@ void TForm1::ExportProfile(int profile) {
     d->TransferProfileFile(false, profile, path);
 }
 
+bool TForm1::AcceptLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys) {
+    if (keys.empty()) return true;
+    const QString question = QStringLiteral(
+        "This profile has keys that start programs or type text. Take them only from a file "
+        "you trust.");
+    const QString list = DescribeLaunchAndTextKeys(keys).join(QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import"), question, QMessageBox::NoButton,
+                    this);
+    box.setInformativeText(list + QStringLiteral("\n\nImport the profile with these keys?"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* take = box.addButton(QStringLiteral("Import"), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    St().menuOpen = true;  // a dialog, as for the file dialog: profile switching waits
+    box.exec();
+    St().menuOpen = false;
+    return box.clickedButton() == take;
+}
+
 void TForm1::ImportProfile(int profile) {
     TClassDevice* d = St().GetCurrentDevice();
     if (!d || !dialogs_) return;
@@ -733,7 +764,19 @@ void TForm1::ImportProfile(int profile) {
     for (int i = 0; i < St().deviceCount; ++i)
         if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
             return;
-    if (!d->TransferProfileFile(true, profile, path)) return;
+    // Read once: the keys the user is asked about are the ones imported, whatever happens to
+    // the file meanwhile; a file that is not a profile goes on to be refused as before.
+    const std::optional<QByteArray> content = ReadWholeFile(path);
+    const ProfileParse parsed = ParseProfileBytes(content.value_or(QByteArray()));
+    if (!parsed.record) {
+        d->TransferProfileFile(true, profile, path);
+        return;
+    }
+    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
+    if (!scratch.isValid() || !WriteFileAtomic(copy, *content)) return;
+    if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);

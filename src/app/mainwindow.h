@@ -18,6 +18,7 @@
 
 #include "app/keyfunctionmenu.h"
 #include "controls/runtimecontrols.h"
+#include "keyboard/profilekeys.h"
 #include "keyfunc/macrostore.h"
 #include "lang/languagefont.h"
 #include "pages/pagewindow.h"
@@ -90,6 +91,9 @@ public:
     // The light-sync device types of the present devices.
     int PresentLightSyncTypes() const;
     void ImportProfile(int profile);
+    // Asks before an import takes keys that start programs or type text, listing them all;
+    // true when there are none or the user takes them.
+    bool AcceptLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys);
     void ExportProfile(int profile);
     // Opens `menu` at a skin element; a picked item's tag goes to `handler`.
     void PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, bool toTheRight,
@@ -152,9 +156,7 @@ public:
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
     TSkinImage* Image() const { return Image1; }
-    QMenu* LanguageMenu() { return &languageMenu_; }
     QMenu* ProfileMenu() { return &profileMenu_; }
-    QMenu* DeviceMenu() { return &deviceMenu_; }
     KeyFunctionPopup& KeyFunctionsMenu() { return keyFunctionMenu_; }
     AppShell& Shell() { return shell_; }
     bool ControlsEnabled() const { return controlsEnabled_; }

@@ -2,6 +2,7 @@
 // profile file, write a default profile, check and show profile files, check exported macros.
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "common/savefile.h"
 #include "common/utf16.h"
 #include "device/deviceevents.h"
+#include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/macrostore.h"
@@ -17,6 +19,9 @@
 namespace rv57 {
 
 namespace {
+
+// apply's confirmation that the file's launch and text keys are wanted.
+constexpr char kTrustKeysOption[] = "--trust-keys";
 
 QString Hex(std::span<const std::uint8_t> bytes) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -163,15 +168,35 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
         }
         args.remove(opt, 2);
     }
+    const bool trustKeys = args.removeAll(QLatin1String(kTrustKeysOption)) > 0;
     if (args.size() != 1) {
-        PrintError(QStringLiteral("usage: apply FILE [--profile N]"));
+        PrintError(QStringLiteral("usage: apply FILE [--profile N] [--trust-keys]"));
         return kExitUsage;
     }
     const QString file = args.front();
-    const ProfileParse parsed = ReadProfileFile(file);
+    // Read once: what is checked and shown is what is imported, whatever happens to the file.
+    const std::optional<QByteArray> bytes = ReadWholeFile(file);
+    const ProfileParse parsed = ParseProfileBytes(bytes.value_or(QByteArray()));
     if (!parsed.record) {
         PrintError(QStringLiteral("%1 is refused: %2")
-                       .arg(file, ProfileErrorText(parsed.error, QFileInfo(file).size())));
+                       .arg(file, ProfileErrorText(parsed.error, bytes ? bytes->size()
+                                                                       : QFileInfo(file).size())));
+        return kExitFailed;
+    }
+    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record));
+    if (!keys.isEmpty()) {
+        PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
+        for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);
+        if (!trustKeys) {
+            PrintError(QStringLiteral("%1 is refused: give %2 to take these keys")
+                           .arg(file, QLatin1String(kTrustKeysOption)));
+            return kExitFailed;
+        }
+    }
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
+    if (!scratch.isValid() || !WriteFileAtomic(copy, *bytes)) {
+        PrintError(QStringLiteral("%1 could not be imported: no private copy").arg(file));
         return kExitFailed;
     }
 
@@ -179,7 +204,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     if (!c.Open()) return kExitFailed;
     TClassDeviceRV57& m = *c.model;
     const int target = profile.value_or(m.ActiveProfile);
-    if (!m.TransferProfileFile(true, target, file)) {
+    if (!m.TransferProfileFile(true, target, copy)) {
         PrintError(QStringLiteral("%1 could not be imported").arg(file));
         return kExitFailed;
     }
@@ -340,9 +365,9 @@ int CmdMacro(CliContext&, const QStringList& args) {
         PrintError(QStringLiteral("usage: macro check FILE"));
         return kExitUsage;
     }
-    const MacroFileCheck check = CheckMacroFileAt(args.at(1));
-    if (!check.ok) {
-        PrintError(QStringLiteral("%1: %2").arg(args.at(1), check.reason));
+    const Result<KeyRecord> check = CheckMacroFileAt(args.at(1));
+    if (check.IsError()) {
+        PrintError(check.Err().In(args.at(1).toStdString()));
         return kExitFailed;
     }
     return kExitOk;
@@ -354,7 +379,7 @@ std::vector<CliCommand> KeyboardCommands() {
     return {
         {"read", "", CmdRead},
         {"sync", "", CmdSync},
-        {"apply", "FILE [--profile N]", CmdApply},
+        {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
         {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
         {"macro", "check FILE", CmdMacro},
     };

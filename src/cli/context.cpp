@@ -9,16 +9,6 @@
 
 namespace rv57 {
 
-void PrintError(const QString& text) {
-    std::fputs((QStringLiteral("rv57ctl: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
-               stderr);
-}
-
-void PrintLine(const QString& text) {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
 NoConfigScope::NoConfigScope() : previous_(Services()) {
     SetServices(&none_);
 }
@@ -60,15 +50,14 @@ CliContext::~CliContext() {
 
 bool CliContext::MakeEmulator() {
     if (emulator_ || failed_) return emulator_ != nullptr;
-    QString why;
-    auto made = MakeEmulatedKeyboardBus({emulatorState, emulatorDescriptor}, &why);
-    if (!made) {
-        PrintError(why);
+    Result<EmulatedKeyboardBus> made = MakeEmulatedKeyboardBus({emulatorState, emulatorDescriptor});
+    if (made.IsError()) {
+        PrintError(made.Err());
         failed_ = true;
         return false;
     }
-    pendingBus_ = std::move(made->bus);
-    emulator_ = std::move(made->keyboard);
+    pendingBus_ = std::move(made.Value().bus);
+    emulator_ = std::move(made.Value().keyboard);
     loadedState_ = emulator_->State();
     return true;
 }
@@ -92,17 +81,25 @@ TJvHidDeviceController* CliContext::Controller() {
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
         // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        // Without a runtime folder there is no lock to take, as for the program itself.
-        const QString lockPath = InstanceLockPath();
-        if (!lockPath.isEmpty()) {
-            lock_ = std::make_unique<InstanceLock>(lockPath);
-            if (lock_->Acquire() == InstanceLock::Result::AlreadyHeld) {
-                PrintError(QStringLiteral(
-                    "the RV57 program is running and owns the keyboard; exit it first"));
-                lock_.reset();
-                failed_ = true;
-                return nullptr;
-            }
+        // Without a runtime folder of this user's alone the lock means nothing: refused, as the
+        // program refuses to start.
+        const Result<QString> runtime = UserRuntimeFolder();
+        if (runtime.IsError()) {
+            PrintError(QString::fromStdString(runtime.Err().Reason()));
+            failed_ = true;
+            return nullptr;
+        }
+        lock_ = std::make_unique<InstanceLock>(InstanceLockPath());
+        const InstanceLock::Result locked = lock_->Acquire();
+        if (locked != InstanceLock::Result::Acquired) {
+            PrintError(locked == InstanceLock::Result::AlreadyHeld
+                           ? QStringLiteral(
+                                 "the RV57 program is running and owns the keyboard; exit it first")
+                           : QStringLiteral("the program's lock %1 cannot be taken")
+                                 .arg(InstanceLockPath()));
+            lock_.reset();
+            failed_ = true;
+            return nullptr;
         }
         controller_ = std::make_unique<TJvHidDeviceController>(MakeHidraw());
     }

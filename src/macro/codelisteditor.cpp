@@ -12,9 +12,12 @@
 
 #include "common/appservices.h"
 #include "keyfunc/keynames.h"
+#include "lang/textids.h"
 #include "macro/formsetup.h"
 #include "macro/macromanager.h"
 #include "macro/macrorecorder.h"
+#include "macro/macroskinnames.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -24,7 +27,6 @@ namespace {
 
 constexpr int kInsertedDelayMs = 20;
 constexpr int kUnreadableDelayMs = 10;
-constexpr int kTextDeleteContent = 180;
 
 // The text of a code word's row and its kind; nothing for words the lists do not show.
 std::optional<std::pair<QString, CodeRowKind>> DescribeCode(std::uint16_t w) {
@@ -94,16 +96,17 @@ bool CodeListEditor::UpdateControls(bool allowed) {
     const bool macro = form_.manager_->SelectedMacro() >= 0;
     const int current = CurrentRow();
     if (s)
-        s->SetButtonEnabled("Macro_Item_Delete_All",
+        s->SetButtonEnabled(macroskin::kMacroItemDeleteAll,
                             allowed && macro && !form_.Recording() && n > 0);
     const auto item = [this](const char* name) {
         return ui_.TntPopupMenuMacroEdit->findChild<QAction*>(QLatin1String(name));
     };
     if (!allowed || !macro || form_.Recording() || n == 0 || current < 0) {
         if (s)
-            s->SetButtonsEnabled({"Insert_Delay", "Macro_Item_Delete", "Macro_Item_Up",
-                                  "Macro_Item_Down", "Macro_Item_Insert"},
-                                 false);
+            s->SetButtonsEnabled(
+                {macroskin::kInsertDelay, macroskin::kMacroItemDelete, macroskin::kMacroItemUp,
+                 macroskin::kMacroItemDown, macroskin::kMacroItemInsert},
+                false);
         return false;
     }
     std::vector<int> selected;
@@ -122,12 +125,13 @@ bool CodeListEditor::UpdateControls(bool allowed) {
     show("StartRecordAfter", insert);
     show("Delete", count >= 1);
     if (s) {
-        s->SetButtonEnabled("Insert_Delay", insert);
-        s->SetButtonEnabled("Macro_Item_Delete", count >= 1);
-        s->SetButtonEnabled("Macro_Item_Up", count > 0 && selected.front() > 0);
-        s->SetButtonEnabled("Macro_Item_Down", count > 0 && selected.back() < n - 1);
-        s->SetButtonEnabled("Macro_Item_Insert", form_.InsertSkin() && form_.InsertDelaySkin() &&
-                                                     count == 1 && n < kMaxCodeRows);
+        s->SetButtonEnabled(macroskin::kInsertDelay, insert);
+        s->SetButtonEnabled(macroskin::kMacroItemDelete, count >= 1);
+        s->SetButtonEnabled(macroskin::kMacroItemUp, count > 0 && selected.front() > 0);
+        s->SetButtonEnabled(macroskin::kMacroItemDown, count > 0 && selected.back() < n - 1);
+        s->SetButtonEnabled(macroskin::kMacroItemInsert, form_.InsertSkin() &&
+                                                             form_.InsertDelaySkin() &&
+                                                             count == 1 && n < kMaxCodeRows);
     }
     return true;
 }
@@ -328,8 +332,8 @@ void CodeListEditor::MoveRows(int d) {
 }
 
 void CodeListEditor::AskDeleteAll() {
-    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), ServiceText(kTextDeleteContent), {},
-                        {}) != kModalOk)
+    if (ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                        ServiceText(text::kDeleteMacroContent), {}, {}) != kModalOk)
         return;
     busy_ = true;
     ui_.TntListBoxMacroData->clear();

@@ -9,25 +9,22 @@
 
 #include "common/appservices.h"
 #include "controls/runtimecontrols.h"
+#include "lang/textids.h"
 #include "macro/codelisteditor.h"
 #include "macro/keydialogs.h"
 #include "macro/macromanager.h"
 #include "macro/macropage.h"
 #include "macro/macrorecorder.h"
 #include "macro/macrorename.h"
+#include "macro/macroskinnames.h"
 #include "macro/releasewaitingdialogs.h"
+#include "skin/colours.h"
 #include "skin/skinruntime.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr int kTextOk = 80;
-constexpr int kTextCancel = 82;
-constexpr int kTextLeftClick = 102;
-constexpr int kTextRightClick = 103;
-constexpr int kTextMiddleClick = 104;
 // Menu captions take "&" as a mnemonic mark; a lone "-" would become a separator.
 QString MenuCaption(const QString& name) {
     if (name == QLatin1String("-")) return QStringLiteral("-&");
@@ -199,13 +196,17 @@ bool TFormSetup::Open() {
     ui_.TntListBoxMacroData->clear();
     StyleOkCancel();
 
-    static constexpr std::array<int, 5> kTitles{19, 18, 17, 54, 55};
+    // By mode: hot key, fire button, fire key, macro manager, macro selection.
+    static constexpr std::array<int, 5> kTitles{text::kComboKey, text::kMouseClick,
+                                                text::kKeyboardKeys, text::kMacroManagerMenu,
+                                                text::kSelectMacro};
     if (dialogMode_ == kMacroManager)
         page_->Build();
     else
         keys_->Build();
-    s.SetButtonLabel("Caption Title", ServiceText(kTitles[static_cast<std::size_t>(dialogMode_)]),
-                     0, 16, kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(macroskin::kCaptionTitle,
+                     ServiceText(kTitles[static_cast<std::size_t>(dialogMode_)]), 0, 16, kWhite,
+                     kFontBold, true, false, false);
 
     SwitchRecorderHook(false, true);
     const bool macroMode = dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect;
@@ -226,8 +227,8 @@ bool TFormSetup::Open() {
 
 void TFormSetup::ShowMacroName(const QString& name) {
     if (TSkin* s = skin_.get()) {
-        s->SetButtonCaption("Macro Select", name);
-        s->SetButtonCaption("Macro_Select", name);
+        s->SetButtonCaption(macroskin::kMacroSelect, name);
+        s->SetButtonCaption(macroskin::kMacroSelectBox, name);
     }
     ui_.TntEditMacroName->setText(name);
 }
@@ -235,9 +236,10 @@ void TFormSetup::ShowMacroName(const QString& name) {
 void TFormSetup::StyleOkCancel() {
     TSkin* s = skin_.get();
     if (!s) return;
-    for (auto [name, id] : {std::pair{"Ok", kTextOk}, std::pair{"Cancel", kTextCancel}})
-        s->SetButtonLabelColors(name, ServiceText(id), 0, 10, kFontBold, 0x808080, 0xC0C0C0,
-                                0xFFFFFF, 0x4B4B4B, false, false, false);
+    for (auto [name, id] :
+         {std::pair{macroskin::kOk, text::kOk}, std::pair{macroskin::kCancel, text::kCancel}})
+        s->SetButtonLabelColors(name, ServiceText(id), 0, 10, kFontBold, kGrey, kSilver, kWhite,
+                                kDarkGrey, false, false, false);
 }
 
 void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
@@ -247,11 +249,11 @@ void TFormSetup::SkinEvent(TSkin* skin, TSkinButton* control) {
         return;
     }
     const std::string& name = control->Name;
-    if (name == "Ok") {
+    if (name == macroskin::kOk) {
         CloseDialog(BuildAction(true) ? kModalOk : kModalCancel);
         return;
     }
-    if (name == "Cancel" || name == "Exit") {
+    if (name == macroskin::kCancel || name == macroskin::kExit) {
         CloseDialog(kModalCancel);
         return;
     }
@@ -361,9 +363,9 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
 void TFormSetup::FillChoiceMenu() {
     ui_.TntPopupMenu->clear();
     if (dialogMode_ == kFireButton) {
-        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextLeftClick), 0);
-        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextRightClick), 1);
-        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(kTextMiddleClick), 2);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(text::kLeftButtonClick), 0);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(text::kRightButtonClick), 1);
+        RuntimeControls::AddMenuItem(ui_.TntPopupMenu, ServiceText(text::kMiddleButtonClick), 2);
     } else if (dialogMode_ == kMacroManager || dialogMode_ == kMacroSelect) {
         store_.LoadMacroStore(false);
         RebuildMacroMenu();

@@ -10,21 +10,19 @@
 #include "common/appservices.h"
 #include "controls/runtimecontrols.h"
 #include "keyfunc/keydescription.h"
+#include "lang/textids.h"
 #include "macro/formsetup.h"
+#include "macro/macroskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0xC0C0C0;
 constexpr int kLeft = -1, kCentre = 0, kRight = 1;
 
-constexpr char kNone[] = "None";
-constexpr char kSingleKey[] = "Single Key";
-constexpr char kButton[] = "btn";
-constexpr char kMacroSelectButton[] = "Macro Select";
-constexpr std::array<const char*, 3> kLoopButtons{"Repeat Times", "Repeat Always", "Repeat Break"};
+constexpr std::array<const char*, 3> kLoopButtons{macroskin::kRepeatTimes, macroskin::kRepeatAlways,
+                                                  macroskin::kRepeatBreak};
 // Head bytes of the three loop modes, in the order of kLoopButtons.
 constexpr std::array<std::size_t, 3> kLoopBytes{KeyRecordLayout::LoopTimes::offset,
                                                 KeyRecordLayout::LoopUntilPressed::offset,
@@ -57,56 +55,60 @@ void KeyDialogs::Build() {
     TSkin& s = *skin;
     switch (form_.dialogMode_) {
         case TFormSetup::kHotKey: {
-            s.SetButtonLabelColors(kNone, ServiceText(181), kLeft, 9, kFontBold, 0x808080, kGrey,
-                                   kWhite, 0x4B4B4B, false, false, false);
-            s.MakeToggleButton(kNone, -1, false);
+            s.SetButtonLabelColors(macroskin::kNone, ServiceText(text::kNone), kLeft, 9, kFontBold,
+                                   kGrey, kSilver, kWhite, kDarkGrey, false, false, false);
+            s.MakeToggleButton(macroskin::kNone, -1, false);
             for (const HotKeyModifier& m : kHotKeyModifiers) {
-                s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, 0x808080,
-                                       kGrey, kWhite, 0x4B4B4B, false, false, false);
+                s.SetButtonLabelColors(m.section, Latin(m.caption), kLeft, 9, kFontBold, kGrey,
+                                       kSilver, kWhite, kDarkGrey, false, false, false);
                 s.MakeToggleButton(m.section, -1, false);
             }
-            s.SetButtonLabel("Caption Single Key", ServiceText(177), kLeft, 10, kWhite, kFontBold,
-                             true, false, false);
-            s.SetButtonLabel(kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
-            form_.controls_.PlaceControlOnSkin(&s, kSingleKey, ui_.TntCenterEditKeyboard, false,
-                                               kElementColour, kElementColour);
+            s.SetButtonLabel(macroskin::kCaptionSingleKey, ServiceText(text::kSingleKey), kLeft, 10,
+                             kWhite, kFontBold, true, false, false);
+            s.SetButtonLabel(macroskin::kSingleKey, {}, kCentre, 8, kWhite, 0, false, false, false);
+            form_.controls_.PlaceControlOnSkin(&s, macroskin::kSingleKey, ui_.TntCenterEditKeyboard,
+                                               false, kElementColour, kElementColour);
             break;
         }
         case TFormSetup::kFireButton:
         case TFormSetup::kFireKey: {
-            for (auto [name, id] :
-                 {std::pair{"Button Caption", 171}, std::pair{"Speed Caption", 172},
-                  std::pair{"Times Caption", 173}})
+            for (auto [name, id] : {std::pair{macroskin::kButtonCaption, text::kButton},
+                                    std::pair{macroskin::kSpeedCaption, text::kFireSpeed},
+                                    std::pair{macroskin::kTimesCaption, text::kFrequency}})
                 s.SetButtonLabel(name, ServiceText(id), kRight, 10, kWhite, kFontBold, true, false,
                                  false);
             for (auto [name, id] :
-                 {std::pair{"Speed Hint Caption", 174}, std::pair{"Times Hint Caption", 175}})
-                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kGrey, 0, true, false, false);
-            for (auto [name, edit] : {std::pair{"speed", ui_.CenterEditSpeed},
-                                      std::pair{"times", ui_.CenterEditRepeat}}) {
+                 {std::pair{macroskin::kSpeedHintCaption, text::kSpeedRangeHint},
+                  std::pair{macroskin::kTimesHintCaption, text::kNumberRangeHint}})
+                s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kSilver, 0, true, false, false);
+            for (auto [name, edit] : {std::pair{macroskin::kSpeed, ui_.CenterEditSpeed},
+                                      std::pair{macroskin::kTimes, ui_.CenterEditRepeat}}) {
                 s.SetButtonLabel(name, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
                 form_.controls_.PlaceControlOnSkin(&s, name, edit, false, kElementColour,
                                                    kElementColour);
             }
             if (form_.dialogMode_ == TFormSetup::kFireButton) {
-                s.SetButtonLabelColors(kButton, {}, kCentre, 10, kFontBold, 0x808080, kGrey,
-                                       0xFF0000, 0x4B4B4B, false, false, false);
+                s.SetButtonLabelColors(macroskin::kBtn, {}, kCentre, 10, kFontBold, kGrey, kSilver,
+                                       kRed, kDarkGrey, false, false, false);
             } else {
-                s.SetButtonLabel(kButton, {}, kCentre, 9, kWhite, kFontBold, false, false, false);
-                form_.controls_.PlaceControlOnSkin(&s, kButton, ui_.TntCenterEditKeyboard, true,
-                                                   kElementColour, kElementColour);
+                s.SetButtonLabel(macroskin::kBtn, {}, kCentre, 9, kWhite, kFontBold, false, false,
+                                 false);
+                form_.controls_.PlaceControlOnSkin(&s, macroskin::kBtn, ui_.TntCenterEditKeyboard,
+                                                   true, kElementColour, kElementColour);
             }
             break;
         }
         case TFormSetup::kMacroSelect: {
             s.MakeToggleButtons({kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]}, kLoopGroup);
             for (const char* name :
-                 {kMacroSelectButton, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
-                s.SetButtonLabelColors(name, {}, kCentre, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
-                                       0x4B4B4B, false, false, false);
+                 {macroskin::kMacroSelect, kLoopButtons[0], kLoopButtons[1], kLoopButtons[2]})
+                s.SetButtonLabelColors(name, {}, kCentre, 10, kFontBold, kGrey, kSilver, kRed,
+                                       kDarkGrey, false, false, false);
             for (auto [name, id] :
-                 {std::pair{"Caption Macro Select", 193}, std::pair{"Caption Repeat Times", 163},
-                  std::pair{"Caption Repeat Always", 164}, std::pair{"Caption Repeat Break", 165}})
+                 {std::pair{macroskin::kCaptionMacroSelect, text::kSelectMacroFromList},
+                  std::pair{macroskin::kCaptionRepeatTimes, text::kRepeat},
+                  std::pair{macroskin::kCaptionRepeatAlways, text::kRepeatUntilPress},
+                  std::pair{macroskin::kCaptionRepeatBreak, text::kRepeatUntilRelease}})
                 s.SetButtonLabel(name, ServiceText(id), kLeft, 8, kWhite, 0, true, false, false);
             break;
         }
@@ -125,7 +127,7 @@ void KeyDialogs::ShowModifiers() {
     if (s == nullptr) return;
     const KeyRecord& r = store_.EditRecord();
     const bool none = r.Get<KeyRecordLayout::HotKeyNone>() != 0;
-    s->SetButtonChecked(kNone, none);
+    s->SetButtonChecked(macroskin::kNone, none);
     for (const HotKeyModifier& m : kHotKeyModifiers) {
         s->SetButtonEnabled(m.section, !none);
         s->SetButtonChecked(m.section, !none && r.bytes[m.headByte] != 0);
@@ -151,7 +153,7 @@ void KeyDialogs::Fill(bool dialogToo) {
                 choiceMenuTag_ = MouseChoiceOf(r);
                 if (s)
                     s->SetButtonCaption(
-                        kButton,
+                        macroskin::kBtn,
                         ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(choiceMenuTag_)]));
             } else {
                 const CapturedKey key = RecordKeyAt(r, kFireKeyIndex);
@@ -170,7 +172,7 @@ void KeyDialogs::Event(TSkin* skin, TSkinButton* control) {
     KeyRecord& r = store_.EditRecord();
     switch (form_.dialogMode_) {
         case TFormSetup::kHotKey:
-            if (name == kNone) {
+            if (name == macroskin::kNone) {
                 r.Set<KeyRecordLayout::HotKeyNone>(control->Checked ? 1 : 0);
                 ShowModifiers();
                 return;
@@ -179,19 +181,20 @@ void KeyDialogs::Event(TSkin* skin, TSkinButton* control) {
                 if (name == m.section) r.bytes[m.headByte] = control->Checked ? 1 : 0;
             return;
         case TFormSetup::kFireButton:
-            if (name != kButton || !form_.host_.popupAtElement) return;
-            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, kButton, [this](int tag) {
+            if (name != macroskin::kBtn || !form_.host_.popupAtElement) return;
+            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, macroskin::kBtn, [this](int tag) {
                 if (tag < 0 || tag >= static_cast<int>(kMouseChoiceTexts.size())) return;
                 choiceMenuTag_ = tag;
                 if (TSkin* s = form_.skin_.get())
                     s->SetButtonCaption(
-                        kButton, ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
+                        macroskin::kBtn,
+                        ServiceText(kMouseChoiceTexts[static_cast<std::size_t>(tag)]));
             });
             return;
         case TFormSetup::kMacroSelect: {
-            if (name == kMacroSelectButton) {
+            if (name == macroskin::kMacroSelect) {
                 if (!form_.host_.popupAtElement) return;
-                form_.host_.popupAtElement(ui_.TntPopupMenu, skin, kMacroSelectButton,
+                form_.host_.popupAtElement(ui_.TntPopupMenu, skin, macroskin::kMacroSelect,
                                            [this](int tag) {
                                                if (tag < 0 || tag >= store_.Count()) return;
                                                form_.ShowMacroName(store_.MacroName(tag));

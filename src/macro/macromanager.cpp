@@ -6,12 +6,15 @@
 #include <QMouseEvent>
 
 #include "common/appservices.h"
+#include "lang/textids.h"
 #include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
 #include "macro/macropage.h"
 #include "macro/macrorecorder.h"
 #include "macro/macrorename.h"
 #include "macro/macrorows.h"
+#include "macro/macroskinnames.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 #include "skin/skinscrollbar.h"
@@ -19,8 +22,6 @@
 namespace rv57 {
 
 namespace {
-
-constexpr int kTextDeleteMacro = 141;
 
 // Hands events of a watched object to a function; true from it ends the event there.
 class EventHook : public QObject {
@@ -227,21 +228,21 @@ void MacroManager::Event(TSkin* skin, TSkinButton* control) {
         edit.Set<L::RecordFlags>(static_cast<std::uint8_t>((f | set) & ~clear));
     };
     // "Ok", "Cancel" and "Exit" are the form's own (they close every mode alike).
-    if (n == "BUTTON_New") {
+    if (n == macroskin::kButtonNew) {
         NewMacro();
-    } else if (n == "BUTTON_Delete") {
+    } else if (n == macroskin::kButtonDelete) {
         AskDeleteMacro();
-    } else if (n == "BUTTON_Copy") {
+    } else if (n == macroskin::kButtonCopy) {
         CopyMacro();
-    } else if (n == "BUTTON_ExportMacro") {
+    } else if (n == macroskin::kButtonExportMacro) {
         store_.ExportMacro(form_.dialogs_);
-    } else if (n == "BUTTON_ImportMacro") {
+    } else if (n == macroskin::kButtonImportMacro) {
         store_.ImportMacro(form_.dialogs_);
         UpdateNewImport(true);
-    } else if (n == "BUTTON_Start_Record" || n == "BUTTON_Record_Start" ||
-               n == "BUTTON_Record_Stop") {
+    } else if (n == macroskin::kButtonStartRecord || n == macroskin::kButtonRecordStart ||
+               n == macroskin::kButtonRecordStop) {
         form_.recorder_->StartRecordFromMain();
-    } else if (n == "BUTTON_Delay_ON_OFF") {
+    } else if (n == macroskin::kButtonDelayOnOff) {
         control->Checked ? setFlags(kFlagRecordDelays, 0) : setFlags(0, kFlagRecordDelays);
     } else if (n == kMacroDelayButtons[0]) {
         setFlags(kFlagRecordDelays, kFlagFixedDelay);
@@ -249,30 +250,30 @@ void MacroManager::Event(TSkin* skin, TSkinButton* control) {
         setFlags(0, kFlagRecordDelays | kFlagFixedDelay);
     } else if (n == kMacroDelayButtons[2]) {
         setFlags(kFlagRecordDelays | kFlagFixedDelay, 0);
-    } else if (n == "Record Before" || n == "Record After") {
-        skin->IsButtonChecked("Record After") ? setFlags(kFlagRecordAfter, 0)
-                                              : setFlags(0, kFlagRecordAfter);
+    } else if (n == macroskin::kRecordBefore || n == macroskin::kRecordAfter) {
+        skin->IsButtonChecked(macroskin::kRecordAfter) ? setFlags(kFlagRecordAfter, 0)
+                                                       : setFlags(0, kFlagRecordAfter);
     } else if (const int loop = IndexOfName(
                    {kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2]}, n);
                loop >= 0) {
         edit.Set<L::LoopTimes>(loop == 0 ? 1 : 0);
         edit.Set<L::LoopUntilPressed>(loop == 1 ? 1 : 0);
         edit.Set<L::LoopUntilReleased>(loop == 2 ? 1 : 0);
-    } else if (n == "Macro_Select") {
+    } else if (n == macroskin::kMacroSelectBox) {
         if (form_.host_.popupAtElement)
-            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, "Macro_Select",
+            form_.host_.popupAtElement(ui_.TntPopupMenu, skin, macroskin::kMacroSelectBox,
                                        [this](int tag) { PickMacro(tag); });
-    } else if (n == "Insert_Delay") {
+    } else if (n == macroskin::kInsertDelay) {
         form_.codeList_->MenuCommand(QStringLiteral("InsertDelay"));
-    } else if (n == "Macro_Item_Delete") {
+    } else if (n == macroskin::kMacroItemDelete) {
         form_.codeList_->MenuCommand(QStringLiteral("Delete"));
-    } else if (n == "Macro_Item_Delete_All") {
+    } else if (n == macroskin::kMacroItemDeleteAll) {
         form_.codeList_->AskDeleteAll();
-    } else if (n == "Macro_Item_Insert") {
+    } else if (n == macroskin::kMacroItemInsert) {
         form_.OpenInsertPage(control->Checked ? form_.recorder_->InsertMenuTag() / 2 + 1 : 0);
-    } else if (n == "Macro_Item_Up") {
+    } else if (n == macroskin::kMacroItemUp) {
         form_.codeList_->MoveRows(-1);
-    } else if (n == "Macro_Item_Down") {
+    } else if (n == macroskin::kMacroItemDown) {
         form_.codeList_->MoveRows(+1);
     }
 }
@@ -314,11 +315,12 @@ void MacroManager::SelectMacro(int index) {
     ui_.CenterEditFixedDelay->setEnabled(v);
     ui_.TntEditMacroName->setEnabled(!form_.InsertRecording());
     if (TSkin* s = form_.Skin()) {
-        s->SetButtonsEnabled({"BUTTON_Delay_ON_OFF", kMacroDelayButtons[0], kMacroDelayButtons[1],
-                              kMacroDelayButtons[2], "Record Before", "Record After",
-                              kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2]},
-                             v);
-        s->SetButtonEnabled("Macro_Select",
+        s->SetButtonsEnabled(
+            {macroskin::kButtonDelayOnOff, kMacroDelayButtons[0], kMacroDelayButtons[1],
+             kMacroDelayButtons[2], macroskin::kRecordBefore, macroskin::kRecordAfter,
+             kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2]},
+            v);
+        s->SetButtonEnabled(macroskin::kMacroSelectBox,
                             ui_.TntListBoxMacro->count() > 0 && !form_.InsertRecording());
     }
     form_.UpdateRowControls(v);
@@ -330,9 +332,10 @@ void MacroManager::UpdateMacroButtons(bool enable) {
     TSkin* s = form_.Skin();
     if (!s) return;
     const bool on = enable && !form_.InsertRecording() && SelectedMacro() >= 0;
-    s->SetButtonEnabled("BUTTON_Delete", on);
-    s->SetButtonEnabled("BUTTON_ExportMacro", on && !MacroNameOf(store_.EditRecord()).isEmpty());
-    s->SetButtonEnabled("BUTTON_Copy", on && store_.Count() < kMacroStoreCapacity);
+    s->SetButtonEnabled(macroskin::kButtonDelete, on);
+    s->SetButtonEnabled(macroskin::kButtonExportMacro,
+                        on && !MacroNameOf(store_.EditRecord()).isEmpty());
+    s->SetButtonEnabled(macroskin::kButtonCopy, on && store_.Count() < kMacroStoreCapacity);
 }
 
 void MacroManager::UpdateNewImport(bool enable) {
@@ -340,7 +343,7 @@ void MacroManager::UpdateNewImport(bool enable) {
     if (!s) return;
     const bool room =
         store_.Count() < kMacroStoreCapacity || store_.FindMacroByName(QString()) >= 0;
-    s->SetButtonsEnabled({"BUTTON_New", "BUTTON_ImportMacro"},
+    s->SetButtonsEnabled({macroskin::kButtonNew, macroskin::kButtonImportMacro},
                          enable && !form_.InsertRecording() && room);
 }
 
@@ -354,9 +357,10 @@ void MacroManager::EnableMainControls(bool flag) {
     UpdateNewImport(flag);
     if (TSkin* s = form_.Skin())
         s->SetButtonsEnabled(
-            {"BUTTON_Delay_ON_OFF", "Repeat Always", "Macro_Select", kMacroDelayButtons[0],
-             kMacroDelayButtons[1], kMacroDelayButtons[2], "Record Before", "Record After",
-             kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2], "Ok"},
+            {macroskin::kButtonDelayOnOff, macroskin::kRepeatAlways, macroskin::kMacroSelectBox,
+             kMacroDelayButtons[0], kMacroDelayButtons[1], kMacroDelayButtons[2],
+             macroskin::kRecordBefore, macroskin::kRecordAfter, kMacroLoopButtons[0],
+             kMacroLoopButtons[1], kMacroLoopButtons[2], macroskin::kOk},
             flag);
     form_.UpdateRowControls(flag);
 }
@@ -404,8 +408,8 @@ void MacroManager::CopyMacro() {
 }
 
 void MacroManager::AskDeleteMacro() {
-    if (ShowSkinMessage(QStringLiteral("skin_message.ini"), ServiceText(kTextDeleteMacro), {},
-                        {}) != kModalOk)
+    if (ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                        ServiceText(text::kDeleteMacroQuestion), {}, {}) != kModalOk)
         return;
     store_.DeleteMacro(SelectedRow());
     form_.RebuildMacroMenu();

@@ -9,46 +9,21 @@
 
 #include "common/appservices.h"
 #include "controls/runtimecontrols.h"
+#include "lang/textids.h"
 #include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
 #include "macro/macromanager.h"
 #include "macro/macrorecorder.h"
 #include "macro/macrorename.h"
 #include "macro/macrorows.h"
+#include "macro/macroskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kGrey = 0xC0C0C0;
 constexpr int kDefaultRowHeight = 16;
-
-enum TextId : int {
-    kTextSave = 83,
-    kTextRecordBefore = 142,
-    kTextRecordAfter = 143,
-    kTextEditDelay = 146,
-    kTextDelete = 147,
-    kTextMacroName = 158,
-    kTextMacroData = 159,
-    kTextDelayOn = 160,
-    kTextDelayOff = 161,
-    kTextDelayFixed = 162,
-    kTextRepeat = 163,
-    kTextRepeatUntilPress = 164,
-    kTextRepeatUntilRelease = 165,
-    kTextPlaybackOption = 184,
-    kTextMacroSelect = 185,
-    kTextDelayTime = 186,
-    kTextRecordMode = 187,
-    kTextColumnNo = 188,
-    kTextColumnDevice = 189,
-    kTextColumnAction = 190,
-    kTextColumnKey = 191,
-    kTextInsertDelayBefore = 196,
-    kTextInsertDelayAfter = 197,
-};
 
 // Row menu items, in order, with their texts; their index is their Tag.
 struct RowItem {
@@ -56,20 +31,20 @@ struct RowItem {
     int text;
 };
 constexpr RowItem kRowItems[] = {
-    {"StartRecordBefore", kTextRecordBefore},
-    {"StartRecordAfter", kTextRecordAfter},
-    {"InsertDelay", kTextInsertDelayBefore},
-    {"InsertDelay1", kTextInsertDelayAfter},
-    {"EditDelay", kTextEditDelay},
-    {"Delete", kTextDelete},
+    {"StartRecordBefore", text::kRecordBefore},
+    {"StartRecordAfter", text::kRecordAfter},
+    {"InsertDelay", text::kInsertDelayBefore},
+    {"InsertDelay1", text::kInsertDelayAfter},
+    {"EditDelay", text::kEditDelay},
+    {"Delete", text::kDelete},
 };
-constexpr int kInsertItemTexts[] = {kTextRecordBefore, kTextRecordAfter, kTextInsertDelayBefore,
-                                    kTextInsertDelayAfter};
+constexpr int kInsertItemTexts[] = {text::kRecordBefore, text::kRecordAfter,
+                                    text::kInsertDelayBefore, text::kInsertDelayAfter};
 
-constexpr const char* kCodeListSection = "BUTTON_List_key_sequence_ex";
+constexpr const char* kCodeListSection = macroskin::kButtonListKeySequenceEx;
 constexpr const char* kColumnSections[] = {
-    "BUTTON_List_key_sequence_ex_No", "BUTTON_List_key_sequence_ex_Device",
-    "BUTTON_List_key_sequence_ex_Action", "BUTTON_List_key_sequence_ex_Key"};
+    macroskin::kButtonListKeySequenceExNo, macroskin::kButtonListKeySequenceExDevice,
+    macroskin::kButtonListKeySequenceExAction, macroskin::kButtonListKeySequenceExKey};
 
 }  // namespace
 
@@ -86,83 +61,85 @@ void MacroPage::Build() {
         insertItems[i]->setText(ServiceText(kInsertItemTexts[i]));
 
     // 2. Buttons.
-    s.SetButtonCaption("Ok", ServiceText(kTextSave));
-    s.MakeToggleButton("Macro_Item_Insert", -1, false);
-    s.MakeToggleButton("BUTTON_Start_Record", -1, false);
-    s.SetButtonLabelColors("BUTTON_Start_Record", {}, 0, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
-                           0x4B4B4B, false, false, false);
-    s.SetButtonLabelColors("Macro_Select", {}, -1, 10, kFontBold, 0x808080, kGrey, 0xFF0000,
-                           0x4B4B4B, false, false, false);
+    s.SetButtonCaption(macroskin::kOk, ServiceText(text::kSave));
+    s.MakeToggleButton(macroskin::kMacroItemInsert, -1, false);
+    s.MakeToggleButton(macroskin::kButtonStartRecord, -1, false);
+    s.SetButtonLabelColors(macroskin::kButtonStartRecord, {}, 0, 10, kFontBold, kGrey, kSilver,
+                           kRed, kDarkGrey, false, false, false);
+    s.SetButtonLabelColors(macroskin::kMacroSelectBox, {}, -1, 10, kFontBold, kGrey, kSilver, kRed,
+                           kDarkGrey, false, false, false);
 
     // 3. Macro choice and name.
-    s.SetButtonLabel("Caption Macro Select", ServiceText(kTextMacroSelect), -1, 10, kWhite,
+    s.SetButtonLabel(macroskin::kCaptionMacroSelect, ServiceText(text::kMacroSelect), -1, 10,
+                     kWhite, kFontBold, true, false, false);
+    s.SetButtonLabel(macroskin::kEditMacroName, {}, -1, 9, kWhite, kFontBold, true, false, false);
+    form_.rename_->Reset(s.FindButton(macroskin::kEditMacroName) != nullptr);
+    s.SetButtonLabel(macroskin::kCaptionMacroName, ServiceText(text::kAssignMacro), 0, 12, kWhite,
                      kFontBold, true, false, false);
-    s.SetButtonLabel("Edit_Macro_Name", {}, -1, 9, kWhite, kFontBold, true, false, false);
-    form_.rename_->Reset(s.FindButton("Edit_Macro_Name") != nullptr);
-    s.SetButtonLabel("Caption Macro Name", ServiceText(kTextMacroName), 0, 12, kWhite, kFontBold,
-                     true, false, false);
 
     // Linked caption of a radio button, in the state colours.
-    const auto linkedCaption = [&s](const char* button, const char* caption, int text, int size) {
-        s.SetButtonLabelColors(caption, ServiceText(text), -1, size, kFontBold, 0x808080, kGrey,
-                               kWhite, 0x4B4B4B, false, false, false);
+    const auto linkedCaption = [&s](const char* button, const char* caption, int id, int size) {
+        s.SetButtonLabelColors(caption, ServiceText(id), -1, size, kFontBold, kGrey, kSilver,
+                               kWhite, kDarkGrey, false, false, false);
         s.LinkButtons(button, caption, true, true, false);
     };
 
     // 4. Loop mode.
-    s.SetButtonLabelColors("Caption Insert Option", ServiceText(kTextPlaybackOption), -1, 10,
-                           kFontBold, 0x808080, kGrey, kWhite, 0x4B4B4B, false, false, false);
+    s.SetButtonLabelColors(macroskin::kCaptionInsertOption, ServiceText(text::kPlaybackOption), -1,
+                           10, kFontBold, kGrey, kSilver, kWhite, kDarkGrey, false, false, false);
     s.MakeToggleButtons({kMacroLoopButtons[0], kMacroLoopButtons[1], kMacroLoopButtons[2]}, 1);
-    linkedCaption(kMacroLoopButtons[0], "Caption Edit Times", kTextRepeat, 9);
-    linkedCaption(kMacroLoopButtons[1], "Caption BUTTON_LoopTimes_Until_Press",
-                  kTextRepeatUntilPress, 9);
-    linkedCaption(kMacroLoopButtons[2], "Caption BUTTON_LoopTimes_Until_Release",
-                  kTextRepeatUntilRelease, 9);
-    form_.PlaceNumberField(s, "Edit_Times", "Caption Edit Times",
+    linkedCaption(kMacroLoopButtons[0], macroskin::kCaptionEditTimes, text::kRepeat, 9);
+    linkedCaption(kMacroLoopButtons[1], macroskin::kCaptionButtonLoopTimesUntilPress,
+                  text::kRepeatUntilPress, 9);
+    linkedCaption(kMacroLoopButtons[2], macroskin::kCaptionButtonLoopTimesUntilRelease,
+                  text::kRepeatUntilRelease, 9);
+    form_.PlaceNumberField(s, macroskin::kEditTimes, macroskin::kCaptionEditTimes,
                            QStringLiteral("Macro_RepeatEdit.bmp"), ui_.CenterEditRepeat, true);
 
     // 5. Delay mode.
-    s.SetButtonLabel("Caption Delay Time", ServiceText(kTextDelayTime), -1, 12, kWhite, kFontBold,
+    s.SetButtonLabel(macroskin::kCaptionDelayTime, ServiceText(text::kDelayTime), -1, 12, kWhite,
+                     kFontBold, true, false, false);
+    s.SetButtonLabel(macroskin::kCaptionEditDelay, QStringLiteral("ms"), -1, 9, kWhite, kFontBold,
                      true, false, false);
-    s.SetButtonLabel("Caption Edit Delay", QStringLiteral("ms"), -1, 9, kWhite, kFontBold, true,
-                     false, false);
     s.MakeToggleButtons({kMacroDelayButtons[0], kMacroDelayButtons[1], kMacroDelayButtons[2]}, 2);
-    linkedCaption(kMacroDelayButtons[0], "Caption Delay On", kTextDelayOn, 9);
-    linkedCaption(kMacroDelayButtons[1], "Caption Delay Off", kTextDelayOff, 9);
-    linkedCaption(kMacroDelayButtons[2], "Caption Delay Fixed", kTextDelayFixed, 9);
-    form_.PlaceNumberField(s, "Edit_Fixed_Delay", "Caption Delay Fixed",
+    linkedCaption(kMacroDelayButtons[0], macroskin::kCaptionDelayOn, text::kRecordDelay, 9);
+    linkedCaption(kMacroDelayButtons[1], macroskin::kCaptionDelayOff, text::kWithoutDelay, 9);
+    linkedCaption(kMacroDelayButtons[2], macroskin::kCaptionDelayFixed, text::kDelay, 9);
+    form_.PlaceNumberField(s, macroskin::kEditFixedDelay, macroskin::kCaptionDelayFixed,
                            QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditFixedDelay, true);
 
     // 6. Record position.
-    s.SetButtonLabel("Caption Record Mode", ServiceText(kTextRecordMode), -1, 10, kWhite, kFontBold,
-                     true, false, false);
-    s.MakeToggleButtons({"Record Before", "Record After"}, 3);
-    for (auto [button, caption, text] :
-         {std::tuple{"Record Before", "Caption Record Before", kTextRecordBefore},
-          std::tuple{"Record After", "Caption Record After", kTextRecordAfter}}) {
-        s.SetButtonLabel(caption, ServiceText(text), -1, 10, kWhite, kFontBold, false, false,
-                         false);
+    s.SetButtonLabel(macroskin::kCaptionRecordMode, ServiceText(text::kRecordMode), -1, 10, kWhite,
+                     kFontBold, true, false, false);
+    s.MakeToggleButtons({macroskin::kRecordBefore, macroskin::kRecordAfter}, 3);
+    for (auto [button, caption, id] :
+         {std::tuple{macroskin::kRecordBefore, macroskin::kCaptionRecordBefore,
+                     text::kRecordBefore},
+          std::tuple{macroskin::kRecordAfter, macroskin::kCaptionRecordAfter,
+                     text::kRecordAfter}}) {
+        s.SetButtonLabel(caption, ServiceText(id), -1, 10, kWhite, kFontBold, false, false, false);
         s.LinkButtons(button, caption, true, true, false);
     }
 
     // 7. Macro list.
-    s.SetButtonLabel("BUTTON_List_MacroName", {}, 0, 9, kWhite, kFontBold, true, false, false);
-    form_.controls_.PlaceControlOnSkin(&s, "BUTTON_List_MacroName", ui_.TntListBoxMacro, false,
-                                       kElementColour, kElementColour);
-    const TSkinButton* itemHeight = s.FindButton("BUTTON_List_MacroName ItemHeight");
+    s.SetButtonLabel(macroskin::kButtonListMacroName, {}, 0, 9, kWhite, kFontBold, true, false,
+                     false);
+    form_.controls_.PlaceControlOnSkin(&s, macroskin::kButtonListMacroName, ui_.TntListBoxMacro,
+                                       false, kElementColour, kElementColour);
+    const TSkinButton* itemHeight = s.FindButton(macroskin::kButtonListMacroNameItemHeight);
     form_.manager_->SetRowHeight(itemHeight && itemHeight->HitArea.Height() > 0
                                      ? itemHeight->HitArea.Height()
                                      : kDefaultRowHeight);
 
     // 8. Code list and its columns.
     s.SetButtonLabel(kCodeListSection, {}, 0, 9, kWhite, kFontBold, true, false, false);
-    for (auto [caption, text] : {std::pair{"Caption Key SeqEx NO", kTextColumnNo},
-                                 std::pair{"Caption Key SeqEx Device", kTextColumnDevice},
-                                 std::pair{"Caption Key SeqEx Action", kTextColumnAction},
-                                 std::pair{"Caption Key SeqEx Key", kTextColumnKey}})
-        s.SetButtonLabel(caption, ServiceText(text), 0, 9, kGrey, kFontBold, true, false, false);
-    s.SetButtonLabel("Caption Macro Data", ServiceText(kTextMacroData), 0, 12, kWhite, kFontBold,
-                     true, false, false);
+    for (auto [caption, id] : {std::pair{macroskin::kCaptionKeySeqExNo, text::kColumnNumber},
+                               std::pair{macroskin::kCaptionKeySeqExDevice, text::kColumnDevice},
+                               std::pair{macroskin::kCaptionKeySeqExAction, text::kColumnAction},
+                               std::pair{macroskin::kCaptionKeySeqExKey, text::kColumnKey}})
+        s.SetButtonLabel(caption, ServiceText(id), 0, 9, kSilver, kFontBold, true, false, false);
+    s.SetButtonLabel(macroskin::kCaptionMacroData, ServiceText(text::kKeyCombination), 0, 12,
+                     kWhite, kFontBold, true, false, false);
     const TSkinButton* listSection = s.FindButton(kCodeListSection);
     const int listLeft = listSection ? listSection->HitArea.Left : 0;
     if (listSection) s.SetButtonEnabled(kCodeListSection, false);
@@ -191,7 +168,7 @@ void MacroPage::Build() {
     form_.recorder_->BuildInsertPages();
 
     // 10. The rest.
-    s.MakeToggleButton("BUTTON_Delay_ON_OFF", -1, false);
+    s.MakeToggleButton(macroskin::kButtonDelayOnOff, -1, false);
     s.BringSkinToFront();
     form_.SetRecording(false, false);
     ui_.TntListBoxMacroData->setFocus(Qt::OtherFocusReason);
@@ -211,16 +188,16 @@ void MacroPage::Fill(bool dialogToo) {
     const std::uint8_t f = edit.Get<L::RecordFlags>();
     const bool on = f & kFlagRecordDelays, fixed = f & kFlagFixedDelay;
     if (TSkin* s = form_.Skin()) {
-        s->SetButtonCaption("Macro_Select", name);
-        s->SetButtonChecked("BUTTON_Delay_ON_OFF", on);
-        s->SetButtonChecked("Repeat Always", edit.Get<L::LoopUntilPressed>() != 0);
-        s->SetButtonChecked("Repeat Times", edit.Get<L::LoopTimes>() != 0);
-        s->SetButtonChecked("Repeat Break", edit.Get<L::LoopUntilReleased>() != 0);
+        s->SetButtonCaption(macroskin::kMacroSelectBox, name);
+        s->SetButtonChecked(macroskin::kButtonDelayOnOff, on);
+        s->SetButtonChecked(macroskin::kRepeatAlways, edit.Get<L::LoopUntilPressed>() != 0);
+        s->SetButtonChecked(macroskin::kRepeatTimes, edit.Get<L::LoopTimes>() != 0);
+        s->SetButtonChecked(macroskin::kRepeatBreak, edit.Get<L::LoopUntilReleased>() != 0);
         s->SetButtonChecked(kMacroDelayButtons[0], on && !fixed);
         s->SetButtonChecked(kMacroDelayButtons[1], !on && !fixed);
         s->SetButtonChecked(kMacroDelayButtons[2], fixed);
-        s->SetButtonChecked("Record After", (f & kFlagRecordAfter) != 0);
-        s->SetButtonChecked("Record Before", (f & kFlagRecordAfter) == 0);
+        s->SetButtonChecked(macroskin::kRecordAfter, (f & kFlagRecordAfter) != 0);
+        s->SetButtonChecked(macroskin::kRecordBefore, (f & kFlagRecordAfter) == 0);
         s->SetButtonChecked(kMacroLoopButtons[0], edit.Get<L::LoopTimes>() != 0);
         s->SetButtonChecked(kMacroLoopButtons[1], edit.Get<L::LoopUntilPressed>() != 0);
         s->SetButtonChecked(kMacroLoopButtons[2], edit.Get<L::LoopUntilReleased>() != 0);
@@ -235,7 +212,7 @@ void MacroPage::Fill(bool dialogToo) {
         insert->SetButtonChecked(kMacroDelayButtons[0], insertOn && !insertFixed);
         insert->SetButtonChecked(kMacroDelayButtons[1], !insertOn && !insertFixed);
         insert->SetButtonChecked(kMacroDelayButtons[2], insertFixed);
-        insert->SetButtonChecked("BUTTON_Delay_ON_OFF", insertOn);
+        insert->SetButtonChecked(macroskin::kButtonDelayOnOff, insertOn);
     }
     if (TSkin* s = form_.Skin()) s->RedrawButton({}, false);
 }

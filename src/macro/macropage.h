@@ -2,6 +2,8 @@
 // The macro manager's page: laid out from its skin (captions, radio groups, number fields, the
 // two lists and their columns, the insert pages), filled from the record and read back into it.
 
+#include "macro/macroskinnames.h"
+
 namespace rv57 {
 
 class MacroStore;
@@ -9,10 +11,11 @@ struct SetupWidgets;
 class TFormSetup;
 
 // The page's radio groups of loop and delay modes.
-inline constexpr const char* kMacroLoopButtons[] = {
-    "BUTTON_LoopTimes", "BUTTON_LoopTimes_Until_Press", "BUTTON_LoopTimes_Until_Release"};
-inline constexpr const char* kMacroDelayButtons[] = {"BUTTON_Delay_ON", "BUTTON_Delay_OFF",
-                                                     "BUTTON_Delay_ON_FIXED"};
+inline constexpr const char* kMacroLoopButtons[] = {macroskin::kButtonLoopTimes,
+                                                    macroskin::kButtonLoopTimesUntilPress,
+                                                    macroskin::kButtonLoopTimesUntilRelease};
+inline constexpr const char* kMacroDelayButtons[] = {
+    macroskin::kButtonDelayOn, macroskin::kButtonDelayOff, macroskin::kButtonDelayOnFixed};
 
 class MacroPage {
 public:

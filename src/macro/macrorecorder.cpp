@@ -14,9 +14,13 @@
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/keynames.h"
 #include "keyfunc/keyrecorder.h"
+#include "lang/textids.h"
 #include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
 #include "macro/macromanager.h"
+#include "macro/macroskinnames.h"
+#include "skin/colours.h"
+#include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 
 namespace rv57 {
@@ -25,27 +29,20 @@ namespace {
 
 using L = KeyRecordLayout;
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kInsertDelayDefaultMs = 20;
 
-// Language texts.
-constexpr int kTextSelectMacroFirst = 140;
-constexpr int kTextInsertDelayCaption = 144;
-constexpr int kTextDelayOn = 160, kTextDelayOff = 161, kTextDelayFixed = 162;
-constexpr int kTextInsert = 183, kTextPlaybackOption = 184;
-constexpr int kTextStart = 194, kTextStop = 195;
-constexpr int kTextSave = 83;
 // Captions of the insert modes 0..3: record before, record after, delay before, delay after.
-constexpr std::array<int, 4> kInsertModeTexts{142, 143, 196, 197};
+constexpr std::array<int, 4> kInsertModeTexts{text::kRecordBefore, text::kRecordAfter,
+                                              text::kInsertDelayBefore, text::kInsertDelayAfter};
 
-constexpr std::string_view kMainRecordButtons[] = {"BUTTON_Start_Record", "BUTTON_Record_Start",
-                                                   "BUTTON_Record_Stop"};
-constexpr std::string_view kDelayButtons[] = {"BUTTON_Delay_ON", "BUTTON_Delay_OFF",
-                                              "BUTTON_Delay_ON_FIXED"};
+constexpr std::string_view kMainRecordButtons[] = {
+    macroskin::kButtonStartRecord, macroskin::kButtonRecordStart, macroskin::kButtonRecordStop};
+constexpr std::string_view kDelayButtons[] = {macroskin::kButtonDelayOn, macroskin::kButtonDelayOff,
+                                              macroskin::kButtonDelayOnFixed};
 
 void StyleStateButton(TSkin& skin, std::string_view name, const QString& text, int align,
                       std::uint32_t down) {
-    skin.SetButtonLabelColors(name, text, align, 10, kFontBold, 0x808080, 0xC0C0C0, down, 0x4B4B4B,
+    skin.SetButtonLabelColors(name, text, align, 10, kFontBold, kGrey, kSilver, down, kDarkGrey,
                               false, false, false);
 }
 
@@ -133,16 +130,17 @@ bool MacroRecorder::AddRecordedRow(const QString& text, std::uint32_t value, boo
 void MacroRecorder::SetRecording(bool on, bool apply) {
     recording_ = on;
     if (TSkin* main = form_.skin_.get()) {
-        main->SetButtonChecked("BUTTON_Start_Record", on);
-        main->SetButtonCaption("BUTTON_Start_Record", ServiceText(on ? kTextStop : kTextStart));
-        main->SetButtonChecked("BUTTON_Record_Start", on);
-        main->SetButtonEnabled("BUTTON_Record_Start", !on);
-        main->SetButtonEnabled("BUTTON_Record_Stop", on);
+        main->SetButtonChecked(macroskin::kButtonStartRecord, on);
+        main->SetButtonCaption(macroskin::kButtonStartRecord,
+                               ServiceText(on ? text::kStop : text::kStart));
+        main->SetButtonChecked(macroskin::kButtonRecordStart, on);
+        main->SetButtonEnabled(macroskin::kButtonRecordStart, !on);
+        main->SetButtonEnabled(macroskin::kButtonRecordStop, on);
         if (!apply && !insertRecording_) {
             const bool selected = form_.manager_->SelectedMacro() >= 0;
-            main->SetButtonEnabled("BUTTON_Start_Record", on || selected);
-            main->SetButtonEnabled("BUTTON_Record_Start", !on && selected);
-            main->SetButtonEnabled("BUTTON_Record_Stop", on && selected);
+            main->SetButtonEnabled(macroskin::kButtonStartRecord, on || selected);
+            main->SetButtonEnabled(macroskin::kButtonRecordStart, !on && selected);
+            main->SetButtonEnabled(macroskin::kButtonRecordStop, on && selected);
         }
     }
     if (!apply) return;
@@ -175,8 +173,8 @@ void MacroRecorder::SetRecording(bool on, bool apply) {
 void MacroRecorder::StartRecordFromMain() {
     insertRecording_ = false;
     if (!recording_ && form_.manager_->SelectedMacro() < 0) {
-        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), ServiceText(kTextSelectMacroFirst),
-                        {}, {});
+        ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile),
+                        ServiceText(text::kSelectMacroFirst), {}, {});
         SetRecording(false, false);
         if (TSkin* main = form_.skin_.get()) main->ResetSkinMouse();
         return;
@@ -196,40 +194,41 @@ void MacroRecorder::BuildInsertPages() {
     insert_.reset();
     TSkin* main = form_.skin_.get();
     const AppServices* services = Services();
-    const TSkinButton* place = main ? main->FindButton("Page Insert Option") : nullptr;
+    const TSkinButton* place = main ? main->FindButton(macroskin::kPageInsertOption) : nullptr;
     if (!place || !services) return;
     const int left = place->HitArea.Left, top = place->HitArea.Top;
     const auto handler = form_.SkinHandler();
-    insert_ = TSkin::CreateSkin(services->SkinsFolder(), QStringLiteral("skin_macro_insert.ini"),
-                                &form_, handler, left, top);
-    main->SetButtonVisible("Page Insert Option", false);
+    insert_ =
+        TSkin::CreateSkin(services->SkinsFolder(), QString::fromLatin1(macroskin::kMacroInsertFile),
+                          &form_, handler, left, top);
+    main->SetButtonVisible(macroskin::kPageInsertOption, false);
     if (!insert_) return;
     TSkin& page = *insert_;
-    if (const TSkinButton* inner = page.FindButton("Page Insert Option")) {
+    if (const TSkinButton* inner = page.FindButton(macroskin::kPageInsertOption)) {
         delay_ = TSkin::CreateSkin(services->SkinsFolder(),
-                                   QStringLiteral("skin_macro_insert_delay.ini"), &form_, handler,
-                                   left + inner->HitArea.Left, top + inner->HitArea.Top);
-        page.SetButtonVisible("Page Insert Option", false);
+                                   QString::fromLatin1(macroskin::kMacroInsertDelayFile), &form_,
+                                   handler, left + inner->HitArea.Left, top + inner->HitArea.Top);
+        page.SetButtonVisible(macroskin::kPageInsertOption, false);
     }
 
-    StyleStateButton(page, "Ok", ServiceText(kTextSave), 0, 0xFFFFFF);
-    StyleStateButton(page, "Cancel", ServiceText(kTextCancel), 0, 0xFFFFFF);
-    StyleStateButton(page, "BUTTON_Start_Record", ServiceText(kTextStart), 0, 0xFFFFFF);
-    page.MakeToggleButton("BUTTON_Start_Record", -1, false);
-    StyleStateButton(page, "Insert Mode Select", ServiceText(InsertModeText(insertMenuTag_)), -1,
-                     0xFF0000);
+    StyleStateButton(page, macroskin::kOk, ServiceText(text::kSave), 0, kWhite);
+    StyleStateButton(page, macroskin::kCancel, ServiceText(text::kCancel), 0, kWhite);
+    StyleStateButton(page, macroskin::kButtonStartRecord, ServiceText(text::kStart), 0, kWhite);
+    page.MakeToggleButton(macroskin::kButtonStartRecord, -1, false);
+    StyleStateButton(page, macroskin::kInsertModeSelect,
+                     ServiceText(InsertModeText(insertMenuTag_)), -1, kRed);
     page.MakeToggleButtons({kDelayButtons[0], kDelayButtons[1], kDelayButtons[2]}, 1);
-    page.MakeToggleButton("BUTTON_Delay_ON_OFF", -1, false);
-    for (auto [caption, text] : {std::pair{"Caption Delay On", kTextDelayOn},
-                                 std::pair{"Caption Delay Off", kTextDelayOff},
-                                 std::pair{"Caption Delay Fixed", kTextDelayFixed}})
-        page.SetButtonLabel(caption, ServiceText(text), -1, 8, kWhite, 0, false, false, false);
-    form_.PlaceNumberField(page, "Edit_Fixed_Delay", "Caption Delay Fixed",
+    page.MakeToggleButton(macroskin::kButtonDelayOnOff, -1, false);
+    for (auto [caption, id] : {std::pair{macroskin::kCaptionDelayOn, text::kRecordDelay},
+                               std::pair{macroskin::kCaptionDelayOff, text::kWithoutDelay},
+                               std::pair{macroskin::kCaptionDelayFixed, text::kDelay}})
+        page.SetButtonLabel(caption, ServiceText(id), -1, 8, kWhite, 0, false, false, false);
+    form_.PlaceNumberField(page, macroskin::kEditFixedDelay, macroskin::kCaptionDelayFixed,
                            QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditFixedDelay1, false);
     if (TSkin* delay = delay_.get()) {
-        delay->SetButtonLabel("Caption Delay Fixed", ServiceText(kTextInsertDelayCaption), -1, 10,
-                              kWhite, kFontBold, false, false, false);
-        form_.PlaceNumberField(*delay, "Edit_Fixed_Delay", "Caption Delay Fixed",
+        delay->SetButtonLabel(macroskin::kCaptionDelayFixed, ServiceText(text::kInsertDelay), -1,
+                              10, kWhite, kFontBold, false, false, false);
+        form_.PlaceNumberField(*delay, macroskin::kEditFixedDelay, macroskin::kCaptionDelayFixed,
                                QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditInsertDelay,
                                false);
     }
@@ -251,29 +250,32 @@ void MacroRecorder::OpenInsertPage(int page) {
     if (page == 0) {
         SetRecording(false, false);
         form_.EnableMainControls(true);
-        main->SetButtonCaption("Caption Insert Option", ServiceText(kTextPlaybackOption));
-        main->SetButtonChecked("Macro_Item_Insert", false);
+        main->SetButtonCaption(macroskin::kCaptionInsertOption, ServiceText(text::kPlaybackOption));
+        main->SetButtonChecked(macroskin::kMacroItemInsert, false);
         form_.UpdateRowControls(true);
         main->BringSkinToFront();
-        form_.controls_.PlaceControlOnSkin(main, "Edit_Times", ui_.CenterEditRepeat, false,
+        form_.controls_.PlaceControlOnSkin(main, macroskin::kEditTimes, ui_.CenterEditRepeat, false,
                                            kElementColour, kElementColour);
         return;
     }
     for (std::string_view b : kMainRecordButtons) main->SetButtonEnabled(b, false);
     form_.EnableMainControls(false);
     UpdateInsertControls(true);
-    main->SetButtonCaption("Caption Insert Option", ServiceText(kTextInsert));
-    insert->SetButtonCaption("Insert Mode Select", ServiceText(InsertModeText(insertMenuTag_)));
+    main->SetButtonCaption(macroskin::kCaptionInsertOption, ServiceText(text::kInsert));
+    insert->SetButtonCaption(macroskin::kInsertModeSelect,
+                             ServiceText(InsertModeText(insertMenuTag_)));
     insert->BringSkinToFront();
     if (page == 1) {
-        insert->SetButtonEnabled("Ok", false);
-        form_.controls_.PlaceControlOnSkin(insert, "Edit_Fixed_Delay", ui_.CenterEditFixedDelay1,
-                                           false, kElementColour, kElementColour);
+        insert->SetButtonEnabled(macroskin::kOk, false);
+        form_.controls_.PlaceControlOnSkin(insert, macroskin::kEditFixedDelay,
+                                           ui_.CenterEditFixedDelay1, false, kElementColour,
+                                           kElementColour);
     } else {
-        insert->SetButtonEnabled("Ok", true);
+        insert->SetButtonEnabled(macroskin::kOk, true);
         delay->BringSkinToFront();
-        form_.controls_.PlaceControlOnSkin(delay, "Edit_Fixed_Delay", ui_.CenterEditInsertDelay,
-                                           false, kElementColour, kElementColour);
+        form_.controls_.PlaceControlOnSkin(delay, macroskin::kEditFixedDelay,
+                                           ui_.CenterEditInsertDelay, false, kElementColour,
+                                           kElementColour);
     }
 }
 
@@ -284,43 +286,44 @@ void MacroRecorder::UpdateInsertControls(bool flag) {
     if (!insert) return;
     const bool recordingHere = insertRecording_ && recording_;
     const int rows = ui_.TntListBoxMacroData->count();
-    insert->SetButtonChecked("BUTTON_Start_Record", recordingHere);
-    insert->SetButtonCaption("BUTTON_Start_Record",
-                             ServiceText(recordingHere ? kTextStop : kTextStart));
-    insert->SetButtonEnabled("BUTTON_Start_Record", rows < kMaxCodeRows);
-    insert->SetButtonEnabled("Insert Mode Select", flag);
+    insert->SetButtonChecked(macroskin::kButtonStartRecord, recordingHere);
+    insert->SetButtonCaption(macroskin::kButtonStartRecord,
+                             ServiceText(recordingHere ? text::kStop : text::kStart));
+    insert->SetButtonEnabled(macroskin::kButtonStartRecord, rows < kMaxCodeRows);
+    insert->SetButtonEnabled(macroskin::kInsertModeSelect, flag);
     for (std::string_view b : kDelayButtons) insert->SetButtonEnabled(b, flag);
-    insert->SetButtonEnabled("Ok", recording_ || (snapshotTaken_ && rows != snapshot_.rowCount));
+    insert->SetButtonEnabled(macroskin::kOk,
+                             recording_ || (snapshotTaken_ && rows != snapshot_.rowCount));
 }
 
 void MacroRecorder::PageEvent(TSkin* skin, TSkinButton* control) {
     if (!control || skin != insert_.get()) return;
     const std::string& name = control->Name;
     auto& flags = insertSettings_.bytes[L::RecordFlags::offset];
-    if (name == "Insert Mode Select") {
+    if (name == macroskin::kInsertModeSelect) {
         if (form_.host_.popupAtElement) {
             QPointer<TFormSetup> guard(&form_);
-            form_.host_.popupAtElement(ui_.TntPopupMenuMacroInsert, skin, "Insert Mode Select",
-                                       [this, guard](int tag) {
+            form_.host_.popupAtElement(ui_.TntPopupMenuMacroInsert, skin,
+                                       macroskin::kInsertModeSelect, [this, guard](int tag) {
                                            if (!guard || tag < 0 || tag > 3) return;
                                            insertMenuTag_ = tag;
                                            OpenInsertPage(tag / 2 + 1);
                                        });
         }
-    } else if (name == "BUTTON_Delay_ON") {
+    } else if (name == macroskin::kButtonDelayOn) {
         flags = static_cast<std::uint8_t>((flags | kFlagRecordDelays) & ~kFlagFixedDelay);
-    } else if (name == "BUTTON_Delay_OFF") {
+    } else if (name == macroskin::kButtonDelayOff) {
         flags = static_cast<std::uint8_t>(flags & ~(kFlagRecordDelays | kFlagFixedDelay));
-    } else if (name == "BUTTON_Delay_ON_FIXED") {
+    } else if (name == macroskin::kButtonDelayOnFixed) {
         flags = static_cast<std::uint8_t>(flags | kFlagRecordDelays | kFlagFixedDelay);
-    } else if (name == "BUTTON_Delay_ON_OFF") {
+    } else if (name == macroskin::kButtonDelayOnOff) {
         flags = static_cast<std::uint8_t>(control->Checked ? flags | kFlagRecordDelays
                                                            : flags & ~kFlagRecordDelays);
-    } else if (name == "BUTTON_Start_Record") {
+    } else if (name == macroskin::kButtonStartRecord) {
         if (insertMenuTag_ == 0 || insertMenuTag_ == 1) StartInsertRecording();
-    } else if (name == "Ok") {
+    } else if (name == macroskin::kOk) {
         InsertPageOk();
-    } else if (name == "Cancel") {
+    } else if (name == macroskin::kCancel) {
         InsertPageCancel();
     }
 }

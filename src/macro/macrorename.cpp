@@ -9,12 +9,14 @@
 #include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
 #include "macro/macromanager.h"
+#include "macro/macroskinnames.h"
+#include "skin/colours.h"
 
 namespace rv57 {
 
 namespace {
 
-constexpr std::uint32_t kNameTaken = 0xFF00FF;  // fuchsia: another macro bears the typed name
+constexpr std::uint32_t kNameTaken = kFuchsia;  // another macro bears the typed name
 
 }  // namespace
 
@@ -29,9 +31,9 @@ void MacroRename::Reset(bool fixedField) {
 void MacroRename::PlaceField() {
     TSkin* s = form_.Skin();
     if (fixedField_ && s) {
-        form_.controls_.PlaceControlOnSkin(s, "Edit_Macro_Name", ui_.TntEditMacroName, false,
-                                           kElementColour, kElementColour);
-        const TSkinButton* b = s->FindButton("Edit_Macro_Name");
+        form_.controls_.PlaceControlOnSkin(s, macroskin::kEditMacroName, ui_.TntEditMacroName,
+                                           false, kElementColour, kElementColour);
+        const TSkinButton* b = s->FindButton(macroskin::kEditMacroName);
         nameTextColour_ = b ? b->NormalFont.Color : 0;
     } else {
         ui_.TntEditMacroName->hide();
@@ -50,7 +52,7 @@ void MacroRename::Start(int row) {
         QRect(list->viewport()->mapTo(&form_, r.topLeft()), r.size()));
     ui_.TntEditMacroName->setFont(list->font());
     ui_.TntEditMacroName->setFrame(false);
-    nameTextColour_ = 0x000000;
+    nameTextColour_ = kBlack;
     QPalette pal = ui_.TntEditMacroName->palette();
     pal.setColor(QPalette::Base, Qt::white);
     ui_.TntEditMacroName->setPalette(pal);
@@ -165,8 +167,8 @@ bool MacroRename::FieldsMousePress(QMouseEvent* e) {
         const QPoint at = ui_.Image1->mapFromGlobal(global);
         return b->HitArea.Contains(at.x(), at.y());
     };
-    if (left && onSection("BUTTON_New")) return false;
-    if (left && onSection("Macro_Select")) {
+    if (left && onSection(macroskin::kButtonNew)) return false;
+    if (left && onSection(macroskin::kMacroSelectBox)) {
         End(false);
         return false;
     }

@@ -125,7 +125,7 @@ inline constexpr std::array<const char*, 12> kSelectMacroNames{kCaptionTitle,
                                                                kCaptionRepeatTimes,
                                                                kCaptionRepeatAlways,
                                                                kCaptionRepeatBreak};
-inline constexpr std::array<const char*, 58> kMacroManagerNames{kCaptionTitle,
+inline constexpr std::array<const char*, 61> kMacroManagerNames{kCaptionTitle,
                                                                 kOk,
                                                                 kCancel,
                                                                 kExit,
@@ -182,8 +182,11 @@ inline constexpr std::array<const char*, 58> kMacroManagerNames{kCaptionTitle,
                                                                 kMacroItemUp,
                                                                 kMacroItemDown,
                                                                 kPageInsertOption,
-                                                                kButtonListMacroNameItemHeight};
-inline constexpr std::array<const char*, 12> kMacroInsertNames{kOk,
+                                                                kButtonListMacroNameItemHeight,
+                                                                kRepeatTimes,
+                                                                kRepeatAlways,
+                                                                kRepeatBreak};
+inline constexpr std::array<const char*, 13> kMacroInsertNames{kOk,
                                                                kCancel,
                                                                kButtonStartRecord,
                                                                kButtonDelayOn,
@@ -194,7 +197,8 @@ inline constexpr std::array<const char*, 12> kMacroInsertNames{kOk,
                                                                kCaptionDelayFixed,
                                                                kEditFixedDelay,
                                                                kPageInsertOption,
-                                                               kInsertModeSelect};
+                                                               kInsertModeSelect,
+                                                               kButtonDelayOnOff};
 inline constexpr std::array<const char*, 2> kMacroInsertDelayNames{kCaptionDelayFixed,
                                                                    kEditFixedDelay};
 

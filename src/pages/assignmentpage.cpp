@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/utf16.h"
+#include "keyboard/profilekeys.h"
 #include "keyfunc/keydescription.h"
 #include "keyfunc/keyfunctions.h"
 #include "lang/textids.h"
@@ -84,6 +85,17 @@ QString KeyCaption(const KeyRecord& record, const QString& programPath, const QS
             .fileName();
     if (code == kFunctionString && !sendString.isEmpty()) return sendString;
     return text(code);
+}
+
+QString KeyHint(const KeyRecord& record, const QString& programPath, const QString& sendString) {
+    int code = record.FunctionCode();
+    if (code == 0) {
+        const MenuItem* m = FindMenuTemplate(MenuItemId::None, record.Action());
+        code = m ? FunctionCodeOf(MenuTemplate(m->id)) : kFunctionButtonOff;
+    }
+    if (code == kFunctionLaunch && !programPath.isEmpty()) return VisibleText(programPath);
+    if (code == kFunctionString && !sendString.isEmpty()) return VisibleText(sendString);
+    return {};
 }
 
 bool AssignmentPage::MakeAuxiliary(QWidget* /*owner*/) {
@@ -193,9 +205,12 @@ void AssignmentPage::RefreshKeyCaption(int key) {
     const auto k = static_cast<std::size_t>(key);
     KeyRecord record;
     record.Assign(std::span<const std::uint8_t>(p->KeyAction(k), kKeyRecordSize));
-    s->SetButtonCaption(KeyButton(key), KeyCaption(record, ReadUtf16Buffer(p->ProgramPath(k)),
-                                                   ReadUtf16Buffer(p->SendString(k)),
-                                                   [this](int id) { return ctx_.Text(id); }));
+    const QString path = ReadUtf16Buffer(p->ProgramPath(k));
+    const QString text = ReadUtf16Buffer(p->SendString(k));
+    s->SetButtonCaption(KeyButton(key),
+                        KeyCaption(record, path, text, [this](int id) { return ctx_.Text(id); }));
+    const QString hint = KeyHint(record, path, text);
+    s->SetButtonHint(KeyButton(key), hint, !hint.isEmpty(), false);
 }
 
 }  // namespace rv57

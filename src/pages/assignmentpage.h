@@ -16,6 +16,11 @@ namespace rv57 {
 QString KeyCaption(const KeyRecord& record, const QString& programPath, const QString& sendString,
                    const std::function<QString(int)>& text);
 
+// The hint of a key on the page: the whole program path of a launch key and the whole text of
+// a text key (control characters shown), since the caption shows only a file name or the text's
+// start; empty for other keys.
+QString KeyHint(const KeyRecord& record, const QString& programPath, const QString& sendString);
+
 class AssignmentPage : public KeyboardPage {
 public:
     explicit AssignmentPage(PageContext& context) : KeyboardPage(context) {}

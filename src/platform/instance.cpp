@@ -16,8 +16,12 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "common/bytes.h"
 
@@ -34,10 +38,26 @@ struct WireMessage : Record<24> {
 };
 static_assert(WireMessage::LParam::end == WireMessage::kSize);
 
-bool OwnedPrivateFolder(const QByteArray& path) {
+// Why `path` is not a private folder of this user; nothing when it is. Opened without
+// following a link, so that what is checked is the folder itself.
+std::optional<std::string> NotPrivateFolder(const QByteArray& path) {
     struct stat st {};
-    if (lstat(path.constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    if (lstat(path.constData(), &st) != 0) return std::string("it cannot be examined");
+    if (S_ISLNK(st.st_mode)) return std::string("it is a symbolic link");
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::string("it is not a folder that can be opened");
+    const int rc = fstat(fd, &st);
+    ::close(fd);
+    if (rc != 0 || !S_ISDIR(st.st_mode)) return std::string("it is not a folder");
+    if (st.st_uid != getuid())
+        return "it belongs to user " + std::to_string(st.st_uid) + ", not to this user (" +
+               std::to_string(getuid()) + ")";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("others may use it (mode ") + mode + ", not 0700)";
+    }
+    return std::nullopt;
 }
 
 std::optional<ucred> PeerCredentials(int fd) {
@@ -49,15 +69,23 @@ std::optional<ucred> PeerCredentials(int fd) {
 
 }  // namespace
 
-QString UserRuntimeFolder() {
+Result<QString> UserRuntimeFolder() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && OwnedPrivateFolder(xdg)) {
+    if (!xdg.isEmpty() && !NotPrivateFolder(xdg)) {
         QString f = QString::fromLocal8Bit(xdg);
         return f.endsWith('/') ? f : f + '/';
     }
-    const QByteArray tmp = QByteArray("/tmp/rv57-") + QByteArray::number(getuid());
-    if (mkdir(tmp.constData(), 0700) != 0 && errno != EEXIST) return {};
-    if (!OwnedPrivateFolder(tmp)) return {};
+    QByteArray base = qgetenv("TMPDIR");
+    if (!base.startsWith('/')) base = "/tmp";
+    while (base.size() > 1 && base.endsWith('/')) base.chop(1);
+    const QByteArray tmp = base + "/rv57-" + QByteArray::number(getuid());
+    const std::string name = QString::fromLocal8Bit(tmp).toStdString();
+    if (mkdir(tmp.constData(), 0700) != 0 && errno != EEXIST)
+        return Error(ErrorKind::Failed,
+                     "the runtime folder " + name + " cannot be made: " + std::strerror(errno));
+    if (const auto why = NotPrivateFolder(tmp))
+        return Error(ErrorKind::Permission,
+                     "the runtime folder " + name + " is not this user's private folder: " + *why);
     return QString::fromLocal8Bit(tmp) + '/';
 }
 
@@ -70,10 +98,10 @@ QString InstanceFileStem(const QString& instanceName) {
 
 namespace {
 QString InstanceFile(const char* suffix) {
-    const QString dir = UserRuntimeFolder();
-    return dir.isEmpty()
-               ? QString()
-               : dir + InstanceFileStem(QLatin1String(kInstanceName)) + QLatin1String(suffix);
+    const Result<QString> dir = UserRuntimeFolder();
+    return dir.IsError() ? QString()
+                         : dir.Value() + InstanceFileStem(QLatin1String(kInstanceName)) +
+                               QLatin1String(suffix);
 }
 }  // namespace
 
@@ -138,10 +166,6 @@ void InstanceServer::Close() {
     server_.reset();
 }
 
-bool InstanceServer::IsListening() const {
-    return server_ && server_->isListening();
-}
-
 void InstanceServer::Accept() {
     while (server_ && server_->hasPendingConnections()) {
         QLocalSocket* sock = server_->nextPendingConnection();
@@ -151,28 +175,54 @@ void InstanceServer::Accept() {
             sock->deleteLater();
             continue;
         }
+        // A sender writes its message as it connects: what is there already is taken at once.
+        if (sock->bytesAvailable() < static_cast<qint64>(WireMessage::kSize))
+            sock->waitForReadyRead(0);
+        const bool whole = sock->bytesAvailable() >= static_cast<qint64>(WireMessage::kSize);
+        // More unfinished senders at once than second starts make: dropped.
+        if (!whole && pending_ >= kMaxPending) {
+            sock->abort();
+            sock->deleteLater();
+            continue;
+        }
+        ++pending_;
         auto buffer = std::make_shared<QByteArray>();
-        QPointer<QLocalSocket> guard(sock);
-        auto consume = [this, sock, buffer] {
-            buffer->append(sock->readAll());
-            if (buffer->size() < static_cast<qsizetype>(WireMessage::kSize)) {
-                if (sock->state() != QLocalSocket::ConnectedState) sock->deleteLater();
-                return;
-            }
+        auto done = std::make_shared<bool>(false);
+        // Each connection ends once: with its message, when it goes, or at its time-out.
+        auto finish = [this, sock, done] {
+            if (*done) return;
+            *done = true;
+            --pending_;
+            sock->abort();
+            sock->deleteLater();
+        };
+        auto consume = [this, sock, buffer, done, finish] {
+            if (*done) return;
+            buffer->append(sock->read(WireMessage::kSize - buffer->size()));
+            if (buffer->size() < static_cast<qsizetype>(WireMessage::kSize)) return;
             WireMessage w;
             std::memcpy(w.data(), buffer->constData(), WireMessage::kSize);
-            sock->disconnectFromServer();
-            sock->deleteLater();
-            buffer->clear();
+            finish();
             if (w.Get<WireMessage::Magic>() != WireMessage::kMagic) return;
             if (OnMessage)
                 OnMessage(InstanceMessage{w.Get<WireMessage::Message>(),
                                           w.Get<WireMessage::WParam>(),
                                           w.Get<WireMessage::LParam>()});
         };
+        if (whole) {
+            consume();
+            continue;
+        }
+        auto* timer = new QTimer(sock);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, finish);
+        timer->start(kMessageTimeoutMs);
         connect(sock, &QLocalSocket::readyRead, this, consume);
-        connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
-        if (sock->bytesAvailable() > 0) consume();
+        // What came just before the sender went is still read.
+        connect(sock, &QLocalSocket::disconnected, this, [consume, finish] {
+            consume();
+            finish();
+        });
     }
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/result.h"
+
 class QLocalServer;
 
 namespace rv57 {
@@ -21,16 +23,18 @@ namespace rv57 {
 // caption.
 inline constexpr char kInstanceName[] = "Vamu Orvo KB RV57 Gaming Device Semaphore";
 
-// The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user, else
-// /tmp/rv57-<uid>, created 0700 and checked to be ours. Ends with "/". Empty on failure.
-QString UserRuntimeFolder();
+// The per-user runtime folder: $XDG_RUNTIME_DIR when it is a private folder of this user, else
+// rv57-<uid> in $TMPDIR (an absolute path) or /tmp, created 0700. That folder must be a real
+// folder (not a link), this user's, and private (mode 0700): anyone else who made it first
+// could take the lock or the channel. Ends with "/". The error names the folder.
+Result<QString> UserRuntimeFolder();
 
 // A file-system-safe name for the instance name.
 QString InstanceFileStem(const QString& instanceName);
 
 // The program's lock file and instance socket in the per-user runtime folder; empty when
-// there is no such folder. The program and rv57ctl both take this lock before they talk to
-// a keyboard.
+// there is no such folder (UserRuntimeFolder says why). The program and rv57ctl both take this lock
+// before they talk to a keyboard.
 QString InstanceLockPath();
 QString InstanceSocketPath();
 
@@ -66,15 +70,22 @@ public:
     // Removes a stale socket and listens. False when it cannot.
     bool Listen();
     void Close();
-    bool IsListening() const;
 
     // Called for each well-formed message from a process of this user.
     std::function<void(const InstanceMessage&)> OnMessage;
+
+    // A sender has this long to send its whole message, and this many may be heard at once:
+    // a peer that connects and sends nothing only costs a moment and a slot.
+    static constexpr int kMessageTimeoutMs = 1000;
+    static constexpr int kMaxPending = 4;
+    // Connections accepted and not yet done.
+    int PendingConnections() const { return pending_; }
 
 private:
     void Accept();
     QString path_;
     std::unique_ptr<QLocalServer> server_;
+    int pending_ = 0;
 };
 
 // Sends one message to the running instance without waiting for it to be handled.

@@ -77,8 +77,19 @@ bool AppShell::InitApplication() {
     state_.betaMode = options_.beta;
     state_.deleteUserFilesOnExit = options_.destroy && options_.destroyDelete;
 
+    // Without a runtime folder that is this user's alone, another user could take the lock
+    // first or answer on the channel: the program does not start.
+    const Result<QString> runtime = UserRuntimeFolder();
+    if (runtime.IsError()) {
+        Q_EMIT FatalMessage(QStringLiteral("The RV57 program cannot start: %1.")
+                                .arg(QString::fromStdString(runtime.Err().Reason())));
+        startFailed_ = true;
+        ending_ = true;
+        SetApplicationEnding(true);
+        return false;
+    }
     lock_ = std::make_unique<InstanceLock>(LockPath());
-    const auto locked = LockPath().isEmpty() ? InstanceLock::Result::Failed : lock_->Acquire();
+    const auto locked = lock_->Acquire();
     bool second = false;
     if (locked == InstanceLock::Result::AlreadyHeld) {
         second = true;

@@ -63,6 +63,8 @@ public:
     // Ends the program as a real exit (the tray's Exit).
     void Exit();
     bool Ending() const { return ending_; }
+    // Start ended the program because it cannot run safely (its runtime folder is not private).
+    bool StartFailed() const { return startFailed_; }
 
     AppState& State() { return state_; }
     const AppState& State() const { return state_; }
@@ -156,6 +158,7 @@ private:
     std::intptr_t applicationHandle_;
     QPointer<QObject> messageWindow_;
     bool ending_ = false;
+    bool startFailed_ = false;
     bool pagesMadeByWindow_ = false;
     bool finished_ = false;
     QTimer lightSyncTimer_;

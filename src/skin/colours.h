@@ -11,6 +11,7 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 inline constexpr std::uint32_t kBlack = 0x000000;
 inline constexpr std::uint32_t kRed = 0xFF0000;
 inline constexpr std::uint32_t kYellow = 0xFFFF00;
+inline constexpr std::uint32_t kFuchsia = 0xFF00FF;   // a macro name another macro bears
 inline constexpr std::uint32_t kSilver = 0xC0C0C0;    // hover text, menu text
 inline constexpr std::uint32_t kGrey = 0x808080;      // captions, a button's resting text
 inline constexpr std::uint32_t kDimGrey = 0x646464;   // a menu's selection

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "lang/textids.h"
 #include "skin/colours.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinruntime.h"

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "lang/textids.h"
 #include "skin/skin.h"
 
 namespace rv57 {
@@ -38,10 +37,5 @@ int ShowSkinMessage(const QString& skinFile, const QString& message, const QStri
 
 // Ends an open message box with 2 (used when the shell closes its secondary windows).
 void CloseSkinMessage();
-
-// Older names of the box's texts, still used by the macro windows.
-inline constexpr int kTextWarning = text::kWarning;
-inline constexpr int kTextOk = text::kOk;
-inline constexpr int kTextCancel = text::kCancel;
 
 }  // namespace rv57

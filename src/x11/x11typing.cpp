@@ -1,12 +1,18 @@
 #include "x11/x11typing.h"
 
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-// Xlib's macros clash with Qt names: include it after Qt.
+#include "common/savefile.h"
+#include "platform/instance.h"
+
+// Xlib's macros clash with Qt names and ours (Success): include it after them.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,10 +30,53 @@ int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The note of borrowed keys: one line a key, "CODE KEYSYM" in hexadecimal, the keysym the key
+// was given on its first level.
+QByteArray BorrowedKeysText(const std::vector<std::pair<KeyCode, KeySym>>& keys) {
+    QByteArray text;
+    for (const auto& [code, sym] : keys)
+        text += QByteArray::number(code, 16) + ' ' +
+                QByteArray::number(static_cast<qulonglong>(sym), 16) + '\n';
+    return text;
+}
+
+std::vector<std::pair<KeyCode, KeySym>> ParseBorrowedKeys(const QByteArray& text) {
+    std::vector<std::pair<KeyCode, KeySym>> keys;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() != 2) continue;
+        bool codeOk = false, symOk = false;
+        const uint code = parts[0].toUInt(&codeOk, 16);
+        const qulonglong sym = parts[1].toULongLong(&symOk, 16);
+        if (codeOk && symOk && code >= 8 && code <= 255 && sym != NoSymbol)
+            keys.emplace_back(static_cast<KeyCode>(code), static_cast<KeySym>(sym));
+    }
+    return keys;
+}
+
+// Clears each noted key that still has its noted keysym (another program may have mapped it
+// since); answers how many.
+int GiveBack(Display* dpy, const std::vector<std::pair<KeyCode, KeySym>>& keys) {
+    int given = 0;
+    for (const auto& [code, sym] : keys) {
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping(dpy, code, 1, &perCode);
+        const bool ours = map && perCode > 0 && map[0] == sym;
+        if (map) XFree(map);
+        if (!ours) continue;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(dpy, code, 2, none, 1);
+        ++given;
+    }
+    XSync(dpy, False);
+    return given;
+}
+
 }  // namespace
 
 struct X11Typist::Impl {
     Display* dpy = nullptr;
+    QString journal;  // where the borrowed keys are noted
     int minCode = 0, maxCode = 0;
     // Keys borrowed for missing characters: the key code and the keysym it got.
     std::vector<std::pair<KeyCode, KeySym>> borrowed;
@@ -165,10 +214,14 @@ struct X11Typist::Impl {
             else
                 syms.insert(syms.end(), {sym, sym});
         }
-        XChangeKeyboardMapping(dpy, first, 2, syms.data(), n);
+        std::vector<std::pair<KeyCode, KeySym>> noted = borrowed;
         for (int i = 0; i < n; ++i)
-            borrowed.emplace_back(static_cast<KeyCode>(first + i),
-                                  missing[static_cast<std::size_t>(i)]);
+            noted.emplace_back(static_cast<KeyCode>(first + i),
+                               syms[2 * static_cast<std::size_t>(i)]);
+        // Noted before the map changes: a run killed from here on leaves the note behind.
+        if (journal.isEmpty() || !WriteFileAtomic(journal, BorrowedKeysText(noted))) return false;
+        XChangeKeyboardMapping(dpy, first, 2, syms.data(), n);
+        borrowed = std::move(noted);
         // The new mapping reaches every client before the key events do.
         XSync(dpy, False);
         return true;
@@ -185,6 +238,28 @@ struct X11Typist::Impl {
         for (const auto& b : borrowed) SetKey(b.first, NoSymbol);
         borrowed.clear();
         XSync(dpy, False);
+        QFile::remove(journal);
+    }
+
+    // The modifier keys held now (Shift, Control, Alt, Super, AltGr, ...), the locks apart.
+    std::vector<KeyCode> HeldModifiers() {
+        std::vector<KeyCode> held;
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        XModifierKeymap* mods = XGetModifierMapping(dpy);
+        if (!mods) return held;
+        for (int m = 0; m < 8; ++m) {
+            if (m == LockMapIndex) continue;
+            for (int k = 0; k < mods->max_keypermod; ++k) {
+                const KeyCode code = mods->modifiermap[m * mods->max_keypermod + k];
+                if (code == 0 || !(keys[code / 8] & (1 << (code % 8)))) continue;
+                const KeySym sym = XkbKeycodeToKeysym(dpy, code, 0, 0);
+                if (sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Shift_Lock) continue;
+                if (std::find(held.begin(), held.end(), code) == held.end()) held.push_back(code);
+            }
+        }
+        XFreeModifiermap(mods);
+        return held;
     }
 
     void Press(KeyCode code, bool shift) {
@@ -203,11 +278,8 @@ X11Typist::X11Typist(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 
 X11Typist::~X11Typist() = default;
 
-std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
-    auto fail = [why](const char* reason) -> std::unique_ptr<X11Typist> {
-        if (why) *why = QString::fromLatin1(reason);
-        return nullptr;
-    };
+Result<std::unique_ptr<X11Typist>> X11Typist::Open() {
+    auto fail = [](const char* reason) { return Error(ErrorKind::NotFound, reason); };
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return fail("no X11 display");
     XSetErrorHandler(IgnoreErrors);
@@ -217,6 +289,11 @@ std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
     if (!XTestQueryExtension(dpy, &event, &error, &major, &minor))
         return fail("the X server lacks the XTest extension");
     XDisplayKeycodes(dpy, &impl->minCode, &impl->maxCode);
+    impl->journal = BorrowedKeysFile(QByteArray(DisplayString(dpy)));
+    if (const auto left = ReadWholeFile(impl->journal, 64 * 1024)) {
+        GiveBack(dpy, ParseBorrowedKeys(*left));
+        QFile::remove(impl->journal);
+    }
     return std::unique_ptr<X11Typist>(new X11Typist(std::move(impl)));
 }
 
@@ -229,8 +306,8 @@ unsigned long X11Typist::KeysymFor(char32_t c) {
     return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
 }
 
-X11Typist::Result X11Typist::Type(const QString& text) {
-    Result r;
+X11Typist::Typed X11Typist::Type(const QString& text) {
+    Typed r;
     std::u32string chars = text.toStdU32String();
     // A Windows line end is one Return.
     for (std::size_t i = 1; i < chars.size(); ++i)
@@ -258,6 +335,9 @@ X11Typist::Result X11Typist::Type(const QString& text) {
         for (KeySym sym : missing) x.Borrow({sym});
     // The borrowed keys are looked up like any other, with their types as the server set them.
     if (!missing.empty()) x.ReadKeyboard();
+    // Held modifiers would turn the text into shortcuts: let go for the typing.
+    const std::vector<KeyCode> held = x.HeldModifiers();
+    for (KeyCode code : held) XTestFakeKeyEvent(x.dpy, code, False, CurrentTime);
     for (char32_t c : chars) {
         const KeySym sym = KeysymFor(c);
         KeyCode code = 0;
@@ -270,6 +350,7 @@ X11Typist::Result X11Typist::Type(const QString& text) {
         const QString one = QString::fromStdU32String(std::u32string(1, c));
         if (!r.untypable.contains(one)) r.untypable += one;
     }
+    for (KeyCode code : held) XTestFakeKeyEvent(x.dpy, code, True, CurrentTime);
     XFlush(x.dpy);
     x.ForgetKeyboard();
     if (!x.borrowed.empty()) x.restore.start(kRestoreDelayMs);
@@ -278,6 +359,29 @@ X11Typist::Result X11Typist::Type(const QString& text) {
 
 void X11Typist::RestoreKeyMap() {
     impl_->Restore();
+}
+
+QString X11Typist::BorrowedKeysFile(const QByteArray& display) {
+    const ::rv57::Result<QString> folder = UserRuntimeFolder();
+    if (folder.IsError() || display.isEmpty()) return {};
+    QString name;
+    for (const char c : display)
+        name += QChar::fromLatin1(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    return folder.Value() + QStringLiteral("rv57-borrowed-keys-") + name;
+}
+
+int X11Typist::RestoreLeftoverKeys() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QString journal = BorrowedKeysFile(display);
+    const auto left = journal.isEmpty() ? std::nullopt : ReadWholeFile(journal, 64 * 1024);
+    if (!left) return 0;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    XSetErrorHandler(IgnoreErrors);
+    const int given = GiveBack(dpy, ParseBorrowedKeys(*left));
+    XCloseDisplay(dpy);
+    QFile::remove(journal);
+    return given;
 }
 
 }  // namespace rv57

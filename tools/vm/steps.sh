@@ -5,7 +5,8 @@
 #   steps.sh emulated WORK FILES  on the build machine: the same steps on rv57ctl's emulated bus
 # FILES holds keyboard.state, the keyboard as it starts (factory memory, firmware 0.07, so that
 # flashing the built-in 0.06 image shows the version read again after the restart), and
-# changed.RV57, the profile applied (its keys differ from the defaults).
+# changed.RV57, the profile applied (its keys differ from the defaults; one starts a program, so
+# it is applied with --trust-keys, as its listing is part of the output compared).
 # rv57ctl and rv57-uhid are taken from $RV57_BIN. Each step prints "== NAME", what rv57ctl
 # printed, and "== NAME: exit CODE"; the two ways must print the same, device paths aside.
 # Plain POSIX shell: the guest has only busybox.
@@ -66,7 +67,7 @@ plug || exit 1
 step devices devices
 step read read
 step sync sync
-step apply apply "$files/changed.RV57"
+step apply apply "$files/changed.RV57" --trust-keys
 step "read after apply" read
 
 # The keyboard leaves in the middle of a connection. Only the real path can pull it out; the

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
 #include "app/keyactions.h"
+#include "common/savefile.h"
 #include "lang/textids.h"
 #include "updatewindow/updatewindow.h"
 
@@ -205,32 +207,51 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     EXPECT_EQ(accepted, std::vector<unsigned>{UM_RUN_KEY_ACTION});
     EXPECT_EQ(WaitUntil([&] { return QFile::exists(out); }, 10000), WaitResult::Done);
 
-    // A desktop entry runs its Exec line's command with its arguments, in its Path folder.
-    const QString entry = rig.dir.filePath(QStringLiteral("game.desktop"));
+    // A desktop entry runs its Exec line's command with its arguments, in its Path folder, when
+    // it lies where desktop entries live or is executable; elsewhere, as launchers do, it is
+    // refused with its whole path.
+    TrayIcon& tray = *rig.form->Tray();
     const QString args = rig.dir.filePath(QStringLiteral("args.txt"));
-    {
-        QFile f(entry);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            QStringLiteral("[Desktop Entry]\nType=Application\nName=Game\n"
-                           "Exec=sh -c \"echo \\\"$0 $1\\\" > '%1'; pwd >> '%1'\" \"the game\" %U\n"
-                           "Path=%2\n")
-                .arg(args, rig.dir.path())
-                .toUtf8());
-    }
-    SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), entry);
-    Post(rig, 0x81, own);
+    const QByteArray entryText =
+        QStringLiteral(
+            "[Desktop Entry]\nType=Application\nName=Game\n"
+            "Exec=sh -c \"echo \\\"$0 $1\\\" > '%1'; pwd >> '%1'\" \"the game\" %U\n"
+            "Path=%2\n")
+            .arg(args, rig.dir.path())
+            .toUtf8();
+    const QString stray = rig.dir.filePath(QStringLiteral("downloads/game.desktop"));
+    const QString installed = rig.dir.filePath(QStringLiteral("data/applications/game.desktop"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stray).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+    ASSERT_TRUE(WriteFileAtomic(stray, entryText));
+    ASSERT_TRUE(WriteFileAtomic(installed, entryText));
+    test::EnvScope dataHome("XDG_DATA_HOME", QFile::encodeName(rig.dir.filePath("data")));
+    test::EnvScope dataDirs("XDG_DATA_DIRS", QFile::encodeName(rig.dir.filePath("none")));
     auto argsText = [&] {
         QFile f(args);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    EXPECT_EQ(WaitUntil([&] { return argsText().count(QLatin1Char('\n')) >= 2; }, 10000),
-              WaitResult::Done);
-    EXPECT_EQ(argsText(),
-              QStringLiteral("the game \n%1\n").arg(QDir(rig.dir.path()).canonicalPath()));
+    SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), stray);
+    Post(rig, 0x81, own);
+    EXPECT_TRUE(tray.LastNotice().contains(stray + " is a desktop entry outside"))
+        << tray.LastNotice().toStdString();
+    for (const QString& entry : {installed, stray}) {
+        SCOPED_TRACE(entry.toStdString());
+        if (entry == stray) {
+            ASSERT_TRUE(QFile::setPermissions(
+                stray, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QFile::remove(args);
+        SetKeyBuffer(model->GetKeyProgramPath(1, code, model->ActiveProfile), entry);
+        Post(rig, 0x81, own);
+        EXPECT_EQ(WaitUntil([&] { return argsText().count(QLatin1Char('\n')) >= 2; }, 10000),
+                  WaitResult::Done);
+        EXPECT_EQ(argsText(),
+                  QStringLiteral("the game \n%1\n").arg(QDir(rig.dir.path()).canonicalPath()));
+    }
+    EXPECT_FALSE(MayRunDesktopEntry(rig.dir.filePath("data/applications/../elsewhere.desktop")));
 
     // A path that no longer exists is told to the user.
-    TrayIcon& tray = *rig.form->Tray();
     const QString missing = rig.dir.filePath(QStringLiteral("gone/game"));
     SetKeyBuffer(model->GetKeyProgramPath(0, code, model->ActiveProfile), missing);
     Post(rig, 0x80, own);

@@ -1,18 +1,24 @@
 // The tray icon, launch and text keys and profile switching by window on a real X server
-// (Xvfb, started here): a small notification area of the test's own takes the icon in; a test
-// client records the keys typed into it and has a window whose program is linked to a profile.
+// (Xvfb, started by the test program): a small notification area of the test's own takes the icon
+// in; a test client records the keys typed into it and has a window whose program is linked to a
+// profile.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <string_view>
 #include <tuple>
 
+#include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
-#include "../../support/xvfb.h"
+#include "../../support/x11main.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
 #include "keyfunc/keyfunctions.h"
@@ -24,6 +30,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace rv57 {
 
@@ -227,7 +235,7 @@ TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
 }
 
 TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
@@ -242,12 +250,128 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     };
     const auto before = mapping();
     // Nothing is focused on purpose: the key events go nowhere that matters.
-    const X11Typist::Result r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
+    const X11Typist::Typed r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
     EXPECT_EQ(r.typed, 2);
     EXPECT_EQ(r.untypable, QStringLiteral("\u0001"));
     EXPECT_NE(mapping(), before);
     typist->RestoreKeyMap();
     EXPECT_EQ(mapping(), before);
+    XCloseDisplay(dpy);
+}
+
+// Control and Alt held while a text key fires are let go for the text, so that it types instead
+// of firing shortcuts, and held again afterwards.
+TEST(KeysOnX, HeldModifiersAreLetGoForTheTextAndHeldAgain) {
+    QTemporaryDir dir;
+    const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess client;
+    ASSERT_TRUE(StartClient(client, recorded));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const KeyCode held[] = {XKeysymToKeycode(dpy, XK_Control_L), XKeysymToKeycode(dpy, XK_Alt_L)};
+    auto down = [&](KeyCode code) {
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        return (keys[code / 8] & (1 << (code % 8))) != 0;
+    };
+    for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XSync(dpy, False);
+    auto typist = X11Typist::Open().ValueOr(nullptr);
+    ASSERT_NE(typist, nullptr);
+    EXPECT_EQ(typist->Type(QStringLiteral("wq")).typed, 2);
+    auto typed = [&] {
+        QFile f(recorded);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    WaitUntil([&] { return typed().size() >= 2; }, 10000);
+    XSync(dpy, False);
+    for (KeyCode code : held) EXPECT_TRUE(down(code)) << "not held again: " << int(code);
+    // A key typed now carries the modifiers again: the recorder shows them.
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_x), True, CurrentTime);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_x), False, CurrentTime);
+    for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XSync(dpy, False);
+    WaitUntil([&] { return typed().size() > 2; }, 10000);
+    EXPECT_EQ(typed().toStdString(), "wq[Ctrl][Alt]x");
+    XCloseDisplay(dpy);
+    client.kill();
+    client.waitForFinished();
+}
+
+// The typing run the next test kills (`program --type-and-wait TEXT`): it types and waits,
+// never giving its borrowed keys back.
+const bool kTypeAndWaitMode =
+    test::RegisterX11TestMode("--type-and-wait", [](int argc, char** argv) {
+        if (argc != 3) return 2;
+        QCoreApplication app(argc, argv);
+        auto typist = X11Typist::Open().ValueOr(nullptr);
+        if (!typist) return 1;
+        typist->Type(QString::fromUtf8(argv[2]));
+        std::printf("typed\n");
+        std::fflush(stdout);
+        for (;;) pause();
+    });
+
+// A run killed while it had keys borrowed for missing characters (inside the moment before it
+// gives them back) leaves its note in the runtime folder; the program's next start gives the
+// keys back.
+TEST(KeysOnX, KeysBorrowedByAKilledRunAreGivenBackAtTheNextStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString run = dir.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkdir(run));
+    ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    test::EnvScope runtime("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    auto mapping = [&] {
+        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1,
+                                          &perCode);
+        std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
+        XFree(map);
+        return v;
+    };
+    const auto before = mapping();
+    const QString note = X11Typist::BorrowedKeysFile(qgetenv("DISPLAY"));
+    ASSERT_FALSE(note.isEmpty());
+
+    QProcess typing;
+    typing.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--type-and-wait"), QStringLiteral("\u2713\u2602")});
+    ASSERT_TRUE(typing.waitForStarted(5000));
+    ASSERT_EQ(WaitUntil([&] { return typing.canReadLine(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(typing.readLine().trimmed(), "typed");
+    ::kill(static_cast<pid_t>(typing.processId()), SIGKILL);
+    typing.waitForFinished(5000);
+    EXPECT_NE(mapping(), before) << "the killed run had borrowed keys";
+    EXPECT_TRUE(QFile::exists(note));
+
+    // The program itself, started as a user starts it, on this display and runtime folder.
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    ASSERT_TRUE(QDir().mkdir(prog));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), prog + "/rv57"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), prog + "/skins"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RV57_TRACE_MESSAGES", "1");
+    program.setProcessEnvironment(env);
+    program.start(prog + "/rv57", {QStringLiteral("Emulate"), QStringLiteral("Hide")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QByteArray out;
+    WaitUntil(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.contains("started\n") || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    EXPECT_TRUE(out.contains("started\n")) << out.toStdString();
+    XSync(dpy, False);
+    EXPECT_EQ(mapping(), before);
+    EXPECT_FALSE(QFile::exists(note));
+    program.kill();
+    program.waitForFinished(5000);
     XCloseDisplay(dpy);
 }
 
@@ -280,12 +404,12 @@ TEST(KeysOnX, TextComesOutAsWrittenInASecondLayoutAndUnderCapsLock) {
     const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
     QProcess client;
     ASSERT_TRUE(StartClient(client, recorded));
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     // Latin letters of both cases (not in the second layout), digits, punctuation, and
     // letters the second layout has.
     const QString text = QStringLiteral("Hello, World 42! \u0416\u0436 aA");
-    const X11Typist::Result r = typist->Type(text);
+    const X11Typist::Typed r = typist->Type(text);
     EXPECT_EQ(r.typed, text.size());
     EXPECT_TRUE(r.untypable.isEmpty()) << r.untypable.toStdString();
     auto typed = [&] {
@@ -394,16 +518,3 @@ TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The XEmbed notification area of the test, not a desktop's StatusNotifier service.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    return RUN_ALL_TESTS();
-}

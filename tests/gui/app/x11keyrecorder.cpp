@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
                 KeySym sym = NoSymbol;
                 XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
                 if (const char32_t c = KeysymChar(sym)) {
-                    const std::string s = Utf8(c);
+                    // A character typed with Control or Alt held is a shortcut: shown as such.
+                    std::string s = Utf8(c);
+                    if (e.xkey.state & Mod1Mask) s = "[Alt]" + s;
+                    if (e.xkey.state & ControlMask) s = "[Ctrl]" + s;
                     std::fwrite(s.data(), 1, s.size(), out);
                     std::fflush(out);
                 }

@@ -5,13 +5,19 @@
 #include "platform/instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "../../support/qtapp.h"
 #include "common/appservices.h"
@@ -198,6 +204,113 @@ TEST_F(InstanceTest, MessagesWithAWrongGuardOrCodeAreIgnored) {
     ASSERT_TRUE(pid.has_value());
     EXPECT_EQ(*pid, first->processId());
     EXPECT_TRUE(Ends(first, 10000));
+}
+
+// A peer of this user that connects and sends nothing, many times over: the instance drops
+// what it cannot hold at once and the rest after a moment, and still hears a second start.
+TEST_F(InstanceTest, IdleConnectionsAreDroppedAndTheChannelStillAnswers) {
+    QProcess* first = Start({});
+    ASSERT_TRUE(WaitForLine(first, "started"));
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(SocketPath());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000)) << i;
+    }
+    for (auto& sock : idle)
+        EXPECT_TRUE(sock->state() == QLocalSocket::UnconnectedState ||
+                    sock->waitForDisconnected(20000))
+            << "an idle connection is held";
+    EXPECT_TRUE(Ends(Start({})));
+    EXPECT_TRUE(WaitForLine(first, "show config"));
+    EXPECT_TRUE(Ends(Start({"Destroy"})));
+    EXPECT_TRUE(Ends(first, 10000));
+}
+
+// Without XDG_RUNTIME_DIR the lock and the channel live in rv57-<uid> of the temporary folder.
+// Made first by anyone else, or not private, it would let another user turn the lock off or
+// answer for the program: the program and rv57ctl refuse and name the folder.
+TEST_F(InstanceTest, ARuntimeFolderThatIsNotPrivateIsRefused) {
+    const QString tmp = root.filePath("tmp");
+    const QString folder = tmp + "/rv57-" + QString::number(getuid());
+    const QString elsewhere = root.filePath("elsewhere");
+    auto run = [&](const QString& exe, const QStringList& args, int* code) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", tmp);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("RV57_TRACE_MESSAGES", "1");
+        p.setProcessEnvironment(env);
+        p.start(exe, args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        *code = p.exitCode();
+        return p.readAllStandardOutput() + p.readAllStandardError();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to a private folder",
+         [&] {
+             QDir().mkpath(elsewhere);
+             QFile::setPermissions(elsewhere,
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             QFile::link(elsewhere, folder);
+         },
+         false},
+        {"open to others",
+         [&] {
+             QDir().mkpath(folder);
+             chmod(QFile::encodeName(folder), 0777);
+         },
+         false},
+        {"another user's",
+         [&] {
+             QDir().mkpath(folder);
+             chmod(QFile::encodeName(folder), 0700);
+             ASSERT_EQ(chown(QFile::encodeName(folder), getuid() + 4711, getgid()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("skipped \"%s\": only root can give a folder to another user\n", c.name);
+            continue;
+        }
+        QDir(tmp).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(tmp);
+        c.make();
+        int code = 0;
+        const QByteArray gui = run(program, {}, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(gui.contains("started")) << gui.toStdString();
+        EXPECT_TRUE(gui.contains(QFile::encodeName(folder) + " is not this user's private folder"))
+            << gui.toStdString();
+        const QByteArray cli = run(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"), {"devices"}, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(cli.contains(QFile::encodeName(folder))) << cli.toStdString();
+        // Nothing was put into the folder that is not the user's own.
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        EXPECT_TRUE(!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink() ||
+                    QDir(folder).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+    }
+    // Missing, it is made private, and used.
+    QDir(tmp).removeRecursively();
+    QDir().mkpath(tmp);
+    int code = 1;
+    run(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"), {"devices"}, &code);
+    EXPECT_EQ(code, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(
+        QFile::exists(folder + "/" + InstanceFileStem(QLatin1String(kInstanceName)) + ".lock"));
+    if (geteuid() != 0) GTEST_SKIP() << "the case of another user's folder needs root";
 }
 
 }  // namespace

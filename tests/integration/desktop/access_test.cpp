@@ -2,10 +2,13 @@
 // to the terminal user with the fix, and the rule installed through pkexec.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 
@@ -35,7 +38,6 @@ public:
         QDir().mkpath(sys_ + "/class/hidraw");
         QDir().mkpath(dev_);
     }
-    QString Sys() const { return sys_; }
     QString Dev() const { return dev_; }
 
     // A HID device with the ids and its node `name` (the node file only when `withNode`).
@@ -101,6 +103,7 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused);
         CliContext ctx;
+        ctx.programFolder = QStringLiteral("/opt/rv57/");
         ctx.makeHidraw = [&nodes, refused] {
             return nodes.Backend(refused ? QStringList{"hidraw0"} : QStringList{});
         };
@@ -113,49 +116,194 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
             << out.toStdString();
         EXPECT_EQ(out.contains(QLatin1String(kAccessRulePath)), refused) << out.toStdString();
         EXPECT_EQ(out.contains("TAG+=\"uaccess\""), refused) << out.toStdString();
+        EXPECT_EQ(out.contains("PROGRAM==\"/opt/rv57/rv57-vendor-node %S%p\""), refused)
+            << out.toStdString();
         EXPECT_EQ(out.contains("no RV57 keyboard found"), !refused) << out.toStdString();
     }
 }
 
-// pkexec runs the script as root; here a stand-in runs it as is, with `install` and `udevadm`
-// on the path recording what they were asked.
-TEST(AccessDiagnosis, RuleInstalledThroughPkexecAndUdevReloaded) {
+// The rule runs the checker of the program folder it is made for, by its absolute path; a path
+// udev would split or expand is not offered as a rule.
+TEST(AccessRule, RunsTheCheckerOfItsProgramFolder) {
+    const QByteArray source =
+        ReadWholeFile(QStringLiteral(RV57_SOURCE_DIR "/data/desktop/70-rv57.rules.in"))
+            .value_or("");
+    ASSERT_TRUE(source.contains("@RV57_VENDOR_NODE@")) << source.toStdString();
+    for (const char* folder : {"/usr/lib/rv57/", "/usr/lib/rv57", "/opt/rv57/bin/../bin/"}) {
+        SCOPED_TRACE(folder);
+        QByteArray expected = source;
+        expected.replace("@RV57_VENDOR_NODE@", QByteArray(folder).startsWith("/opt")
+                                                   ? "/opt/rv57/bin/rv57-vendor-node"
+                                                   : "/usr/lib/rv57/rv57-vendor-node");
+        EXPECT_EQ(AccessRuleText(QLatin1String(folder)), expected);
+        // The commands for root hold the rule itself.
+        const QString fix = AccessRuleFixText(QLatin1String(folder));
+        for (const QByteArray& line : expected.split('\n')) {
+            if (!line.startsWith('#') && !line.isEmpty()) {
+                EXPECT_TRUE(fix.contains(QString::fromUtf8(line))) << fix.toStdString();
+            }
+        }
+    }
+    for (const char* folder : {"/home/a user/rv57/", "/home/100%/rv57/", "/home/$HOME/"}) {
+        SCOPED_TRACE(folder);
+        const QString text = AccessRuleFixText(QLatin1String(folder));
+        EXPECT_FALSE(text.contains("PROGRAM")) << text.toStdString();
+        EXPECT_TRUE(text.contains("cannot run")) << text.toStdString();
+    }
+}
+
+// The helper as pkexec runs it: a stand-in records pkexec's command line and runs the helper in
+// a clean environment from /, as pkexec does. The helper built beside the program is copied
+// with its one root line pointed at a fake root, where a recording udevadm and a fake sysfs sit.
+class HelperRun {
+public:
+    HelperRun() {
+        root_ = dir_.filePath("root");
+        QDir().mkpath(root_ + "/usr/bin");
+        QDir().mkpath(root_ + "/etc/udev/rules.d");
+        QDir().mkpath(dir_.filePath("tmp"));
+        QByteArray helper =
+            ReadWholeFile(QStringLiteral(RV57_PROGRAM_DIR "/rv57-access-helper")).value_or("");
+        const int roots = helper.count("\nroot=\n");
+        EXPECT_EQ(roots, 1) << "the helper's root line";
+        helper.replace("\nroot=\n", "\nroot=" + QFile::encodeName(root_) + "\n");
+        Script(dir_.filePath("rv57-access-helper"), helper);
+        Script(dir_.filePath("pkexec"), "echo \"$@\" >> " + Log("pkexec") +
+                                            "\ncd / && exec env -i PATH=/usr/bin:/bin \"$@\"\n");
+        Script(dir_.filePath("refuse"), "exit 126\n");
+        Script(root_ + "/usr/bin/udevadm", "echo \"$@\" >> " + Log("udevadm") + "\n");
+    }
+    QString Root() const { return root_; }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QList<QByteArray> Calls(const char* program) const {
+        return ReadWholeFile(QFile::decodeName(Log(program))).value_or("").trimmed().split('\n');
+    }
+    // A hidraw node of the fake sysfs with the HID ids `ids`.
+    void AddNode(const QString& name, const char* ids) {
+        const QString node = root_ + "/sys/class/hidraw/" + name;
+        QDir().mkpath(node + "/device");
+        ASSERT_TRUE(WriteFileAtomic(node + "/device/uevent", QByteArray("HID_ID=") + ids + "\n"));
+    }
+
+private:
+    QByteArray Log(const char* program) const {
+        return QFile::encodeName(dir_.filePath(QLatin1String(program) + ".log"));
+    }
+    static void Script(const QString& path, const QByteArray& body) {
+        ASSERT_TRUE(WriteFileAtomic(path, body.startsWith("#!") ? body : "#!/bin/sh\n" + body));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther));
+    }
+    QTemporaryDir dir_;
+    QString root_;
+};
+
+TEST(AccessHelper, WritesItsOwnRuleAndTriggersOnlyTheKeyboard) {
     test::EnsureCoreApp();
+    HelperRun run;
+    run.AddNode("hidraw0", kRv57Ids);
+    run.AddNode("hidraw1", "0003:0000046D:0000C52B");
+    run.AddNode("hidraw2", "0003:0000062a:00008530");
+    // What a hostile user could have left: a link at the rule's place to a secret, a rule of
+    // its own in the working folder and in the temporary folder.
+    const QString secret = run.Path("secret");
+    ASSERT_TRUE(WriteFileAtomic(secret, "root:$6$hash:::\n"));
+    ASSERT_TRUE(QFile::link(secret, run.Root() + "/etc/udev/rules.d/70-rv57.rules"));
+    EnvScope tmp("TMPDIR", QFile::encodeName(run.Path("tmp")));
+
+    const Result<void> done = InstallAccessRule(run.Path("rv57-access-helper"), run.Path("pkexec"));
+    ASSERT_TRUE(done.IsOk()) << done.Err().Reason();
+
+    // pkexec got the helper and nothing else: no file, no text of the user's.
+    EXPECT_EQ(run.Calls("pkexec"),
+              QList<QByteArray>{QFile::encodeName(run.Path("rv57-access-helper"))});
+    EXPECT_TRUE(
+        QDir(run.Path("tmp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    const QString rule = run.Root() + "/etc/udev/rules.d/70-rv57.rules";
+    EXPECT_FALSE(QFileInfo(rule).isSymLink());
+    // The rule of the program folder the helper sits in, running the checker beside it.
+    EXPECT_EQ(ReadWholeFile(rule).value_or(""), AccessRuleText(QStringLiteral(RV57_PROGRAM_DIR)));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(rule).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadWholeFile(secret).value_or(""), "root:$6$hash:::\n");
+    EXPECT_EQ(QDir(run.Root() + "/etc/udev/rules.d").entryList(QDir::Files | QDir::Hidden).size(),
+              1);
+
+    const QByteArray nodes = QFile::encodeName(run.Root() + "/sys/class/hidraw/");
+    EXPECT_EQ(run.Calls("udevadm"),
+              (QList<QByteArray>{
+                  "control --reload",
+                  "trigger --action=change " + nodes + "hidraw0 " + nodes + "hidraw2", "settle"}));
+}
+
+TEST(AccessHelper, RefusesArgumentsAndReportsARefusedPassword) {
+    test::EnsureCoreApp();
+    HelperRun run;
+    QProcess helper;
+    helper.start(run.Path("rv57-access-helper"), {run.Path("secret")});
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 2);
+    EXPECT_FALSE(QFile::exists(run.Root() + "/etc/udev/rules.d/70-rv57.rules"));
+
+    const Result<void> refused =
+        InstallAccessRule(run.Path("rv57-access-helper"), run.Path("refuse"));
+    ASSERT_TRUE(refused.IsError());
+    EXPECT_EQ(refused.Err().Kind(), ErrorKind::Permission);
+    const Result<void> missing =
+        InstallAccessRule(run.Path("rv57-access-helper"), run.Path("missing"));
+    ASSERT_TRUE(missing.IsError());
+    EXPECT_FALSE(missing.Err().Reason().empty());
+}
+
+// A helper is only offered from a folder only root can change: never from the build tree or a
+// folder of the user's.
+TEST(AccessHelper, OnlyARootOnlyHelperIsOffered) {
+    EXPECT_TRUE(TrustedAccessHelper(QStringLiteral("/nonexistent/")).IsError());
+    if (geteuid() != 0) {
+        // Everything this user makes is this user's.
+        EXPECT_TRUE(TrustedAccessHelper(QStringLiteral(RV57_PROGRAM_DIR)).IsError());
+        GTEST_SKIP() << "folders of root's that others may write to need root to make";
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString log = dir.filePath("log");
-    auto script = [&](const QString& name, const QByteArray& body) {
-        const QString path = dir.filePath(name);
-        ASSERT_TRUE(WriteFileAtomic(path, "#!/bin/sh\n" + body));
-        ASSERT_TRUE(
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString folder = dir.filePath("prog");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString helper = folder + "/" + kAccessHelperName;
+    ASSERT_TRUE(WriteFileAtomic(helper, "#!/bin/sh\n"));
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t folderMode, helperMode;
+        uid_t owner;
+        bool trusted;
+    } cases[] = {
+        {"root's, 0755", 0755, 0755, 0, true},
+        {"group may write the helper", 0755, 0775, 0, false},
+        {"anyone may write the folder", 0777, 0755, 0, false},
+        {"another user's helper", 0755, 0755, 1000, false},
+        {"not executable", 0755, 0644, 0, false},
     };
-    const QByteArray logFile = QFile::encodeName(log);
-    script("pkexec", "exec \"$@\"\n");
-    script("refuse", "exit 126\n");
-    script("install",
-           "echo install \"$@\" >> " + logFile + "\ncat \"$4\" > " + logFile + ".rule\n");
-    script("udevadm", "echo udevadm \"$@\" >> " + logFile + "\n");
-    EnvScope path("PATH", QFile::encodeName(dir.path()) + ":" + qgetenv("PATH"));
-
-    QString why;
-    ASSERT_TRUE(InstallAccessRule(&why, dir.filePath("pkexec"))) << why.toStdString();
-    QFile calls(log);
-    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith("install -D -m 0644 "));
-    EXPECT_TRUE(lines[0].endsWith(QByteArray(" ") + kAccessRulePath));
-    EXPECT_EQ(lines[1], "udevadm control --reload");
-    EXPECT_EQ(lines[2], "udevadm trigger --action=change --subsystem-match=hidraw");
-    EXPECT_EQ(lines[3], "udevadm settle");
-    EXPECT_EQ(ReadWholeFile(log + ".rule").value_or(QByteArray()), AccessRuleText());
-
-    // The user dismissed the password dialog; a program that is not there.
-    EXPECT_FALSE(InstallAccessRule(&why, dir.filePath("refuse")));
-    EXPECT_TRUE(why.contains("authorisation")) << why.toStdString();
-    EXPECT_FALSE(InstallAccessRule(&why, dir.filePath("missing")));
-    EXPECT_FALSE(why.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(helper).constData(), c.helperMode), 0);
+        ASSERT_EQ(chown(QFile::encodeName(helper).constData(), c.owner, 0), 0);
+        EXPECT_EQ(TrustedAccessHelper(folder).IsOk(), c.trusted);
+    }
+    // A link to a root-only helper from a folder of the user's is no better than the folder.
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(helper).constData(), 0755), 0);
+    ASSERT_EQ(chown(QFile::encodeName(helper).constData(), 0, 0), 0);
+    const QString copied = dir.filePath("copied");
+    ASSERT_TRUE(QDir().mkdir(copied));
+    ASSERT_EQ(chown(QFile::encodeName(copied).constData(), 1000, 1000), 0);
+    ASSERT_TRUE(QFile::link(helper, copied + "/" + kAccessHelperName));
+    // pkexec is given the file itself, so that the link cannot be changed in between.
+    EXPECT_EQ(TrustedAccessHelper(copied).ValueOr(QString()),
+              QFileInfo(helper).canonicalFilePath());
 }
 
 // The program's start as main() makes it, on hidraw over the fake tree: the first scan finds no
@@ -186,7 +334,8 @@ TEST(AccessDiagnosis, TheProgramsFirstScanOffersTheRule) {
         asked.push_back(message);
         return true;
     };
-    hooks.install = [](QString*) { return true; };  // as if pkexec had installed it
+    hooks.canInstall = [] { return true; };
+    hooks.install = [] { return Success(); };  // as if pkexec had installed it
     auto rescan = hooks.rescan;
     hooks.rescan = [&] {
         ++rescans;

@@ -12,6 +12,7 @@ struct Script {
     QStringList denied;
     bool agree = true;
     bool installs = true;
+    bool canInstall = true;
     int asked = 0, installed = 0, rescans = 0;
     QStringList notices;
     AccessPrompt* prompt = nullptr;
@@ -26,10 +27,13 @@ struct Script {
             if (scanWhileAsking) prompt->Check(false);  // a plug event during the question
             return agree;
         };
-        h.install = [this](QString* why) {
+        h.canInstall = [this] { return canInstall; };
+        h.install = [this]() -> Result<void> {
             ++installed;
-            if (!installs) *why = "the administrator's authorisation was not given";
-            return installs;
+            if (!installs)
+                return Error(ErrorKind::Permission,
+                             "the administrator's authorisation was not given");
+            return Success();
         };
         h.notify = [this](const QString& m) { notices.push_back(m); };
         h.rescan = [this] { ++rescans; };
@@ -73,6 +77,23 @@ TEST(AccessPrompt, AFailedInstallationSaysWhyAndDoesNotRescan) {
     EXPECT_EQ(s.rescans, 0);
     ASSERT_EQ(s.notices.size(), 1);
     EXPECT_TRUE(s.notices[0].contains("authorisation")) << s.notices[0].toStdString();
+}
+
+// From a build tree or a copied folder nothing runs as root: the user is shown the commands.
+TEST(AccessPrompt, WithoutARootOnlyHelperTheCommandsAreShownInstead) {
+    Script s;
+    s.denied = {"/dev/hidraw0"};
+    s.canInstall = false;
+    AccessPrompt prompt(s.Hooks());
+    s.prompt = &prompt;
+    prompt.Check(false);
+    prompt.Check(false);
+    EXPECT_EQ(s.asked, 0);
+    EXPECT_EQ(s.installed, 0);
+    ASSERT_EQ(s.notices.size(), 1);
+    EXPECT_TRUE(s.notices[0].contains("may not open")) << s.notices[0].toStdString();
+    EXPECT_TRUE(s.notices[0].contains("udevadm control --reload")) << s.notices[0].toStdString();
+    EXPECT_TRUE(s.notices[0].contains("TAG+=\"uaccess\"")) << s.notices[0].toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "../../support/ctlprocess.h"
 #include "../../support/qtapp.h"
 #include "common/savefile.h"
+#include "common/utf16.h"
 #include "device/classdevice.h"
 #include "emulator/reportdescriptor.h"
 #include "keyboard/profile.h"
@@ -226,6 +227,38 @@ TEST_F(CliFixture, AppliedProfileIsWhatTheNextProcessReads) {
     const auto ini = ReadWholeFile(Path("config/config_RV57.ini"));
     ASSERT_TRUE(ini.has_value());
     EXPECT_TRUE(ini->contains("ActiveProfile=3"));
+}
+
+// A profile from someone else with a key that starts a program and one that types a command
+// with Return: apply lists both in full and refuses them without --trust-keys.
+TEST_F(CliFixture, ApplyListsLaunchAndTextKeysAndTakesThemOnlyWhenTrusted) {
+    ProfileRecord p = ProfileRecord::Default(0);
+    const QString program =
+        QStringLiteral("/srv/share/") + QString(200, QLatin1Char('x')) + "/tool.desktop";
+    ASSERT_TRUE(WriteUtf16Buffer(p.ProgramPath(1), program));
+    ASSERT_TRUE(WriteUtf16Buffer(p.SendString(2), QStringLiteral("rm -rf ~\tnow\n")));
+    p.Span<ProfileRecord::Settings>()[2] = 1;  // brightness: shows whether it reached the keyboard
+    p.UpdateSum();
+    ASSERT_TRUE(WriteFileAtomic(Path("shared.RV57"), p.span()));
+    const QStringList listing = {"  M2 starts the program " + program,
+                                 "  M3 types \"rm -rf ~\\tnow\\n\""};
+
+    const CtlResult refused = Ctl({"apply", Path("shared.RV57")});
+    EXPECT_EQ(refused.code, 1);
+    for (const QString& line : listing)
+        EXPECT_TRUE(refused.out.split('\n').contains(line)) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains("--trust-keys")) << refused.err.toStdString();
+    EXPECT_EQ(Ctl({"read"}).out.split('\n', Qt::SkipEmptyParts), FactoryLines());
+    EXPECT_FALSE(QFile::exists(Path("config/Default1.RV57")));
+
+    const CtlResult taken = Ctl({"apply", Path("shared.RV57"), "--trust-keys"});
+    EXPECT_EQ(taken.code, 0) << taken.err.toStdString();
+    for (const QString& line : listing)
+        EXPECT_TRUE(taken.out.split('\n').contains(line)) << taken.out.toStdString();
+    const ProfileParse saved = ReadProfileFile(Path("config/Default1.RV57"));
+    ASSERT_TRUE(saved.record);
+    EXPECT_EQ(ReadUtf16Buffer(saved.record->ProgramPath(1)), program);
+    EXPECT_NE(Ctl({"read"}).out.split('\n', Qt::SkipEmptyParts), FactoryLines());
 }
 
 TEST_F(CliFixture, FileChecksAndUsage) {
