@@ -79,9 +79,10 @@ Result<bool> IsRv57VendorNode(const std::string& sysfsRoot, const std::string& n
         return Error(ErrorKind::Refused, wanted + " lies outside " + sysfsRoot);
     const auto bytes = ReadSmallFile(real.Value());
     if (bytes.IsError()) return bytes.Err();
-    const HidParseResult parsed = ParseReportDescriptor(bytes.Value());
-    if (!parsed.info) return false;
-    for (const HidCollectionInfo& collection : parsed.info->collections)
+    const Result<HidDescriptorInfo> parsed = ParseReportDescriptor(bytes.Value());
+    // A descriptor that does not parse declares no vendor collection.
+    if (parsed.IsError()) return false;
+    for (const HidCollectionInfo& collection : parsed.Value().collections)
         if (collection.usagePage == kRv57UsagePage) return true;
     return false;
 }
