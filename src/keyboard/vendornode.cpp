@@ -80,7 +80,6 @@ Result<bool> IsRv57VendorNode(const std::string& sysfsRoot, const std::string& n
     const auto bytes = ReadSmallFile(real.Value());
     if (bytes.IsError()) return bytes.Err();
     const Result<HidDescriptorInfo> parsed = ParseReportDescriptor(bytes.Value());
-    // A descriptor that does not parse declares no vendor collection.
     if (parsed.IsError()) return false;
     for (const HidCollectionInfo& collection : parsed.Value().collections)
         if (collection.usagePage == kRv57UsagePage) return true;

@@ -48,10 +48,21 @@ QString AccessRuleFixText(const QString& programFolder) {
                    "the access rule cannot run %1 (udev splits its command at spaces and expands "
                    "% and $): run the program from a folder whose path has none of them")
             .arg(checker);
-    QString text =
-        QStringLiteral("to give the user at the seat access, write this rule to %1 as root:\n")
-            .arg(QLatin1String(kAccessRulePath));
-    for (const QByteArray& line : AccessRuleText(programFolder).split('\n'))
+    QString text;
+    QByteArray rule = AccessRuleText(programFolder);
+    if (CheckRootOnly(checker).IsError()) {
+        // udev would run, as root, a program this user (or any process of theirs) can replace.
+        const QString copy = QLatin1String(kRootCheckerCopy);
+        text += QStringLiteral(
+                    "%1 can be changed without root, and udev runs the rule's program as root; "
+                    "as root, copy it where only root can change it:\n"
+                    "  install -D -o root -g root -m 0755 %1 %2\n")
+                    .arg(checker, copy);
+        rule = QByteArray(kAccessRuleHead) + QFile::encodeName(copy) + QByteArray(kAccessRuleTail);
+    }
+    text += QStringLiteral("to give the user at the seat access, write this rule to %1 as root:\n")
+                .arg(QLatin1String(kAccessRulePath));
+    for (const QByteArray& line : rule.split('\n'))
         if (!line.startsWith('#') && !line.trimmed().isEmpty())
             text += QStringLiteral("  ") + QString::fromUtf8(line) + QLatin1Char('\n');
     text += QStringLiteral(

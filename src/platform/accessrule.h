@@ -26,8 +26,13 @@ inline constexpr char kVendorNodeCheckerName[] = "rv57-vendor-node";
 // writes it for the installed program folder): it runs the node checker there.
 QByteArray AccessRuleText(const QString& programFolder);
 
+// Where the commands for root put a copy of the checker when the program folder's own could be
+// replaced without root (a build tree, a copied folder): udev runs the rule's program as root.
+inline constexpr char kRootCheckerCopy[] = "/usr/local/lib/rv57/rv57-vendor-node";
+
 // What a terminal user runs to get access to a program in `programFolder`: the commands for root,
-// with the rule; or, when the rule cannot name the checker there, why not.
+// with the rule; or, when the rule cannot name the checker there, why not. A checker that others
+// than root may change is first copied where only root can.
 QString AccessRuleFixText(const QString& programFolder);
 
 // Whether only root can change `path`: it and every folder above it belong to root and no one

@@ -116,7 +116,14 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
             << out.toStdString();
         EXPECT_EQ(out.contains(QLatin1String(kAccessRulePath)), refused) << out.toStdString();
         EXPECT_EQ(out.contains("TAG+=\"uaccess\""), refused) << out.toStdString();
-        EXPECT_EQ(out.contains("PROGRAM==\"/opt/rv57/rv57-vendor-node %S%p\""), refused)
+        // /opt/rv57 does not exist here, so its checker is not known to be root's alone: the
+        // commands copy it where only root can change it, and the rule runs that copy.
+        EXPECT_EQ(out.contains("install -D -o root -g root -m 0755 /opt/rv57/rv57-vendor-node " +
+                               QLatin1String(kRootCheckerCopy)),
+                  refused)
+            << out.toStdString();
+        EXPECT_EQ(out.contains("PROGRAM==\"" + QLatin1String(kRootCheckerCopy) + " %S%p\""),
+                  refused)
             << out.toStdString();
         EXPECT_EQ(out.contains("no RV57 keyboard found"), !refused) << out.toStdString();
     }
@@ -136,13 +143,36 @@ TEST(AccessRule, RunsTheCheckerOfItsProgramFolder) {
                                                    ? "/opt/rv57/bin/rv57-vendor-node"
                                                    : "/usr/lib/rv57/rv57-vendor-node");
         EXPECT_EQ(AccessRuleText(QLatin1String(folder)), expected);
-        // The commands for root hold the rule itself.
+        // The commands for root hold the rule; none of these checkers exists, so none is known
+        // to be root's alone, and the rule runs a copy that root makes and owns.
         const QString fix = AccessRuleFixText(QLatin1String(folder));
-        for (const QByteArray& line : expected.split('\n')) {
+        const QString checker = QDir(QLatin1String(folder)).absoluteFilePath("rv57-vendor-node");
+        EXPECT_TRUE(fix.contains("install -D -o root -g root -m 0755 " + QDir::cleanPath(checker) +
+                                 " " + kRootCheckerCopy))
+            << fix.toStdString();
+        QByteArray copied = source;
+        copied.replace("@RV57_VENDOR_NODE@", kRootCheckerCopy);
+        for (const QByteArray& line : copied.split('\n')) {
             if (!line.startsWith('#') && !line.isEmpty()) {
                 EXPECT_TRUE(fix.contains(QString::fromUtf8(line))) << fix.toStdString();
             }
         }
+    }
+    // A checker in a folder of this user's (a build tree) is run by the rule only through the
+    // copy; as root, whose private folder only root can change, the rule runs it where it is.
+    QTemporaryDir own;
+    QFile made(own.filePath("rv57-vendor-node"));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString userFix = AccessRuleFixText(own.path() + "/");
+    const QString direct = "PROGRAM==\"" + QFileInfo(own.path()).canonicalFilePath();
+    if (geteuid() != 0) {
+        EXPECT_TRUE(userFix.contains(kRootCheckerCopy)) << userFix.toStdString();
+        EXPECT_FALSE(userFix.contains("PROGRAM==\"" + own.path())) << userFix.toStdString();
+    } else {
+        EXPECT_FALSE(userFix.contains(kRootCheckerCopy)) << userFix.toStdString();
+        EXPECT_TRUE(userFix.contains("PROGRAM==\"" + own.path()) || userFix.contains(direct))
+            << userFix.toStdString();
     }
     for (const char* folder : {"/home/a user/rv57/", "/home/100%/rv57/", "/home/$HOME/"}) {
         SCOPED_TRACE(folder);
