@@ -165,6 +165,33 @@ foreach(script postinst:configure postrm:remove)
     endforeach()
 endforeach()
 
+# The manual page of the program names every environment variable the programs read.
+file(READ ${SOURCE_DIR}/docs/man/rv57.1 page)
+string(REGEX MATCH "\n\\.SH ENVIRONMENT\n(.*)\n\\.SH FILES" _ "${page}")
+set(environment "${CMAKE_MATCH_1}")
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+set(read_variables)
+foreach(source IN LISTS sources)
+    file(STRINGS ${source} calls REGEX "(qgetenv|qEnvironmentVariable[A-Za-z]*|getenv)\\(\"")
+    foreach(call IN LISTS calls)
+        string(REGEX MATCHALL "(qgetenv|qEnvironmentVariable[A-Za-z]*|getenv)\\(\"[A-Z0-9_]+\""
+               found "${call}")
+        foreach(one IN LISTS found)
+            string(REGEX REPLACE ".*\"([A-Z0-9_]+)\"" "\\1" name "${one}")
+            list(APPEND read_variables ${name})
+        endforeach()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES read_variables)
+if(NOT "RV57_EMULATOR_STATE" IN_LIST read_variables)
+    fail("no environment variable found in the sources: ${read_variables}")
+endif()
+foreach(name IN LISTS read_variables)
+    if(NOT environment MATCHES "(^|\n)\\.BR? [^\n]*${name}([\" ]|\n|$)")
+        fail("rv57.1 says nothing of ${name} in its ENVIRONMENT section")
+    endif()
+endforeach()
+
 # The AppStream metadata: valid by the strictest rules, offered for the keyboard's own ids, and
 # launching the menu entry.
 find_program(APPSTREAMCLI appstreamcli)
