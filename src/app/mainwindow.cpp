@@ -271,7 +271,14 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::event(QEvent* e) {
-    return QWidget::event(e);
+    const bool handled = QWidget::event(e);
+    // The LED preview runs only while its picture can be seen.
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide ||
+        e->type() == QEvent::WindowStateChange)
+        ForEachDevice([](TClassDevice& d) {
+            if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&d)) keyboard->UpdatePreview();
+        });
+    return handled;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
@@ -358,6 +365,11 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
             return st.GetDevice(st.currentDevice) == keyboard && isVisible() && !isMinimized() &&
                    !st.menuOpen && SkinDialogDepth() == 0 && st.busyDepth == 0 &&
                    !CurrentSkinInput().PrimaryButtonDown();
+        };
+        keyboard->Shell.PreviewInSight = [this, keyboard] {
+            const AppState& st = St();
+            return st.GetDevice(st.currentDevice) == keyboard &&
+                   keyboard->CurrentPage == kBacklightPage && isVisible() && !isMinimized();
         };
         if (!keyboardRepeat_)
             keyboardRepeat_ = DesktopKeyboardRepeat::ForSession(QGuiApplication::platformName());
@@ -695,6 +707,7 @@ int TForm1::OpenProfileManager(int mode, const QRect& rect) {
         if (char16_t* link = linkSlots_[static_cast<std::size_t>(i)])
             std::memcpy(link, profileBlock_.Path(i).data(), ProfileBlock::kPathBytes);
     }
+    shell_.Games().LinksChanged();
     RefreshProfileMenu();
     const int current =
         std::clamp(profileBlock_.Get<ProfileBlock::Current>(), 0, kProfileCount - 1);

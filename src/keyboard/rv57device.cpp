@@ -123,6 +123,7 @@ void TClassDeviceRV57::SyncLinks() {
         link[link.size() - 1] = 0;
     }
     if (Shell.PauseShellHook && wasRunning) Shell.PauseShellHook(false);
+    LinksChanged();
 }
 
 void TClassDeviceRV57::UpdateChecksums() {
@@ -205,8 +206,13 @@ void TClassDeviceRV57::UpdateCaptions() {
     if (pageSet_) pageSet_->UpdateCaptions();
 }
 
+void TClassDeviceRV57::EnsurePage(int index) {
+    if (pageSet_) pageSet_->BuildPage(index);
+}
+
 void TClassDeviceRV57::PageShown(int index) {
     if (pageSet_) pageSet_->PageShown(index);
+    preview_.Update();
 }
 
 void TClassDeviceRV57::DeleteSettingsFiles() {
@@ -285,6 +291,10 @@ bool TClassDeviceRV57::MainWindowVisible() const {
 
 bool TClassDeviceRV57::PreviewAllowed() const {
     return !Shell.PreviewAllowed || Shell.PreviewAllowed();
+}
+
+bool TClassDeviceRV57::PreviewInSight() const {
+    return !Shell.PreviewInSight || Shell.PreviewInSight();
 }
 
 void TClassDeviceRV57::RememberRepeatToRestore(const ProfileRecord& profile) {

@@ -36,6 +36,10 @@ struct Rv57Shell {
     // window is visible, in front and not minimised, no skinned menu or dialog is open,
     // the window is not busy and the left mouse button is up. Default: allowed.
     std::function<bool()> PreviewAllowed;
+    // The keyboard picture is in sight: this is the current device, its backlight page is the
+    // page shown, and the main window is visible and not minimised. The preview timer runs only
+    // then. Default: in sight.
+    std::function<bool()> PreviewInSight;
     // Pauses (true) or resumes (false) the shell hook; answers whether it was running.
     std::function<bool(bool pause)> PauseShellHook;
     // The key action record of a key read back from the keyboard as a macro: links it with
@@ -52,6 +56,9 @@ public:
     // Builds the pages into the model's `Pages` (the model has loaded the profiles and freed the
     // old pages); answers the page mask, 0 when an auxiliary control or a page skin is missing.
     virtual int Build(const QString& skinFolder, QWidget* owner, int left, int top) = 0;
+    // Builds the skin of page `index` if it has none yet (a page is built when first shown);
+    // false when it cannot be built.
+    virtual bool BuildPage(int index) = 0;
     virtual void UpdateCaptions() = 0;
     virtual void PageShown(int index) = 0;
     // Shows the shown profile again (which: -1 all, 0 performance, 1 backlight, 2 assignment).
@@ -80,6 +87,7 @@ public:
     void ProfileSelected(int index) override;
     int MapPageIndex(int index) override;
     void PageShown(int index) override;
+    void EnsurePage(int index) override;
     void Activate() override;
     void Deactivate(bool exiting) override;
     void ApplyChanges(bool setBaseProfile) override;
@@ -190,6 +198,10 @@ public:
     bool RereadPending() const { return sync_.RereadPending(); }
     bool LiveRetryPending() const { return sync_.LiveRetryPending(); }
     bool PreviewRunning() const { return preview_.Running(); }
+    long long PreviewTicks() const { return preview_.Ticks(); }
+    // The window was shown, hidden or minimised, or another page or device was chosen: the
+    // preview timer follows.
+    void UpdatePreview() { preview_.Update(); }
 
     // ---- what the shell hands in ----
     void SetPicture(KeyboardPicture* picture) { preview_.SetPicture(picture); }
@@ -216,6 +228,7 @@ private:
     bool UpdateRunning() const;
     bool MainWindowVisible() const;
     bool PreviewAllowed() const;
+    bool PreviewInSight() const;
     // The pair of repeat values that hiding the window restores.
     void RememberRepeatToRestore(const ProfileRecord& profile);
 

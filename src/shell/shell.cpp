@@ -149,6 +149,7 @@ bool AppShell::PrepareConfig() {
     for (auto& d : devices) {
         d->SetController(hidCtrl_.get());
         if (state_.demoMode) d->SetVirtualMode(true);
+        d->OnLinksChanged = [this] { games_->LinksChanged(); };
         if (!state_.AddDevice(std::move(d))) break;
     }
     return true;

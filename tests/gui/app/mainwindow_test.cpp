@@ -458,5 +458,34 @@ TEST(MainWindow, MenuCaptionsAreEscaped) {
     for (auto [in, out] : cases) EXPECT_EQ(EscapeMenuCaption(in), out) << in;
 }
 
+TEST(MainWindow, APageGetsItsSkinWhenFirstShownShowingTheShownProfileInTheLanguage) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57& m = *rig.Model();
+    ASSERT_EQ(m.CurrentPage, 2);  // the assignment page, as on a first start
+    EXPECT_EQ(m.Pages[0], nullptr);
+    EXPECT_EQ(m.Pages[1], nullptr);
+    ASSERT_NE(m.Pages[2], nullptr);
+
+    // While the performance page has no skin, another profile (in the other key mode) and
+    // another language are chosen: the page shows both once it is first shown.
+    constexpr std::size_t kKeyModeByte = 20;
+    constexpr int kStdModeText = 96;
+    const std::uint8_t shownMode = m.Profile(-1)->Span<ProfileRecord::Settings>()[kKeyModeByte];
+    const bool game = shownMode == 0;
+    m.Profile(3)->Span<ProfileRecord::Settings>()[kKeyModeByte] = game ? 1 : 0;
+    rig.form->SelectProfile(3, 0);
+    rig.form->ChangeLanguage(1);
+    ASSERT_TRUE(rig.Click("Page1"));
+    ASSERT_NE(m.Pages[0], nullptr);
+    EXPECT_EQ(m.Pages[1], nullptr);
+    auto& page = dynamic_cast<TSkin&>(*m.Pages[0]);
+    EXPECT_TRUE(page.ImageControl->isVisible());
+    EXPECT_EQ(page.IsButtonChecked("Key Game Mode"), game);
+    EXPECT_EQ(page.IsButtonChecked("Key Std Mode"), !game);
+    EXPECT_EQ(Caption(page, "Key Std Mode Caption"), rig.form->GetText(kStdModeText));
+    EXPECT_NE(rig.form->GetText(kStdModeText), GetText(BuiltInTable(0), kStdModeText));
+}
+
 }  // namespace
 }  // namespace rv57

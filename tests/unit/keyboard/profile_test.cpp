@@ -214,6 +214,7 @@ TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
     // The pages are asked to show the profiles again through the page set the window gives.
     struct RecordingPages : Rv57PageSet {
         int Build(const QString&, QWidget*, int, int) override { return 0; }
+        bool BuildPage(int) override { return false; }
         void UpdateCaptions() override {}
         void PageShown(int) override {}
         void Refresh(int which) override { refreshes.push_back(which); }
