@@ -104,10 +104,10 @@ TEST(Help, GuideFoundInTheInstalledOrTheBuildTreePlace) {
     const QString installed = root.filePath("usr/share/doc/rv57/guide.html");
     QDir().mkpath(program + "doc");
     EXPECT_EQ(UserGuideFile(program), installed);  // neither: where it belongs
-    ASSERT_TRUE(WriteFileAtomic(program + "doc/guide.html", "<html>"));
+    ASSERT_TRUE(WriteFileAtomic(program + "doc/guide.html", QByteArray("<html>")).IsOk());
     EXPECT_EQ(UserGuideFile(program), program + "doc/guide.html");
     QDir().mkpath(root.filePath("usr/share/doc/rv57"));
-    ASSERT_TRUE(WriteFileAtomic(installed, "<html>"));
+    ASSERT_TRUE(WriteFileAtomic(installed, QByteArray("<html>")).IsOk());
     EXPECT_EQ(UserGuideFile(program), installed);
 }
 
@@ -120,10 +120,11 @@ TEST(Help, DesktopOpenerTellsWhenNothingOpened) {
         const QString script = dir.filePath(QStringLiteral("open%1").arg(status));
         const QString noted = script + ".arg";
         ASSERT_TRUE(WriteFileAtomic(
-            script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
-                        .arg(noted)
-                        .arg(status)
-                        .toUtf8()));
+                        script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                                    .arg(noted)
+                                    .arg(status)
+                                    .toUtf8())
+                        .IsOk());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         DesktopOpener opener(script);
         bool failed = false;

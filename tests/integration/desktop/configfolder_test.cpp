@@ -82,7 +82,7 @@ TEST(ConfigFolder, InstalledProgramFolderUsesTheXdgFolderForAnyone) {
     ASSERT_TRUE(QDir(root.path()).mkpath("lib/rv57"));
     const QString folder = root.filePath("lib/rv57/");
     EXPECT_EQ(UserConfigFolder(folder), folder + "config/");
-    ASSERT_TRUE(WriteFileAtomic(folder + kInstalledFolderMarker, QByteArray("installed\n")));
+    ASSERT_TRUE(WriteFileAtomic(folder + kInstalledFolderMarker, QByteArray("installed\n")).IsOk());
     AppState s;
     s.ResolveFolders(folder + "rv57");
     EXPECT_EQ(s.GetConfigFolder(), root.filePath("xdg/rv57/"));
