@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
 #include "skin/colours.h"
+#include "skin/errortext.h"
 #include "skin/menustyle.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
@@ -825,23 +827,42 @@ void TForm1::ImportProfile(int profile) {
     for (int i = 0; i < St().deviceCount; ++i)
         if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
             return;
+    // A refused file is named with the reason, in the words the macro import uses too.
+    const auto refuse = [this, &path](const QString& why) {
+        TellUser(QStringLiteral("Not imported: %1: %2.").arg(QFileInfo(path).fileName(), why));
+    };
     // Read once: the keys the user is asked about are the ones imported, whatever happens to
-    // the file meanwhile; a file that is not a profile goes on to be refused as before.
-    const std::optional<QByteArray> content = ReadWholeFile(path);
-    const ProfileParse parsed = ParseProfileBytes(content.value_or(QByteArray()));
+    // the file meanwhile. A file somewhat off in size is told apart from one far too large to
+    // be read at all.
+    constexpr qint64 kImportReadLimit = 64 * 1024;
+    const Result<QByteArray> content = ReadRegularFile(path, kImportReadLimit);
+    if (content.IsError()) {
+        refuse(content.Err().Kind() == ErrorKind::TooLarge
+                   ? QStringLiteral("too large (%1 bytes; a profile file is %2 bytes)")
+                         .arg(QFileInfo(path).size())
+                         .arg(kProfileSize)
+                   : ErrorText(content.Err()));
+        return;
+    }
+    const ProfileParse parsed = ParseProfileBytes(content.Value());
     if (!parsed.record) {
-        d->TransferProfileFile(true, profile, path);
+        refuse(parsed.error == ProfileFileError::BadSum
+                   ? QStringLiteral("damaged (checksum)")
+                   : QStringLiteral("not a profile file (it is %1 bytes long; a profile file is "
+                                    "%2 bytes)")
+                         .arg(content.Value().size())
+                         .arg(kProfileSize));
         return;
     }
     // Out-of-range fields are refused before the user is asked about any key.
     if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
-        TellUser(QStringLiteral("%1: %2").arg(path, QString::fromStdString(ranged.Err().Reason())));
+        refuse(QStringLiteral("damaged (%1)").arg(QString::fromStdString(ranged.Err().Reason())));
         return;
     }
     if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
-    if (!scratch.isValid() || WriteFileAtomic(copy, *content).IsError()) return;
+    if (!scratch.isValid() || WriteFileAtomic(copy, content.Value()).IsError()) return;
     if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {

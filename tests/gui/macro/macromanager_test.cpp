@@ -361,17 +361,34 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
     badSum[301] ^= 1;
     KeyRecord hotKey = run;
     hotKey.SetActionType(kActionKeyCombination);
-    rig.dialogs->answers = {write("sum.macro", badSum), write("type.macro", MakeMacroFile(hotKey)),
-                            write("run.macro", MakeMacroFile(run)), rig.dir.filePath("out.macro")};
+    // Each refused file is named with the reason; a 300 MB one is not read.
+    const QString huge = rig.dir.filePath("huge.macro");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) << 20));
+    }
+    const QString shortFile = write("short.macro", MakeMacroFile(run));
+    ASSERT_TRUE(QFile::resize(shortFile, 100));
+    const std::pair<QString, QString> refusals[] = {
+        {write("sum.macro", badSum), "sum.macro: damaged (checksum"},
+        {write("type.macro", MakeMacroFile(hotKey)), "type.macro: not a macro file"},
+        {shortFile, "short.macro: not a macro file"},
+        {huge, "huge.macro: too large"}};
+    for (const auto& [path, reason] : refusals) rig.dialogs->answers.push_back(path);
+    rig.dialogs->answers.push_back(write("run.macro", MakeMacroFile(run)));
+    rig.dialogs->answers.push_back(rig.dir.filePath("out.macro"));
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             const MacroStoreImage before = f.Store().Image();
-            for (int refused = 0; refused < 2; ++refused) {
+            for (const auto& [path, reason] : refusals) {
+                QString told;
+                rig.AnswerMessage("Ok", &told);
                 ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
                 EXPECT_EQ(f.Store().Image(), before);
                 EXPECT_EQ(Names(f), QStringList{"Jump"});
-                EXPECT_FALSE(FormHint().MessageSkin);
+                EXPECT_TRUE(told.contains(reason)) << told.toStdString();
             }
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
