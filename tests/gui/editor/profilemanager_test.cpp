@@ -105,18 +105,30 @@ TEST(ProfileManager, AProgramThatDoesNotExistIsRefusedWithAMessage) {
     ASSERT_TRUE(rig.WaitShown());
     const int shown = rig.Model()->ShownProfile;
     QString message, kept;
+    bool secondButton = true;
     WhenEditorOpen(
         rig,
         [&](TFormEdit& f) {
             Type(f.EditExeName(), Program());
-            rig.AnswerMessage("Ok", &message);
+            MainWindowRig::Whenever(
+                [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                [&] {
+                    TSkin& box = *FormHint().MessageSkin;
+                    message = box.FindButton("Caption Message")->Caption;
+                    const TSkinButton* cancel = box.FindButton("Cancel");
+                    secondButton = cancel && cancel->Visible;
+                    rig.ClickOn(box, "Ok");
+                });
             Type(f.EditExeName(), QStringLiteral("/nonexistent/game"));
             kept = f.EditExeName()->text();
         },
+        // The click on Ok ends the field's editing again: the same refused path is not asked
+        // about twice (a second box would never be answered).
         "Ok");
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_TRUE(message.contains(QStringLiteral("/nonexistent/game"))) << message.toStdString();
-    EXPECT_EQ(kept, Program());
+    EXPECT_FALSE(secondButton) << "the notice offers one answer";
+    EXPECT_EQ(kept, QStringLiteral("/nonexistent/game"));  // the typed path stays to be corrected
     EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), Program());
 }
 
