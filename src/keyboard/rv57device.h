@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "device/classdevice.h"
 #include "keyboard/keyboardlink.h"
@@ -138,8 +139,10 @@ public:
 
     // ---- profiles and files ----
     void LoadProfiles(int index);
-    void SaveProfiles(int index);
-    void SetActiveProfile(int index);
+    // The error names the first file that could not be saved and why.
+    Result<void> SaveProfiles(int index);
+    // Makes profile `index` (-1: the shown one) the active one and saves the choice.
+    Result<void> SetActiveProfile(int index);
     void UpdateChecksums();
     void SyncLinks();
     QString ProfilePath(int index) const;
@@ -151,7 +154,7 @@ public:
     // ---- synchronisation ----
     bool ReadKeyboardData();
     bool MergeKeyboardData();
-    void WriteProfileToKeyboard(bool makeActive, bool force);
+    Result<void> WriteProfileToKeyboard(bool makeActive, bool force);
     void LiveUpdate(int block, bool full, bool quiet);
     void FactoryResetKeyboard();
     void RereadKeyboard();
@@ -164,6 +167,15 @@ public:
     int TrialRepeatSpeed() const { return trialRepeatSpeed_; }
     void SetTrialRepeatDelay(int value) { trialRepeatDelay_ = value; }
     void SetTrialRepeatSpeed(int value) { trialRepeatSpeed_ = value; }
+
+    // ---- failures the user was told of ----
+    // The last failure since it was last taken (a file not saved, a keyboard that did not
+    // take a profile), for callers that answer with an exit code.
+    std::optional<Error> TakeFailure() { return std::exchange(failure_, std::nullopt); }
+    void NoteFailure(const Error& error) { failure_ = error; }
+    // Imports (true) or exports profile `profile` (-1: the shown one) from or to `path`; the
+    // error says why not. An import is checked for size, sum and every field's range.
+    Result<void> TransferProfile(bool import, int profile, const QString& path);
 
     // ---- state, for reading ----
     // The keyboard's blocks as last known.
@@ -244,6 +256,7 @@ private:
     int deviceListIndex_ = 0;
     RepeatControl* repeat_ = nullptr;
     Rv57PageSet* pageSet_ = nullptr;
+    std::optional<Error> failure_;
 
 protected:
     void PagesDestroyed() override;

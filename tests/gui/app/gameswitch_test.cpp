@@ -93,16 +93,16 @@ TEST(GameSwitch, ProcessesAreWatchedOnlyWhileAProfileIsLinked) {
     // watcher, and clearing it there stops it.
     WriteUtf16Buffer(model->Profile(4)->Span<ProfileRecord::Link>(),
                      QStringLiteral("/opt/game/bin/game"));
-    model->SaveProfiles(4);
+    ASSERT_TRUE(model->SaveProfiles(4).IsOk());
     EXPECT_TRUE(games.Watcher().Running());
     WriteUtf16Buffer(model->Profile(4)->Span<ProfileRecord::Link>(), QString());
-    model->SaveProfiles(4);
+    ASSERT_TRUE(model->SaveProfiles(4).IsOk());
     EXPECT_FALSE(games.Watcher().Running());
 
     // A link saved in a profile file starts the watcher at the next start.
     WriteUtf16Buffer(model->Profile(1)->Span<ProfileRecord::Link>(),
                      QStringLiteral("/opt/game/bin/game"));
-    model->SaveProfiles(1);
+    ASSERT_TRUE(model->SaveProfiles(1).IsOk());
     const QString folder = rig.programFolder;
     rig.form.reset();
     rig.shell.reset();
