@@ -36,9 +36,7 @@ public:
 
     bool isValid() const override { return skin_ && image_ && image_->Skin() == skin_; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return image_ ? image_->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return image_ ? image_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return image_ ? QAccessible::queryAccessibleInterface(image_.data()) : nullptr;
     }
@@ -57,8 +55,7 @@ public:
                 return hint;
             }
             case QAccessible::Value:
-                if (b_->Kind == kKindSpin || b_->Kind == kKindSlider ||
-                    b_->Kind == kKindProgress)
+                if (b_->Kind == kKindSpin || b_->Kind == kKindSlider || b_->Kind == kKindProgress)
                     return currentValue().toString();
                 return {};
             case QAccessible::Accelerator:
@@ -85,7 +82,8 @@ public:
         return SkinControlState(*skin_, *b_);
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
         if (t == QAccessible::ValueInterface && isValid() &&
             (b_->Kind == kKindSpin || b_->Kind == kKindSlider || b_->Kind == kKindProgress))
             return static_cast<QAccessibleValueInterface*>(this);
@@ -165,8 +163,7 @@ private:
 // A picture: its children are the controls of the skin drawing on it.
 class SkinImageAccessible : public QAccessibleWidget {
 public:
-    explicit SkinImageAccessible(TSkinImage* image)
-        : QAccessibleWidget(image, QAccessible::Pane) {}
+    explicit SkinImageAccessible(TSkinImage* image) : QAccessibleWidget(image, QAccessible::Pane) {}
 
     TSkinImage* Image() const { return static_cast<TSkinImage*>(widget()); }
 
@@ -194,8 +191,7 @@ public:
         TSkin* skin = Image()->Skin();
         const QPoint p = Image()->mapFromGlobal(QPoint(x, y));
         for (TSkinButton* b : ExposedControls(skin))
-            if (b->Visible && b->HitArea.Contains(p.x(), p.y()))
-                return skin->AccessibleControl(*b);
+            if (b->Visible && b->HitArea.Contains(p.x(), p.y())) return skin->AccessibleControl(*b);
         return QAccessibleWidget::childAt(x, y);
     }
     QAccessibleInterface* focusChild() const override {
@@ -256,7 +252,8 @@ QAccessible::Role SkinControlRole(const TSkinButton& b) {
     if (look == "tab") return QAccessible::PageTab;
     if (look == "radio") return QAccessible::RadioButton;
     if (look == "check") return QAccessible::CheckBox;
-    if (b.Kind == kKindToggle) return b.Group < 0 ? QAccessible::CheckBox : QAccessible::RadioButton;
+    if (b.Kind == kKindToggle)
+        return b.Group < 0 ? QAccessible::CheckBox : QAccessible::RadioButton;
     if (look == "drop") return QAccessible::ComboBox;
     if (look == "list") return QAccessible::List;
     if (look == "picture") return QAccessible::Graphic;

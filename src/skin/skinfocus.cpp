@@ -34,8 +34,7 @@ TSkinImage* ImageInFrontAt(QWidget* window, QWidget* parent, const QPoint& point
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* image = qobject_cast<TSkinImage*>(*it);
         if (!image || !image->isVisibleTo(window)) continue;
-        if (image->geometry().contains(image->parentWidget()->mapFrom(parent, point)))
-            return image;
+        if (image->geometry().contains(image->parentWidget()->mapFrom(parent, point))) return image;
     }
     return nullptr;
 }
@@ -50,11 +49,10 @@ void SortReadingOrder(std::vector<FocusStop>& stops) {
         const int middle = stops[start].rect.center().y();
         std::size_t end = start + 1;
         while (end < stops.size() && stops[end].rect.top() <= middle) ++end;
-        std::stable_sort(stops.begin() + static_cast<std::ptrdiff_t>(start),
-                         stops.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const FocusStop& a, const FocusStop& b) {
-                             return a.rect.left() < b.rect.left();
-                         });
+        std::stable_sort(
+            stops.begin() + static_cast<std::ptrdiff_t>(start),
+            stops.begin() + static_cast<std::ptrdiff_t>(end),
+            [](const FocusStop& a, const FocusStop& b) { return a.rect.left() < b.rect.left(); });
         start = end;
     }
 }
@@ -71,8 +69,8 @@ std::vector<FocusStop> WindowFocusChain(QWidget* window) {
             // A control under another page's picture is out of sight.
             if (parent && ImageInFrontAt(window, parent, image->mapTo(parent, r.center())) != image)
                 continue;
-            stops.push_back({image, p.get(), nullptr, QRect(image->mapTo(window, r.topLeft()),
-                                                            r.size())});
+            stops.push_back(
+                {image, p.get(), nullptr, QRect(image->mapTo(window, r.topLeft()), r.size())});
         }
     }
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -166,8 +164,9 @@ bool TSkin::KeyStep(TSkinButton& b, int steps) {
     const auto alive = alive_;
     if (b.Kind == kKindSlider) {
         const int old = b.SliderPos;
-        SetSliderPos(b, static_cast<int>(std::clamp<long long>(
-                            static_cast<long long>(b.SliderPos) + steps, b.SliderMin, b.SliderMax)));
+        SetSliderPos(
+            b, static_cast<int>(std::clamp<long long>(static_cast<long long>(b.SliderPos) + steps,
+                                                      b.SliderMin, b.SliderMax)));
         if (b.SliderPos == old) return true;
     } else if (b.Kind == kKindSpin) {
         const long long value = static_cast<long long>(b.SpinValue) + steps;
@@ -184,8 +183,8 @@ bool TSkin::KeyStep(TSkinButton& b, int steps) {
 
 void TSkin::UpdateFocusMark() {
     if (!ImageControl) return;
-    const bool show = focusCue_ && focusButton_ && ImageControl->hasFocus() &&
-                      TakesFocus(*focusButton_);
+    const bool show =
+        focusCue_ && focusButton_ && ImageControl->hasFocus() && TakesFocus(*focusButton_);
     ImageControl->SetFocusMark(show ? std::optional<QRect>(ToQRect(focusButton_->HitArea))
                                     : std::nullopt);
 }
@@ -267,7 +266,9 @@ void TSkin::FocusEntered(Qt::FocusReason reason) {
         Qt::QueuedConnection);
 }
 
-void TSkin::FocusLeft() { UpdateFocusMark(); }
+void TSkin::FocusLeft() {
+    UpdateFocusMark();
+}
 
 bool TSkin::HandleKey(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods =

@@ -76,11 +76,10 @@ TEST(MainWindowKeyboard, TabWalksTheControlsInReadingOrderAndBack) {
     std::vector<Stop> forward = TabCycle(*rig.form, Qt::Key_Tab);
     ASSERT_GT(forward.size(), 10u);
     // Start the list where the window starts: after the one step from the bottom to the top.
-    const auto wrap = std::adjacent_find(forward.begin(), forward.end(),
-                                         [](const Stop& a, const Stop& b) {
-                                             return b.rect.top() < a.rect.top() &&
-                                                    b.rect.bottom() < a.rect.top();
-                                         });
+    const auto wrap =
+        std::adjacent_find(forward.begin(), forward.end(), [](const Stop& a, const Stop& b) {
+            return b.rect.top() < a.rect.top() && b.rect.bottom() < a.rect.top();
+        });
     if (wrap != forward.end()) std::rotate(forward.begin(), wrap + 1, forward.end());
 
     TSkin* main = rig.form->MainSkin();
@@ -111,7 +110,8 @@ TEST(MainWindowKeyboard, TabWalksTheControlsInReadingOrderAndBack) {
     EXPECT_EQ(IndexOf(forward, main, "Page2"), tab1 + 1);
     EXPECT_EQ(tab4, tab1 + 3);
     EXPECT_EQ(save, ok + 1);
-    TSkin* page = dynamic_cast<TSkin*>(rig.Model()->Pages[std::size_t(rig.Model()->CurrentPage)].get());
+    TSkin* page =
+        dynamic_cast<TSkin*>(rig.Model()->Pages[std::size_t(rig.Model()->CurrentPage)].get());
     const auto onPage = std::count_if(forward.begin(), forward.end(),
                                       [page](const Stop& s) { return s.skin == page; });
     EXPECT_GT(onPage, 0);
@@ -192,7 +192,8 @@ TEST(MainWindowKeyboard, ArrowsMoveASliderAndTellThePage) {
         Key(Qt::Key_Tab);
         auto* image = qobject_cast<TSkinImage*>(QApplication::focusWidget());
         if (image && image->Skin() == page && page->FocusButton() &&
-            page->FocusButton()->Kind == kKindSlider && page->FocusButton()->SliderMax > page->FocusButton()->SliderMin)
+            page->FocusButton()->Kind == kKindSlider &&
+            page->FocusButton()->SliderMax > page->FocusButton()->SliderMin)
             slider = page->FocusButton();
     }
     ASSERT_NE(slider, nullptr);
@@ -255,11 +256,11 @@ TEST(MainWindowAccessible, ControlsHaveRolesNamesStatesAndActions) {
     ASSERT_GE(image->indexOfChild(save), 0);
     EXPECT_EQ(image->child(image->indexOfChild(save)), save);
     EXPECT_EQ(save->parent(), image);
-    EXPECT_TRUE(save->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
-    EXPECT_EQ(save->actionInterface()->keyBindingsForAction(
-                  QAccessibleActionInterface::pressAction()),
-              QStringList{"Ctrl+S"});
+    EXPECT_TRUE(
+        save->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(
+        save->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+        QStringList{"Ctrl+S"});
     EXPECT_FALSE(save->state().disabled);
     EXPECT_TRUE(save->state().focusable);
 
@@ -270,8 +271,7 @@ TEST(MainWindowAccessible, ControlsHaveRolesNamesStatesAndActions) {
     QAccessibleInterface* update = FindChild(image, QAccessible::Button, "Update Button");
     if (!update)
         for (int i = 0; i < image->childCount(); ++i)
-            if (image->child(i)->role() == QAccessible::Button &&
-                image->child(i)->state().disabled)
+            if (image->child(i)->role() == QAccessible::Button && image->child(i)->state().disabled)
                 update = image->child(i);
     ASSERT_NE(update, nullptr) << "the disabled update button";
     EXPECT_TRUE(update->actionInterface()->actionNames().isEmpty());
@@ -293,8 +293,7 @@ TEST(MainWindowAccessible, ControlsHaveRolesNamesStatesAndActions) {
     // The assignment page, shown at the start, is now under it.
     auto* assignment = dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
     ASSERT_NE(assignment, nullptr);
-    EXPECT_TRUE(
-        QAccessible::queryAccessibleInterface(assignment->ImageControl)->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(assignment->ImageControl)->state().invisible);
     QAccessibleInterface* slider = nullptr;
     for (int i = 0; i < pageImage->childCount() && !slider; ++i)
         if (pageImage->child(i)->role() == QAccessible::Slider &&
