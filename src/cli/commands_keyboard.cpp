@@ -337,15 +337,18 @@ void ShowProfile(const ProfileRecord& p) {
     line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
 }
 
-int CmdProfile(CliContext&, const QStringList& argsIn) {
+int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     QStringList args = argsIn;
     if (args.isEmpty()) {
         PrintError(QStringLiteral(
-            "usage: profile default N FILE | profile check FILE | profile show FILE"));
+            "usage: profile default N FILE | profile check FILE | profile show FILE | profile "
+            "list | profile activate N"));
         return kExitUsage;
     }
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("default")) return CmdProfileDefault(args);
+    if (sub == QLatin1String("list") || sub == QLatin1String("activate"))
+        return CmdProfileLive(ctx, sub, args);
     if (sub != QLatin1String("check") && sub != QLatin1String("show")) {
         PrintError(QStringLiteral("unknown profile command %1").arg(sub));
         return kExitUsage;
@@ -375,12 +378,19 @@ int CmdMacro(CliContext&, const QStringList& args) {
 
 }  // namespace
 
+bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work) {
+    Connection c(ctx);
+    if (!c.Open()) return false;
+    work(*c.model);
+    return true;
+}
+
 std::vector<CliCommand> KeyboardCommands() {
     return {
         {"read", "", CmdRead},
         {"sync", "", CmdSync},
         {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
-        {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
+        {"profile", "default N FILE | check FILE | show FILE | list | activate N", CmdProfile},
         {"macro", "check FILE", CmdMacro},
     };
 }

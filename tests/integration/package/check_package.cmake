@@ -30,7 +30,10 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
              ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
              ./etc/xdg/autostart/rv57.desktop ./usr/lib/rv57/rv57-access-helper
-             ./usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy)
+             ./usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy
+             ./usr/share/dbus-1/interfaces/com.example.RV57.Manager1.xml
+             ./usr/share/dbus-1/interfaces/com.example.RV57.Device1.xml
+             ./usr/share/bash-completion/completions/rv57ctl)
     string(REPLACE "." "\\." pattern "${path}")
     if(NOT listing MATCHES " ${pattern}( |\n)")
         fail("the package lacks ${path}:\n${listing}")

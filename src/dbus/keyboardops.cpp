@@ -1,0 +1,140 @@
+#include "dbus/keyboardops.h"
+
+#include <algorithm>
+
+#include "keyboard/profile.h"
+#include "keyboard/rv57device.h"
+
+namespace rv57::remote {
+
+namespace {
+
+std::optional<int> ByName(const QString& text, int count, const auto& nameOf) {
+    bool isNumber = false;
+    const int n = text.toInt(&isNumber, 10);
+    if (isNumber) return n >= 0 && n < count && text.trimmed() == text ? std::optional(n) : std::nullopt;
+    for (int i = 0; i < count; ++i)
+        if (text.compare(QLatin1String(nameOf(i)), Qt::CaseInsensitive) == 0) return i;
+    return std::nullopt;
+}
+
+// SAVE for one keyboard, then a read-back: the keyboard holds the shown profile or the
+// caller is told it does not.
+Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
+    model.ApplyChanges(true);
+    if (host) host->Applied(model);
+    if (!model.IsConnected()) return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
+    if (!model.ReadKeyboardData())
+        return Error(ErrorKind::ReadFailed, "the keyboard did not answer while its memory was read");
+    const ProfileRecord& p = *model.Profile(model.ShownProfile);
+    if (!std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
+        !std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
+        !std::ranges::equal(model.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>()))
+        return Error(ErrorKind::WriteFailed, "the keyboard did not take the profile");
+    return Success();
+}
+
+void Show(TClassDeviceRV57& model, int index, OperationHost* host) {
+    // Shown without a live update: the apply that follows writes it whole.
+    const bool suppressed = model.SuppressDeviceWrite;
+    model.SuppressDeviceWrite = true;
+    model.ShowProfile(index);
+    model.SuppressDeviceWrite = suppressed;
+    if (host) host->ProfileShown(model);
+}
+
+Result<void> Usable(const TClassDeviceRV57& model) {
+    if (!model.IsConnected()) return Error(ErrorKind::NotFound, "no RV57 keyboard found");
+    if (!model.FirmwareSupported)
+        return Error(ErrorKind::Refused, "the keyboard's firmware is not supported");
+    return Success();
+}
+
+}  // namespace
+
+const std::vector<ScriptEffect>& ScriptEffects() {
+    static const std::vector<ScriptEffect> effects{
+        {"no-trace-of-snow", true, true}, {"drip", true, true},
+        {"constantly-bright", false, true}, {"breathe", true, true},
+        {"trial-of-light", true, false}, {"flow-by-direction", true, true},
+        {"colourful-clouds", true, true}, {"meteor", true, true},
+        {"peak-circuit", true, true}, {"starry", true, true},
+        {"running-away", true, true}, {"speed-passion", true, false},
+        {"hundreds-of-flowers", true, false}, {"dapeng-wings", true, true},
+        {"right-and-left", true, true}, {"digital-age", true, true},
+        {"thick-and-thin-hair", true, true}, {"zhongzhichengcheng", true, true},
+    };
+    return effects;
+}
+
+const std::vector<const char*>& ScriptColours() {
+    static const std::vector<const char*> colours{"red",  "orange", "yellow", "green",      "cyan",
+                                                  "blue", "purple", "white",  "multicolour"};
+    return colours;
+}
+
+std::optional<int> EffectByName(const QString& text) {
+    const auto& effects = ScriptEffects();
+    return ByName(text, static_cast<int>(effects.size()),
+                  [&](int i) { return effects[static_cast<std::size_t>(i)].name; });
+}
+
+std::optional<int> ColourByName(const QString& text) {
+    const auto& colours = ScriptColours();
+    return ByName(text, static_cast<int>(colours.size()),
+                  [&](int i) { return colours[static_cast<std::size_t>(i)]; });
+}
+
+std::vector<ProfileEntry> ListProfiles(const TClassDeviceRV57& model) {
+    std::vector<ProfileEntry> list;
+    for (int i = 0; i < kProfileCount; ++i) {
+        const ProfileRecord* p = model.Profile(i);
+        list.push_back({p->NameText(), p->LinkText(), i == model.ActiveProfile});
+    }
+    return list;
+}
+
+Result<void> ActivateProfile(TClassDeviceRV57& model, int index, OperationHost* host) {
+    if (index < 0 || index >= kProfileCount)
+        return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    Show(model, index, host);
+    return ApplyShown(model, host);
+}
+
+Result<void> SetLightEffect(TClassDeviceRV57& model, const EffectChange& change,
+                            OperationHost* host) {
+    const auto& effects = ScriptEffects();
+    if (change.effect < 0 || change.effect >= static_cast<int>(effects.size()))
+        return Error(ErrorKind::Invalid, "the effect must be a name or a number from 0 to " +
+                                             std::to_string(effects.size() - 1));
+    const ScriptEffect& effect = effects[static_cast<std::size_t>(change.effect)];
+    if (change.colour >= 0 && !effect.usesColour)
+        return Error(ErrorKind::Invalid, std::string("the effect ") + effect.name + " has no colour");
+    if (change.speed >= 0 && !effect.usesSpeed)
+        return Error(ErrorKind::Invalid, std::string("the effect ") + effect.name + " has no speed");
+    if (change.colour >= static_cast<int>(ScriptColours().size()) || change.colour < -1)
+        return Error(ErrorKind::Invalid, "the colour must be a name or a number from 0 to 8");
+    if (change.speed > kMaxSpeed || change.speed < -1)
+        return Error(ErrorKind::Invalid, "the speed must be 0 to " + std::to_string(kMaxSpeed));
+    if (change.brightness > kMaxBrightness || change.brightness < -1)
+        return Error(ErrorKind::Invalid,
+                     "the brightness must be 0 to " + std::to_string(kMaxBrightness));
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    ProfileRecord& p = *model.Profile(active);
+    SettingsBlock s = p.SettingsCopy();
+    using S = SettingsBlock;
+    s.Set<S::UserMode>(0);
+    s.Set<S::Effect>(static_cast<std::uint8_t>(change.effect));
+    if (change.colour >= 0) s.Set<S::EffectColour>(static_cast<std::uint8_t>(change.colour));
+    if (change.speed >= 0) s.Set<S::EffectSpeed>(static_cast<std::uint8_t>(change.speed));
+    if (change.brightness >= 0) s.Set<S::Brightness>(static_cast<std::uint8_t>(change.brightness));
+    s.UpdateChecksum();
+    p.StoreSettings(s);
+    Show(model, active, host);
+    return ApplyShown(model, host);
+}
+
+}  // namespace rv57::remote

@@ -1,0 +1,69 @@
+#pragma once
+// The changes a script may ask of a keyboard, as the main window makes them: the profile is
+// shown, edited, then applied as SAVE applies it (files and keyboard). The program's D-Bus
+// service runs them on its model with the window as host; rv57ctl runs them on a model of its
+// own when the program is not running. Both check the same ranges and give the same reasons.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "common/result.h"
+
+namespace rv57 {
+
+class TClassDeviceRV57;
+
+namespace remote {
+
+// What the window does around an operation; the command line has no window (null host).
+class OperationHost {
+public:
+    virtual ~OperationHost() = default;
+    // The model shows another profile: the window's profile caption and menu follow.
+    virtual void ProfileShown(TClassDeviceRV57& model) = 0;
+    // The model applied the shown profile as SAVE does: what follows a SAVE follows.
+    virtual void Applied(TClassDeviceRV57& model) = 0;
+};
+
+struct ProfileEntry {
+    QString name;
+    QString link;  // the application the profile is linked to; empty: none
+    bool active = false;
+};
+
+std::vector<ProfileEntry> ListProfiles(const TClassDeviceRV57& model);
+
+// Makes profile `index` (0 to 4) the active one, on the keyboard and in the files.
+Result<void> ActivateProfile(TClassDeviceRV57& model, int index, OperationHost* host);
+
+// A change of the backlight effect of the active profile; -1 leaves a value as it is.
+struct EffectChange {
+    int effect = -1;
+    int colour = -1;
+    int speed = -1;
+    int brightness = -1;
+};
+// Leaves the user maps for the effect, with the page's checks: a colour only for effects that
+// have one, a speed only for those that move.
+Result<void> SetLightEffect(TClassDeviceRV57& model, const EffectChange& change,
+                            OperationHost* host);
+
+// The backlight effects by the names scripts use ("breathe"), in the keyboard's order.
+struct ScriptEffect {
+    const char* name;
+    bool usesSpeed;
+    bool usesColour;
+};
+const std::vector<ScriptEffect>& ScriptEffects();
+// The basic colours by name, 0 to 7, then "multicolour" (8).
+const std::vector<const char*>& ScriptColours();
+// A name of the table or its number; nothing otherwise.
+std::optional<int> EffectByName(const QString& text);
+std::optional<int> ColourByName(const QString& text);
+
+inline constexpr int kMaxBrightness = 5;
+inline constexpr int kMaxSpeed = 5;
+
+}  // namespace remote
+}  // namespace rv57
