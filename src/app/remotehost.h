@@ -32,7 +32,6 @@ struct RemoteControl {
 
 // Offers the service on `connection` (the session bus). An error says why it is not offered;
 // the program runs on without it.
-Result<std::unique_ptr<RemoteControl>> StartRemoteService(TForm1& form,
-                                                          QDBusConnection connection);
+Result<std::unique_ptr<RemoteControl>> StartRemoteService(TForm1& form, QDBusConnection connection);
 
 }  // namespace rv57

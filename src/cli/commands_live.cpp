@@ -86,15 +86,13 @@ int CmdProfileList(CliContext& ctx, const QStringList& args) {
         return kExitUsage;
     }
     Result<std::vector<remote::ProfileEntry>> list =
-        ThroughProgram(ctx) ? remote::CallListProfiles()
-                            : Directly<std::vector<remote::ProfileEntry>>(
-                                  ctx, [](TClassDeviceRV57& model) {
-                                      return Result<std::vector<remote::ProfileEntry>>(
-                                          remote::ListProfiles(model));
-                                  });
+        ThroughProgram(ctx)
+            ? remote::CallListProfiles()
+            : Directly<std::vector<remote::ProfileEntry>>(ctx, [](TClassDeviceRV57& model) {
+                  return Result<std::vector<remote::ProfileEntry>>(remote::ListProfiles(model));
+              });
     if (list.IsError()) {
-        if (!list.Err().Reason().empty())
-            PrintError(QString::fromStdString(list.Err().Reason()));
+        if (!list.Err().Reason().empty()) PrintError(QString::fromStdString(list.Err().Reason()));
         return kExitFailed;
     }
     PrintProfiles(ctx, list.Value());
@@ -138,13 +136,12 @@ int CmdLight(CliContext& ctx, const QStringList& argsIn) {
     remote::EffectChange change;
     const auto effect = remote::EffectByName(args.takeFirst());
     if (!effect) {
-        PrintError(QStringLiteral("unknown effect; the effects are %1 (or their numbers 0 to 17)")
-                       .arg([] {
-                           QStringList names;
-                           for (const auto& e : remote::ScriptEffects())
-                               names << QLatin1String(e.name);
-                           return names.join(QStringLiteral(", "));
-                       }()));
+        PrintError(
+            QStringLiteral("unknown effect; the effects are %1 (or their numbers 0 to 17)").arg([] {
+                QStringList names;
+                for (const auto& e : remote::ScriptEffects()) names << QLatin1String(e.name);
+                return names.join(QStringLiteral(", "));
+            }()));
         return kExitUsage;
     }
     change.effect = *effect;
@@ -194,8 +191,8 @@ int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args)
 }
 
 std::vector<CliCommand> LightCommands() {
-    return {{"light", "effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]",
-             CmdLight}};
+    return {
+        {"light", "effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]", CmdLight}};
 }
 
 }  // namespace rv57

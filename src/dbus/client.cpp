@@ -20,25 +20,23 @@ constexpr int kCallTimeoutMs = 120000;
 
 Result<QDBusMessage> Call(const QString& path, const char* interface, const char* method,
                           const QList<QVariant>& args = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QLatin1String(kServiceName), path,
-                                                    QLatin1String(interface),
-                                                    QLatin1String(method));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QLatin1String(kServiceName), path, QLatin1String(interface), QLatin1String(method));
     m.setArguments(args);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString name = reply.errorName();
         const bool ours = name.startsWith(QLatin1String("com.example.RV57.Error."));
-        return Error(ErrorKindOf(name),
-                     ours ? reply.errorMessage().toStdString()
-                          : "the RV57 program did not answer: " +
-                                reply.errorMessage().toStdString());
+        return Error(ErrorKindOf(name), ours ? reply.errorMessage().toStdString()
+                                             : "the RV57 program did not answer: " +
+                                                   reply.errorMessage().toStdString());
     }
     return reply;
 }
 
 Result<QString> FirstDevice() {
-    const Result<QDBusMessage> reply = Call(QLatin1String(kManagerPath), kManagerInterface,
-                                            "ListDevices");
+    const Result<QDBusMessage> reply =
+        Call(QLatin1String(kManagerPath), kManagerInterface, "ListDevices");
     if (reply.IsError()) return reply.Err();
     const QList<QVariant> out = reply.Value().arguments();
     QList<QDBusObjectPath> paths;
@@ -67,7 +65,8 @@ bool ServiceRunning() {
     if (!SessionBusAvailable()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || bus.interface() == nullptr) return false;
-    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(QLatin1String(kServiceName));
+    const QDBusReply<bool> owned =
+        bus.interface()->isServiceRegistered(QLatin1String(kServiceName));
     return owned.isValid() && owned.value();
 }
 

@@ -12,7 +12,8 @@ namespace {
 std::optional<int> ByName(const QString& text, int count, const auto& nameOf) {
     bool isNumber = false;
     const int n = text.toInt(&isNumber, 10);
-    if (isNumber) return n >= 0 && n < count && text.trimmed() == text ? std::optional(n) : std::nullopt;
+    if (isNumber)
+        return n >= 0 && n < count && text.trimmed() == text ? std::optional(n) : std::nullopt;
     for (int i = 0; i < count; ++i)
         if (text.compare(QLatin1String(nameOf(i)), Qt::CaseInsensitive) == 0) return i;
     return std::nullopt;
@@ -23,9 +24,11 @@ std::optional<int> ByName(const QString& text, int count, const auto& nameOf) {
 Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
     model.ApplyChanges(true);
     if (host) host->Applied(model);
-    if (!model.IsConnected()) return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
+    if (!model.IsConnected())
+        return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
     if (!model.ReadKeyboardData())
-        return Error(ErrorKind::ReadFailed, "the keyboard did not answer while its memory was read");
+        return Error(ErrorKind::ReadFailed,
+                     "the keyboard did not answer while its memory was read");
     const ProfileRecord& p = *model.Profile(model.ShownProfile);
     if (!std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
         !std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
@@ -54,15 +57,15 @@ Result<void> Usable(const TClassDeviceRV57& model) {
 
 const std::vector<ScriptEffect>& ScriptEffects() {
     static const std::vector<ScriptEffect> effects{
-        {"no-trace-of-snow", true, true}, {"drip", true, true},
-        {"constantly-bright", false, true}, {"breathe", true, true},
-        {"trial-of-light", true, false}, {"flow-by-direction", true, true},
-        {"colourful-clouds", true, true}, {"meteor", true, true},
-        {"peak-circuit", true, true}, {"starry", true, true},
-        {"running-away", true, true}, {"speed-passion", true, false},
+        {"no-trace-of-snow", true, true},     {"drip", true, true},
+        {"constantly-bright", false, true},   {"breathe", true, true},
+        {"trial-of-light", true, false},      {"flow-by-direction", true, true},
+        {"colourful-clouds", true, true},     {"meteor", true, true},
+        {"peak-circuit", true, true},         {"starry", true, true},
+        {"running-away", true, true},         {"speed-passion", true, false},
         {"hundreds-of-flowers", true, false}, {"dapeng-wings", true, true},
-        {"right-and-left", true, true}, {"digital-age", true, true},
-        {"thick-and-thin-hair", true, true}, {"zhongzhichengcheng", true, true},
+        {"right-and-left", true, true},       {"digital-age", true, true},
+        {"thick-and-thin-hair", true, true},  {"zhongzhichengcheng", true, true},
     };
     return effects;
 }
@@ -110,9 +113,11 @@ Result<void> SetLightEffect(TClassDeviceRV57& model, const EffectChange& change,
                                              std::to_string(effects.size() - 1));
     const ScriptEffect& effect = effects[static_cast<std::size_t>(change.effect)];
     if (change.colour >= 0 && !effect.usesColour)
-        return Error(ErrorKind::Invalid, std::string("the effect ") + effect.name + " has no colour");
+        return Error(ErrorKind::Invalid,
+                     std::string("the effect ") + effect.name + " has no colour");
     if (change.speed >= 0 && !effect.usesSpeed)
-        return Error(ErrorKind::Invalid, std::string("the effect ") + effect.name + " has no speed");
+        return Error(ErrorKind::Invalid,
+                     std::string("the effect ") + effect.name + " has no speed");
     if (change.colour >= static_cast<int>(ScriptColours().size()) || change.colour < -1)
         return Error(ErrorKind::Invalid, "the colour must be a name or a number from 0 to 8");
     if (change.speed > kMaxSpeed || change.speed < -1)

@@ -95,24 +95,25 @@ RemoteService::~RemoteService() {
 
 Result<void> RemoteService::Register(QDBusConnection connection) {
     if (!connection.isConnected())
-        return Error(ErrorKind::NotOpen, "no D-Bus session bus: " +
-                                             connection.lastError().message().toStdString());
+        return Error(ErrorKind::NotOpen,
+                     "no D-Bus session bus: " + connection.lastError().message().toStdString());
     connection_ = std::make_unique<QDBusConnection>(connection);
-    if (!connection_->registerObject(QLatin1String(kManagerPath), manager_.get(),
-                                     QDBusConnection::ExportAllSlots |
-                                         QDBusConnection::ExportAllSignals))
+    if (!connection_->registerObject(
+            QLatin1String(kManagerPath), manager_.get(),
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
         return Error(ErrorKind::Failed, "the D-Bus object cannot be exported");
     DevicesChanged();
     if (!connection_->registerService(QLatin1String(kServiceName)))
         return Error(ErrorKind::Busy,
-                     std::string("the D-Bus name ") + kServiceName + " is taken: " +
-                         connection_->lastError().message().toStdString());
+                     std::string("the D-Bus name ") + kServiceName +
+                         " is taken: " + connection_->lastError().message().toStdString());
     return Success();
 }
 
 QList<QDBusObjectPath> RemoteService::DevicePaths() const {
     QList<QDBusObjectPath> paths;
-    for (const auto& [index, object] : devices_) paths.push_back(QDBusObjectPath(DevicePath(index)));
+    for (const auto& [index, object] : devices_)
+        paths.push_back(QDBusObjectPath(DevicePath(index)));
     return paths;
 }
 
@@ -134,9 +135,9 @@ void RemoteService::DevicesChanged() {
         const int index = static_cast<int>(i);
         if (keyboards[i] == nullptr || devices_.count(index)) continue;
         auto object = std::make_unique<DeviceObject>(*this, index);
-        if (!connection_->registerObject(DevicePath(index), object.get(),
-                                         QDBusConnection::ExportAllSlots |
-                                             QDBusConnection::ExportAllSignals))
+        if (!connection_->registerObject(
+                DevicePath(index), object.get(),
+                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
             continue;
         activeProfiles_[index] = keyboards[i]->ActiveProfile;
         devices_.emplace(index, std::move(object));
@@ -158,8 +159,9 @@ bool RemoteService::Admit(const QDBusContext& context) {
     }
     QString busy = running_ ? QStringLiteral("another call is under way") : host_.BusyReason();
     if (!busy.isEmpty()) {
-        context.sendErrorReply(QLatin1String(kErrorBusy),
-                               QStringLiteral("the RV57 program is busy (%1); try again").arg(busy));
+        context.sendErrorReply(
+            QLatin1String(kErrorBusy),
+            QStringLiteral("the RV57 program is busy (%1); try again").arg(busy));
         return false;
     }
     return true;

@@ -16,8 +16,8 @@
 
 #include "common/result.h"
 #include "dbus/keyboardops.h"
-#include "device/classdevice.h"
 #include "dbus/profileinfo.h"
+#include "device/classdevice.h"
 
 namespace rv57 {
 

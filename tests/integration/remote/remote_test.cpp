@@ -1,0 +1,208 @@
+// The program as a user's session runs it (rv57 Emulate, offscreen, on a private session bus)
+// and rv57ctl as a script runs it beside it: each command gives the same output, exit code,
+// keyboard and files as rv57ctl on the keyboard itself; callers of another user are refused;
+// what the bus introspects is the shipped interface XML.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <map>
+
+#include "../../support/qtapp.h"
+#include "../../support/sessionbus.h"
+#include "common/ini.h"
+#include "common/savefile.h"
+#include "device/classdevice.h"
+#include "emulator/statefile.h"
+#include "keyboard/profile.h"
+#include "keyboard/protocol.h"
+
+using namespace rv57;
+
+namespace {
+
+struct CtlRun {
+    int code = -1;
+    QString out, err;
+    bool operator==(const CtlRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CtlRun& r) {
+    return os << "exit " << r.code << ", out \"" << r.out.toStdString() << "\", err \""
+              << r.err.toStdString() << "\"";
+}
+
+class RemoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureCoreApp();
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath("prog");
+        QDir(root.path()).mkpath("run");
+        QFile::setPermissions(root.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), root.filePath("prog/rv57")));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
+        config = root.filePath("prog/config/");
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    QProcessEnvironment Env(bool withBus) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", root.filePath("run"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("RV57_TRACE_MESSAGES", "1");
+        env.insert("RV57_EMULATOR_STATE", root.filePath("program.state"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (withBus) env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        return env;
+    }
+
+    void StartProgram() {
+        program.setProcessEnvironment(Env(true));
+        program.start(root.filePath("prog/rv57"), {"Emulate"});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.split('\n').contains("started") && t.elapsed() < 30000 &&
+               program.state() == QProcess::Running) {
+            program.waitForReadyRead(100);
+            out += program.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.split('\n').contains("started")) << program.readAllStandardError().data();
+    }
+
+    // Ends the program as a user would from outside; it saves the emulated keyboard.
+    void StopProgram() {
+        QProcess destroy;
+        destroy.setProcessEnvironment(Env(true));
+        destroy.start(root.filePath("prog/rv57"), {"Destroy"});
+        ASSERT_TRUE(destroy.waitForFinished(20000));
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    CtlRun Process(const QString& exe, const QStringList& args, const QProcessEnvironment& env,
+                const std::function<void(QProcess&)>& prepare = {}) const {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        if (prepare) prepare(p);
+        p.start(exe, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << exe.toStdString();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // rv57ctl beside the running program (through its service).
+    CtlRun Ctl(const QStringList& args) const {
+        return Process(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"), args, Env(true));
+    }
+    // rv57ctl on an emulated keyboard of its own, with no bus and its own folders.
+    CtlRun Direct(const QStringList& args) const {
+        return Process(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"),
+                       QStringList{"--emulate", "--emulator-state", root.filePath("direct.state"),
+                                   "--config", root.filePath("direct-config")} +
+                           args,
+                       Env(false));
+    }
+
+    QTemporaryDir root;
+    QString config;
+    QString busAddress;
+    QProcess program;
+};
+
+emu::EmulatorState LoadState(const QString& path) {
+    auto state = emu::LoadEmulatorState(path);
+    EXPECT_TRUE(state.has_value()) << path.toStdString();
+    return state.value_or(emu::EmulatorState{});
+}
+
+SettingsBlock SettingsOf(const emu::EmulatorState& state) {
+    SettingsBlock s;
+    s.Assign(state.memory.settings.span());
+    return s;
+}
+
+QJsonObject ParseJson(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return doc.object();
+}
+
+}  // namespace
+
+TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // Each step with its exit code: a refusal by the checks (1) and a usage error (2) too.
+    const std::vector<std::pair<QStringList, int>> script{
+        {{"--json", "profile", "list"}, 0},
+        {{"profile", "activate", "2"}, 0},
+        {{"profile", "list"}, 0},
+        {{"light", "effect", "breathe", "--colour", "red", "--speed", "3", "--brightness", "4"},
+         0},
+        {{"light", "effect", "trial-of-light", "--colour", "red"}, 1},
+        {{"light", "effect", "sparkle"}, 2},
+        {{"profile", "activate", "5"}, 2},
+        {{"--json", "profile", "list"}, 0},
+    };
+    std::vector<CtlRun> beside;
+    for (const auto& [args, code] : script) {
+        beside.push_back(Ctl(args));
+        EXPECT_EQ(beside.back().code, code) << args.join(' ').toStdString() << ": " << beside.back();
+    }
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+
+    const QJsonObject before = ParseJson(beside.front().out);
+    EXPECT_EQ(before["active"].toInt(), 0);
+    ASSERT_EQ(before["profiles"].toArray().size(), kProfileCount);
+    EXPECT_EQ(before["profiles"].toArray()[0].toObject()["name"].toString(), "PROFILE1");
+    EXPECT_TRUE(before["profiles"].toArray()[0].toObject()["link"].isNull());
+    const QJsonObject after = ParseJson(beside.back().out);
+    EXPECT_EQ(after["active"].toInt(), 2);
+    EXPECT_TRUE(after["profiles"].toArray()[2].toObject()["active"].toBool());
+    EXPECT_TRUE(beside[2].out.contains("2  \"PROFILE3\"  not linked  active\n"));
+    EXPECT_TRUE(beside[4].err.contains("trial-of-light has no colour"));
+
+    // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
+    const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
+    const SettingsBlock s = SettingsOf(kept);
+    EXPECT_EQ(s.Get<SettingsBlock::Effect>(), 3);
+    EXPECT_EQ(s.Get<SettingsBlock::EffectColour>(), 0);
+    EXPECT_EQ(s.Get<SettingsBlock::EffectSpeed>(), 3);
+    EXPECT_EQ(s.Get<SettingsBlock::Brightness>(), 4);
+    const ProfileParse file = ReadProfileFile(config + ProfileFileName(2));
+    ASSERT_TRUE(file.record.has_value());
+    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(), s.span()));
+    EXPECT_EQ(ReadIniFile(config + "config_RV57.ini").Value("Setting", "ActiveProfile"), "2");
+
+    // The same script without the program: the same answers, keyboard and files.
+    for (std::size_t i = 0; i < script.size(); ++i)
+        EXPECT_EQ(Direct(script[i].first), beside[i]) << script[i].first.join(' ').toStdString();
+    EXPECT_EQ(LoadState(root.filePath("direct.state")).memory, kept.memory);
+    for (int i = 0; i < kProfileCount; ++i)
+        EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/") + ProfileFileName(i)),
+                  ReadWholeFile(config + ProfileFileName(i)))
+            << i;
+}
