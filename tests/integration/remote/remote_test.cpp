@@ -50,7 +50,8 @@ protected:
         QDir(root.path()).mkpath("run");
         QFile::setPermissions(root.filePath("run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), root.filePath("prog/rv57")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), root.filePath("prog/rv57")));
         ASSERT_TRUE(
             QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
         config = root.filePath("prog/config/");
@@ -99,7 +100,7 @@ protected:
     }
 
     CtlRun Process(const QString& exe, const QStringList& args, const QProcessEnvironment& env,
-                const std::function<void(QProcess&)>& prepare = {}) const {
+                   const std::function<void(QProcess&)>& prepare = {}) const {
         QProcess p;
         p.setProcessEnvironment(env);
         if (prepare) prepare(p);
@@ -160,8 +161,7 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"--json", "profile", "list"}, 0},
         {{"profile", "activate", "2"}, 0},
         {{"profile", "list"}, 0},
-        {{"light", "effect", "breathe", "--colour", "red", "--speed", "3", "--brightness", "4"},
-         0},
+        {{"light", "effect", "breathe", "--colour", "red", "--speed", "3", "--brightness", "4"}, 0},
         {{"light", "effect", "trial-of-light", "--colour", "red"}, 1},
         {{"light", "effect", "sparkle"}, 2},
         {{"profile", "activate", "5"}, 2},
@@ -170,7 +170,8 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     std::vector<CtlRun> beside;
     for (const auto& [args, code] : script) {
         beside.push_back(Ctl(args));
-        EXPECT_EQ(beside.back().code, code) << args.join(' ').toStdString() << ": " << beside.back();
+        EXPECT_EQ(beside.back().code, code)
+            << args.join(' ').toStdString() << ": " << beside.back();
     }
     ASSERT_NO_FATAL_FAILURE(StopProgram());
 
@@ -205,4 +206,120 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/") + ProfileFileName(i)),
                   ReadWholeFile(config + ProfileFileName(i)))
             << i;
+}
+
+namespace {
+
+// The members of the com.example interfaces of an introspection document, each as
+// "interface kind name(type direction name, ...)", sorted: annotations and the standard
+// interfaces left out, the order of arguments kept.
+QStringList Members(const QString& xml) {
+    QStringList members;
+    QXmlStreamReader r(xml);
+    QString interface, member;
+    QStringList args;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto name = r.name();
+            const auto a = r.attributes();
+            if (name == u"interface") interface = a.value("name").toString();
+            if (!interface.startsWith("com.example.")) continue;
+            if (name == u"method" || name == u"signal") {
+                member = interface + ' ' + name.toString() + ' ' + a.value("name").toString();
+                args.clear();
+            }
+            if (name == u"arg")
+                args << a.value("type").toString() + ' ' +
+                            (a.hasAttribute("direction") ? a.value("direction").toString()
+                                                         : QStringLiteral("in")) +
+                            ' ' + a.value("name").toString();
+        } else if (r.isEndElement() && (r.name() == u"method" || r.name() == u"signal") &&
+                   interface.startsWith("com.example.")) {
+            members << member + '(' + args.join(", ") + ')';
+        } else if (r.isEndElement() && r.name() == u"interface") {
+            interface.clear();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    members.sort();
+    return members;
+}
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+TEST_F(RemoteTest, TheBusIntrospectsTheShippedInterfaces) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const auto& [path, file] : std::map<QString, QString>{
+             {"/com/example/RV57", "com.example.RV57.Manager1.xml"},
+             {"/com/example/RV57/device/0", "com.example.RV57.Device1.xml"}}) {
+        const CtlRun introspected = Process("gdbus",
+                                            {"introspect", "--session", "--dest",
+                                             "com.example.RV57", "--object-path", path, "--xml"},
+                                            Env(true));
+        ASSERT_EQ(introspected.code, 0) << introspected;
+        const QStringList shipped = Members(ReadText(RV57_SOURCE_DIR "/data/dbus/" + file));
+        EXPECT_FALSE(shipped.isEmpty());
+        EXPECT_EQ(Members(introspected.out), shipped) << path.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+}
+
+TEST_F(RemoteTest, ACallerOfAnotherUserIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "calling as another user needs root to change user";
+    // A bus that lets every user connect, as a shared bus might: the program itself must
+    // refuse them. Its socket is in a folder everyone may enter.
+    QDir(root.path()).mkpath("bus");
+    QFile::setPermissions(root.filePath("bus"), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ExeOther |
+                                                    QFile::ReadOther | QFile::ExeGroup);
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ExeOther | QFile::ExeGroup);
+    const QString conf = root.filePath("bus.conf");
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                               "Configuration 1.0//EN\" "
+                               "\"http://www.freedesktop.org/standards/dbus/1.0/"
+                               "busconfig.dtd\">\n<busconfig><type>session</type>"
+                               "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                               "<policy context=\"default\"><allow user=\"*\"/>"
+                               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                               "</busconfig>\n")
+                    .arg(root.filePath("bus"))
+                    .toUtf8());
+    }
+    test::SessionBus bus(conf);
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    const QStringList call{"call",          "--session",
+                           "--dest",        "com.example.RV57",
+                           "--object-path", "/com/example/RV57/device/0",
+                           "--method",      "com.example.RV57.Device1.ListProfiles"};
+    const CtlRun own = Process("gdbus", call, Env(true));
+    EXPECT_EQ(own.code, 0) << own;
+    EXPECT_TRUE(own.out.contains("PROFILE1")) << own;
+    const CtlRun other = Process("gdbus", call, Env(true), [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            // nobody
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        });
+    });
+    EXPECT_NE(other.code, 0) << other;
+    EXPECT_TRUE(other.err.contains("com.example.RV57.Error.AccessDenied")) << other;
+    EXPECT_FALSE(other.out.contains("PROFILE1")) << other;
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
