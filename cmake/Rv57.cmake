@@ -57,6 +57,26 @@ function(rv57_test name)
         LABELS "${ARG_LABELS}")
 endfunction()
 
+# rv57_x11_test(NAME SOURCES ... DEPS ... [TIMEOUT]): a GoogleTest executable whose main
+# (tests/support/x11main.cpp) starts an Xvfb of its own and runs the tests on Qt's X11 platform
+# with the skins built.
+function(rv57_x11_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/x11main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest Qt6::Test Qt6::Widgets X11::X11)
+    target_compile_definitions(${name} PRIVATE RV57_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               RV57_PROGRAM_DIR="${RV57_PROGRAM_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    rv57_target_defaults(${name})
+    add_dependencies(${name} rv57_skins)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
 # rv57_fuzz(NAME SOURCES ... DEPS ...): a fuzz target named fuzz_<subject> whose seeds live in
 # tests/fuzz/seeds/NAME. With RV57_FUZZ=ON (clang) it is a libFuzzer program; otherwise the same
 # entry point is linked with a small driver that replays the seeds and a fixed number of

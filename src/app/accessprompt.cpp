@@ -4,6 +4,7 @@
 #include "keyboard/protocol.h"
 #include "platform/accessrule.h"
 #include "shell/shell.h"
+#include "skin/errortext.h"
 
 namespace rv57 {
 
@@ -18,13 +19,13 @@ QString AccessQuestionDetail() {
         "Install the access rule now? The administrator's password is asked for.");
 }
 
-QString AccessInstallFailedText(const QString& why) {
-    return QStringLiteral("The access rule was not installed: %1.").arg(why);
+QString AccessInstallFailedText(const Error& error) {
+    return ErrorMessage(QStringLiteral("The access rule was not installed: %1."), error);
 }
 
-QString AccessManualText() {
-    return AccessQuestionText() + QStringLiteral("\n\nTo give it, ") + AccessRuleFixText() +
-           QLatin1Char('.');
+QString AccessManualText(const QString& programFolder) {
+    return AccessQuestionText() + QStringLiteral("\n\nTo give it, ") +
+           AccessRuleFixText(programFolder) + QLatin1Char('.');
 }
 
 void AccessPrompt::Check(bool keyboardConnected) {
@@ -34,20 +35,18 @@ void AccessPrompt::Check(bool keyboardConnected) {
     for (const QString& node : hooks_.deniedNodes()) fresh = asked_.insert(node).second || fresh;
     if (!fresh) return;
     if (!hooks_.canInstall || !hooks_.canInstall()) {
-        if (hooks_.notify) hooks_.notify(AccessManualText());
+        if (hooks_.notify) hooks_.notify(AccessManualText(hooks_.programFolder));
         return;
     }
     asking_ = true;
     const bool agreed = hooks_.ask && hooks_.ask(AccessQuestionText(), AccessQuestionDetail());
     if (agreed) {
         const Result<void> installed =
-            hooks_.install ? hooks_.install()
-                           : Result<void>(Error(ErrorKind::Failed, "nothing installs it"));
+            hooks_.install ? hooks_.install() : Error(ErrorKind::Failed, "nothing installs it");
         if (installed.IsOk()) {
             if (hooks_.rescan) hooks_.rescan();
         } else if (hooks_.notify) {
-            hooks_.notify(
-                AccessInstallFailedText(QString::fromStdString(installed.Err().Reason())));
+            hooks_.notify(AccessInstallFailedText(installed.Err()));
         }
     }
     asking_ = false;
@@ -71,6 +70,7 @@ AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidr
     };
     // The helper is looked for when the keyboard is refused: the folder's owner may change.
     const QString folder = shell.State().programFolder;
+    hooks.programFolder = folder;
     hooks.canInstall = [folder] { return TrustedAccessHelper(folder).IsOk(); };
     hooks.install = [folder]() -> Result<void> {
         const Result<QString> helper = TrustedAccessHelper(folder);

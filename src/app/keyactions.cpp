@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
+#include <utility>
 
 #include "common/utf16.h"
 #include "device/classdevice.h"
 #include "keyfunc/keyrecord.h"
 #include "shell/programlink.h"
+#include "skin/errortext.h"
 #include "x11/x11typing.h"
 
 namespace rv57 {
@@ -66,71 +68,79 @@ void KeyActionRunner::Run(TClassDevice& device, std::uint8_t code) {
     const int slot = code & kSlotMask;
     const int profile = device.ActiveProfile;
     std::uint8_t keyCode = 0;
-    QString why;
+    Result<void> done = Success();
     if (code & kTextBit) {
         const QString text = BufferText(device.GetKeyString(slot, keyCode, profile));
-        if (!text.isEmpty() && !TypeText(text, &why) && notify_ && !why.isEmpty()) notify_(why);
+        if (!text.isEmpty()) done = TypeText(text);
+        // That typing is not possible here is said once: every further press would repeat it.
+        if (done.IsError() && done.Err().Kind() == ErrorKind::NotFound &&
+            std::exchange(typingUnavailableTold_, true))
+            return;
     } else {
         const QString path = BufferText(device.GetKeyProgramPath(slot, keyCode, profile));
-        if (!path.isEmpty() && !Launch(path, &why) && notify_) notify_(why);
+        if (!path.isEmpty()) done = Launch(path);
     }
+    if (done.IsError() && notify_) notify_(ErrorText(done.Err()));
 }
 
-bool KeyActionRunner::Launch(const QString& path, QString* why) {
+namespace {
+Error NotStarted(ErrorKind kind, const QString& why) {
+    return Error(
+        kind,
+        QStringLiteral("The program of this key could not be started: %1").arg(why).toStdString());
+}
+}  // namespace
+
+Result<void> KeyActionRunner::Launch(const QString& path) {
     const QFileInfo file(path);
-    if (!file.exists()) {
-        *why = QStringLiteral("The program of this key no longer exists: %1").arg(path);
-        return false;
-    }
+    if (!file.exists())
+        return Error(
+            ErrorKind::NotFound,
+            QStringLiteral("The program of this key no longer exists: %1").arg(path).toStdString());
     bool started = false;
     if (file.isFile() && IsDesktopEntryPath(path)) {
         // A desktop entry runs the command of its Exec line, as the desktop's menu would, and
         // under the same condition: it is installed where entries live, or marked executable.
-        if (!MayRunDesktopEntry(file.absoluteFilePath())) {
-            *why = QStringLiteral(
-                       "The program of this key was not started: %1 is a desktop entry outside "
-                       "the folders of desktop entries and is not executable.")
-                       .arg(path);
-            return false;
-        }
-        const DesktopCommand command = CommandOfDesktopEntryFile(file.absoluteFilePath());
-        if (command.program.isEmpty()) {
-            *why = QStringLiteral("The program of this key could not be started: %1")
-                       .arg(command.error);
-            return false;
-        }
+        if (!MayRunDesktopEntry(file.absoluteFilePath()))
+            return Error(ErrorKind::Permission,
+                         QStringLiteral("The program of this key was not started: %1 is a desktop "
+                                        "entry outside the folders of desktop entries and is not "
+                                        "executable.")
+                             .arg(path)
+                             .toStdString());
+        const Result<DesktopCommand> found = CommandOfDesktopEntryFile(file.absoluteFilePath());
+        if (found.IsError())
+            return NotStarted(found.Err().Kind(), QString::fromStdString(found.Err().Reason()));
+        const DesktopCommand& command = found.Value();
         const QString folder = command.folder.isEmpty() ? QDir::homePath() : command.folder;
         started = QProcess::startDetached(command.program, command.arguments, folder);
     } else if (file.isFile() && file.isExecutable())
         started = QProcess::startDetached(file.absoluteFilePath(), {}, file.absolutePath());
     else
         started = QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
-    if (!started)
-        *why = QStringLiteral("The program of this key could not be started: %1").arg(path);
-    return started;
+    if (!started) return NotStarted(ErrorKind::Failed, path);
+    return Success();
 }
 
-bool KeyActionRunner::TypeText(const QString& text, QString* why) {
+Result<void> KeyActionRunner::TypeText(const QString& text) {
     if (!typist_) {
-        QString reason;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            typist_ = X11Typist::Open(&reason);
-        if (!typist_) {
-            // Said once: every further press would only repeat it.
-            if (!typingUnavailableTold_)
-                *why = reason.isEmpty()
-                           ? QStringLiteral("Typing the text of a key needs an X11 session.")
-                           : QStringLiteral("Typing the text of a key needs an X11 session (%1).")
-                                 .arg(reason);
-            typingUnavailableTold_ = true;
-            return false;
-        }
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return Error(ErrorKind::NotFound, "Typing the text of a key needs an X11 session.");
+        Result<std::unique_ptr<X11Typist>> opened = X11Typist::Open();
+        if (opened.IsError())
+            return Error(
+                ErrorKind::NotFound,
+                ErrorMessage(QStringLiteral("Typing the text of a key needs an X11 session (%1)."),
+                             opened.Err())
+                    .toStdString());
+        typist_ = std::move(opened).Value();
     }
-    const X11Typist::Result r = typist_->Type(text);
-    if (r.untypable.isEmpty()) return true;
-    *why =
-        QStringLiteral("These characters of the key's text cannot be typed: %1").arg(r.untypable);
-    return false;
+    const X11Typist::Typed r = typist_->Type(text);
+    if (r.untypable.isEmpty()) return Success();
+    return Error(ErrorKind::Invalid,
+                 QStringLiteral("These characters of the key's text cannot be typed: %1")
+                     .arg(r.untypable)
+                     .toStdString());
 }
 
 }  // namespace rv57

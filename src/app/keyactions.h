@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 class TClassDevice;
@@ -28,12 +30,12 @@ public:
     // profile.
     void Run(TClassDevice& device, std::uint8_t code);
 
-    // Starts `path`: executables directly, anything else through the desktop's opener.
-    // False (with the reason) when it does not exist or cannot be started.
-    bool Launch(const QString& path, QString* why);
-    // Types `text` into the focused window; false (with the reason) when some or all of it
-    // could not be typed.
-    bool TypeText(const QString& text, QString* why);
+    // Starts `path`: executables directly, anything else through the desktop's opener. Fails
+    // (with the sentence to show) when it does not exist or cannot be started.
+    Result<void> Launch(const QString& path);
+    // Types `text` into the focused window; fails when some or all of it could not be typed:
+    // NotFound when typing is not possible here at all, Invalid for characters no key types.
+    Result<void> TypeText(const QString& text);
 
 private:
     std::function<void(const QString&)> notify_;

@@ -13,6 +13,7 @@
 #include "keyboard/rv57device.h"
 #include "platform/session.h"
 #include "shell/shell.h"
+#include "skin/errortext.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 
@@ -40,15 +41,14 @@ int main(int argc, char** argv) {
     std::shared_ptr<EmulatedRv57> emulated;
     if (options.emulate) {
         // The emulated keyboard keeps its state across runs when given a state file.
-        QString why;
-        auto made = MakeEmulatedKeyboardBus({emulatorState, {}}, &why);
-        if (!made) {
+        Result<EmulatedKeyboardBus> made = MakeEmulatedKeyboardBus({emulatorState, {}});
+        if (made.IsError()) {
             std::fprintf(stderr, "rv57: cannot set up the emulated keyboard: %s\n",
-                         qPrintable(why));
+                         qPrintable(ErrorText(made.Err())));
             return 1;
         }
-        emulated = std::move(made->keyboard);
-        backend = std::move(made->bus);
+        emulated = std::move(made.Value().keyboard);
+        backend = std::move(made.Value().bus);
     } else {
         auto real = std::make_unique<HidrawBackend>();
         hidraw = real.get();

@@ -147,9 +147,7 @@ public:
     // --- for tests and tools ---
     TSkin* MainSkin() const { return mainSkin_.get(); }
     TSkinImage* Image() const { return Image1; }
-    QMenu* LanguageMenu() { return &languageMenu_; }
     QMenu* ProfileMenu() { return &profileMenu_; }
-    QMenu* DeviceMenu() { return &deviceMenu_; }
     KeyFunctionPopup& KeyFunctionsMenu() { return keyFunctionMenu_; }
     AppShell& Shell() { return shell_; }
     bool ControlsEnabled() const { return controlsEnabled_; }

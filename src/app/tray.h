@@ -37,7 +37,6 @@ public:
     // Clicks count only while enabled.
     void SetEnabled(bool enabled);
     bool Enabled() const { return enabled_; }
-    void SetCheckUpdateVisible(bool visible) { checkUpdate_->setVisible(visible); }
     // Item captions (the language changed): Configuration, Check for online updates, Exit.
     void SetCaptions(const QString& config, const QString& checkUpdate, const QString& exit);
 

@@ -41,6 +41,7 @@ struct CliContext {
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
+    QString programFolder;       // rv57ctl's own, ends with "/": the access rule shown names it
     EmulatorFaults faults;       // with --emulate
 
     // Makes the backend for real keyboards; hidraw under /sys and /dev when not set (tests
@@ -109,6 +110,11 @@ private:
 // Prints to stderr / stdout.
 void PrintError(const QString& text);
 void PrintLine(const QString& text);
+
+// The one place where rv57ctl turns a failure into what it prints: the reason (the kind's name
+// when it gives none), alone or as the %1 of `sentence`.
+void PrintError(const Error& error);
+void PrintError(const QString& sentence, const Error& error);
 
 // Connects to the keyboard as the program does when it arrives (every profile loaded, read,
 // merged, written back as needed) and runs `work` on the model; false, with the reason

@@ -33,13 +33,13 @@ int CmdCheck(const QStringList& args) {
     }
     TClassDeviceRV57 model;
     fw::FirmwareImage image;
-    const fw::ImageCheck c = fw::CheckFirmwareImage(model, image, {args[0]});
-    if (!c.ok()) {
-        PrintError(QStringLiteral("%1: not acceptable: %2").arg(args[0], c.reason));
+    const Result<fw::AcceptedImage> c = fw::CheckFirmwareImage(model, image, {args[0]});
+    if (c.IsError()) {
+        PrintError(c.Err().In(QStringLiteral("%1: not acceptable").arg(args[0]).toStdString()));
         return kExitFailed;
     }
     PrintLine(QStringLiteral("%1: acceptable, version %2, image sum %3, end address %4")
-                  .arg(args[0], FormatVersion(static_cast<std::uint16_t>(c.version)),
+                  .arg(args[0], FormatVersion(static_cast<std::uint16_t>(c.Value().version)),
                        Hex4(image.ImageSum()), Hex4(image.EndAddress())));
     return kExitOk;
 }
@@ -52,14 +52,15 @@ int CmdInfo(const QStringList& args) {
     TClassDeviceRV57 model;
     model.SetVirtualMode(true);  // registers the built-in image
     fw::FirmwareImage image;
-    const fw::ImageCheck c = fw::CheckFirmwareImage(model, image, fw::DeviceImageSource(model));
+    const Result<fw::AcceptedImage> c =
+        fw::CheckFirmwareImage(model, image, fw::DeviceImageSource(model));
     PrintLine(QStringLiteral("file %1").arg(QString::fromLatin1(fw::kBuiltInFirmwareName)));
-    if (!c.ok()) {
-        PrintError(QStringLiteral("the built-in image is not acceptable: %1").arg(c.reason));
+    if (c.IsError()) {
+        PrintError(c.Err().In("the built-in image is not acceptable"));
         return kExitFailed;
     }
-    PrintLine(
-        QStringLiteral("version %1").arg(FormatVersion(static_cast<std::uint16_t>(c.version))));
+    PrintLine(QStringLiteral("version %1")
+                  .arg(FormatVersion(static_cast<std::uint16_t>(c.Value().version))));
     PrintLine(QStringLiteral("image sum %1").arg(Hex4(image.ImageSum())));
     PrintLine(QStringLiteral("end address %1").arg(Hex4(image.EndAddress())));
     return kExitOk;
@@ -155,11 +156,12 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
             source.path = args[0];
         }
         fw::FirmwareImage image;
-        const fw::ImageCheck check = fw::CheckFirmwareImage(model, image, source);
-        if (!check.ok()) {
-            PrintError(QStringLiteral("%1 %2: %3")
-                           .arg(EnglishText(text::kFirmwareFileError),
-                                QFileInfo(source.path).fileName(), check.reason));
+        const Result<fw::AcceptedImage> check = fw::CheckFirmwareImage(model, image, source);
+        if (check.IsError()) {
+            PrintError(check.Err().In(
+                QStringLiteral("%1 %2")
+                    .arg(EnglishText(text::kFirmwareFileError), QFileInfo(source.path).fileName())
+                    .toStdString()));
             return kExitFailed;
         }
         const auto& unlock = fw::Rv57UnlockRecords();
@@ -167,7 +169,7 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
             PrintError(QStringLiteral("the boot loader's unlock records are damaged"));
             return kExitFailed;
         }
-        const auto wanted = static_cast<std::uint16_t>(check.version);
+        const auto wanted = static_cast<std::uint16_t>(check.Value().version);
         PrintLine(QStringLiteral("updating the RV57 from firmware %1 to %2 with %3")
                       .arg(FormatVersion(static_cast<std::uint16_t>(model.FirmwareVersion)),
                            FormatVersion(wanted), QFileInfo(source.path).fileName()));

@@ -368,9 +368,9 @@ int CmdMacro(CliContext&, const QStringList& args) {
         PrintError(QStringLiteral("usage: macro check FILE"));
         return kExitUsage;
     }
-    const MacroFileCheck check = CheckMacroFileAt(args.at(1));
-    if (!check.ok) {
-        PrintError(QStringLiteral("%1: %2").arg(args.at(1), check.reason));
+    const Result<KeyRecord> check = CheckMacroFileAt(args.at(1));
+    if (check.IsError()) {
+        PrintError(check.Err().In(args.at(1).toStdString()));
         return kExitFailed;
     }
     return kExitOk;

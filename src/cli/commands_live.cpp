@@ -24,7 +24,7 @@ bool ThroughProgram(const CliContext& ctx) {
 
 int Report(const Result<void>& result) {
     if (result.IsOk()) return kExitOk;
-    PrintError(QString::fromStdString(result.Err().Reason()));
+    PrintError(result.Err());
     return kExitFailed;
 }
 

@@ -9,16 +9,6 @@
 
 namespace rv57 {
 
-void PrintError(const QString& text) {
-    std::fputs((QStringLiteral("rv57ctl: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
-               stderr);
-}
-
-void PrintLine(const QString& text) {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
 NoConfigScope::NoConfigScope() : previous_(Services()) {
     SetServices(&none_);
 }
@@ -60,15 +50,14 @@ CliContext::~CliContext() {
 
 bool CliContext::MakeEmulator() {
     if (emulator_ || failed_) return emulator_ != nullptr;
-    QString why;
-    auto made = MakeEmulatedKeyboardBus({emulatorState, emulatorDescriptor}, &why);
-    if (!made) {
-        PrintError(why);
+    Result<EmulatedKeyboardBus> made = MakeEmulatedKeyboardBus({emulatorState, emulatorDescriptor});
+    if (made.IsError()) {
+        PrintError(made.Err());
         failed_ = true;
         return false;
     }
-    pendingBus_ = std::move(made->bus);
-    emulator_ = std::move(made->keyboard);
+    pendingBus_ = std::move(made.Value().bus);
+    emulator_ = std::move(made.Value().keyboard);
     loadedState_ = emulator_->State();
     return true;
 }

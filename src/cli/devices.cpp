@@ -61,7 +61,7 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     if (!denied.empty())
         PrintLine(QStringLiteral("this user may not open the keyboard: no access rule gives it to "
                                  "them; ") +
-                  AccessRuleFixText());
+                  AccessRuleFixText(ctx.programFolder));
     if (found == 0) PrintLine(QStringLiteral("no RV57 keyboard found"));
     return kExitOk;
 }

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     // user's XDG configuration folder.
     const QString programFolder = ProgramFolderOf(QCoreApplication::applicationFilePath());
     ctx.configDir = UserConfigFolder(programFolder);
+    ctx.programFolder = programFolder;
     QStringList args = app.arguments().mid(1);
     bool hasFault = false;
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {

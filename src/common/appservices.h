@@ -83,8 +83,6 @@ public:
         : skins_(std::move(skins)), config_(std::move(config)) {}
     QString SkinsFolder() const override { return skins_; }
     QString ConfigFolder() const override { return config_; }
-    void SetConfigFolder(QString f) { config_ = std::move(f); }
-    void SetSkinsFolder(QString f) { skins_ = std::move(f); }
 
 private:
     QString skins_, config_;

@@ -76,12 +76,25 @@ public:
 
     // The same error with what it happened to in front: "WHAT: reason".
     Error In(const std::string& what) const {
-        return Error(kind_, reason_.empty() ? what : what + ": " + reason_);
+        Error e = *this;
+        e.reason_ = reason_.empty() ? what : what + ": " + reason_;
+        return e;
+    }
+
+    // A module's own finer case of the failure (0 when it names none), for the callers and
+    // tests that tell its cases apart: the module's enum, stored as a number. The rest of the
+    // program reads only the kind and the reason.
+    int Code() const { return code_; }
+    Error WithCode(int code) const {
+        Error e = *this;
+        e.code_ = code;
+        return e;
     }
 
 private:
     ErrorKind kind_;
     std::string reason_;
+    int code_ = 0;
 };
 
 template <class T>
@@ -100,6 +113,7 @@ public:
     const Error& Err() const { return std::get<1>(v_); }
 
     T ValueOr(T fallback) const& { return IsOk() ? Value() : std::move(fallback); }
+    T ValueOr(T fallback) && { return IsOk() ? std::move(*this).Value() : std::move(fallback); }
 
 private:
     std::variant<T, Error> v_;

@@ -73,11 +73,6 @@ void ColourPanel::SetColour(const QColor& colour) {
     }
 }
 
-void ColourPanel::SetCrossColour(const QColor& c) {
-    crossColour_ = c;
-    update();
-}
-
 void ColourPanel::SetTrackBar(ColourTrackBar* bar) {
     trackBar_ = bar;
     if (bar) bar->SetHueSat(hue_, saturation_);

@@ -24,7 +24,6 @@ public:
     int Saturation() const { return saturation_; }
 
     QColor CrossColour() const { return crossColour_; }
-    void SetCrossColour(const QColor& c);
     // The track bar whose value completes the panel's colour.
     void SetTrackBar(ColourTrackBar* bar);
     ColourTrackBar* TrackBar() const { return trackBar_; }
@@ -69,7 +68,6 @@ public:
 
     QColor ArrowColour() const { return arrowColour_; }
     void SetArrowColour(const QColor& c);
-    int ArrowWidth() const { return arrowWidth_; }
     // Vertical follows the dynamic property "vertical" (set when the bar is placed).
     bool Vertical() const;
 

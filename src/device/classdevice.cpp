@@ -115,63 +115,56 @@ bool TClassDevice::WaitReady() {
     return TransferConnectCount == ConnectCount && IsUsable(HidDevice);
 }
 
-Status TClassDevice::TransferRefusal() const {
-    if (HidDevice == nullptr)
-        return {StatusCode::NotOpen, QStringLiteral("no device is connected")};
+Result<void> TClassDevice::TransferRefusal() const {
+    if (HidDevice == nullptr) return Error(ErrorKind::NotOpen, "no device is connected");
     if (!FirmwareSupported)
-        return {StatusCode::Refused,
-                QStringLiteral("firmware version %1 is not supported")
-                    .arg(FormatVersion(static_cast<std::uint16_t>(FirmwareVersion)))};
-    if (DownloadRunning())
-        return {StatusCode::Refused, QStringLiteral("a firmware download is running")};
+        return Error(ErrorKind::Refused,
+                     "firmware version " +
+                         FormatVersion(static_cast<std::uint16_t>(FirmwareVersion)).toStdString() +
+                         " is not supported");
+    if (DownloadRunning()) return Error(ErrorKind::Refused, "a firmware download is running");
     if (!HidDevice->IsPluggedIn())
-        return {StatusCode::Unplugged, QStringLiteral("the device is no longer plugged in")};
-    if (!HidDevice->IsCheckedOut())
-        return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
-    return {};
+        return Error(ErrorKind::Unplugged, "the device is no longer plugged in");
+    if (!HidDevice->IsCheckedOut()) return Error(ErrorKind::NotOpen, "the device is not open");
+    return Success();
 }
 
-Status TClassDevice::LostDevice(std::int32_t connectCount) const {
+Error TClassDevice::LostDevice(std::int32_t connectCount) const {
     if (ConnectCount != connectCount)
-        return {StatusCode::Unplugged,
-                QStringLiteral("the device was reconnected during the transfer")};
+        return Error(ErrorKind::Unplugged, "the device was reconnected during the transfer");
     if (HidDevice == nullptr || !HidDevice->IsPluggedIn())
-        return {StatusCode::Unplugged,
-                QStringLiteral("the device was unplugged during the transfer")};
-    if (ApplicationEnding())
-        return {StatusCode::Ending, QStringLiteral("the application is closing")};
-    return {StatusCode::NotOpen, QStringLiteral("the device was closed during the transfer")};
+        return Error(ErrorKind::Unplugged, "the device was unplugged during the transfer");
+    if (ApplicationEnding()) return Error(ErrorKind::Ending, "the application is closing");
+    return Error(ErrorKind::NotOpen, "the device was closed during the transfer");
 }
 
-Status TClassDevice::Finish(Status status) {
+Result<void> TClassDevice::Finish(Result<void> result) {
     TransferConnectCount = ConnectCount;
-    if (!status) lastError_ = status;
-    return status;
+    return result;
 }
 
 namespace {
-QString Hex2(unsigned v) {
-    return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0'));
+std::string Hex2(unsigned v) {
+    return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0')).toStdString();
 }
 }  // namespace
 
-Status TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
-                                 std::size_t len) {
+Result<void> TClassDevice::TrySendCommand(std::uint8_t cmd, std::uint16_t param,
+                                          const std::uint8_t* data, std::size_t len) {
     Busy = true;
     TransferConnectCount = ConnectCount;
     const std::int32_t connect = ConnectCount;
-    auto finish = [this](Status status) {
+    auto finish = [this](Result<void> result) {
         Busy = false;
-        return Finish(std::move(status));
+        return Finish(std::move(result));
     };
     if (HidDevice != nullptr && len > kMaxCommandData)
-        return finish({StatusCode::Refused, QStringLiteral("%1 bytes of command data, more than %2")
-                                                .arg(len)
-                                                .arg(kMaxCommandData)});
-    if (Status refused = TransferRefusal(); !refused) return finish(refused);
+        return finish(Error(ErrorKind::Refused, std::to_string(len) +
+                                                    " bytes of command data, more than " +
+                                                    std::to_string(kMaxCommandData)));
+    if (Result<void> can = TransferRefusal(); can.IsError()) return finish(can);
     const std::size_t outLen = HidDevice->Caps().OutputReportByteLength;
-    if (outLen == 0)
-        return finish({StatusCode::Refused, QStringLiteral("the device has no output report")});
+    if (outLen == 0) return finish(Error(ErrorKind::Refused, "the device has no output report"));
 
     // The command report: id, command, parameter (little-endian), data length, data; zero
     // after that up to the output report length.
@@ -187,35 +180,34 @@ Status TClassDevice::SendCommand(std::uint8_t cmd, std::uint16_t param, const st
     const std::uint32_t repliesBefore = replyCounts_[cmd];
     if (!WaitReady()) return finish(LostDevice(connect));
     std::size_t written = 0;
-    const Status sent = HidDevice->WriteFile(buffer.data(), outLen, written);
+    const Result<void> sent = HidDevice->TryWriteFile(buffer.data(), outLen, written);
     MarkIo();
-    if (!sent) return finish(sent);
+    if (sent.IsError()) return finish(sent);
     if (written != outLen)
-        return finish({StatusCode::WriteFailed,
-                       QStringLiteral("%1 of the %2 bytes of the command report were written")
-                           .arg(written)
-                           .arg(outLen)});
+        return finish(Error(ErrorKind::WriteFailed,
+                            std::to_string(written) + " of the " + std::to_string(outLen) +
+                                " bytes of the command report were written"));
 
     const WaitResult waited = WaitUntil(
         [&] {
             return replyCounts_[cmd] != repliesBefore || !IsConnected() || ConnectCount != connect;
         },
         kReplyTimeoutMs);
-    if (ConnectCount == connect && replyCounts_[cmd] != repliesBefore) return finish({});
+    if (ConnectCount == connect && replyCounts_[cmd] != repliesBefore) return finish(Success());
     if (waited == WaitResult::TimedOut)
-        return finish({StatusCode::Timeout, QStringLiteral("no reply to command %1 within %2 ms")
-                                                .arg(Hex2(cmd))
-                                                .arg(kReplyTimeoutMs)});
+        return finish(Error(ErrorKind::Timeout, "no reply to command " + Hex2(cmd) + " within " +
+                                                    std::to_string(kReplyTimeoutMs) + " ms"));
     return finish(LostDevice(connect));
 }
 
-Status TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len) {
+Result<void> TClassDevice::TryReadFeature(std::uint8_t reportId, std::uint8_t* buffer,
+                                          std::uint16_t len) {
     TransferConnectCount = ConnectCount;
     const std::int32_t connect = ConnectCount;
     if (len == 0 || buffer == nullptr)
-        return Finish({StatusCode::Refused,
-                       QStringLiteral("a feature read needs a buffer of at least one byte")});
-    if (Status refused = TransferRefusal(); !refused) return Finish(refused);
+        return Finish(
+            Error(ErrorKind::Refused, "a feature read needs a buffer of at least one byte"));
+    if (Result<void> can = TransferRefusal(); can.IsError()) return Finish(can);
     // Small reports on the stack, large ones allocated.
     std::array<std::uint8_t, kStackFeatureLimit + 1> local{};
     std::vector<std::uint8_t> heap;
@@ -226,30 +218,28 @@ Status TClassDevice::ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, st
     }
     report[0] = reportId;
     if (!WaitReady()) return Finish(LostDevice(connect));
-    const Status got = HidDevice->GetFeature(report, std::size_t(len) + 1);
+    const Result<void> got = HidDevice->TryGetFeature(report, std::size_t(len) + 1);
     MarkIo();
-    if (!got) return Finish(got);
+    if (got.IsError()) return Finish(got);
     if (report[0] != reportId)
-        return Finish(
-            {StatusCode::ReadFailed, QStringLiteral("feature report %1 came back with id %2")
-                                         .arg(Hex2(reportId), Hex2(report[0]))});
+        return Finish(Error(ErrorKind::ReadFailed, "feature report " + Hex2(reportId) +
+                                                       " came back with id " + Hex2(report[0])));
     std::memcpy(buffer, report + 1, len);
-    return Finish({});
+    return Finish(Success());
 }
 
-Status TClassDevice::WriteFeature(std::uint8_t reportId, const std::uint8_t* data,
-                                  std::uint16_t len) {
+Result<void> TClassDevice::TryWriteFeature(std::uint8_t reportId, const std::uint8_t* data,
+                                           std::uint16_t len) {
     TransferConnectCount = ConnectCount;
     const std::int32_t connect = ConnectCount;
     if (len == 0 || data == nullptr)
-        return Finish({StatusCode::Refused,
-                       QStringLiteral("a feature write needs at least one byte of data")});
-    if (Status refused = TransferRefusal(); !refused) return Finish(refused);
+        return Finish(Error(ErrorKind::Refused, "a feature write needs at least one byte of data"));
+    if (Result<void> can = TransferRefusal(); can.IsError()) return Finish(can);
     std::vector<std::uint8_t> report(std::size_t(len) + 1);
     report[0] = reportId;
     std::memcpy(report.data() + 1, data, len);
     if (!WaitReady()) return Finish(LostDevice(connect));
-    const Status set = HidDevice->SetFeature(report.data(), report.size());
+    const Result<void> set = HidDevice->TrySetFeature(report.data(), report.size());
     MarkIo();
     return Finish(set);
 }
@@ -292,7 +282,6 @@ int TClassDevice::Rescan() {
 
     if (connected) {
         ++ConnectCount;
-        lastError_ = Status();
         MarkIo();
         Busy = false;
         FirmwareVersion = HidDevice->Attributes().VersionNumber;
@@ -341,11 +330,6 @@ void TClassDevice::SwitchPage(int index) {
 void TClassDevice::DestroyPages() {
     for (auto& page : Pages) page.reset();
     PagesDestroyed();
-}
-
-void TClassDevice::RedrawPages() {
-    for (auto& page : Pages)
-        if (page) page->Redraw();
 }
 
 void TClassDevice::ClearProfileLinks() {

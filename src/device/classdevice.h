@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/appservices.h"
-#include "common/status.h"
+#include "common/result.h"
 #include "device/hid.h"
 #include "device/lightsyncdata.h"
 #include "lang/textids.h"
@@ -116,7 +116,6 @@ public:
     // open, `commit` when the user saved.
     virtual void LightSyncUpdate(const LightSyncData* /*data*/, bool /*commit*/, bool /*preview*/) {
     }
-    virtual void ReservedOperation() {}
     virtual bool SupportsLightSync() const { return true; }
     virtual bool SupportsMouseFunctions() const { return true; }
     virtual bool SupportsDpiFunction() const { return true; }
@@ -145,15 +144,24 @@ public:
 
     bool WaitReady();
     void MarkIo();
-    // Transfers answer why they failed; a Status converts to the true/false of success.
-    Status SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
-                       std::size_t len);
-    Status ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len);
-    Status WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len);
+    // Report transfers, true on success.
+    bool SendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
+                     std::size_t len) {
+        return TrySendCommand(cmd, param, data, len).IsOk();
+    }
+    bool ReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len) {
+        return TryReadFeature(reportId, buffer, len).IsOk();
+    }
+    bool WriteFeature(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t len) {
+        return TryWriteFeature(reportId, data, len).IsOk();
+    }
+    // The same transfers, saying why they failed.
+    Result<void> TrySendCommand(std::uint8_t cmd, std::uint16_t param, const std::uint8_t* data,
+                                std::size_t len);
+    Result<void> TryReadFeature(std::uint8_t reportId, std::uint8_t* buffer, std::uint16_t len);
+    Result<void> TryWriteFeature(std::uint8_t reportId, const std::uint8_t* data,
+                                 std::uint16_t len);
     void SendTick();
-    // The most recent failed transfer since the device was claimed (Ok when none failed), so
-    // that a caller whose operation failed somewhere in a sequence of transfers can say why.
-    const Status& LastTransferError() const { return lastError_; }
 
     int Rescan();
     bool DispatchInputReport(TJvHidDevice* device, std::uint8_t reportId, const std::uint8_t* data,
@@ -161,7 +169,6 @@ public:
     void ShowProfile(int index);
     void SwitchPage(int index);
     void DestroyPages();
-    void RedrawPages();
     void ClearProfileLinks();
     int PageTabCaptionId(int i) const;
     int PageTitleId(int i) const;
@@ -180,13 +187,12 @@ protected:
     bool DownloadRunning() const;
 
 private:
-    // Why a transfer cannot start now; Ok when it can.
-    Status TransferRefusal() const;
+    // Why a transfer cannot start now; success when it can.
+    Result<void> TransferRefusal() const;
     // The state of the claimed device after a wait that did not end in success.
-    Status LostDevice(std::int32_t connectCount) const;
-    Status Finish(Status status);
+    Error LostDevice(std::int32_t connectCount) const;
+    Result<void> Finish(Result<void> result);
 
-    Status lastError_;
     TJvHidDeviceController* controller_ = nullptr;
     std::int64_t lastIoNs_ = 0;  // precise time of the last transfer, for the 2 ms spacing
     // Accepted input reports counted by their first data byte: a command sees its reply even

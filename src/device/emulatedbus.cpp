@@ -36,41 +36,41 @@ public:
         gone_ = nullptr;
     }
     using HidBackendDevice::Write;
-    Status Write(std::span<const std::uint8_t> report, std::size_t& written) override {
+    Result<void> Write(std::span<const std::uint8_t> report, std::size_t& written) override {
         written = 0;
-        Status s = HostTransfer(TransferKind::Output, report,
-                                [&] { return device_->OnOutputReport(report); });
-        if (s) written = report.size();
+        Result<void> s = HostTransfer(TransferKind::Output, report,
+                                      [&] { return device_->OnOutputReport(report); });
+        if (s.IsOk()) written = report.size();
         return s;
     }
-    Status SetFeature(std::span<const std::uint8_t> report) override {
+    Result<void> SetFeature(std::span<const std::uint8_t> report) override {
         return HostTransfer(TransferKind::SetFeature, report,
                             [&] { return device_->OnSetFeature(report); });
     }
-    Status GetFeature(std::span<std::uint8_t> report) override {
+    Result<void> GetFeature(std::span<std::uint8_t> report) override {
         return HostTransfer(TransferKind::GetFeature, report,
                             [&] { return device_->OnGetFeature(report); });
     }
 
     // One host transfer: refused while unplugged or closed, subject to the bus's faults, logged.
     template <typename Reach>
-    Status HostTransfer(TransferKind kind, std::span<const std::uint8_t> report, Reach reach) {
+    Result<void> HostTransfer(TransferKind kind, std::span<const std::uint8_t> report,
+                              Reach reach) {
         auto keep = shared_from_this();  // the device may leave the bus during the transfer
-        if (!plugged_)
-            return {StatusCode::Unplugged, QStringLiteral("the emulated device has left the bus")};
-        if (!open_) return {StatusCode::NotOpen, QStringLiteral("the emulated device is not open")};
-        if (report.empty()) return {StatusCode::Refused, QStringLiteral("an empty report")};
-        Status s = bus_->BeginTransfer(this, kind);
-        if (s && !reach()) s = Refusal(kind);
+        if (!plugged_) return Error(ErrorKind::Unplugged, "the emulated device has left the bus");
+        if (!open_) return Error(ErrorKind::NotOpen, "the emulated device is not open");
+        if (report.empty()) return Error(ErrorKind::Refused, "an empty report");
+        Result<void> s = bus_->BeginTransfer(this, kind);
+        if (s.IsOk() && !reach()) s = Refusal(kind);
         bus_->Record(kind, report, s.IsOk());
         return s;
     }
 
-    static Status Refusal(TransferKind kind) {
+    static Error Refusal(TransferKind kind) {
         if (kind == TransferKind::GetFeature)
-            return {StatusCode::ReadFailed,
-                    QStringLiteral("the emulated device did not give the feature report")};
-        return {StatusCode::WriteFailed, QStringLiteral("the emulated device refused the report")};
+            return Error(ErrorKind::ReadFailed,
+                         "the emulated device did not give the feature report");
+        return Error(ErrorKind::WriteFailed, "the emulated device refused the report");
     }
 
     void SendInputReport(std::vector<std::uint8_t> report) override {
@@ -179,22 +179,21 @@ int EmulatedBus::HostTransferCount() const {
         log_.begin(), log_.end(), [](const Transfer& t) { return t.kind != TransferKind::Input; }));
 }
 
-Status EmulatedBus::BeginTransfer(Port* port, TransferKind kind) {
+Result<void> EmulatedBus::BeginTransfer(Port* port, TransferKind kind) {
     ++transferIndex_;
     lateNow_ = transferIndex_ == lateAt_;
     if (transferIndex_ == unplugAt_) {
         unplugAt_ = -1;
         Remove(port);
-        return {StatusCode::Unplugged,
-                QStringLiteral("the emulated device left the bus during the transfer")};
+        return Error(ErrorKind::Unplugged, "the emulated device left the bus during the transfer");
     }
     if (transferIndex_ == failAt_) {
         failAt_ = -1;
-        return kind == TransferKind::GetFeature
-                   ? Status(StatusCode::ReadFailed, QStringLiteral("the bus failed the transfer"))
-                   : Status(StatusCode::WriteFailed, QStringLiteral("the bus failed the transfer"));
+        return Error(
+            kind == TransferKind::GetFeature ? ErrorKind::ReadFailed : ErrorKind::WriteFailed,
+            "the bus failed the transfer");
     }
-    return {};
+    return Success();
 }
 
 void EmulatedBus::Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok) {

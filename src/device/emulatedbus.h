@@ -97,7 +97,7 @@ public:
 private:
     friend class Port;
     // Fails the transfer when a fault is due; may unplug.
-    Status BeginTransfer(Port* port, TransferKind kind);
+    Result<void> BeginTransfer(Port* port, TransferKind kind);
     void Record(TransferKind kind, std::span<const std::uint8_t> bytes, bool ok);
     void Deliver(Port* port, std::vector<std::uint8_t> report);
     void NotifyChanged();

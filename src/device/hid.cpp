@@ -40,43 +40,33 @@ const HidCollectionInfo& TJvHidDevice::Collection() const {
     return node_->info.collections.at(collection_);
 }
 
-bool TJvHidDevice::GetValueCaps(std::vector<HidValueCap>& out, std::size_t room) const {
-    out.clear();
-    if (reportType_ < 0 || reportType_ > 2) return false;
-    const auto& values = Collection().values[reportType_];
-    if (values.size() > room) return false;
-    out = values;
-    return true;
-}
-
 bool TJvHidDevice::HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const {
     const auto& caps = Collection().Values(type);
     return std::any_of(caps.begin(), caps.end(),
                        [&](const HidValueCap& c) { return c.reportId == reportId; });
 }
 
-Status TJvHidDevice::CanTransfer(const std::uint8_t* data, std::size_t size) const {
-    if (!pluggedIn_)
-        return {StatusCode::Unplugged, QStringLiteral("the device is no longer plugged in")};
-    if (!open_) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
-    if (data == nullptr || size == 0)
-        return {StatusCode::Refused, QStringLiteral("an empty report")};
-    return {};
+Result<void> TJvHidDevice::CanTransfer(const std::uint8_t* data, std::size_t size) const {
+    if (!pluggedIn_) return Error(ErrorKind::Unplugged, "the device is no longer plugged in");
+    if (!open_) return Error(ErrorKind::NotOpen, "the device is not open");
+    if (data == nullptr || size == 0) return Error(ErrorKind::Refused, "an empty report");
+    return Success();
 }
 
-Status TJvHidDevice::WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
+Result<void> TJvHidDevice::TryWriteFile(const std::uint8_t* data, std::size_t length,
+                                        std::size_t& written) {
     written = 0;
-    if (Status s = CanTransfer(data, length); !s) return s;
+    if (Result<void> can = CanTransfer(data, length); can.IsError()) return can;
     return node_->dev->Write(std::span<const std::uint8_t>(data, length), written);
 }
 
-Status TJvHidDevice::SetFeature(std::uint8_t* data, std::size_t size) {
-    if (Status s = CanTransfer(data, size); !s) return s;
+Result<void> TJvHidDevice::TrySetFeature(std::uint8_t* data, std::size_t size) {
+    if (Result<void> can = CanTransfer(data, size); can.IsError()) return can;
     return node_->dev->SetFeature(std::span<const std::uint8_t>(data, size));
 }
 
-Status TJvHidDevice::GetFeature(std::uint8_t* data, std::size_t size) {
-    if (Status s = CanTransfer(data, size); !s) return s;
+Result<void> TJvHidDevice::TryGetFeature(std::uint8_t* data, std::size_t size) {
+    if (Result<void> can = CanTransfer(data, size); can.IsError()) return can;
     return node_->dev->GetFeature(std::span<std::uint8_t>(data, size));
 }
 
@@ -135,11 +125,11 @@ void TJvHidDeviceController::DeviceChange() {
         });
         if (known) continue;
         auto parsed = ParseReportDescriptor(p->ReportDescriptor());
-        if (!parsed.info) {
+        if (parsed.IsError()) {
             ++rejected_;
             continue;
         }
-        auto node = std::make_shared<HidNode>(HidNode{p, std::move(*parsed.info), {}});
+        auto node = std::make_shared<HidNode>(HidNode{p, std::move(parsed).Value(), {}});
         for (std::size_t i = 0; i < node->info.collections.size(); ++i)
             devices_.push_back(std::make_unique<TJvHidDevice>(this, node, i));
     }

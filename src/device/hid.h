@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "common/status.h"
+#include "common/result.h"
 #include "device/hiddescriptor.h"
 
 namespace rv57 {
@@ -49,15 +49,15 @@ public:
                       std::function<void()> gone) = 0;
     virtual void Close() = 0;
     // Output report, byte 0 the report id; `written` is the number of bytes taken.
-    virtual Status Write(std::span<const std::uint8_t> report, std::size_t& written) = 0;
+    virtual Result<void> Write(std::span<const std::uint8_t> report, std::size_t& written) = 0;
     // The same answering only the number of bytes taken, or -1.
     int Write(std::span<const std::uint8_t> report) {
         std::size_t written = 0;
-        return Write(report, written) ? static_cast<int>(written) : -1;
+        return Write(report, written).IsOk() ? static_cast<int>(written) : -1;
     }
     // Feature reports, byte 0 the report id both ways.
-    virtual Status SetFeature(std::span<const std::uint8_t> report) = 0;
-    virtual Status GetFeature(std::span<std::uint8_t> report) = 0;
+    virtual Result<void> SetFeature(std::span<const std::uint8_t> report) = 0;
+    virtual Result<void> GetFeature(std::span<std::uint8_t> report) = 0;
 };
 
 class HidBackend {
@@ -99,17 +99,22 @@ public:
     std::size_t CollectionIndex() const { return collection_; }
     const HidCollectionInfo& Collection() const;
 
-    // 0 input, 1 output, 2 feature: the report type GetValueCaps lists.
-    void SetReportTypeParam(int type) { reportType_ = type; }
-    // Value capabilities of the chosen type in this device's collection; false when they do
-    // not fit `room` entries.
-    bool GetValueCaps(std::vector<HidValueCap>& out, std::size_t room = 256) const;
     bool HasValueCapWithReportId(HidReportType type, std::uint8_t reportId) const;
 
-    // Output report: byte 0 is the report id.
-    Status WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
-    Status SetFeature(std::uint8_t* data, std::size_t size);
-    Status GetFeature(std::uint8_t* data, std::size_t size);
+    // Output report: byte 0 is the report id. True on success.
+    bool WriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written) {
+        return TryWriteFile(data, length, written).IsOk();
+    }
+    bool SetFeature(std::uint8_t* data, std::size_t size) {
+        return TrySetFeature(data, size).IsOk();
+    }
+    bool GetFeature(std::uint8_t* data, std::size_t size) {
+        return TryGetFeature(data, size).IsOk();
+    }
+    // The same transfers, saying why they failed.
+    Result<void> TryWriteFile(const std::uint8_t* data, std::size_t length, std::size_t& written);
+    Result<void> TrySetFeature(std::uint8_t* data, std::size_t size);
+    Result<void> TryGetFeature(std::uint8_t* data, std::size_t size);
 
 private:
     friend class TJvHidDeviceController;
@@ -117,7 +122,7 @@ private:
     bool Acquire();
     void Release();
     void Unplugged();
-    Status CanTransfer(const std::uint8_t* data, std::size_t size) const;
+    Result<void> CanTransfer(const std::uint8_t* data, std::size_t size) const;
 
     TJvHidDeviceController* owner_;
     std::shared_ptr<HidNode> node_;
@@ -125,7 +130,6 @@ private:
     HidAttributes attributes_;
     HidCaps caps_;
     QString productName_, busNumber_, path_;
-    int reportType_ = 0;
     bool pluggedIn_ = true;
     bool checkedOut_ = false;
     bool open_ = false;

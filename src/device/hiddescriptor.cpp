@@ -123,8 +123,7 @@ class Parser {
 public:
     explicit Parser(std::span<const std::uint8_t> d) : d_(d) {}
 
-    HidParseResult Run() {
-        HidParseResult result;
+    Result<HidDescriptorInfo> Run() {
         if (d_.empty()) return Fail(QStringLiteral("the report descriptor is empty"));
         if (d_.size() > kMaxDescriptorBytes)
             return Fail(QStringLiteral("the report descriptor has %1 bytes, more than %2")
@@ -195,15 +194,12 @@ public:
                                    c.info.reportIds.end());
             info.collections.push_back(std::move(c.info));
         }
-        result.info = std::move(info);
-        return result;
+        return info;
     }
 
 private:
-    HidParseResult Fail(QString why) {
-        HidParseResult r;
-        r.error = std::move(why);
-        return r;
+    static rv57::Error Fail(const QString& why) {
+        return rv57::Error(ErrorKind::Invalid, why.toStdString());
     }
     QString At(const QString& what) const {
         return QStringLiteral("%1 at byte %2").arg(what).arg(offset_);
@@ -470,7 +466,7 @@ private:
 
 }  // namespace
 
-HidParseResult ParseReportDescriptor(std::span<const std::uint8_t> descriptor) {
+Result<HidDescriptorInfo> ParseReportDescriptor(std::span<const std::uint8_t> descriptor) {
     return Parser(descriptor).Run();
 }
 

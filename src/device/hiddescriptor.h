@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 enum class HidReportType { Input = 0, Output = 1, Feature = 2 };
@@ -51,13 +53,8 @@ struct HidDescriptorInfo {
     bool usesReportIds = false;
 };
 
-struct HidParseResult {
-    std::optional<HidDescriptorInfo> info;
-    QString error;  // why the descriptor was rejected
-};
-
-// Rejects truncated items, unbalanced collections, Push/Pop misuse, absurd sizes and
-// descriptors without a top-level collection.
-HidParseResult ParseReportDescriptor(std::span<const std::uint8_t> descriptor);
+// Rejects, saying why, truncated items, unbalanced collections, Push/Pop misuse, absurd sizes
+// and descriptors without a top-level collection.
+Result<HidDescriptorInfo> ParseReportDescriptor(std::span<const std::uint8_t> descriptor);
 
 }  // namespace rv57

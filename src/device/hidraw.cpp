@@ -76,9 +76,9 @@ bool IsDeviceGoneError(int error) {
 // ----------------------------------------------------------------------------- HidrawDevice
 
 HidrawDevice::HidrawDevice(HidrawDeviceInfo info) : info_(std::move(info)) {
-    const HidParseResult parsed = ParseReportDescriptor(info_.reportDescriptor);
+    const Result<HidDescriptorInfo> parsed = ParseReportDescriptor(info_.reportDescriptor);
     // A device we cannot parse is never claimed; passing its bytes on unchanged is the safe guess.
-    usesReportIds_ = parsed.info ? parsed.info->usesReportIds : true;
+    usesReportIds_ = parsed.IsOk() ? parsed.Value().usesReportIds : true;
 }
 
 HidrawDevice::~HidrawDevice() {
@@ -170,23 +170,23 @@ void HidrawDevice::LostLater() {
         Qt::QueuedConnection);
 }
 
-Status HidrawDevice::Failure(int error, bool reading) {
-    const QString why = QString::fromLocal8Bit(std::strerror(error));
+Error HidrawDevice::Failure(int error, bool reading) {
+    const std::string why = QString::fromLocal8Bit(std::strerror(error)).toStdString();
     if (IsDeviceGoneError(error)) {
         LostLater();
-        return {StatusCode::Unplugged, QStringLiteral("the device is gone (%1)").arg(why)};
+        return Error(ErrorKind::Unplugged, "the device is gone (" + why + ")");
     }
     if (error == ETIMEDOUT)
-        return {StatusCode::Timeout, QStringLiteral("the device did not answer (%1)").arg(why)};
+        return Error(ErrorKind::Timeout, "the device did not answer (" + why + ")");
     // A stall (EPIPE) is the device refusing the report.
-    return {reading ? StatusCode::ReadFailed : StatusCode::WriteFailed,
-            error == EPIPE ? QStringLiteral("the device refused the report (%1)").arg(why) : why};
+    return Error(reading ? ErrorKind::ReadFailed : ErrorKind::WriteFailed,
+                 error == EPIPE ? "the device refused the report (" + why + ")" : why);
 }
 
-Status HidrawDevice::Write(std::span<const std::uint8_t> report, std::size_t& written) {
+Result<void> HidrawDevice::Write(std::span<const std::uint8_t> report, std::size_t& written) {
     written = 0;
-    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
-    if (report.empty()) return {StatusCode::Refused, QStringLiteral("an empty report")};
+    if (fd_ < 0) return Error(ErrorKind::NotOpen, "the device is not open");
+    if (report.empty()) return Error(ErrorKind::Refused, "an empty report");
     // The report goes whole, id byte first, also for a device without report ids: hidraw
     // expects a zero there and leaves it off the wire itself. Dropping it here would make the
     // first data byte the id, and a zero data byte would then be lost.
@@ -196,14 +196,14 @@ Status HidrawDevice::Write(std::span<const std::uint8_t> report, std::size_t& wr
     } while (n < 0 && errno == EINTR);
     if (n < 0) return Failure(errno, false);
     written = static_cast<std::size_t>(n);
-    return {};
+    return Success();
 }
 
-Status HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
-    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+Result<void> HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
+    if (fd_ < 0) return Error(ErrorKind::NotOpen, "the device is not open");
     if (report.empty() || report.size() > kMaxFeatureBytes)
-        return {StatusCode::Refused,
-                QStringLiteral("a feature report of %1 bytes").arg(report.size())};
+        return Error(ErrorKind::Refused,
+                     "a feature report of " + std::to_string(report.size()) + " bytes");
     std::vector<std::uint8_t> copy(report.begin(),
                                    report.end());  // the ioctl takes a writable buffer
     int r;
@@ -211,20 +211,20 @@ Status HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
         r = ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Failure(errno, false);
-    return {};
+    return Success();
 }
 
-Status HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
-    if (fd_ < 0) return {StatusCode::NotOpen, QStringLiteral("the device is not open")};
+Result<void> HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
+    if (fd_ < 0) return Error(ErrorKind::NotOpen, "the device is not open");
     if (report.empty() || report.size() > kMaxFeatureBytes)
-        return {StatusCode::Refused,
-                QStringLiteral("a feature report of %1 bytes").arg(report.size())};
+        return Error(ErrorKind::Refused,
+                     "a feature report of " + std::to_string(report.size()) + " bytes");
     int r;
     do {
         r = ::ioctl(fd_, HIDIOCGFEATURE(report.size()), report.data());
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Failure(errno, true);
-    return {};
+    return Success();
 }
 
 // ---------------------------------------------------------------------------- HidrawBackend

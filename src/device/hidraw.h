@@ -54,22 +54,20 @@ public:
               std::function<void()> gone) override;
     void Close() override;
     using HidBackendDevice::Write;
-    Status Write(std::span<const std::uint8_t> report, std::size_t& written) override;
-    Status SetFeature(std::span<const std::uint8_t> report) override;
-    Status GetFeature(std::span<std::uint8_t> report) override;
+    Result<void> Write(std::span<const std::uint8_t> report, std::size_t& written) override;
+    Result<void> SetFeature(std::span<const std::uint8_t> report) override;
+    Result<void> GetFeature(std::span<std::uint8_t> report) override;
 
     bool IsOpen() const { return fd_ >= 0; }
     // Whether input reports arrive with their report id in front (from the descriptor).
     bool UsesReportIds() const { return usesReportIds_; }
-    // The node exists but this user may not open it.
-    bool AccessDenied() const { return info_.accessDenied; }
 
 private:
     void ReadReady();
     void Lost();
     void LostLater();
     // What a failed transfer's error number means; a vanished device is reported as gone.
-    Status Failure(int error, bool reading);
+    Error Failure(int error, bool reading);
 
     HidrawDeviceInfo info_;
     bool usesReportIds_ = true;
@@ -100,8 +98,6 @@ public:
     // What the monitor does with one event: a removal is reported at once; an arrival once
     // its node can be opened, or after a few tries over about a second.
     void HandleEvent(const QString& action, const QString& sysName);
-    // Whether hot-plug events are being received.
-    bool Monitoring() const { return monitor_ != nullptr; }
 
     // The nodes with these ids that exist but that this user may not open.
     std::vector<HidrawDeviceInfo> NodesWithoutAccess(std::uint16_t vendor,

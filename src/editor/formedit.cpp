@@ -13,6 +13,7 @@
 #include "lang/textids.h"
 #include "shell/programlink.h"
 #include "skin/colours.h"
+#include "skin/errortext.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -218,13 +219,14 @@ void TFormEdit::StorePath() {
     // A game is recognised by the program its process runs: the link must be one.
     if (mode_ == Mode::ProfileManager && !path.trimmed().isEmpty() &&
         path != ReadUtf16Buffer(profileBlock_.Path(Current()))) {
-        const ProgramLink link = ResolveProgramLink(path.trimmed());
-        if (link.program.isEmpty()) {
+        const Result<QString> link = ResolveProgramLink(path.trimmed());
+        if (link.IsError()) {
             ShowStoredPath();
-            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), link.error, {}, {});
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), ErrorText(link.Err()),
+                            {}, {});
             return;
         }
-        path = link.program.left(ProfileBlock::kPathChars);
+        path = link.Value().left(ProfileBlock::kPathChars);
     }
     WriteUtf16Buffer(profileBlock_.Path(Current()), path);
     ShowStoredPath();

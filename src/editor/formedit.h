@@ -69,13 +69,10 @@ public:
     TSkin* Skin() const { return skin_.get(); }
     TSkinImage* Image() const { return Image1; }
     const ProfileBlock& Block() const { return profileBlock_; }
-    // The light-sync editor's state, for tests.
-    const LightSyncData& LightSyncCopy() const { return lightSync_; }
     std::uint32_t CurrentColour() const { return currentColour_; }
     std::int64_t UserColour(int i) const { return userColours_[static_cast<std::size_t>(i)]; }
     ColourPicker* Picker() const { return picker_; }
     QTimer* LightSyncTimer() const { return TimerLightSync; }
-    QMenu* LightSyncEffectMenu() const { return TntPopupMenuLightSyncEffect; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

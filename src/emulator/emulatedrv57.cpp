@@ -411,11 +411,11 @@ bool EmulatedRv57::SaveState(const QString& path) const {
     return SaveEmulatorState(path, State());
 }
 
-bool EmulatedRv57::LoadState(const QString& path, QString* why) {
-    auto state = LoadEmulatorState(path, why);
-    if (!state) return false;
-    SetState(*state);
-    return true;
+Result<void> EmulatedRv57::LoadState(const QString& path) {
+    const Result<emu::EmulatorState> state = LoadEmulatorState(path);
+    if (state.IsError()) return state.Err();
+    SetState(state.Value());
+    return Success();
 }
 
 }  // namespace rv57

@@ -136,7 +136,7 @@ public:
     void SetState(const emu::EmulatorState& state);
     bool SaveState(const QString& path) const;
     // Leaves the keyboard unchanged and says why when the file is missing or not a state.
-    bool LoadState(const QString& path, QString* why = nullptr);
+    Result<void> LoadState(const QString& path);
 
 private:
     struct Preview {

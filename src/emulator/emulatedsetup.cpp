@@ -6,23 +6,23 @@
 
 namespace rv57 {
 
-std::optional<EmulatedKeyboardBus> MakeEmulatedKeyboardBus(const EmulatedKeyboardOptions& options,
-                                                           QString* why) {
-    auto fail = [why](const QString& reason) -> std::optional<EmulatedKeyboardBus> {
-        if (why) *why = reason;
-        return std::nullopt;
+Result<EmulatedKeyboardBus> MakeEmulatedKeyboardBus(const EmulatedKeyboardOptions& options) {
+    auto fail = [](const QString& reason, ErrorKind kind = ErrorKind::Invalid) {
+        return Error(kind, reason.toStdString());
     };
     auto keyboard = std::make_shared<EmulatedRv57>();
     if (!options.stateFile.isEmpty() && QFileInfo::exists(options.stateFile)) {
-        QString reason;
-        if (!keyboard->LoadState(options.stateFile, &reason))
-            return fail(QStringLiteral("cannot load the emulated keyboard from %1: %2")
-                            .arg(options.stateFile, reason));
+        const Result<void> loaded = keyboard->LoadState(options.stateFile);
+        if (loaded.IsError())
+            return loaded.Err().In(QStringLiteral("cannot load the emulated keyboard from %1")
+                                       .arg(options.stateFile)
+                                       .toStdString());
     }
     if (!options.descriptorFile.isEmpty()) {
         const QFileInfo info(options.descriptorFile);
         if (!info.isFile())
-            return fail(QStringLiteral("no report descriptor file %1").arg(options.descriptorFile));
+            return fail(QStringLiteral("no report descriptor file %1").arg(options.descriptorFile),
+                        ErrorKind::NotFound);
         if (info.size() == 0 || info.size() > kMaxDescriptorFileSize)
             return fail(
                 QStringLiteral("the report descriptor in %1 has %2 bytes; 1 to %3 are accepted")

@@ -27,9 +27,8 @@ struct EmulatedKeyboardBus {
 // device's report descriptor.
 inline constexpr qint64 kMaxDescriptorFileSize = 4096;
 
-// Nothing, with the reason in `why`, when the state file or the descriptor file cannot be
-// used; a keyboard never starts from half of what was asked for.
-std::optional<EmulatedKeyboardBus> MakeEmulatedKeyboardBus(const EmulatedKeyboardOptions& options,
-                                                           QString* why = nullptr);
+// Fails, saying why, when the state file or the descriptor file cannot be used; a keyboard
+// never starts from half of what was asked for.
+Result<EmulatedKeyboardBus> MakeEmulatedKeyboardBus(const EmulatedKeyboardOptions& options);
 
 }  // namespace rv57

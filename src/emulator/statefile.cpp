@@ -23,12 +23,8 @@ std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state) {
     return {rec.bytes.begin(), rec.bytes.end()};
 }
 
-std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes,
-                                                 QString* why) {
-    auto fail = [why](const char* reason) -> std::optional<EmulatorState> {
-        if (why) *why = QString::fromLatin1(reason);
-        return std::nullopt;
-    };
+Result<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes) {
+    auto fail = [](const char* reason) { return Error(ErrorKind::Invalid, reason); };
     StateFileRecord rec;
     if (!rec.Assign(bytes)) return fail("the file has the wrong size for an emulator state");
     if (!std::ranges::equal(rec.Span<statefile::Magic>(), statefile::kMagic))
@@ -46,7 +42,6 @@ std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> b
     state.memory.settings.Assign(rec.Span<statefile::Settings>());
     state.memory.lighting.Assign(rec.Span<statefile::Lighting>());
     state.memory.keys.Assign(rec.Span<statefile::Keys>());
-    if (why) why->clear();
     return state;
 }
 
@@ -54,17 +49,14 @@ bool SaveEmulatorState(const QString& path, const EmulatorState& state) {
     return WriteFileAtomic(path, EncodeEmulatorState(state));
 }
 
-std::optional<EmulatorState> LoadEmulatorState(const QString& path, QString* why) {
+Result<EmulatorState> LoadEmulatorState(const QString& path) {
     // Twice the record's size is enough to tell a too-long file from a right one.
     auto data = ReadWholeFile(path, static_cast<qint64>(statefile::kSize) * 2);
-    if (!data) {
-        if (why) *why = QStringLiteral("the emulator state file cannot be read or is too large");
-        return std::nullopt;
-    }
+    if (!data)
+        return Error(ErrorKind::NotFound, "the emulator state file cannot be read or is too large");
     return DecodeEmulatorState(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
-                                      static_cast<std::size_t>(data->size())),
-        why);
+                                      static_cast<std::size_t>(data->size())));
 }
 
 }  // namespace rv57::emu

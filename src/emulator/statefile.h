@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "emulator/memorymap.h"
 
 namespace rv57::emu {
@@ -43,11 +44,10 @@ using StateFileRecord = Record<statefile::kSize>;
 
 std::vector<std::uint8_t> EncodeEmulatorState(const EmulatorState& state);
 
-// Nothing, with the reason in `why`, unless `bytes` is exactly one intact state record.
-std::optional<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes,
-                                                 QString* why = nullptr);
+// Fails, saying why, unless `bytes` is exactly one intact state record.
+Result<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes);
 
 bool SaveEmulatorState(const QString& path, const EmulatorState& state);
-std::optional<EmulatorState> LoadEmulatorState(const QString& path, QString* why = nullptr);
+Result<EmulatorState> LoadEmulatorState(const QString& path);
 
 }  // namespace rv57::emu

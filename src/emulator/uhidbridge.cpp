@@ -96,17 +96,11 @@ bool UhidBridge::Reply(const uhid::Event& event) {
     return write_(event);
 }
 
-bool UhidBridge::HandleKernelEvent(std::span<const std::uint8_t> bytes, QString* why) {
-    std::string_view reason;
-    const auto e = uhid::ParseKernelEvent(bytes, &reason);
-    if (!e) {
-        if (why) *why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
-        return false;
-    }
-    auto failed = [why](const char* text) {
-        if (why) *why = QString::fromLatin1(text);
-        return false;
-    };
+Result<void> UhidBridge::HandleKernelEvent(std::span<const std::uint8_t> bytes) {
+    const Result<uhid::KernelEvent> parsed = uhid::ParseKernelEvent(bytes);
+    if (parsed.IsError()) return parsed.Err();
+    const uhid::KernelEvent* e = &parsed.Value();
+    auto failed = [](const char* text) { return Error(ErrorKind::WriteFailed, text); };
     using uhid::EventType;
     using uhid::ReportType;
     switch (e->type) {
@@ -114,7 +108,7 @@ bool UhidBridge::HandleKernelEvent(std::span<const std::uint8_t> bytes, QString*
             // A report the keyboard does not take gets no answer, as on the bus.
             if (plugged_ && e->reportType == ReportType::Output && !e->data.empty())
                 keyboard_->OnOutputReport(e->data);
-            return true;
+            return Success();
         case EventType::GetReport: {
             const std::uint16_t length = emu::FeatureReportLength(e->reportNumber);
             std::vector<std::uint8_t> report(std::size_t{1} + length, 0);
@@ -124,7 +118,7 @@ bool UhidBridge::HandleKernelEvent(std::span<const std::uint8_t> bytes, QString*
             const auto reply = uhid::MakeGetReportReply(
                 e->requestId, ok ? 0 : static_cast<std::uint16_t>(EIO), report);
             if (!reply || !Reply(*reply)) return failed("the get report reply was refused");
-            return true;
+            return Success();
         }
         case EventType::SetReport: {
             // The data starts with the report id, as the host wrote it.
@@ -133,10 +127,10 @@ bool UhidBridge::HandleKernelEvent(std::span<const std::uint8_t> bytes, QString*
             if (!Reply(uhid::MakeSetReportReply(e->requestId,
                                                 ok ? 0 : static_cast<std::uint16_t>(EIO))))
                 return failed("the set report reply was refused");
-            return true;
+            return Success();
         }
         default:  // start, stop, open, close: nothing to do
-            return true;
+            return Success();
     }
 }
 

@@ -54,9 +54,9 @@ public:
     // Devices created so far (one more at every restart).
     int Creations() const { return creations_; }
 
-    // Acts on one event read from the kernel. False, with the reason in `why`, when the bytes
-    // were not an event the kernel sends, or a reply could not be written.
-    bool HandleKernelEvent(std::span<const std::uint8_t> bytes, QString* why = nullptr);
+    // Acts on one event read from the kernel. Fails, saying why, when the bytes were not an
+    // event the kernel sends, or a reply could not be written.
+    Result<void> HandleKernelEvent(std::span<const std::uint8_t> bytes);
 
     // Told when the keyboard restarts and its device is gone; told again when it is back
     // (true) or when it could not be created again (false).

@@ -59,12 +59,8 @@ void CopyInto(Event& e, std::span<const std::uint8_t> from) {
 
 }  // namespace
 
-std::optional<KernelEvent> ParseKernelEvent(std::span<const std::uint8_t> bytes,
-                                            std::string_view* why) {
-    auto fail = [why](std::string_view reason) -> std::optional<KernelEvent> {
-        if (why) *why = reason;
-        return std::nullopt;
-    };
+Result<KernelEvent> ParseKernelEvent(std::span<const std::uint8_t> bytes) {
+    auto fail = [](const char* reason) { return Error(ErrorKind::Invalid, reason); };
     // The kernel always hands over the whole record.
     if (bytes.size() != kEventSize) return fail("not a whole event");
     KernelEvent e;

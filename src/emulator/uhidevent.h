@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/result.h"
 
 namespace rv57::uhid {
 
@@ -100,8 +101,10 @@ using Id = Field<std::uint32_t, kBody>;
 using Error = Field<std::uint16_t, Id::end>;
 }  // namespace setreply
 
-static_assert(input2::Data::end <= kEventSize && output::ReportType::end <= kEventSize &&
-              getreply::Data::end <= kEventSize && setreport::Data::end <= kEventSize);
+static_assert(input2::Data::end <= kEventSize);
+static_assert(output::ReportType::end <= kEventSize);
+static_assert(getreply::Data::end <= kEventSize);
+static_assert(setreport::Data::end <= kEventSize);
 
 // One event from the kernel, checked.
 struct KernelEvent {
@@ -112,11 +115,9 @@ struct KernelEvent {
     std::vector<std::uint8_t> data;  // output and set report: the report, id byte first
 };
 
-// Nothing, with the reason in `why`, when `bytes` is not an event the kernel sends to a
-// device's creator (a short read, an unknown type, a length beyond the data field, an unknown
-// report type).
-std::optional<KernelEvent> ParseKernelEvent(std::span<const std::uint8_t> bytes,
-                                            std::string_view* why = nullptr);
+// Fails, saying why, when `bytes` is not an event the kernel sends to a device's creator (a
+// short read, an unknown type, a length beyond the data field, an unknown report type).
+Result<KernelEvent> ParseKernelEvent(std::span<const std::uint8_t> bytes);
 
 // The events written to the kernel. Nothing when a field does not fit (a descriptor or name
 // too long, a report above the data field).

@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
 
     auto keyboard = std::make_shared<EmulatedRv57>();
     if (!statePath.isEmpty() && QFileInfo::exists(statePath)) {
-        QString why;
-        if (!keyboard->LoadState(statePath, &why)) {
-            Say(QStringLiteral("cannot load %1: %2").arg(statePath, why));
+        const Result<void> loaded = keyboard->LoadState(statePath);
+        if (loaded.IsError()) {
+            Say(QStringLiteral("cannot load %1: %2")
+                    .arg(statePath, QString::fromStdString(loaded.Err().Reason())));
             return 1;
         }
     }
@@ -187,9 +188,10 @@ int main(int argc, char** argv) {
                 QCoreApplication::exit(0);
                 return;
             }
-            QString why;
-            if (!bridge.HandleKernelEvent(event, &why))
-                Say(QStringLiteral("event passed over: %1").arg(why));
+            const Result<void> handled = bridge.HandleKernelEvent(event);
+            if (handled.IsError())
+                Say(QStringLiteral("event passed over: %1")
+                        .arg(QString::fromStdString(handled.Err().Reason())));
         }
     });
     QSocketNotifier signalNotifier(sigFd, QSocketNotifier::Read);

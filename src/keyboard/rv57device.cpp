@@ -26,13 +26,7 @@ constexpr std::uintptr_t kKeyMessageByte = 0xFF;
 // the headless shell and rv57ctl): what a device without page skins answers.
 constexpr int kPagesWithoutSkins = 1;
 
-TClassDeviceRV57* g_model = nullptr;
-
 }  // namespace
-
-TClassDeviceRV57* TClassDeviceRV57::Instance() {
-    return g_model;
-}
 
 TClassDeviceRV57::TClassDeviceRV57()
     : TClassDevice(kRv57VendorId, kRv57ProductId),
@@ -43,13 +37,11 @@ TClassDeviceRV57::TClassDeviceRV57()
     ActiveProfile = choice.activeProfile;
     CurrentPage = choice.activePage;
     BaseProfile = ShownProfile = ActiveProfile;
-    g_model = this;
 }
 
 TClassDeviceRV57::~TClassDeviceRV57() {
     sync_.StopTimers();
     preview_.Stop();
-    if (g_model == this) g_model = nullptr;
 }
 
 // ---- identity ----
@@ -82,10 +74,6 @@ void TClassDeviceRV57::InitFirmwareInfo() {
 }
 
 // ---- settings file ----
-
-QString TClassDeviceRV57::SettingsIniPath() const {
-    return settingsFile_.Path();
-}
 
 void TClassDeviceRV57::SetActiveProfile(int index) {
     if (index == -1) index = ShownProfile;

@@ -65,9 +65,6 @@ class TClassDeviceRV57 : public QObject, public TClassDevice {
 public:
     TClassDeviceRV57();
     ~TClassDeviceRV57() override;
-    // The one model object, or null.
-    static TClassDeviceRV57* Instance();
-
     bool SuppressDeviceWrite = false;
     Rv57Shell Shell;
 
@@ -138,7 +135,6 @@ public:
     void UpdateChecksums();
     void SyncLinks();
     QString ProfilePath(int index) const;
-    QString SettingsIniPath() const;
     // The profile that `index` names (-1: the shown one), or null when out of range. The pages
     // edit the records in memory through it.
     ProfileRecord* Profile(int index);

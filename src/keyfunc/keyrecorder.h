@@ -31,9 +31,6 @@ public:
     // event clock); nothing for a key without code and for a repeat of the last event.
     std::optional<RecordedKey> Take(std::uint16_t code, std::uint8_t flags, std::uint32_t time);
 
-    std::uint16_t LastCode() const { return lastCode_; }
-    bool TimingStarted() const { return timingStarted_; }
-
 private:
     std::uint16_t lastCode_ = 0;
     std::uint8_t lastFlags_ = 0;

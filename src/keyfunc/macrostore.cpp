@@ -59,67 +59,64 @@ MacroFileImage MakeMacroFile(const KeyRecord& record) {
     return f;
 }
 
-MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict) {
-    MacroFileCheck out;
-    if (bytes.size() != MacroFileLayout::kSize) {
-        out.reason = QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
-                         .arg(bytes.size())
-                         .arg(MacroFileLayout::kSize);
-        return out;
-    }
+namespace {
+Error MacroFileRefused(ErrorKind kind, const QString& why) {
+    return Error(kind, why.toStdString());
+}
+}  // namespace
+
+Result<KeyRecord> CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict) {
+    if (bytes.size() != MacroFileLayout::kSize)
+        return MacroFileRefused(
+            ErrorKind::Invalid,
+            QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
+                .arg(bytes.size())
+                .arg(MacroFileLayout::kSize));
     MacroFileImage f;
     f.Assign(bytes);
     const auto body = f.Span<MacroFileLayout::KeyRecordBytes>();
     const std::uint16_t stored = f.Get<MacroFileLayout::Sum>();
     const std::uint16_t computed = AddSum16(body, kMacroFileSumStart);
-    if (stored != computed) {
-        out.reason = QStringLiteral("its checksum is 0x%1 but its contents add up to 0x%2")
-                         .arg(stored, 4, 16, QLatin1Char('0'))
-                         .arg(computed, 4, 16, QLatin1Char('0'));
-        return out;
-    }
-    out.record.Assign(body);
+    if (stored != computed)
+        return MacroFileRefused(
+            ErrorKind::Invalid,
+            QStringLiteral("its checksum is 0x%1 but its contents add up to 0x%2")
+                .arg(stored, 4, 16, QLatin1Char('0'))
+                .arg(computed, 4, 16, QLatin1Char('0')));
+    KeyRecord record;
+    record.Assign(body);
     if (strict) {
-        if (out.record.ActionType() != kActionMacro) {
-            out.reason =
+        if (record.ActionType() != kActionMacro)
+            return MacroFileRefused(
+                ErrorKind::Invalid,
                 QStringLiteral("it holds no macro (its action type is %1, a macro's is %2)")
-                    .arg(out.record.ActionType())
-                    .arg(int(kActionMacro));
-            return out;
-        }
-        if (out.record.EventCount() > kMaxEventWords) {
-            out.reason = QStringLiteral("it claims %1 codes; a macro holds at most %2")
-                             .arg(out.record.EventCount())
-                             .arg(kMaxEventWords);
-            return out;
-        }
+                    .arg(record.ActionType())
+                    .arg(int(kActionMacro)));
+        if (record.EventCount() > kMaxEventWords)
+            return MacroFileRefused(ErrorKind::Invalid,
+                                    QStringLiteral("it claims %1 codes; a macro holds at most %2")
+                                        .arg(record.EventCount())
+                                        .arg(kMaxEventWords));
     }
-    out.ok = true;
-    return out;
+    return record;
 }
 
-MacroFileCheck CheckMacroFileAt(const QString& path, bool strict) {
+Result<KeyRecord> CheckMacroFileAt(const QString& path, bool strict) {
     // Anything far beyond 302 bytes is refused by its size without reading it all.
     constexpr qint64 kReadLimit = 1 << 20;
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        MacroFileCheck out;
-        out.reason = QStringLiteral("%1 does not exist or is not a file").arg(path);
-        return out;
-    }
-    if (info.size() > kReadLimit) {
-        MacroFileCheck out;
-        out.reason = QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
-                         .arg(info.size())
-                         .arg(MacroFileLayout::kSize);
-        return out;
-    }
+    if (!info.exists() || !info.isFile())
+        return MacroFileRefused(ErrorKind::NotFound,
+                                QStringLiteral("%1 does not exist or is not a file").arg(path));
+    if (info.size() > kReadLimit)
+        return MacroFileRefused(
+            ErrorKind::TooLarge,
+            QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
+                .arg(info.size())
+                .arg(MacroFileLayout::kSize));
     const auto data = ReadWholeFile(path, kReadLimit);
-    if (!data) {
-        MacroFileCheck out;
-        out.reason = QStringLiteral("%1 cannot be read").arg(path);
-        return out;
-    }
+    if (!data)
+        return MacroFileRefused(ErrorKind::Failed, QStringLiteral("%1 cannot be read").arg(path));
     return CheckMacroFile(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
                                       static_cast<std::size_t>(data->size())),
@@ -344,13 +341,13 @@ int MacroStore::ImportMacro(FileDialogs& dialogs) {
     if (!data) return -1;
     // Only a macro is taken: another key function would reach the key with macro codes as its
     // events once the macro is assigned, and a code count above 125 runs past the record.
-    const MacroFileCheck file = CheckMacroFile(
+    const Result<KeyRecord> file = CheckMacroFile(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
                                       static_cast<std::size_t>(data->size())),
         true);
-    if (!file.ok) return -1;
+    if (file.IsError()) return -1;
 
-    const QString base = MacroNameOf(file.record).left(static_cast<qsizetype>(kMacroNameUnits));
+    const QString base = MacroNameOf(file.Value()).left(static_cast<qsizetype>(kMacroNameUnits));
     QString name = base;
     for (int n = 1; FindMacroByName(name) >= 0 && n <= kNameSearchLimit; ++n)
         name = NumberedMacroName(base, n);
@@ -362,7 +359,7 @@ int MacroStore::ImportMacro(FileDialogs& dialogs) {
     if (target < 0) return -1;
 
     // The file supplies the action; the head (playback settings) stays the window's.
-    edit_.SetAction(file.record.Action());
+    edit_.SetAction(file.Value().Action());
     // A nameless import is still stored; NameUnnamedMacros names it below.
     if (!StoreEditRecordAs(target, name)) StoreEditRecord(target);
     NameUnnamedMacros(true);

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "keyfunc/keyrecord.h"
 
 namespace rv57 {
@@ -48,18 +49,13 @@ inline constexpr char kMacroFileExtension[] = ".macro";
 // The dialogs' filter, built with "%s|*%s" from "Macro" and ".macro".
 inline constexpr char kMacroFileFilter[] = "Macro|*.macro";
 
-// Result of checking an exported macro file.
-struct MacroFileCheck {
-    bool ok = false;
-    QString reason;  // plain words when not ok
-    KeyRecord record;
-};
 // What the import accepts: exactly 302 bytes whose last two equal MacroFileSum of the first 300.
 // `strict` also asks for what an exported macro always is: a macro record (type 8) of at most
-// 125 codes (the import and rv57ctl macro check).
-MacroFileCheck CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict = true);
+// 125 codes (the import and rv57ctl macro check). The file's key record, or in plain words why
+// it is refused.
+Result<KeyRecord> CheckMacroFile(std::span<const std::uint8_t> bytes, bool strict = true);
 // The same for a file on disk (rv57ctl macro check); a file that cannot be read says so.
-MacroFileCheck CheckMacroFileAt(const QString& path, bool strict = true);
+Result<KeyRecord> CheckMacroFileAt(const QString& path, bool strict = true);
 MacroFileImage MakeMacroFile(const KeyRecord& record);
 
 // The macro window's list box (row i shows the name of macro i) and its neighbours.

@@ -42,9 +42,9 @@ bool Unescape(std::string_view in, std::string& out) {
 StringTable LoadBuiltIn(int index) {
     QFile file(BuiltInTableResource(index));
     if (!file.open(QIODevice::ReadOnly)) return StringTable(index, {});
-    StringTableParse parsed = ParseStringTable(file.readAll());
-    if (!parsed.ok()) return StringTable(index, {});
-    return StringTable(index, std::move(parsed.rows));
+    Result<std::vector<QString>> parsed = ParseStringTable(file.readAll());
+    if (parsed.IsError()) return StringTable(index, {});
+    return StringTable(index, std::move(parsed).Value());
 }
 
 }  // namespace
@@ -70,12 +70,11 @@ QString StringTable::Row(int id) const {
     return rows_[static_cast<std::size_t>(id)];
 }
 
-StringTableParse ParseStringTable(const QByteArray& text, int expectedRows) {
-    StringTableParse result;
-    auto fail = [&result](int line, const QString& what) {
-        result.rows.clear();
-        result.error = QStringLiteral("line %1: %2").arg(line).arg(what);
-        return result;
+Result<std::vector<QString>> ParseStringTable(const QByteArray& text, int expectedRows) {
+    std::vector<QString> rows;
+    auto fail = [](int line, const QString& what) {
+        return Error(ErrorKind::Invalid,
+                     QStringLiteral("line %1: %2").arg(line).arg(what).toStdString());
     };
 
     std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
@@ -96,10 +95,9 @@ StringTableParse ParseStringTable(const QByteArray& text, int expectedRows) {
         if (ec != std::errc() || ptr == line.data())
             return fail(lineNumber, QStringLiteral("no row number"));
         const std::size_t digits = static_cast<std::size_t>(ptr - line.data());
-        if (id != static_cast<int>(result.rows.size()))
-            return fail(
-                lineNumber,
-                QStringLiteral("row %1 where row %2 belongs").arg(id).arg(result.rows.size()));
+        if (id != static_cast<int>(rows.size()))
+            return fail(lineNumber,
+                        QStringLiteral("row %1 where row %2 belongs").arg(id).arg(rows.size()));
         if (id >= expectedRows)
             return fail(lineNumber, QStringLiteral("more than %1 rows").arg(expectedRows));
 
@@ -115,13 +113,12 @@ StringTableParse ParseStringTable(const QByteArray& text, int expectedRows) {
         QString row =
             toUtf16(QByteArrayView(decoded.data(), static_cast<qsizetype>(decoded.size())));
         if (toUtf16.hasError()) return fail(lineNumber, QStringLiteral("text is not UTF-8"));
-        result.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
-    if (static_cast<int>(result.rows.size()) != expectedRows)
-        return fail(
-            lineNumber,
-            QStringLiteral("%1 rows instead of %2").arg(result.rows.size()).arg(expectedRows));
-    return result;
+    if (static_cast<int>(rows.size()) != expectedRows)
+        return fail(lineNumber,
+                    QStringLiteral("%1 rows instead of %2").arg(rows.size()).arg(expectedRows));
+    return rows;
 }
 
 QString BuiltInTableResource(int index) {

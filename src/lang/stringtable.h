@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 inline constexpr int kStringRowCount = 287;  // ids 0 .. 286 in every table
@@ -57,16 +59,12 @@ private:
     std::vector<QString> rows_;
 };
 
-struct StringTableParse {
-    std::vector<QString> rows;
-    QString error;  // empty on success; else what is wrong and on which line
-    bool ok() const { return error.isEmpty(); }
-};
-
 // Reads the text form of a table: UTF-8; one row a line, "ID TEXT" with the ids counting up
 // from 0 without gaps and exactly `expectedRows` of them; "\n", "\t" and "\\" escapes in the
-// text; blank lines and lines starting with "#" skipped.
-StringTableParse ParseStringTable(const QByteArray& text, int expectedRows = kStringRowCount);
+// text; blank lines and lines starting with "#" skipped. The rows, or what is wrong and on
+// which line.
+Result<std::vector<QString>> ParseStringTable(const QByteArray& text,
+                                              int expectedRows = kStringRowCount);
 
 // The built-in table of `index` (0, 1, 2), loaded on first use; null for any other index.
 // A table whose resource failed to load has no rows and is not usable.

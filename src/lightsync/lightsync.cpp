@@ -20,31 +20,35 @@ LightSyncData LightSyncFile::Setting() const {
     return d;
 }
 
-LightSyncParse ParseLightSyncFile(const QByteArray& content) {
+Result<LightSyncData> ParseLightSyncFile(const QByteArray& content) {
     if (content.size() != static_cast<qsizetype>(LightSyncFile::kSize))
-        return {std::nullopt, QStringLiteral("the file is %1 bytes long, not %2")
-                                  .arg(content.size())
-                                  .arg(LightSyncFile::kSize)};
+        return Error(ErrorKind::Invalid, QStringLiteral("the file is %1 bytes long, not %2")
+                                             .arg(content.size())
+                                             .arg(LightSyncFile::kSize)
+                                             .toStdString());
     LightSyncFile f;
     f.Assign(std::span(reinterpret_cast<const std::uint8_t*>(content.constData()),
                        static_cast<std::size_t>(content.size())));
     const LightSyncData data = f.Setting();
     const std::uint16_t sum = LightSyncSum(data.span());
     if (f.Get<LightSyncFile::Sum>() != sum)
-        return {std::nullopt, QStringLiteral("the stored sum %1 is not the data's sum %2")
-                                  .arg(f.Get<LightSyncFile::Sum>(), 4, 16, QLatin1Char('0'))
-                                  .arg(sum, 4, 16, QLatin1Char('0'))};
-    return {data, {}};
+        return Error(ErrorKind::Invalid,
+                     QStringLiteral("the stored sum %1 is not the data's sum %2")
+                         .arg(f.Get<LightSyncFile::Sum>(), 4, 16, QLatin1Char('0'))
+                         .arg(sum, 4, 16, QLatin1Char('0'))
+                         .toStdString());
+    return data;
 }
 
 bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
     const QString path = QDir(configFolder).filePath(QLatin1String(kLightSyncFileName));
     // Read a little more than a valid file so that a longer one is seen as too long.
     const auto content = ReadWholeFile(path, LightSyncFile::kSize + 1);
-    const LightSyncParse parsed = content ? ParseLightSyncFile(*content) : LightSyncParse{};
-    const bool valid = parsed.data.has_value();
+    const Result<LightSyncData> parsed =
+        content ? ParseLightSyncFile(*content) : Error(ErrorKind::NotFound, "no file");
+    const bool valid = parsed.IsOk();
     if (valid) {
-        state.saved = *parsed.data;
+        state.saved = parsed.Value();
     } else {
         state.saved = LightSyncData::Default();
         SaveLightSync(configFolder, state);

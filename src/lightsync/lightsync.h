@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/result.h"
 #include "device/lightsyncdata.h"
 
 namespace rv57 {
@@ -29,11 +30,7 @@ static_assert(LightSyncFile::kSize == 50);
 static_assert(LightSyncFile::Sum::offset == LightSyncData::kSize);
 
 // The setting of a file's content, or why it is refused (size, sum).
-struct LightSyncParse {
-    std::optional<LightSyncData> data;
-    QString error;
-};
-LightSyncParse ParseLightSyncFile(const QByteArray& content);
+Result<LightSyncData> ParseLightSyncFile(const QByteArray& content);
 
 // The shell's copies: what the file holds and what was last pushed.
 struct LightSyncState {

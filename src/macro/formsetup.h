@@ -111,7 +111,6 @@ public:
     QLineEdit* NumberEdit(std::string_view name) const;  // "CenterEditSpeed" ...
     QMenu* ChoiceMenu() const { return ui_.TntPopupMenu; }
     QMenu* RowMenu() const { return ui_.TntPopupMenuMacroEdit; }
-    QMenu* InsertMenu() const { return ui_.TntPopupMenuMacroInsert; }
 
     // --- MacroList (the store keeps the macro list box in step through these)
     int RowCount() const override;

@@ -44,7 +44,6 @@ public:
     KeyboardPictureView* Picture() const { return picture_.get(); }
     QMenu* EffectMenu() const { return effectMenu_; }
     QMenu* UserModeMenu() const { return userModeMenu_; }
-    QMenu* SideEffectMenu() const { return sideMenu_; }
     ColourPicker* ColourEditor() const { return picker_; }
 
 private:

@@ -29,7 +29,6 @@ public:
 
     PerformancePage& Performance() { return performance_; }
     BacklightPage& Backlight() { return backlight_; }
-    AssignmentPage& Assignment() { return assignment_; }
     TSkin* Page(int index) const { return context_.Page(index); }
 
 private:

@@ -166,10 +166,6 @@ void InstanceServer::Close() {
     server_.reset();
 }
 
-bool InstanceServer::IsListening() const {
-    return server_ && server_->isListening();
-}
-
 void InstanceServer::Accept() {
     while (server_ && server_->hasPendingConnections()) {
         QLocalSocket* sock = server_->nextPendingConnection();

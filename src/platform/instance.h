@@ -70,7 +70,6 @@ public:
     // Removes a stale socket and listens. False when it cannot.
     bool Listen();
     void Close();
-    bool IsListening() const;
 
     // Called for each well-formed message from a process of this user.
     std::function<void(const InstanceMessage&)> OnMessage;

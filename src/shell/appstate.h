@@ -72,8 +72,6 @@ struct AppState {
     TClassDevice* GetCurrentDevice() const { return GetDevice(currentDevice); }
     TClassDevice* GetDevice(int index) const;
     std::int32_t GetDeviceCount() const { return deviceCount; }
-    bool IsDemoMode() const { return demoMode; }
-    bool IsBetaMode() const { return betaMode; }
     // "EN" when forced; else the code of the active table by its index, "EN" for any other.
     QString GetLanguageCode(bool forceEnglish) const;
 

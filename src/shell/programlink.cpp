@@ -51,12 +51,17 @@ std::optional<QStringList> ExecWords(const QString& value) {
 }
 
 // The path of a program named by an Exec word: as it is with a folder, else found on PATH.
-QString FindProgram(const QString& word, QString* error) {
+Error Refused(ErrorKind kind, const QString& why) {
+    return Error(kind, why.toStdString());
+}
+
+Result<QString> FindProgram(const QString& word) {
     if (word.contains(QLatin1Char('/'))) return word;
     const QString found = QStandardPaths::findExecutable(word);
     if (found.isEmpty())
-        *error =
-            QStringLiteral("The program \"%1\" of the desktop entry is not on the path.").arg(word);
+        return Refused(ErrorKind::NotFound,
+                       QStringLiteral("The program \"%1\" of the desktop entry is not on the path.")
+                           .arg(word));
     return found;
 }
 
@@ -99,96 +104,94 @@ bool IsLauncher(const QString& fileName) {
     return launchers.contains(fileName);
 }
 
-ProgramLink CheckExecutable(const QString& path) {
+Result<QString> CheckExecutable(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) return {{}, QStringLiteral("The program \"%1\" does not exist.").arg(path)};
+    if (!info.exists())
+        return Refused(ErrorKind::NotFound,
+                       QStringLiteral("The program \"%1\" does not exist.").arg(path));
     if (!info.isFile() || !info.isExecutable())
-        return {{}, QStringLiteral("\"%1\" is not a program that can be run.").arg(path)};
+        return Refused(ErrorKind::Invalid,
+                       QStringLiteral("\"%1\" is not a program that can be run.").arg(path));
     const QString real = info.canonicalFilePath();
     if (IsLauncher(info.fileName()) || IsLauncher(QFileInfo(real).fileName()))
-        return {
-            {},
-            QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path)};
+        return Refused(
+            ErrorKind::Invalid,
+            QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path));
     // A running script is its interpreter's process, so a script's path never matches.
     QFile file(real);
     if (file.open(QIODevice::ReadOnly) && file.read(2) == "#!")
-        return {{}, QStringLiteral("\"%1\" is a script; link the program it starts.").arg(path)};
-    return {info.absoluteFilePath(), {}};
+        return Refused(ErrorKind::Invalid,
+                       QStringLiteral("\"%1\" is a script; link the program it starts.").arg(path));
+    return info.absoluteFilePath();
 }
 
 // A desktop entry file's content, or the reason it cannot be had.
-std::optional<QByteArray> ReadEntryFile(const QString& path, QString* error) {
+Result<QByteArray> ReadEntryFile(const QString& path) {
     auto content = ReadWholeFile(path, kMaxDesktopEntry);
-    if (!content) *error = QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path);
-    return content;
+    if (!content)
+        return Refused(ErrorKind::NotFound,
+                       QStringLiteral("The desktop entry \"%1\" cannot be read.").arg(path));
+    return *content;
 }
 
-// The words of the entry's Exec line, or the reason there are none.
-std::optional<QStringList> EntryCommandWords(const EntryValues& entry, QString* error) {
-    if (entry.exec.trimmed().isEmpty()) {
-        *error = QStringLiteral("The desktop entry names no program (no Exec line).");
-        return std::nullopt;
-    }
+// The words of the entry's Exec line (at least one), or the reason there are none.
+Result<QStringList> EntryCommandWords(const EntryValues& entry) {
+    if (entry.exec.trimmed().isEmpty())
+        return Refused(ErrorKind::Invalid,
+                       QStringLiteral("The desktop entry names no program (no Exec line)."));
     std::optional<QStringList> words = ExecWords(entry.exec);
-    if (!words || words->isEmpty()) {
-        *error = QStringLiteral("The desktop entry's Exec line names no program.");
-        return std::nullopt;
-    }
-    return words;
+    if (!words || words->isEmpty())
+        return Refused(ErrorKind::Invalid,
+                       QStringLiteral("The desktop entry's Exec line names no program."));
+    return *words;
 }
 
 }  // namespace
 
-DesktopCommand CommandOfDesktopEntry(const QByteArray& content) {
+Result<DesktopCommand> CommandOfDesktopEntry(const QByteArray& content) {
     const EntryValues entry = ReadEntry(content);
-    DesktopCommand command;
-    std::optional<QStringList> words = EntryCommandWords(entry, &command.error);
-    if (!words) return command;
-    const QString program = FindProgram(words->takeFirst(), &command.error);
-    if (program.isEmpty()) return command;
-    command.program = program;
-    command.arguments = *words;
-    command.folder = entry.path;
-    return command;
+    Result<QStringList> words = EntryCommandWords(entry);
+    if (words.IsError()) return words.Err();
+    const Result<QString> program = FindProgram(words.Value().takeFirst());
+    if (program.IsError()) return program.Err();
+    return DesktopCommand{program.Value(), words.Value(), entry.path};
 }
 
 bool IsDesktopEntryPath(const QString& path) {
     return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
 
-DesktopCommand CommandOfDesktopEntryFile(const QString& path) {
-    DesktopCommand command;
-    const auto content = ReadEntryFile(path, &command.error);
-    return content ? CommandOfDesktopEntry(*content) : command;
+Result<DesktopCommand> CommandOfDesktopEntryFile(const QString& path) {
+    const Result<QByteArray> content = ReadEntryFile(path);
+    if (content.IsError()) return content.Err();
+    return CommandOfDesktopEntry(content.Value());
 }
 
-ProgramLink ProgramOfDesktopEntry(const QByteArray& content) {
-    QString error;
-    std::optional<QStringList> words = EntryCommandWords(ReadEntry(content), &error);
-    if (!words) return {{}, error};
+Result<QString> ProgramOfDesktopEntry(const QByteArray& content) {
+    Result<QStringList> found = EntryCommandWords(ReadEntry(content));
+    if (found.IsError()) return found.Err();
+    QStringList& words = found.Value();
     // "env NAME=value ... program" starts the program with a changed environment: the program
     // is the first word that is not an assignment.
-    if (words->front() == QLatin1String("env")) {
-        words->removeFirst();
-        while (!words->isEmpty() && words->front().contains(QLatin1Char('=')) &&
-               !words->front().startsWith(QLatin1Char('/')))
-            words->removeFirst();
-        if (words->isEmpty())
-            return {{}, QStringLiteral("The desktop entry's Exec line names no program.")};
+    if (words.front() == QLatin1String("env")) {
+        words.removeFirst();
+        while (!words.isEmpty() && words.front().contains(QLatin1Char('=')) &&
+               !words.front().startsWith(QLatin1Char('/')))
+            words.removeFirst();
+        if (words.isEmpty())
+            return Refused(ErrorKind::Invalid,
+                           QStringLiteral("The desktop entry's Exec line names no program."));
     }
-    const QString program = FindProgram(words->front(), &error);
-    if (program.isEmpty()) return {{}, error};
-    return {program, {}};
+    return FindProgram(words.front());
 }
 
-ProgramLink ResolveProgramLink(const QString& path) {
+Result<QString> ResolveProgramLink(const QString& path) {
     if (IsDesktopEntryPath(path)) {
-        QString error;
-        const auto content = ReadEntryFile(path, &error);
-        if (!content) return {{}, error};
-        const ProgramLink link = ProgramOfDesktopEntry(*content);
-        if (link.program.isEmpty()) return link;
-        return CheckExecutable(link.program);
+        const Result<QByteArray> content = ReadEntryFile(path);
+        if (content.IsError()) return content.Err();
+        const Result<QString> program = ProgramOfDesktopEntry(content.Value());
+        if (program.IsError()) return program;
+        return CheckExecutable(program.Value());
     }
     return CheckExecutable(path);
 }

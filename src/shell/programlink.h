@@ -7,35 +7,32 @@
 #include <QString>
 #include <QStringList>
 
-namespace rv57 {
+#include "common/result.h"
 
-struct ProgramLink {
-    QString program;  // absolute path of an executable file; empty when refused
-    QString error;    // why it was refused
-};
+namespace rv57 {
 
 // The command a desktop entry's Exec line (of the [Desktop Entry] group) runs: the program (a
 // bare name looked up on PATH), its arguments with quotes and escapes undone and field codes
-// (%f, %U, ...) dropped, and the folder of its Path key. Empty with a reason when there is none.
+// (%f, %U, ...) dropped, and the folder of its Path key. Fails with a reason when there is none.
 struct DesktopCommand {
-    QString program;
+    QString program;  // never empty
     QStringList arguments;
     QString folder;
-    QString error;
 };
-DesktopCommand CommandOfDesktopEntry(const QByteArray& content);
+Result<DesktopCommand> CommandOfDesktopEntry(const QByteArray& content);
 // The same for the desktop entry file at `path`.
-DesktopCommand CommandOfDesktopEntryFile(const QString& path);
+Result<DesktopCommand> CommandOfDesktopEntryFile(const QString& path);
 // Whether `path` names a desktop entry (by its name).
 bool IsDesktopEntryPath(const QString& path);
 
 // The program of a desktop entry's Exec line (of the [Desktop Entry] group): its first word,
-// quotes and escapes undone; a bare name is looked up on PATH. Empty with a reason when the
+// quotes and escapes undone; a bare name is looked up on PATH. Fails with a reason when the
 // entry has no usable Exec line.
-ProgramLink ProgramOfDesktopEntry(const QByteArray& content);
+Result<QString> ProgramOfDesktopEntry(const QByteArray& content);
 
-// The program a chosen file stands for: an executable file itself, or the program of a
-// ".desktop" entry; refused with a reason when it does not exist or cannot be run.
-ProgramLink ResolveProgramLink(const QString& path);
+// The program a chosen file stands for (the absolute path of an executable file): the file
+// itself, or the program of a ".desktop" entry; refused with a reason when it does not exist or
+// cannot be run.
+Result<QString> ResolveProgramLink(const QString& path);
 
 }  // namespace rv57

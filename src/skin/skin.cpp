@@ -652,16 +652,6 @@ void TSkin::SetButtonLabel(std::string_view name, const QString& text, int align
         name, SkinLabel{text, align, {f, f, f, f}, disabled, wordWrap, fitToText, captionRect});
 }
 
-void TSkin::SetButtonLabelLooks(std::string_view name, const QString& text, int align,
-                                const StateFont& normal, const StateFont& over,
-                                const StateFont& down, bool disabled, bool wordWrap, bool fitToText,
-                                const SkinRect& captionRect) {
-    SetButtonLabelFull(
-        name,
-        SkinLabel{
-            text, align, {normal, over, down, normal}, disabled, wordWrap, fitToText, captionRect});
-}
-
 void TSkin::SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size,
                                   std::uint8_t style, std::uint32_t normal, std::uint32_t over,
                                   std::uint32_t down, bool disabled, bool wordWrap, bool fitToText,
@@ -719,10 +709,6 @@ void TSkin::SetButtonVisible(std::string_view name, bool flag) {
     b->Visible = flag;
     PaintButton(*b, !flag && !b->PaintWhenHidden);
     ShowIfDirty();
-}
-
-void TSkin::SetButtonsVisible(const NameList& names, bool flag) {
-    for (std::string_view n : names) SetButtonVisible(n, flag);
 }
 
 void TSkin::SetButtonDrawHidden(std::string_view name, bool flag) {

@@ -217,10 +217,6 @@ public:
     void SetButtonLabel(std::string_view name, const QString& text, int align, int size,
                         std::uint32_t color, std::uint8_t style, bool disabled, bool wordWrap,
                         bool fitToText, const SkinRect& captionRect = {});
-    void SetButtonLabelLooks(std::string_view name, const QString& text, int align,
-                             const StateFont& normal, const StateFont& over, const StateFont& down,
-                             bool disabled, bool wordWrap, bool fitToText,
-                             const SkinRect& captionRect = {});
     void SetButtonLabelColors3(std::string_view name, const QString& text, int align, int size,
                                std::uint8_t style, std::uint32_t normal, std::uint32_t over,
                                std::uint32_t down, bool disabled, bool wordWrap, bool fitToText,
@@ -239,7 +235,6 @@ public:
     void SetButtonEnabled(std::string_view name, bool flag);
     void SetButtonsEnabled(const NameList& names, bool flag);
     void SetButtonVisible(std::string_view name, bool flag);
-    void SetButtonsVisible(const NameList& names, bool flag);
     void SetButtonDrawHidden(std::string_view name, bool flag);
     bool IsButtonEnabled(std::string_view name) const;
     bool IsButtonChecked(std::string_view name) const;

@@ -45,7 +45,6 @@ class ScrollBarPicture {
 public:
     // Loads a BMP picture; false (nothing kept) when it is missing, not a BMP or too small.
     bool Load(const QString& path);
-    bool Valid() const { return !tiles_.isNull(); }
     const QImage& Tiles() const { return tiles_; }
 
 private:
@@ -60,8 +59,6 @@ public:
 
     ScrollState State() const;
     ScrollGeometry Geometry() const;
-    int HotPart() const { return hot_; }
-    int PressedPart() const { return pressed_; }
     // One step of the auto-repeat while the button stays down on an arrow or a page area (the
     // timer calls it every 50 ms; tests call it directly).
     void RepeatTick();

@@ -37,23 +37,22 @@ bool ParsePieces(const QString& text, std::vector<Piece>& out) {
 
 }  // namespace
 
-Parse ParseCaptionList(const QString& text) {
-    Parse result;
+Result<std::vector<Window>> ParseCaptionList(const QString& text) {
+    std::vector<Window> windows;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    auto fail = [&](int line, const QString& what) {
-        result.windows.clear();
-        result.error = QStringLiteral("line %1: %2").arg(line).arg(what);
-        return result;
+    auto fail = [](int line, const QString& what) {
+        return Error(ErrorKind::Invalid,
+                     QStringLiteral("line %1: %2").arg(line).arg(what).toStdString());
     };
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const int lineNo = int(n) + 1;
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1String("window "))) {
-            result.windows.push_back({line.mid(7).trimmed(), {}});
+            windows.push_back({line.mid(7).trimmed(), {}});
             continue;
         }
-        if (result.windows.empty())
+        if (windows.empty())
             return fail(lineNo, QStringLiteral("a control before the first window"));
         const QStringList parts = line.split(QLatin1Char('|'));
         if (parts.size() != 3) return fail(lineNo, QStringLiteral("expected NAME | STYLE | TEXT"));
@@ -82,9 +81,9 @@ Parse ParseCaptionList(const QString& text) {
                 return fail(lineNo, QStringLiteral("unknown style word \"%1\"").arg(word));
         }
         if (!ParsePieces(parts[2], e.pieces)) return fail(lineNo, QStringLiteral("bad text"));
-        result.windows.back().entries.push_back(std::move(e));
+        windows.back().entries.push_back(std::move(e));
     }
-    return result;
+    return windows;
 }
 
 QString CaptionText(const Entry& e, const StringTable* table) {

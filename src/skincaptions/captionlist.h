@@ -41,14 +41,8 @@ struct Window {
     std::vector<Entry> entries;
 };
 
-struct Parse {
-    std::vector<Window> windows;
-    QString error;  // empty on success; else what is wrong and on which line
-    bool ok() const { return error.isEmpty(); }
-};
-
 // Reads a caption list; a malformed line gives no windows and an error naming the line.
-Parse ParseCaptionList(const QString& text);
+Result<std::vector<Window>> ParseCaptionList(const QString& text);
 
 // The text an entry shows with `table` active.
 QString CaptionText(const Entry& e, const StringTable* table);

@@ -11,6 +11,7 @@
 
 #include "lang/stringtable.h"
 #include "skin/bmpmask.h"
+#include "skin/errortext.h"
 #include "skin/skin.h"
 #include "skin/skinfile.h"
 #include "skincaptions/captionlist.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) return Usage();
-    const QString folder = args[1], file = args[2], out = args[3];
+    const QString &folder = args[1], &file = args[2], &out = args[3];
     struct Action {
         QString option, name;
     };
@@ -76,13 +77,14 @@ int main(int argc, char** argv) {
         QFile list(captionList);
         if (!list.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("cannot read %1").arg(captionList));
-        const rv57::captions::Parse parsed =
+        const rv57::Result<std::vector<rv57::captions::Window>> parsed =
             rv57::captions::ParseCaptionList(QString::fromUtf8(list.readAll()));
-        if (!parsed.ok()) return Fail(QStringLiteral("%1: %2").arg(captionList, parsed.error));
+        if (parsed.IsError())
+            return Fail(rv57::ErrorText(parsed.Err().In(captionList.toStdString())));
         skin->SetSkinFont(rv57::captions::CaptionFontFace(*table), table->Charset(), false);
         QString wanted = file;
         wanted.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        for (const rv57::captions::Window& w : parsed.windows) {
+        for (const rv57::captions::Window& w : parsed.Value()) {
             if (w.file.compare(wanted, Qt::CaseInsensitive) != 0) continue;
             for (const rv57::captions::Entry& e : w.entries) {
                 if (!skin->FindButton(e.name))

@@ -17,72 +17,62 @@ QString Hex4(int v) {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-bool Fail(ImageCheck* why, ImageRule rule, QString reason) {
-    if (why) {
-        why->rule = rule;
-        why->reason = std::move(reason);
-    }
-    return false;
+Error Refusal(ImageRule rule, const QString& reason) {
+    const ErrorKind kind = rule == ImageRule::Read ? ErrorKind::NotFound : ErrorKind::Invalid;
+    return Error(kind, reason.toStdString()).WithCode(static_cast<int>(rule));
 }
 }  // namespace
 
-bool LoadFirmwareImage(FirmwareImage& image, const ImageSource& source, ImageCheck* why) {
+Result<void> LoadFirmwareImage(FirmwareImage& image, const ImageSource& source) {
     const QString tail = source.path.right(3);
     if (source.path.isEmpty() || (tail != QLatin1String("hex") && tail != QLatin1String("HEX")))
-        return Fail(why, ImageRule::Extension,
-                    QStringLiteral("the file name does not end in \"hex\" or \"HEX\""));
+        return Refusal(ImageRule::Extension,
+                       QStringLiteral("the file name does not end in \"hex\" or \"HEX\""));
     if (source.lines == nullptr) {
         const auto text = ReadWholeFile(source.path, kMaxHexFileSize);
         if (!text)
-            return Fail(why, ImageRule::Read, QStringLiteral("cannot read %1").arg(source.path));
+            return Refusal(ImageRule::Read, QStringLiteral("cannot read %1").arg(source.path));
         const HexLoadResult r = LoadHexText(
             std::string_view(text->constData(), static_cast<std::size_t>(text->size())), image);
-        if (!r.ok()) return Fail(why, ImageRule::Hex, QString::fromStdString(r.Describe()));
-        return true;
+        if (!r.ok()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Describe()));
+        return Success();
     }
     if (source.bytes != nullptr) {
         image.Fill();
         if (source.size == 0 || source.size >= kImageSize)
-            return Fail(why, ImageRule::Size,
-                        QStringLiteral("the image of %1 bytes does not fit").arg(source.size));
+            return Refusal(ImageRule::Size,
+                           QStringLiteral("the image of %1 bytes does not fit").arg(source.size));
         std::copy_n(source.bytes, source.size, image.Data().begin());
         image.Seal();
-        return true;
+        return Success();
     }
     const HexLoadResult r = LoadHexLines(*source.lines, image);
-    if (!r.ok()) return Fail(why, ImageRule::Hex, QString::fromStdString(r.Describe()));
-    return true;
+    if (!r.ok()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Describe()));
+    return Success();
 }
 
-ImageCheck CheckFirmwareImage(const TClassDevice& device, FirmwareImage& image,
-                              const ImageSource& source) {
-    ImageCheck check;
-    if (!LoadFirmwareImage(image, source, &check)) return check;
+Result<AcceptedImage> CheckFirmwareImage(const TClassDevice& device, FirmwareImage& image,
+                                         const ImageSource& source) {
+    if (Result<void> loaded = LoadFirmwareImage(image, source); loaded.IsError())
+        return loaded.Err();
+    AcceptedImage check;
     const QString name = QFileInfo(source.path).fileName();
-    if (!device.ParseFirmwareFileName(name, check.version, check.checksum)) {
-        check.rule = ImageRule::Name;
-        check.reason = QStringLiteral("the file name \"%1\" does not follow %2")
-                           .arg(name, device.FirmwareFileMask());
-        return check;
-    }
-    if (check.checksum != image.ImageSum()) {
-        check.rule = ImageRule::Sum;
-        check.reason =
+    if (!device.ParseFirmwareFileName(name, check.version, check.checksum))
+        return Refusal(ImageRule::Name, QStringLiteral("the file name \"%1\" does not follow %2")
+                                            .arg(name, device.FirmwareFileMask()));
+    if (check.checksum != image.ImageSum())
+        return Refusal(
+            ImageRule::Sum,
             check.checksum < 0
                 ? QStringLiteral("the file name carries no image sum; the image sums to %1")
                       .arg(Hex4(image.ImageSum()))
                 : QStringLiteral("the file name gives the image sum %1 but the image sums to %2")
-                      .arg(Hex4(check.checksum), Hex4(image.ImageSum()));
-        return check;
-    }
+                      .arg(Hex4(check.checksum), Hex4(image.ImageSum())));
     if (device.FirmwareUpdateMethod() == kBootLoaderDownload) {
         const ContentError e = CheckImageContent(image, device.FirmwareNamePrefix().toStdString(),
                                                  static_cast<std::uint16_t>(check.version));
-        if (e != ContentError::None) {
-            check.rule = ImageRule::Content;
-            check.reason = QString::fromLatin1(ContentErrorText(e));
-            return check;
-        }
+        if (e != ContentError::None)
+            return Refusal(ImageRule::Content, QString::fromLatin1(ContentErrorText(e)));
     }
     return check;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "common/result.h"
 #include "firmware/firmwareimage.h"
 
 namespace rv57 {
@@ -37,20 +38,23 @@ enum class ImageRule {
     Content,    // the header does not hold
 };
 
-struct ImageCheck {
-    ImageRule rule = ImageRule::Accepted;
-    QString reason;  // for the user, naming the rule and what was found
+// What an accepted image's file name gives.
+struct AcceptedImage {
     int version = -1;
     int checksum = -1;
-    bool ok() const { return rule == ImageRule::Accepted; }
 };
 
-// Fills `image` from the source; `why` says what failed. On success the image sum is set.
-bool LoadFirmwareImage(FirmwareImage& image, const ImageSource& source, ImageCheck* why = nullptr);
+// A refusal's reason is for the user, naming the rule and what was found; its code is the rule.
+inline ImageRule RuleOf(const Error& refusal) {
+    return static_cast<ImageRule>(refusal.Code());
+}
+
+// Fills `image` from the source, or says what failed. On success the image sum is set.
+Result<void> LoadFirmwareImage(FirmwareImage& image, const ImageSource& source);
 
 // The whole acceptance against `device`'s naming scheme, prefix and update method.
-ImageCheck CheckFirmwareImage(const TClassDevice& device, FirmwareImage& image,
-                              const ImageSource& source);
+Result<AcceptedImage> CheckFirmwareImage(const TClassDevice& device, FirmwareImage& image,
+                                         const ImageSource& source);
 
 // The source the update driver uses for the device's own image: the lines of a downloaded file
 // when it holds one, else the built-in image.

@@ -5,7 +5,7 @@
 
 namespace rv57::fw {
 
-std::optional<UnlockRecords> ParseUnlockRecords(const QByteArray& text, QString* why) {
+Result<UnlockRecords> ParseUnlockRecords(const QByteArray& text) {
     UnlockRecords records{};
     std::size_t count = 0;
     const QList<QByteArray> lines = text.split('\n');
@@ -13,8 +13,8 @@ std::optional<UnlockRecords> ParseUnlockRecords(const QByteArray& text, QString*
         const QByteArray line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith('#')) continue;
         auto fail = [&](const QString& what) {
-            if (why) *why = QStringLiteral("line %1: %2").arg(n + 1).arg(what);
-            return std::nullopt;
+            return Error(ErrorKind::Invalid,
+                         QStringLiteral("line %1: %2").arg(n + 1).arg(what).toStdString());
         };
         if (count == kUnlockRecordCount) return fail(QStringLiteral("more than nine records"));
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -30,17 +30,18 @@ std::optional<UnlockRecords> ParseUnlockRecords(const QByteArray& text, QString*
         }
         ++count;
     }
-    if (count != kUnlockRecordCount) {
-        if (why) *why = QStringLiteral("%1 records instead of nine").arg(count);
-        return std::nullopt;
-    }
+    if (count != kUnlockRecordCount)
+        return Error(ErrorKind::Invalid,
+                     QStringLiteral("%1 records instead of nine").arg(count).toStdString());
     return records;
 }
 
 const std::optional<UnlockRecords>& Rv57UnlockRecords() {
     static const std::optional<UnlockRecords> records = [] {
         QFile f(QStringLiteral(":/model/unlock.txt"));
-        return f.open(QIODevice::ReadOnly) ? ParseUnlockRecords(f.readAll()) : std::nullopt;
+        if (!f.open(QIODevice::ReadOnly)) return std::optional<UnlockRecords>();
+        const Result<UnlockRecords> parsed = ParseUnlockRecords(f.readAll());
+        return parsed.IsOk() ? std::optional(parsed.Value()) : std::nullopt;
     }();
     return records;
 }

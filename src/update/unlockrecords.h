@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/result.h"
+
 namespace rv57::fw {
 
 inline constexpr std::size_t kUnlockRecordCount = 9;
@@ -16,9 +18,9 @@ using UnlockRecord = std::array<std::uint8_t, kUnlockRecordSize>;
 using UnlockRecords = std::array<UnlockRecord, kUnlockRecordCount>;
 
 // Reads the text form: one record a line as eight hexadecimal bytes separated by spaces, text
-// after them ignored; blank lines and lines starting with "#" skipped. Nothing, with the line
-// and the reason in `why`, unless exactly nine records are read.
-std::optional<UnlockRecords> ParseUnlockRecords(const QByteArray& text, QString* why = nullptr);
+// after them ignored; blank lines and lines starting with "#" skipped. Fails, naming the line
+// and the reason, unless exactly nine records are read.
+Result<UnlockRecords> ParseUnlockRecords(const QByteArray& text);
 
 // The RV57's records from the compiled-in data; nothing when that data is damaged.
 const std::optional<UnlockRecords>& Rv57UnlockRecords();

@@ -69,10 +69,10 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
             result = kUpdateRefused;
             const fw::ImageSource source =
                 useDeviceImage ? fw::DeviceImageSource(*device) : fw::ImageSource{path};
-            const fw::ImageCheck check = fw::CheckFirmwareImage(*device, image_, source);
-            if (check.ok()) {
+            const Result<fw::AcceptedImage> check = fw::CheckFirmwareImage(*device, image_, source);
+            if (check.IsOk()) {
                 result = kUpdateRan;
-                version = check.version;
+                version = check.Value().version;
             } else {
                 rejected = true;
             }

@@ -64,7 +64,6 @@ public:
     // --- state other parts check ---
     bool UpdateBusy() const { return updateBusy_; }
     bool DownloadRunning() const { return downloadRunning_; }
-    TClassDevice* UpdatingDevice() const { return updatingDevice_; }
     // The device whose normal transfers are refused: the one being updated while its download
     // runs.
     const TClassDevice* DeviceBeingUpdated() const {

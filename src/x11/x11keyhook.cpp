@@ -249,22 +249,19 @@ bool X11KeyHook::Available() {
     return QtDisplay() != nullptr;
 }
 
-std::unique_ptr<X11KeyHook> X11KeyHook::Install(Handler handler, QString* why) {
-    auto fail = [&](const char* reason) {
-        if (why) *why = QString::fromLatin1(reason);
-        return std::unique_ptr<X11KeyHook>();
-    };
-    if (gInstalled) return fail("a keyboard hook is already installed");
+Result<std::unique_ptr<X11KeyHook>> X11KeyHook::Install(Handler handler) {
+    auto fail = [](ErrorKind kind, const char* reason) { return Error(kind, reason); };
+    if (gInstalled) return fail(ErrorKind::Busy, "a keyboard hook is already installed");
     Display* dpy = QtDisplay();
-    if (!dpy) return fail("the keyboard hook needs an X11 session");
+    if (!dpy) return fail(ErrorKind::NotFound, "the keyboard hook needs an X11 session");
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error))
-        return fail("the X server lacks the XInput extension");
+        return fail(ErrorKind::NotFound, "the X server lacks the XInput extension");
     // Qt has announced its XInput 2 version on this connection already; a server without
     // XInput 2 answers BadRequest, one that takes Qt's version only may refuse ours otherwise.
     int major = 2, minor = 2;
     if (XIQueryVersion(dpy, &major, &minor) == BadRequest)
-        return fail("the X server lacks XInput 2");
+        return fail(ErrorKind::NotFound, "the X server lacks XInput 2");
 
     auto impl = std::make_unique<Impl>();
     impl->dpy = dpy;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "common/keyevent.h"
+#include "common/result.h"
 
 namespace rv57 {
 
@@ -39,9 +40,9 @@ class X11KeyHook {
 public:
     using Handler = std::function<bool(const HookKeyEvent&)>;
 
-    // Installs the hook on Qt's X connection; null (with the reason in `why`) without an X11
-    // session or XInput2, or while another hook is installed.
-    static std::unique_ptr<X11KeyHook> Install(Handler handler, QString* why = nullptr);
+    // Installs the hook on Qt's X connection; fails without an X11 session or XInput2, or
+    // while another hook is installed.
+    static Result<std::unique_ptr<X11KeyHook>> Install(Handler handler);
     // The program runs on an X11 session, where a hook may be installed.
     static bool Available();
     // Removes it: no event reaches the handler after this (it may be called from the handler).

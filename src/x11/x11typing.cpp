@@ -278,11 +278,8 @@ X11Typist::X11Typist(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 
 X11Typist::~X11Typist() = default;
 
-std::unique_ptr<X11Typist> X11Typist::Open(QString* why) {
-    auto fail = [why](const char* reason) -> std::unique_ptr<X11Typist> {
-        if (why) *why = QString::fromLatin1(reason);
-        return nullptr;
-    };
+Result<std::unique_ptr<X11Typist>> X11Typist::Open() {
+    auto fail = [](const char* reason) { return Error(ErrorKind::NotFound, reason); };
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return fail("no X11 display");
     XSetErrorHandler(IgnoreErrors);
@@ -309,8 +306,8 @@ unsigned long X11Typist::KeysymFor(char32_t c) {
     return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
 }
 
-X11Typist::Result X11Typist::Type(const QString& text) {
-    Result r;
+X11Typist::Typed X11Typist::Type(const QString& text) {
+    Typed r;
     std::u32string chars = text.toStdU32String();
     // A Windows line end is one Return.
     for (std::size_t i = 1; i < chars.size(); ++i)

@@ -10,23 +10,25 @@
 #include <QString>
 #include <memory>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 class X11Typist {
 public:
-    // Opens the connection; null (with the reason in `why`) without an X server or XTest.
-    static std::unique_ptr<X11Typist> Open(QString* why = nullptr);
+    // Opens the connection; fails without an X server or XTest.
+    static rv57::Result<std::unique_ptr<X11Typist>> Open();
     ~X11Typist();
     X11Typist(const X11Typist&) = delete;
     X11Typist& operator=(const X11Typist&) = delete;
 
-    struct Result {
+    struct Typed {
         int typed = 0;      // characters typed
         QString untypable;  // characters no keysym gives (each once)
     };
     // Types `text` (UTF-16, surrogate pairs as one character). Line feeds press Return, tabs
     // Tab; other control characters cannot be typed.
-    Result Type(const QString& text);
+    Typed Type(const QString& text);
 
     // Puts back the keys borrowed for missing characters (also done on its own shortly after
     // typing and on destruction).

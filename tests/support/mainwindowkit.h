@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "common/wait.h"
@@ -27,6 +28,8 @@
 #include "emulator/emulatedrv57.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
+#include "keyfunc/keyrecord.h"
+#include "keyfunc/macrostore.h"
 #include "qtapp.h"
 #include "shell/shell.h"
 #include "skin/skinmessage.h"
@@ -133,6 +136,31 @@ public:
     // A click on the skin control `name` of the main window, as the mouse gives it.
     bool Click(const std::string& name) { return ClickIn(Skin(), *form->Image(), name); }
 
+    // A click on the skin control `name` of a page or dialog skin, on the picture the skin
+    // draws in, with the mouse state the skins read following it; false without a skin or
+    // without a visible control of that name.
+    bool ClickOn(TSkin* skin, const std::string& name) {
+        return skin && ClickIn(*skin, *skin->ImageControl, name, &input);
+    }
+    bool ClickOn(TSkin& skin, const std::string& name) { return ClickOn(&skin, name); }
+
+    // The keyboard's key assignment page (its key buttons and "Macro Button1").
+    TSkin& AssignmentPage() const { return *dynamic_cast<TSkin*>(Model()->Pages[2].get()); }
+
+    // Writes the macro store file the macro manager loads when it opens: one macro of each
+    // name with the given event words.
+    void SeedMacros(const std::vector<std::pair<QString, std::vector<std::uint16_t>>>& macros) {
+        MacroStore store(configFolder);
+        store.LoadMacroStore(false);
+        for (const auto& [name, words] : macros) {
+            KeyRecord r;
+            r.SetAction(GetMacroTemplate());
+            r.SetEvents(std::span<const std::uint16_t>(words));
+            ASSERT_GE(store.AppendMacro(name, r), 0);
+        }
+        ASSERT_TRUE(store.SaveMacroStore());
+    }
+
     static bool ClickIn(TSkin& skin, QWidget& image, const std::string& name,
                         RigInput* input = nullptr) {
         const TSkinButton* b = skin.FindButton(name);
@@ -159,7 +187,7 @@ public:
                  [this, button, seen] {
                      TFormHint& f = FormHint();
                      if (seen) *seen = f.MessageSkin->FindButton("Caption Message")->Caption;
-                     ClickIn(*f.MessageSkin, *f.Image1, button, &input);
+                     ClickOn(f.MessageSkin.get(), button);
                  });
     }
 

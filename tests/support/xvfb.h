@@ -13,6 +13,9 @@
 
 namespace rv57::test {
 
+// The screen the X11 test programs' server has (tests/support/x11main.cpp).
+inline constexpr int kTestScreenWidth = 1280, kTestScreenHeight = 1024;
+
 class XvfbServer {
 public:
     ~XvfbServer() {

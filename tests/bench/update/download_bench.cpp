@@ -63,7 +63,7 @@ void BM_FirmwareDownload(benchmark::State& state) {
         return;
     }
     fw::FirmwareImage image;
-    if (!fw::CheckFirmwareImage(*rig.model, image, fw::DeviceImageSource(*rig.model)).ok()) {
+    if (fw::CheckFirmwareImage(*rig.model, image, fw::DeviceImageSource(*rig.model)).IsError()) {
         state.SkipWithError("the built-in image is not accepted");
         return;
     }

@@ -14,13 +14,15 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const rv57::HidParseResult r =
+    const rv57::Result<rv57::HidDescriptorInfo> r =
         rv57::ParseReportDescriptor(std::span<const std::uint8_t>(data, size));
-    Check(r.info.has_value() != !r.error.isEmpty());
-    if (!r.info) return 0;
+    if (r.IsError()) {
+        Check(!r.Err().Reason().empty());
+        return 0;
+    }
     Check(size > 0 && size <= 4096);
-    Check(!r.info->collections.empty());
-    for (const auto& c : r.info->collections) {
+    Check(!r.Value().collections.empty());
+    for (const auto& c : r.Value().collections) {
         // A report length counts its id byte, so a collection with reports has lengths of 2 or
         // more.
         for (std::uint16_t len : {c.inputReportLength, c.outputReportLength, c.featureReportLength})
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bool listed = false;
                 for (std::uint8_t id : c.reportIds) listed = listed || id == v.reportId;
                 Check(listed);
-                Check(r.info->usesReportIds == (v.reportId != 0));
+                Check(r.Value().usesReportIds == (v.reportId != 0));
             }
         }
     }

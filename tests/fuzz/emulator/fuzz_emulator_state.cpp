@@ -123,15 +123,14 @@ void Exercise(const emu::EmulatorState& state) {
 }
 
 void Check(std::span<const std::uint8_t> input) {
-    QString why;
-    const auto state = emu::DecodeEmulatorState(input, &why);
-    if (!state) {
-        Require(!why.isEmpty());
+    const auto state = emu::DecodeEmulatorState(input);
+    if (state.IsError()) {
+        Require(!state.Err().Reason().empty());
         return;
     }
-    const auto again = emu::EncodeEmulatorState(*state);
+    const auto again = emu::EncodeEmulatorState(state.Value());
     Require(std::ranges::equal(again, input));
-    Exercise(*state);
+    Exercise(state.Value());
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = data[at++];
         if (n == 0) {
             const std::size_t shortLength = std::min<std::size_t>(size - at, 16);
-            if (bridge.HandleKernelEvent(std::span(data + at, shortLength))) std::abort();
+            if (bridge.HandleKernelEvent(std::span(data + at, shortLength)).IsOk()) std::abort();
             continue;
         }
         const std::size_t take = std::min(n, size - at);
         if (take == 0) break;
         for (std::size_t i = 0; i < event.size(); ++i) event[i] = data[at + i % take];
         at += take;
-        bridge.HandleKernelEvent(event.span());
+        (void)bridge.HandleKernelEvent(event.span());
     }
     bridge.Reenumerate(-1);
     return 0;

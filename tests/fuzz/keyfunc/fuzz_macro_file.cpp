@@ -14,13 +14,13 @@
 namespace {
 
 void Exercise(std::span<const std::uint8_t> bytes) {
-    const rv57::MacroFileCheck loose = rv57::CheckMacroFile(bytes, false);
-    const rv57::MacroFileCheck strict = rv57::CheckMacroFile(bytes, true);
-    if (strict.ok && !loose.ok) std::abort();
-    if (!strict.ok && strict.reason.isEmpty()) std::abort();
-    if (!loose.ok) return;
-    rv57::KeyRecord r = loose.record;
-    if (strict.ok &&
+    const rv57::Result<rv57::KeyRecord> loose = rv57::CheckMacroFile(bytes, false);
+    const rv57::Result<rv57::KeyRecord> strict = rv57::CheckMacroFile(bytes, true);
+    if (strict.IsOk() && loose.IsError()) std::abort();
+    if (strict.IsError() && strict.Err().Reason().empty()) std::abort();
+    if (loose.IsError()) return;
+    rv57::KeyRecord r = loose.Value();
+    if (strict.IsOk() &&
         (r.ActionType() != rv57::kActionMacro || r.EventCount() > rv57::kMaxEventWords))
         std::abort();
     for (std::size_t i = 0; i < rv57::ValidEventCount(r.Action()); ++i)
@@ -30,7 +30,7 @@ void Exercise(std::span<const std::uint8_t> bytes) {
     const bool changed = rv57::CompleteActionName(r.Action());
     if (changed == hadCode || r.FunctionCode() == 0) std::abort();
     // The file written back for the record is the input itself.
-    const auto again = rv57::MakeMacroFile(loose.record);
+    const auto again = rv57::MakeMacroFile(loose.Value());
     if (!std::equal(again.bytes.begin(), again.bytes.end(), bytes.begin())) std::abort();
 }
 

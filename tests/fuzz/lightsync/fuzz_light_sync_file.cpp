@@ -9,11 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const rv57::LightSyncParse parsed = rv57::ParseLightSyncFile(content);
-    if (parsed.data.has_value() != parsed.error.isEmpty()) std::abort();
-    if (!parsed.data) return 0;
+    const rv57::Result<rv57::LightSyncData> parsed = rv57::ParseLightSyncFile(content);
+    if (parsed.IsError()) {
+        if (parsed.Err().Reason().empty()) std::abort();
+        return 0;
+    }
     if (size != rv57::LightSyncFile::kSize) std::abort();
-    const rv57::LightSyncFile again = rv57::LightSyncFile::From(*parsed.data);
+    const rv57::LightSyncFile again = rv57::LightSyncFile::From(parsed.Value());
     const QByteArray bytes(reinterpret_cast<const char*>(again.data()),
                            static_cast<qsizetype>(again.size()));
     if (bytes != content) std::abort();

@@ -10,9 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const rv57::ProgramLink link = rv57::ProgramOfDesktopEntry(content);
-    if (link.program.isEmpty() == link.error.isEmpty()) std::abort();
-    const rv57::DesktopCommand command = rv57::CommandOfDesktopEntry(content);
-    if (command.program.isEmpty() == command.error.isEmpty()) std::abort();
+    const rv57::Result<QString> link = rv57::ProgramOfDesktopEntry(content);
+    if (link.IsOk() ? link.Value().isEmpty() : link.Err().Reason().empty()) std::abort();
+    const rv57::Result<rv57::DesktopCommand> command = rv57::CommandOfDesktopEntry(content);
+    if (command.IsOk() ? command.Value().program.isEmpty() : command.Err().Reason().empty())
+        std::abort();
     return 0;
 }

@@ -1,5 +1,5 @@
-// The real window on a real X server (Xvfb, started here): its shape as the server holds it
-// and its place on the screen. The offscreen platform ignores both.
+// The real window on a real X server (Xvfb, started by the test program): its shape as the server
+// holds it and its place on the screen. The offscreen platform ignores both.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 #include <X11/extensions/shape.h>
 
 namespace rv57 {
-
-constexpr int kScreenW = 1280, kScreenH = 1024;
 
 namespace {
 
@@ -51,8 +49,8 @@ TEST(MainWindowOnX, ShapedAndCentredOnTheScreen) {
 
     EXPECT_EQ(attributes.width, 1000);
     EXPECT_EQ(attributes.height, 740);
-    EXPECT_EQ(rootX, (kScreenW - 1000) / 2);
-    EXPECT_EQ(rootY, (kScreenH - 740) / 2);
+    EXPECT_EQ(rootX, (test::kTestScreenWidth - 1000) / 2);
+    EXPECT_EQ(rootY, (test::kTestScreenHeight - 740) / 2);
     // Rounded corners are cut from the window; the body is whole.
     ASSERT_GT(count, 1);
     for (auto [x, y] : {std::pair{0, 0}, std::pair{999, 0}, std::pair{0, 739}, std::pair{999, 739}})
@@ -64,17 +62,3 @@ TEST(MainWindowOnX, ShapedAndCentredOnTheScreen) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(rv57::kScreenW, rv57::kScreenH);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The window sets the keyboard repeat of this X server, never the desktop's own settings of
-    // whoever runs the tests.
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,7 @@
 // The tray icon, launch and text keys and profile switching by window on a real X server
-// (Xvfb, started here): a small notification area of the test's own takes the icon in; a test
-// client records the keys typed into it and has a window whose program is linked to a profile.
+// (Xvfb, started by the test program): a small notification area of the test's own takes the icon
+// in; a test client records the keys typed into it and has a window whose program is linked to a
+// profile.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@
 
 #include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
-#include "../../support/xvfb.h"
+#include "../../support/x11main.h"
 #include "app/keyactions.h"
 #include "app/tray.h"
 #include "keyfunc/keyfunctions.h"
@@ -234,7 +235,7 @@ TEST(KeysOnX, ALaunchKeyStartsItsProgramAndATextKeyTypesItsText) {
 }
 
 TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
@@ -249,7 +250,7 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     };
     const auto before = mapping();
     // Nothing is focused on purpose: the key events go nowhere that matters.
-    const X11Typist::Result r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
+    const X11Typist::Typed r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
     EXPECT_EQ(r.typed, 2);
     EXPECT_EQ(r.untypable, QStringLiteral("\u0001"));
     EXPECT_NE(mapping(), before);
@@ -275,7 +276,7 @@ TEST(KeysOnX, HeldModifiersAreLetGoForTheTextAndHeldAgain) {
     };
     for (KeyCode code : held) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XSync(dpy, False);
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     EXPECT_EQ(typist->Type(QStringLiteral("wq")).typed, 2);
     auto typed = [&] {
@@ -296,6 +297,20 @@ TEST(KeysOnX, HeldModifiersAreLetGoForTheTextAndHeldAgain) {
     client.kill();
     client.waitForFinished();
 }
+
+// The typing run the next test kills (`program --type-and-wait TEXT`): it types and waits,
+// never giving its borrowed keys back.
+const bool kTypeAndWaitMode =
+    test::RegisterX11TestMode("--type-and-wait", [](int argc, char** argv) {
+        if (argc != 3) return 2;
+        QCoreApplication app(argc, argv);
+        auto typist = X11Typist::Open().ValueOr(nullptr);
+        if (!typist) return 1;
+        typist->Type(QString::fromUtf8(argv[2]));
+        std::printf("typed\n");
+        std::fflush(stdout);
+        for (;;) pause();
+    });
 
 // A run killed while it had keys borrowed for missing characters (inside the moment before it
 // gives them back) leaves its note in the runtime folder; the program's next start gives the
@@ -389,12 +404,12 @@ TEST(KeysOnX, TextComesOutAsWrittenInASecondLayoutAndUnderCapsLock) {
     const QString recorded = dir.filePath(QStringLiteral("typed.txt"));
     QProcess client;
     ASSERT_TRUE(StartClient(client, recorded));
-    auto typist = X11Typist::Open();
+    auto typist = X11Typist::Open().ValueOr(nullptr);
     ASSERT_NE(typist, nullptr);
     // Latin letters of both cases (not in the second layout), digits, punctuation, and
     // letters the second layout has.
     const QString text = QStringLiteral("Hello, World 42! \u0416\u0436 aA");
-    const X11Typist::Result r = typist->Type(text);
+    const X11Typist::Typed r = typist->Type(text);
     EXPECT_EQ(r.typed, text.size());
     EXPECT_TRUE(r.untypable.isEmpty()) << r.untypable.toStdString();
     auto typed = [&] {
@@ -503,26 +518,3 @@ TEST(GameSwitchOnX, TheWindowManagersClientListIsFollowed) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    // The typing run a test kills: it types and waits, never giving its borrowed keys back.
-    if (argc == 3 && std::string_view(argv[1]) == "--type-and-wait") {
-        QCoreApplication app(argc, argv);
-        auto typist = rv57::X11Typist::Open();
-        if (!typist) return 1;
-        typist->Type(QString::fromUtf8(argv[2]));
-        std::printf("typed\n");
-        std::fflush(stdout);
-        for (;;) pause();
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The XEmbed notification area of the test, not a desktop's StatusNotifier service.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    return RUN_ALL_TESTS();
-}

@@ -18,8 +18,7 @@ inline void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> s
                             [&rig, form, steps, closeWith] {
                                 steps(*form);
                                 if (form->Skin() && IsInModalLoop(form))
-                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), closeWith,
-                                                           &rig.input);
+                                    rig.ClickOn(form->Skin(), closeWith);
                             });
 }
 

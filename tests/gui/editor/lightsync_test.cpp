@@ -22,14 +22,12 @@ using rv57::test::WhenEditorOpen;
 
 namespace {
 
-void Click(MainWindowRig& rig, TFormEdit& f, const std::string& name) {
-    ASSERT_TRUE(MainWindowRig::ClickIn(*f.Skin(), *f.Image(), name, &rig.input)) << name;
-}
-
 std::optional<LightSyncData> FileSetting(const MainWindowRig& rig) {
     const auto content = ReadWholeFile(rig.configFolder + kLightSyncFileName);
     if (!content) return std::nullopt;
-    return ParseLightSyncFile(*content).data;
+    const Result<LightSyncData> parsed = ParseLightSyncFile(*content);
+    if (parsed.IsError()) return std::nullopt;
+    return parsed.Value();
 }
 
 }  // namespace
@@ -52,13 +50,13 @@ TEST(LightSyncEditor, EffectAndColourModeDecideWhichControlsAreUsable) {
         [&](TFormEdit& f) {
             look(f);  // the default: "Breathe", single colour
             rig.PickMenuItem(0);
-            Click(rig, f, "Light Effect Select");  // "All light"
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Light Effect Select"));  // "All light"
             look(f);
-            Click(rig, f, "Led RGB Mode");
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Led RGB Mode"));
             look(f);
-            Click(rig, f, "Led Single Mode");
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Led Single Mode"));
             rig.PickMenuItem(2);
-            Click(rig, f, "Light Effect Select");  // "Colorful cycle"
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Light Effect Select"));  // "Colorful cycle"
             look(f);
             EXPECT_EQ(f.Skin()->FindButton("Light Effect Select")->Caption,
                       rig.form->GetText(text::kColourfulCycle));
@@ -90,10 +88,10 @@ TEST(LightSyncEditor, SaveWritesTheEditsWithTheirSum) {
             // The keyboard is present: its icon can be ticked.
             EXPECT_TRUE(f.Skin()->IsButtonEnabled("Device Icon Keyboard"));
             EXPECT_FALSE(f.Skin()->IsButtonEnabled("Device Icon Mouse"));
-            Click(rig, f, "Device Icon Keyboard");
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Device Icon Keyboard"));
             f.Skin()->SetSliderPosition("Light Bright TrackBar", 1);
             f.Skin()->FireButtonEvent("Light Bright TrackBar");
-            Click(rig, f, "UserDef4");  // green becomes the current colour
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "UserDef4"));  // green becomes the current colour
         },
         "Ok");
     ASSERT_TRUE(rig.Click("Light Sync"));
@@ -133,11 +131,11 @@ TEST(LightSyncEditor, ThePanelAndTheSwatchesGiveTheCurrentColour) {
             afterTimer = f.CurrentColour();
             // Control+click stores the current colour into the swatch without changing it.
             rig.input.control = true;
-            Click(rig, f, "UserDef9");
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "UserDef9"));
             rig.input.control = false;
             afterStore = f.CurrentColour();
             stored = static_cast<std::uint32_t>(f.UserColour(8));
-            Click(rig, f, "UserDef1");
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "UserDef1"));
             storedCurrent = f.CurrentColour();
         },
         "Cancel");

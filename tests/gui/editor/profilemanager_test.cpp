@@ -69,7 +69,7 @@ TEST(ProfileManager, CancelKeepsTheBlockButProfileApplyHadAlreadyApplied) {
         rig,
         [&rig](TFormEdit& f) {
             Type(f.EditName(), QStringLiteral("Applied"));
-            MainWindowRig::ClickIn(*f.Skin(), *f.Image(), "Profile Apply", &rig.input);
+            rig.ClickOn(f.Skin(), "Profile Apply");
             Type(f.EditName(), QStringLiteral("Dropped"));
         },
         "Cancel");
@@ -86,10 +86,10 @@ TEST(ProfileManager, AClickElsewhereStoresTheFieldAndProfileButtonsSwitch) {
     WhenEditorOpen(
         rig,
         [&rig, &shownBack](TFormEdit& f) {
-            MainWindowRig::ClickIn(*f.Skin(), *f.Image(), "Profile2", &rig.input);
+            rig.ClickOn(f.Skin(), "Profile2");
             f.EditName()->setText(QStringLiteral("Edited two"));
-            MainWindowRig::ClickIn(*f.Skin(), *f.Image(), "Profile4", &rig.input);
-            MainWindowRig::ClickIn(*f.Skin(), *f.Image(), "Profile2", &rig.input);
+            rig.ClickOn(f.Skin(), "Profile4");
+            rig.ClickOn(f.Skin(), "Profile2");
             shownBack = f.EditName()->text();
         },
         "Ok");
@@ -130,11 +130,7 @@ TEST(ProfileManager, ADesktopEntryChosenInTheDialogLinksItsProgram) {
                                            .toUtf8()));
     rig.dialogs->answers.push_back(entry);
     WhenEditorOpen(
-        rig,
-        [&rig](TFormEdit& f) {
-            MainWindowRig::ClickIn(*f.Skin(), *f.Image(), "browser", &rig.input);
-        },
-        "Ok");
+        rig, [&rig](TFormEdit& f) { rig.ClickOn(f.Skin(), "browser"); }, "Ok");
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_EQ(rig.dialogs->opened, 1);
     EXPECT_EQ(rig.Model()->Profile(-1)->LinkText(), Program());
@@ -145,14 +141,14 @@ TEST(TextEntry, EnterStoresTheTextAndEscapeBringsTheStoredOneBack) {
     ASSERT_TRUE(rig.WaitShown());
     TFormEdit* form = rig.form->EditForm();
     QString afterEscape;
-    MainWindowRig::Whenever(
-        [form] { return form->Skin() && IsInModalLoop(form); },
-        [&] {
-            Type(form->EditExeName(), QStringLiteral("/opt/first"));
-            Type(form->EditExeName(), QStringLiteral("/opt/second"), Qt::Key_Escape);
-            afterEscape = form->EditExeName()->text();
-            MainWindowRig::ClickIn(*form->Skin(), *form->Image(), "Ok", &rig.input);
-        });
+    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                            [&] {
+                                Type(form->EditExeName(), QStringLiteral("/opt/first"));
+                                Type(form->EditExeName(), QStringLiteral("/opt/second"),
+                                     Qt::Key_Escape);
+                                afterEscape = form->EditExeName()->text();
+                                rig.ClickOn(form->Skin(), "Ok");
+                            });
     const int result = form->ShowTextEntry(QStringLiteral("skin_lanuch_program.ini"), {},
                                            QStringLiteral("/opt/start"), QStringLiteral("Launch"),
                                            QStringLiteral("Enter or select program"), {});

@@ -112,9 +112,9 @@ TEST(KeyHookTable, RawKeyEventsAreReadFromTheirBytes) {
 }
 
 TEST(KeyHook, WithoutX11InstallingFailsAndTheWindowSaysSoOnce) {
-    QString why;
-    EXPECT_EQ(X11KeyHook::Install([](const HookKeyEvent&) { return true; }, &why), nullptr);
-    EXPECT_TRUE(why.contains(QStringLiteral("X11"))) << why.toStdString();
+    const auto installed = X11KeyHook::Install([](const HookKeyEvent&) { return true; });
+    ASSERT_TRUE(installed.IsError());
+    EXPECT_NE(installed.Err().Reason().find("X11"), std::string::npos) << installed.Err().Reason();
 
     MainWindowRig rig;
     ASSERT_TRUE(rig.form->Constructed());

@@ -1,6 +1,6 @@
-// The keyboard hook on a real X server (Xvfb, started here): a client of the test's own types
-// through XTest with known pauses; the hook reports the keys with their scan codes, flags and
-// the server's times, and swallowed keys do not reach our window.
+// The keyboard hook on a real X server (Xvfb, started by the test program): a client of the test's
+// own types through XTest with known pauses; the hook reports the keys with their scan codes, flags
+// and the server's times, and swallowed keys do not reach our window.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../../support/qtapp.h"
-#include "../../support/xvfb.h"
 #include "common/wait.h"
 #include "keyfunc/keynames.h"
 #include "x11/x11keyhook.h"
@@ -46,15 +45,13 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     Typist typist;
     ASSERT_TRUE(typist.Ready());
     Seen seen;
-    QString why;
-    auto hook = X11KeyHook::Install(
-        [&](const HookKeyEvent& e) {
-            seen.events.push_back(e);
-            return false;
-        },
-        &why);
-    ASSERT_NE(hook, nullptr) << why.toStdString();
-    EXPECT_EQ(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    auto installed = X11KeyHook::Install([&](const HookKeyEvent& e) {
+        seen.events.push_back(e);
+        return false;
+    });
+    ASSERT_TRUE(installed.IsOk()) << installed.Err().Reason();
+    auto hook = std::move(installed).Value();
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsError());
 
     constexpr std::uint8_t E = kKeyEventExtended, I = kKeyEventInjected;
     struct Case {
@@ -108,7 +105,7 @@ TEST(KeyHookX11, KeysTypedAnywhereArriveWithScanCodesFlagsAndTimes) {
     QTest::qWait(300);
     EXPECT_EQ(seen.events.size(), before);
     // And a new one can be installed.
-    EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsOk());
 }
 
 // The recorder removes the hook from inside its handler when the code list fills up.
@@ -118,10 +115,10 @@ TEST(KeyHookX11, TheHandlerMayRemoveTheHook) {
     std::unique_ptr<X11KeyHook> hook;
     int calls = 0;
     hook = X11KeyHook::Install([&](const HookKeyEvent&) {
-        ++calls;
-        hook.reset();
-        return true;
-    });
+               ++calls;
+               hook.reset();
+               return true;
+           }).ValueOr(nullptr);
     ASSERT_NE(hook, nullptr);
     const unsigned q = typist.Code(XK_q);
     typist.Key(q, true);
@@ -132,7 +129,7 @@ TEST(KeyHookX11, TheHandlerMayRemoveTheHook) {
     QTest::qWait(200);
     EXPECT_EQ(calls, 1);
     // Gone for good: another can take its place.
-    EXPECT_NE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }), nullptr);
+    EXPECT_TRUE(X11KeyHook::Install([](const HookKeyEvent&) { return false; }).IsOk());
 }
 
 // The desktop's names come from the server's keyboard map: letters upper-cased, keys without a
@@ -186,9 +183,9 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
     Seen seen;
     const unsigned x = typist.Code(XK_x);
     auto hook = X11KeyHook::Install([&](const HookKeyEvent& e) {
-        seen.events.push_back(e);
-        return e.vk == x && QApplication::activeWindow() != nullptr;
-    });
+                    seen.events.push_back(e);
+                    return e.vk == x && QApplication::activeWindow() != nullptr;
+                }).ValueOr(nullptr);
     ASSERT_NE(hook, nullptr);
     for (unsigned long sym : {XK_x, XK_y, XK_x, XK_z}) {
         typist.Key(typist.Code(sym), true);
@@ -210,16 +207,3 @@ TEST(KeyHookX11, SwallowedKeysDoNotReachOurWindow) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    rv57::test::EnsureGuiApp();
-    return RUN_ALL_TESTS();
-}

@@ -29,17 +29,9 @@ using Words = std::vector<std::uint16_t>;
 
 constexpr std::uint8_t kScanA = 0x1E, kScanDelete = 0x53;
 
-TSkin& AssignmentSkin(MainWindowRig& rig) {
-    return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
-}
-
 QString PageCaption(MainWindowRig& rig, const char* button) {
-    const TSkinButton* b = AssignmentSkin(rig).FindButton(button);
+    const TSkinButton* b = rig.AssignmentPage().FindButton(button);
     return b ? b->Caption : QStringLiteral("<missing>");
-}
-
-bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
-    return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
 }
 
 // Runs `steps` once the form is open, then presses `closeWith` in it (when still open).
@@ -51,7 +43,7 @@ void WhenOpen(MainWindowRig& rig, std::function<void(TFormSetup&)> steps, std::s
                                 if (ran) *ran = true;
                                 steps(*form);
                                 if (form->Skin() && IsInModalLoop(form))
-                                    Click(rig, *form, closeWith);
+                                    rig.ClickOn(form->Skin(), closeWith);
                             });
 }
 
@@ -61,8 +53,8 @@ void OpenFromMenu(MainWindowRig& rig, MenuItemId item, const char* button,
                   bool* ran = nullptr) {
     WhenOpen(rig, std::move(steps), closeWith, ran);
     MainWindowRig::PickKeyFunction(item);
-    TSkin& page = AssignmentSkin(rig);
-    ASSERT_TRUE(MainWindowRig::ClickIn(page, *page.ImageControl, button, &rig.input));
+    TSkin& page = rig.AssignmentPage();
+    ASSERT_TRUE(rig.ClickOn(page, button));
 }
 
 // A key typed while the capture field has the focus, as the keyboard hook delivers it.
@@ -109,10 +101,10 @@ TEST(KeyDialogs, HotKeyTakesModifiersAndTheCapturedKeyAndOpensShowingThem) {
             EXPECT_EQ(f.Skin()->FindButton("Caption Title")->Caption, Text(rig, 19));
             EXPECT_TRUE(f.HookWanted());
             EXPECT_TRUE(f.KeyCaptureEdit()->text().isEmpty());
-            ASSERT_TRUE(Click(rig, f, "Ctrl"));
-            ASSERT_TRUE(Click(rig, f, "Alt"));
-            ASSERT_TRUE(Click(rig, f, "Shift"));
-            ASSERT_TRUE(Click(rig, f, "Shift"));  // and off again
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Ctrl"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Alt"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Shift"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Shift"));  // and off again
             TypeKey(f, kScanDelete, kKeyEventExtended);
             EXPECT_EQ(f.KeyCaptureEdit()->text(), "Delete");
         },
@@ -143,7 +135,7 @@ TEST(KeyDialogs, HotKeyTakesModifiersAndTheCapturedKeyAndOpensShowingThem) {
             EXPECT_TRUE(s.IsButtonChecked("Alt"));
             EXPECT_FALSE(s.IsButtonChecked("Win+"));
             EXPECT_FALSE(s.IsButtonChecked("None"));
-            ASSERT_TRUE(Click(rig, f, "Win+"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Win+"));
         },
         "Cancel", &ran);
     ASSERT_TRUE(ran);
@@ -166,8 +158,8 @@ TEST(KeyDialogs, HotKeyWithNoneSendsOnlyTheKeyAndWithoutAnythingChangesNothing) 
         rig, MenuItemId::HotKey, "Macro Button2",
         [&](TFormSetup& f) {
             TSkin& s = *f.Skin();
-            ASSERT_TRUE(Click(rig, f, "Ctrl"));
-            ASSERT_TRUE(Click(rig, f, "None"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Ctrl"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "None"));
             // "None" takes the modifiers out of play and clears their marks.
             EXPECT_FALSE(s.IsButtonEnabled("Ctrl"));
             EXPECT_FALSE(s.IsButtonChecked("Ctrl"));
@@ -187,7 +179,7 @@ TEST(KeyDialogs, HotKeyWithNoneSendsOnlyTheKeyAndWithoutAnythingChangesNothing) 
             TSkin& s = *f.Skin();
             EXPECT_TRUE(s.IsButtonChecked("None"));
             EXPECT_FALSE(s.IsButtonEnabled("Ctrl"));
-            ASSERT_TRUE(Click(rig, f, "None"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "None"));
             EXPECT_TRUE(s.IsButtonEnabled("Ctrl"));
             EXPECT_TRUE(s.IsButtonChecked("Ctrl"));
         },
@@ -268,7 +260,7 @@ TEST(KeyDialogs, RepeatedClickTakesTheChosenButtonAndOpensShowingIt) {
             EXPECT_FALSE(f.HookWanted());
             QStringList items;
             rig.PickMenuItem(1, &items);
-            ASSERT_TRUE(Click(rig, f, "btn"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "btn"));
             EXPECT_EQ(items, (QStringList{Text(rig, 102), Text(rig, 103), Text(rig, 104)}));
             EXPECT_EQ(f.Skin()->FindButton("btn")->Caption, Text(rig, 103));
             f.NumberEdit("CenterEditSpeed")->setText("5");
@@ -388,11 +380,11 @@ TEST(KeyDialogs, MacroSelectionTakesTheChosenMacroAndKeepsTheKeysLoopSetting) {
             EXPECT_TRUE(s.IsButtonChecked("Repeat Times"));
             EXPECT_FALSE(s.IsButtonChecked("Repeat Break"));
             EXPECT_FALSE(f.HookWanted());
-            ASSERT_TRUE(Click(rig, f, "Repeat Break"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Repeat Break"));
             // The menu lists the macros, "&" kept from becoming a mnemonic.
             QStringList items;
             rig.PickMenuItem(1, &items);
-            ASSERT_TRUE(Click(rig, f, "Macro Select"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro Select"));
             EXPECT_EQ(items, (QStringList{"Jump", "R&&D"}));
             EXPECT_EQ(s.FindButton("Macro Select")->Caption, "R&D");
             // Choosing another macro keeps the key's loop setting.
@@ -418,7 +410,7 @@ TEST(KeyDialogs, MacroSelectionTakesTheChosenMacroAndKeepsTheKeysLoopSetting) {
         [&](TFormSetup& f) {
             EXPECT_EQ(f.Skin()->FindButton("Macro Select")->Caption, "R&D");
             EXPECT_TRUE(f.Skin()->IsButtonChecked("Repeat Break"));
-            ASSERT_TRUE(Click(rig, f, "Repeat Times"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Repeat Times"));
         },
         "Ok", &ran);
     ASSERT_EQ(form.ShowKeyFunctionDialog(skin, TFormSetup::kMacroSelect, record), kModalOk);
@@ -497,7 +489,7 @@ TEST(KeyDialogs, MacrosMergedWhileTheWindowIsOpenAppearInIt) {
             QTest::mouseClick(macros->viewport(), Qt::LeftButton, {},
                               macros->visualItemRect(macros->item(0)).center());
             ASSERT_EQ(f.SelectedRow(), 0);
-            ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
             ASSERT_TRUE(f.Recording());
             rig.Model()->Shell.MergeKeyboardMacro(arriving);
             EXPECT_FALSE(f.Recording());
@@ -538,7 +530,7 @@ TEST(KeyDialogs, TheKeyboardHookFollowsTheDialogAndTheApplicationsActivation) {
                                 deactivate();
                                 EXPECT_TRUE(form.HookWanted());
                                 activate();
-                                Click(rig, form, "Cancel");
+                                rig.ClickOn(form.Skin(), "Cancel");
                             });
     EXPECT_EQ(form.ShowKeyFunctionDialog(QStringLiteral("skin_shortcut.ini"), TFormSetup::kHotKey,
                                          record),
@@ -600,10 +592,10 @@ TEST(KeyDialogs, AfterAFileDialogTheFormWaitsForTheButtonToGoUp) {
     bool releasedFirst = false;
     MainWindowRig::Whenever([&form] { return form.Skin() && IsInModalLoop(&form); },
                             [&] {
-                                ASSERT_TRUE(Click(rig, form, "BUTTON_ExportMacro"));
+                                ASSERT_TRUE(rig.ClickOn(form.Skin(), "BUTTON_ExportMacro"));
                                 releasedFirst = dialogs.released;
                                 EXPECT_FALSE(rig.input.button);
-                                Click(rig, form, "Cancel");
+                                rig.ClickOn(form.Skin(), "Cancel");
                             });
     form.ShowKeyFunctionDialog(QStringLiteral("skin_macro_manager.ini"), TFormSetup::kMacroManager,
                                record);

@@ -10,53 +10,23 @@
 #include <QTest>
 #include <vector>
 
-#include "../../support/mainwindowkit.h"
 #include "keyboard/profile.h"
 #include "keyfunc/keyfunctions.h"
 #include "keyfunc/macrostore.h"
 #include "lang/textids.h"
 #include "macro/formsetup.h"
+#include "recordkit.h"
 #include "skin/skinscrollbar.h"
 
 namespace rv57 {
 namespace {
 
-using test::MainWindowRig;
-using L = KeyRecordLayout;
-using Words = std::vector<std::uint16_t>;
+using namespace test;
 
-constexpr std::uint16_t kLeftDown = 0x2001, kLeftUp = 0x6001, kRightDown = 0x2002,
-                        kRightUp = 0x6002, kDelay20 = 0xC014;
-
-TSkin& AssignmentSkin(MainWindowRig& rig) {
-    return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
-}
-
-bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
-    return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
-}
+constexpr std::uint16_t kDelay20 = 0xC014;
 
 bool Enabled(TFormSetup& f, const char* name) {
     return f.Skin()->IsButtonEnabled(name);
-}
-
-// Opens the macro manager on "Macro Button1", runs `steps` in it and closes it with
-// `closeWith`; false when the window never opened.
-bool RunManager(MainWindowRig& rig, const std::function<void(TFormSetup&)>& steps,
-                const std::string& closeWith) {
-    TFormSetup* form = rig.form->SetupForm();
-    bool ran = false;
-    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
-                            [&rig, form, &steps, closeWith, &ran] {
-                                ran = true;
-                                steps(*form);
-                                if (form->Skin() && IsInModalLoop(form))
-                                    Click(rig, *form, closeWith);
-                            });
-    MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
-    TSkin& page = AssignmentSkin(rig);
-    MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
-    return ran;
 }
 
 KeyRecord MacroRecord(const Words& words) {
@@ -66,40 +36,10 @@ KeyRecord MacroRecord(const Words& words) {
     return r;
 }
 
-// Writes the store file the manager loads when it opens.
-void Seed(MainWindowRig& rig, const std::vector<std::pair<QString, Words>>& macros) {
-    MacroStore store(rig.configFolder);
-    store.LoadMacroStore(false);
-    for (const auto& [name, words] : macros) {
-        KeyRecord r = MacroRecord(words);
-        ASSERT_GE(store.AppendMacro(name, r), 0);
-    }
-    ASSERT_TRUE(store.SaveMacroStore());
-}
-
 QStringList Names(const TFormSetup& f) {
     QStringList out;
     for (int i = 0; i < f.MacroListBox()->count(); ++i) out << f.MacroListBox()->item(i)->text();
     return out;
-}
-
-Words Rows(const TFormSetup& f) {
-    Words out;
-    for (int i = 0; i < f.CodeListBox()->count(); ++i)
-        out.push_back(static_cast<std::uint16_t>(f.CodeRowValueAt(i) >> 16));
-    return out;
-}
-
-Words StoredWords(const KeyRecord& r) {
-    Words out;
-    for (std::size_t i = 0; i < r.EventCount(); ++i) out.push_back(r.EventWord(i));
-    return out;
-}
-
-void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
-                      list->visualItemRect(list->item(row)).center());
-    QCoreApplication::processEvents();
 }
 
 void Type(QLineEdit* edit, const QString& text, Qt::Key end) {
@@ -125,7 +65,7 @@ bool NameShownTaken(const TFormSetup& f) {
 TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Jump", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Jump", {kLeftDown, kLeftUp}}});
     QString asked;
     ASSERT_TRUE(RunManager(
         rig,
@@ -133,20 +73,20 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             MacroStore& store = f.Store();
             ASSERT_EQ(Names(f), QStringList{"Jump"});
             // New: an unnamed macro, named through the name field.
-            ASSERT_TRUE(Click(rig, f, "BUTTON_New"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_New"));
             ASSERT_EQ(Names(f), (QStringList{"Jump", ""}));
             EXPECT_EQ(f.SelectedRow(), 1);
             // A press elsewhere on the window takes the typed name as Enter does.
             f.MacroNameEdit()->selectAll();
             QTest::keyClicks(f.MacroNameEdit(), "Run");
-            ASSERT_TRUE(Click(rig, f, "Caption Macro Data"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Caption Macro Data"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
             EXPECT_EQ(store.MacroName(1), "Run");
 
             // Copy takes the codes under the first free copy name, renamed in place; Escape
             // keeps that name.
             ClickRow(f.MacroListBox(), 0);
-            ASSERT_TRUE(Click(rig, f, "BUTTON_Copy"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Copy"));
             ASSERT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
             EXPECT_EQ(StoredWords(store.Macro(2)), (Words{kLeftDown, kLeftUp}));
             EXPECT_EQ(f.SelectedRow(), 2);
@@ -169,7 +109,7 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             EXPECT_FALSE(NameShownTaken(f));
 
             // A new, still unnamed macro given a taken name is dropped on the way there.
-            ASSERT_TRUE(Click(rig, f, "BUTTON_New"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_New"));
             ASSERT_EQ(f.MacroListBox()->count(), 4);
             Type(f.MacroNameEdit(), "Run", Qt::Key_Return);
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run", "Copy-00000"}));
@@ -192,11 +132,11 @@ TEST(MacroManager, NewCopyRenameAndDeleteKeepTheListAndTheStoreInStep) {
             // Delete asks first: Cancel changes nothing, OK removes the selected macro.
             const MacroStoreImage before = store.Image();
             rig.AnswerMessage("Cancel", &asked);
-            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Delete"));
             EXPECT_EQ(asked, rig.form->GetText(text::kDeleteMacroQuestion));
             EXPECT_EQ(store.Image(), before);
             rig.AnswerMessage("Ok");
-            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Delete"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Copy-00000"}));
             EXPECT_EQ(f.SelectedRow(), 1);
             EXPECT_EQ(StoredWords(store.EditRecord()), (Words{kLeftDown, kLeftUp}));
@@ -216,7 +156,7 @@ TEST(MacroManager, AnUnnamedMacroGivenATakenNameGoesOnToThatMacro) {
     ASSERT_TRUE(rig.WaitShown());
     // The unnamed macro lies above the one whose name it is given: that one moves up when the
     // unnamed one is dropped.
-    Seed(rig, {{"", {kLeftDown, kLeftUp}}, {"Jump", {kRightDown, kRightUp}}});
+    rig.SeedMacros({{"", {kLeftDown, kLeftUp}}, {"Jump", {kRightDown, kRightUp}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
@@ -235,8 +175,8 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
     const Words codes{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
     // Words the list cannot show (a mouse mask of two buttons, an unknown kind, a key without
     // a name) are left out, and leave the macro with the first edit.
-    Seed(rig, {{"Clicks",
-                {kLeftDown, 0x2003, kDelay20, 0x8001, kLeftUp, 0x0000, kRightDown, kRightUp}}});
+    rig.SeedMacros(
+        {{"Clicks", {kLeftDown, 0x2003, kDelay20, 0x8001, kLeftUp, 0x0000, kRightDown, kRightUp}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
@@ -251,18 +191,17 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             ExpectControlsOnTop(f);
             // Also after the insert page came and went.
             ClickRow(list, 0);
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Insert"));
-            ASSERT_TRUE(MainWindowRig::ClickIn(*f.InsertSkin(), *f.InsertSkin()->ImageControl,
-                                               "Cancel", &rig.input));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(f.InsertSkin(), "Cancel"));
             ExpectControlsOnTop(f);
 
             // The first row cannot go up; a row going down takes the store along.
             ClickRow(list, 0);
             EXPECT_FALSE(Enabled(f, "Macro_Item_Up"));
-            Click(rig, f, "Macro_Item_Up");
+            rig.ClickOn(f.Skin(), "Macro_Item_Up");
             EXPECT_EQ(Rows(f), codes);
             ClickRow(list, 1);
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Down"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Down"));
             const Words moved{kLeftDown, kLeftUp, kDelay20, kRightDown, kRightUp};
             EXPECT_EQ(Rows(f), moved);
             EXPECT_EQ(stored(), moved);
@@ -284,7 +223,7 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
                   Case{"20000 ms", Qt::Key_Return, 16383}, Case{"345", Qt::Key_Escape, 20}}) {
                 SCOPED_TRACE(c.typed);
                 ClickRow(list, 0);
-                ASSERT_TRUE(Click(rig, f, "Insert_Delay"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "Insert_Delay"));
                 ASSERT_TRUE(f.DelayEdit()->isVisible());
                 EXPECT_EQ(f.DelayEdit()->text(), "20 ms");
                 EXPECT_FALSE(list->isEnabled());
@@ -295,7 +234,7 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
                 EXPECT_EQ(list->item(0)->text(), QStringLiteral("%1 ms").arg(c.ms));
                 EXPECT_EQ(stored().front(), DelayWord(c.ms));
                 ClickRow(list, 0);
-                ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Delete"));
                 EXPECT_EQ(Rows(f), moved);
             }
 
@@ -312,7 +251,7 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
                                list->visualItemRect(list->item(2)).center());
             ASSERT_TRUE(f.DelayEdit()->isVisible());
             rig.input.foreground = false;
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Up"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Up"));
             rig.input.foreground = true;
             EXPECT_FALSE(f.DelayEdit()->isVisible());
             const Words up{kLeftDown, kDelay20, kLeftUp, kRightDown, kRightUp};
@@ -320,7 +259,7 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             QTest::keyClick(list, Qt::Key_Return);
             EXPECT_EQ(Rows(f), up);
             ClickRow(list, 1);
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Down"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Down"));
             EXPECT_EQ(Rows(f), moved);
 
             // "INSERT DELAY AFTER" from the row menu of a right-clicked row.
@@ -335,17 +274,17 @@ TEST(MacroManager, RowsMoveDeleteAndTakeDelays) {
             // Deleting selected rows; the first removed position becomes current.
             ClickRow(list, 1);
             ClickRow(list, 3, Qt::ControlModifier);
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Delete"));
             EXPECT_EQ(Rows(f), (Words{kLeftDown, kLeftUp, kRightDown, kRightUp}));
             EXPECT_EQ(list->currentRow(), 1);
             EXPECT_EQ(stored(), Rows(f));
 
             // Deleting all rows asks first.
             rig.AnswerMessage("Cancel");
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete_All"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Delete_All"));
             EXPECT_EQ(list->count(), 4);
             rig.AnswerMessage("Ok");
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete_All"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Delete_All"));
             EXPECT_EQ(list->count(), 0);
             EXPECT_EQ(f.Store().Macro(0).EventCount(), 0);
             EXPECT_FALSE(Enabled(f, "Macro_Item_Delete_All"));
@@ -360,7 +299,7 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
     macros.emplace_back("Full", Words(kMaxCodeRows, kDelay20));
     for (int i = 1; i < kMacroStoreCapacity; ++i)
         macros.emplace_back(QStringLiteral("M%1").arg(i), Words{kLeftDown, kLeftUp});
-    Seed(rig, macros);
+    rig.SeedMacros(macros);
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
@@ -393,11 +332,11 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
                               list->visualItemRect(list->item(kMaxCodeRows - 1)).center());
             EXPECT_EQ(shown, (QStringList{"EditDelay", "Delete"}));
             // One row less: the delay items come back.
-            ASSERT_TRUE(Click(rig, f, "Macro_Item_Delete"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Delete"));
             EXPECT_TRUE(Enabled(f, "Insert_Delay"));
             // One macro less: new and import come back.
             rig.AnswerMessage("Ok");
-            ASSERT_TRUE(Click(rig, f, "BUTTON_Delete"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Delete"));
             EXPECT_TRUE(Enabled(f, "BUTTON_New"));
             EXPECT_TRUE(Enabled(f, "BUTTON_ImportMacro"));
         },
@@ -407,7 +346,7 @@ TEST(MacroManager, FullMacrosAndAFullStoreOfferNoMore) {
 TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Jump", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Jump", {kLeftDown, kLeftUp}}});
     const auto write = [&rig](const QString& name, MacroFileImage image) {
         const QString path = rig.dir.filePath(name);
         QFile file(path);
@@ -428,12 +367,12 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
         [&](TFormSetup& f) {
             const MacroStoreImage before = f.Store().Image();
             for (int refused = 0; refused < 2; ++refused) {
-                ASSERT_TRUE(Click(rig, f, "BUTTON_ImportMacro"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
                 EXPECT_EQ(f.Store().Image(), before);
                 EXPECT_EQ(Names(f), QStringList{"Jump"});
                 EXPECT_FALSE(FormHint().MessageSkin);
             }
-            ASSERT_TRUE(Click(rig, f, "BUTTON_ImportMacro"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
             EXPECT_EQ(f.SelectedRow(), 1);
             EXPECT_EQ(Rows(f), (Words{kRightDown, kDelay20, kRightUp}));
@@ -444,35 +383,35 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
             // imported macro, not saved yet, is gone from the window.
             ASSERT_TRUE(Enabled(f, "BUTTON_ExportMacro"));
             rig.dialogs->whileOpen = [&f] { f.RefreshMacroWindow(true); };
-            ASSERT_TRUE(Click(rig, f, "BUTTON_ExportMacro"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ExportMacro"));
             EXPECT_EQ(rig.dialogs->lastFileName, "Run");
         },
         "Cancel"));
-    const MacroFileCheck out = CheckMacroFileAt(rig.dir.filePath("out.macro"));
-    ASSERT_TRUE(out.ok) << out.reason.toStdString();
-    EXPECT_EQ(MacroNameOf(out.record), "Run");
-    EXPECT_EQ(StoredWords(out.record), (Words{kRightDown, kDelay20, kRightUp}));
+    const Result<KeyRecord> out = CheckMacroFileAt(rig.dir.filePath("out.macro"));
+    ASSERT_TRUE(out.IsOk()) << out.Err().Reason();
+    EXPECT_EQ(MacroNameOf(out.Value()), "Run");
+    EXPECT_EQ(StoredWords(out.Value()), (Words{kRightDown, kDelay20, kRightUp}));
 }
 
 TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     const Words codes{kLeftDown, kDelay20, kLeftUp};
-    Seed(rig, {{"Jump", {kRightDown, kRightUp}}, {"Fire", codes}});
+    rig.SeedMacros({{"Jump", {kRightDown, kRightUp}}, {"Fire", codes}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             // The macro chosen from the menu at "Macro_Select".
             rig.PickMenuItem(1);
-            ASSERT_TRUE(Click(rig, f, "Macro_Select"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Select"));
             EXPECT_EQ(f.SelectedRow(), 1);
             ASSERT_EQ(Rows(f), codes);
             // The loop setting belongs to the key: choosing another macro keeps it.
-            ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes_Until_Release"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_LoopTimes_Until_Release"));
             ClickRow(f.MacroListBox(), 0);
             ClickRow(f.MacroListBox(), 1);
             EXPECT_TRUE(f.Skin()->IsButtonChecked("BUTTON_LoopTimes_Until_Release"));
-            ASSERT_TRUE(Click(rig, f, "BUTTON_LoopTimes"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_LoopTimes"));
             f.NumberEdit("CenterEditRepeat")->setText("3");
         },
         "Ok"));

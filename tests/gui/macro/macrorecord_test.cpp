@@ -13,7 +13,7 @@ using namespace test;
 TEST(MacroRecording, KeysBecomeRowsThatReplaceTheMacro) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Jump", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Jump", {kLeftDown, kLeftUp}}});
 
     struct Case {
         const char* name;
@@ -58,13 +58,13 @@ TEST(MacroRecording, KeysBecomeRowsThatReplaceTheMacro) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
                 MainDelays(rig, f, c.delayButton, c.fixedDelay);
-                ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
                 ASSERT_TRUE(f.Recording());
                 EXPECT_TRUE(f.HookWanted());
                 EXPECT_EQ(f.CodeListBox()->count(), 0);  // the old content goes
                 EXPECT_FALSE(f.Skin()->IsButtonEnabled("Ok"));
                 Feed(f, c.events);
-                ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
                 EXPECT_FALSE(f.Recording());
                 EXPECT_FALSE(f.HookWanted());
                 EXPECT_TRUE(f.Skin()->IsButtonEnabled("Ok"));
@@ -85,7 +85,7 @@ TEST(MacroRecording, RowMenuRecordsAfterTheCurrentRowAndStopsAt125Rows) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     const Words five = {kLeftDown, kLeftUp, kRightDown, kRightUp, Delay(20)};
-    Seed(rig, {{"Five", five}, {"Empty", {}}});
+    rig.SeedMacros({{"Five", five}, {"Empty", {}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
@@ -102,7 +102,7 @@ TEST(MacroRecording, RowMenuRecordsAfterTheCurrentRowAndStopsAt125Rows) {
             Feed(f, {{kScanA, 0, 10}, {kScanA, kUp, 20}});
             EXPECT_EQ(f.CodeListBox()->currentRow(), 4);
             Feed(f, {{kScanB, 0, 30}, {kScanB, kUp, 40}});
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Record_Stop"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Record_Stop"));
             const Words inserted = {kLeftDown, kLeftUp, kRightDown, kADown,   kAUp,
                                     kBDown,    kBUp,    kRightUp,   Delay(20)};
             EXPECT_EQ(Rows(f), inserted);
@@ -114,7 +114,7 @@ TEST(MacroRecording, RowMenuRecordsAfterTheCurrentRowAndStopsAt125Rows) {
             // (Showing a macro with delay rows turned delays on again.)
             ClickRow(f.MacroListBox(), 1);
             MainDelays(rig, f, "BUTTON_Delay_OFF", "20");
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Record_Start"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Record_Start"));
             ASSERT_TRUE(f.Recording());
             std::uint32_t t = 0;
             for (int i = 0; i < 62; ++i) Feed(f, {{kScanA, 0, t++}, {kScanA, kUp, t++}});
@@ -134,32 +134,32 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     const Words original = {kLeftDown, kLeftUp, Delay(250), kRightDown, kRightUp};
-    Seed(rig, {{"Orig", original}});
+    rig.SeedMacros({{"Orig", original}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             ClickRow(f.MacroListBox(), 0);
             // The key's own settings, which the insert page's must not replace.
             MainDelays(rig, f, "BUTTON_Delay_OFF", "90");
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_LoopTimes_Until_Press"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_LoopTimes_Until_Press"));
             ClickRow(f.CodeListBox(), 1);
-            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
             TSkin* page = f.InsertSkin();
             ASSERT_NE(page, nullptr);
 
             // Two recordings on the insert page (record after, its own delay setting), then
             // Cancel: rows, current row and store are as before the page recorded.
             for (int round = 0; round < 2; ++round) {
-                ASSERT_TRUE(Click(rig, page, "BUTTON_Start_Record"));
+                ASSERT_TRUE(rig.ClickOn(page, "BUTTON_Start_Record"));
                 ASSERT_TRUE(f.Recording());
                 EXPECT_TRUE(f.InsertRecording());
                 Feed(f, {{kScanA, 0, 1000}, {kScanA, kUp, 1100}});
-                ASSERT_TRUE(Click(rig, page, "BUTTON_Start_Record"));
+                ASSERT_TRUE(rig.ClickOn(page, "BUTTON_Start_Record"));
                 EXPECT_FALSE(f.Recording());
             }
             EXPECT_EQ(Rows(f).size(), original.size() + 6);
             EXPECT_TRUE(page->IsButtonEnabled("Ok"));
-            ASSERT_TRUE(Click(rig, page, "Cancel"));
+            ASSERT_TRUE(rig.ClickOn(page, "Cancel"));
             EXPECT_FALSE(f.InsertRecording());
             EXPECT_EQ(Rows(f), original);
             EXPECT_EQ(StoredWords(f.Store().Macro(0)), original);
@@ -167,19 +167,19 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
             EXPECT_FALSE(f.Skin()->IsButtonChecked("Macro_Item_Insert"));
 
             // Cancel in the middle of a recording stops it and undoes it as well.
-            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
-            ASSERT_TRUE(Click(rig, page, "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(page, "BUTTON_Start_Record"));
             Feed(f, {{kScanB, 0, 5000}});
-            ASSERT_TRUE(Click(rig, page, "Cancel"));
+            ASSERT_TRUE(rig.ClickOn(page, "Cancel"));
             EXPECT_FALSE(f.Recording());
             EXPECT_FALSE(f.HookWanted());
             EXPECT_EQ(Rows(f), original);
 
             // Ok keeps the inserted rows; the key's own settings stay the key's.
-            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
-            ASSERT_TRUE(Click(rig, page, "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(page, "BUTTON_Start_Record"));
             Feed(f, {{kScanB, 0, 5000}, {kScanB, kUp, 5040}});
-            ASSERT_TRUE(Click(rig, page, "Ok"));
+            ASSERT_TRUE(rig.ClickOn(page, "Ok"));
             const Words kept = {kLeftDown, kLeftUp,    kBDown,     Delay(40),
                                 kBUp,      Delay(250), kRightDown, kRightUp};
             EXPECT_EQ(Rows(f), kept);
@@ -200,15 +200,15 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
 TEST(MacroRecording, ClosingDuringAnInsertRecordingLeavesTheNextOpeningWhole) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Orig", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Orig", {kLeftDown, kLeftUp}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             ClickRow(f.MacroListBox(), 0);
-            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
-            ASSERT_TRUE(Click(rig, f.InsertSkin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(f.InsertSkin(), "BUTTON_Start_Record"));
             Feed(f, {{kScanA, 0, 1000}, {kScanA, kUp, 1100}});
-            ASSERT_TRUE(Click(rig, f.InsertSkin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.InsertSkin(), "BUTTON_Start_Record"));
             EXPECT_TRUE(f.InsertRecording());
             EXPECT_FALSE(f.MacroListBox()->isEnabled());
         },
@@ -231,17 +231,17 @@ TEST(MacroRecording, ClosingDuringAnInsertRecordingLeavesTheNextOpeningWhole) {
 TEST(MacroRecording, InsertDelayPageAddsTheTypedDelay) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Two", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Two", {kLeftDown, kLeftUp}}});
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             ClickRow(f.MacroListBox(), 0);
             ClickRow(f.CodeListBox(), 0);
-            ASSERT_TRUE(Click(rig, f.Skin(), "Macro_Item_Insert"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
             TSkin* page = f.InsertSkin();
             ASSERT_NE(page, nullptr);
             rig.PickMenuItem(3);  // delay after
-            ASSERT_TRUE(Click(rig, page, "Insert Mode Select"));
+            ASSERT_TRUE(rig.ClickOn(page, "Insert Mode Select"));
             ASSERT_TRUE(WaitUntil([&] { return page->IsButtonEnabled("Ok"); }, 5000) ==
                         WaitResult::Done);
             QLineEdit* delay = f.NumberEdit("CenterEditInsertDelay");
@@ -249,7 +249,7 @@ TEST(MacroRecording, InsertDelayPageAddsTheTypedDelay) {
             EXPECT_TRUE(delay->isVisible());
             delay->selectAll();
             QTest::keyClicks(delay, "75");
-            ASSERT_TRUE(Click(rig, page, "Ok"));
+            ASSERT_TRUE(rig.ClickOn(page, "Ok"));
             EXPECT_EQ(Rows(f), (Words{kLeftDown, Delay(75), kLeftUp}));
             EXPECT_EQ(f.CodeListBox()->currentRow(), 1);
             EXPECT_EQ(StoredWords(f.Store().Macro(0)), (Words{kLeftDown, Delay(75), kLeftUp}));
@@ -268,7 +268,7 @@ TEST(MacroRecording, NeedsASelectedMacro) {
             ASSERT_LT(f.SelectedRow(), 0);
             rig.AnswerMessage("Ok", &hint);
             f.Skin()->SetButtonEnabled("BUTTON_Start_Record", true);
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
             EXPECT_FALSE(f.Recording());
             EXPECT_FALSE(f.HookWanted());
         },
@@ -281,7 +281,7 @@ TEST(MacroRecording, NeedsASelectedMacro) {
 TEST(MacroRecording, HookDoesNotOutliveTheDialogOrTheActivation) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Keys", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Keys", {kLeftDown, kLeftUp}}});
     TFormSetup* form = rig.form->SetupForm();
     // "Ok" is disabled while recording runs: the window closes by "Cancel" or "Exit".
     for (const char* close : {"Cancel", "Exit"}) {
@@ -291,7 +291,7 @@ TEST(MacroRecording, HookDoesNotOutliveTheDialogOrTheActivation) {
             [&](TFormSetup& f) {
                 ClickRow(f.MacroListBox(), 0);
                 MainDelays(rig, f, "BUTTON_Delay_ON", "20");
-                ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
                 Feed(f, {{kScanA, 0, 1000}});
                 Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
                 EXPECT_TRUE(f.HookWanted());  // wanted back with the activation

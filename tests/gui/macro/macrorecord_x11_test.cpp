@@ -1,9 +1,8 @@
-// Recording on a real X server (Xvfb, started here): the main window's keyboard hook is
-// installed while the macro manager records, keys typed by another client become rows, and the
+// Recording on a real X server (Xvfb, started by the test program): the main window's keyboard hook
+// is installed while the macro manager records, keys typed by another client become rows, and the
 // hook goes when recording stops, when the application is deactivated and when the window closes
 // in the middle of a recording.
 
-#include "../../support/xvfb.h"
 #include "common/wait.h"
 #include "recordkit.h"
 
@@ -41,7 +40,7 @@ TEST(MacroRecordingOnX, TypedKeysAreRecordedAndTheHookGoesWithTheRecording) {
     ASSERT_TRUE(typist.Ready());
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
-    Seed(rig, {{"Keys", {kLeftDown, kLeftUp}}});
+    rig.SeedMacros({{"Keys", {kLeftDown, kLeftUp}}});
     TFormSetup* form = rig.form->SetupForm();
     const auto hooked = [&rig] { return rig.form->KeyboardHookInstalled(); };
 
@@ -51,12 +50,12 @@ TEST(MacroRecordingOnX, TypedKeysAreRecordedAndTheHookGoesWithTheRecording) {
             ClickRow(f.MacroListBox(), 0);
             MainDelays(rig, f, "BUTTON_Delay_OFF", "20");
             EXPECT_FALSE(hooked());
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
             ASSERT_TRUE(hooked());
             typist.Type(XK_a);
             EXPECT_EQ(WaitUntil([&] { return f.CodeListBox()->count() >= 2; }, 5000),
                       WaitResult::Done);
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
             EXPECT_FALSE(hooked());
             EXPECT_EQ(Rows(f), (Words{kADown, kAUp}));
             // Typed after the stop: not recorded.
@@ -64,7 +63,7 @@ TEST(MacroRecordingOnX, TypedKeysAreRecordedAndTheHookGoesWithTheRecording) {
             SleepInEventLoop(200);
             EXPECT_EQ(Rows(f), (Words{kADown, kAUp}));
 
-            ASSERT_TRUE(Click(rig, f.Skin(), "BUTTON_Start_Record"));
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
             ASSERT_TRUE(hooked());
             Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
             EXPECT_FALSE(hooked());
@@ -78,15 +77,3 @@ TEST(MacroRecordingOnX, TypedKeysAreRecordedAndTheHookGoesWithTheRecording) {
 
 }  // namespace
 }  // namespace rv57
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    rv57::test::EnsureGuiApp();
-    return RUN_ALL_TESTS();
-}

@@ -27,10 +27,6 @@ namespace {
 using test::MainWindowRig;
 using Words = std::vector<std::uint16_t>;
 
-bool Click(MainWindowRig& rig, TFormSetup& f, const std::string& name) {
-    return MainWindowRig::ClickIn(*f.Skin(), *f.Skin()->ImageControl, name, &rig.input);
-}
-
 struct Row {
     QString text;
     std::uint16_t word;
@@ -93,7 +89,7 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
                                 // The chosen macro loads once the click's events have run.
                                 QCoreApplication::processEvents();
                                 ASSERT_EQ(f.SelectedRow(), 0);
-                                ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
+                                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
                                 ASSERT_TRUE(f.Recording());
                                 f.activateWindow();
                                 ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
@@ -116,15 +112,15 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
                                         return n >= keyRows;
                                     },
                                     20000);
-                                ASSERT_TRUE(Click(rig, f, "BUTTON_Start_Record"));
+                                ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_Start_Record"));
                                 EXPECT_FALSE(f.Recording());
                                 hookAfterStop = rig.form->KeyboardHookInstalled();
                                 recorded = Rows(f);
-                                Click(rig, f, "Ok");
+                                rig.ClickOn(f.Skin(), "Ok");
                             });
     MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
     TSkin& page = *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
-    MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
+    rig.ClickOn(page, "Macro Button1");
     ASSERT_TRUE(ran);
     EXPECT_TRUE(hookWhileRecording);
     EXPECT_FALSE(hookAfterStop);

@@ -37,50 +37,28 @@ struct KeyEvent {
     std::uint32_t time;
 };
 
-inline TSkin& AssignmentSkin(MainWindowRig& rig) {
-    return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
-}
-
-inline bool Click(MainWindowRig& rig, TSkin* skin, const std::string& name) {
-    return skin && MainWindowRig::ClickIn(*skin, *skin->ImageControl, name, &rig.input);
-}
-
 // Opens the macro manager on "Macro Button1", runs `steps` in it and closes it with
 // `closeWith` when it is still open; false when the window never opened.
 inline bool RunManager(MainWindowRig& rig, const std::function<void(TFormSetup&)>& steps,
                        const std::string& closeWith) {
     TFormSetup* form = rig.form->SetupForm();
     bool ran = false;
-    MainWindowRig::Whenever(
-        [form] { return form->Skin() && IsInModalLoop(form); },
-        [&rig, form, &steps, closeWith, &ran] {
-            ran = true;
-            steps(*form);
-            if (!form->Skin() || !IsInModalLoop(form)) return;
-            // A close button that cannot be pressed would leave the test
-            // waiting for the window forever.
-            if (!form->Skin()->IsButtonEnabled(closeWith) || !Click(rig, form->Skin(), closeWith)) {
-                ADD_FAILURE() << closeWith << " cannot close the window";
-                EndModalLoop(form, kModalCancel);
-            }
-        });
+    MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                            [&rig, form, &steps, closeWith, &ran] {
+                                ran = true;
+                                steps(*form);
+                                if (!form->Skin() || !IsInModalLoop(form)) return;
+                                // A close button that cannot be pressed would leave the test
+                                // waiting for the window forever.
+                                if (!form->Skin()->IsButtonEnabled(closeWith) ||
+                                    !rig.ClickOn(form->Skin(), closeWith)) {
+                                    ADD_FAILURE() << closeWith << " cannot close the window";
+                                    EndModalLoop(form, kModalCancel);
+                                }
+                            });
     MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
-    TSkin& page = AssignmentSkin(rig);
-    MainWindowRig::ClickIn(page, *page.ImageControl, "Macro Button1", &rig.input);
+    rig.ClickOn(rig.AssignmentPage(), "Macro Button1");
     return ran;
-}
-
-// Writes the store file the manager loads when it opens.
-inline void Seed(MainWindowRig& rig, const std::vector<std::pair<QString, Words>>& macros) {
-    MacroStore store(rig.configFolder);
-    store.LoadMacroStore(false);
-    for (const auto& [name, words] : macros) {
-        KeyRecord r;
-        r.SetAction(GetMacroTemplate());
-        r.SetEvents(std::span<const std::uint16_t>(words));
-        ASSERT_GE(store.AppendMacro(name, r), 0);
-    }
-    ASSERT_TRUE(store.SaveMacroStore());
 }
 
 inline Words Rows(const TFormSetup& f) {
@@ -96,8 +74,8 @@ inline Words StoredWords(const KeyRecord& r) {
     return out;
 }
 
-inline void ClickRow(QListWidget* list, int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+inline void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
                       list->visualItemRect(list->item(row)).center());
     QCoreApplication::processEvents();
 }
@@ -109,7 +87,7 @@ inline void Feed(TFormSetup& f, const std::vector<KeyEvent>& events) {
 // Picks a delay mode on the main page and types the fixed delay.
 inline void MainDelays(MainWindowRig& rig, TFormSetup& f, const char* button,
                        const QString& fixed) {
-    ASSERT_TRUE(Click(rig, f.Skin(), button));
+    ASSERT_TRUE(rig.ClickOn(f.Skin(), button));
     QLineEdit* edit = f.NumberEdit("CenterEditFixedDelay");
     ASSERT_NE(edit, nullptr);
     edit->selectAll();

@@ -18,17 +18,8 @@ namespace {
 
 using test::MainWindowRig;
 
-TSkin& AssignmentSkin(MainWindowRig& rig) {
-    return *dynamic_cast<TSkin*>(rig.Model()->Pages[2].get());
-}
-
-bool ClickPage(MainWindowRig& rig, const std::string& name) {
-    TSkin& s = AssignmentSkin(rig);
-    return MainWindowRig::ClickIn(s, *s.ImageControl, name, &rig.input);
-}
-
 QString Caption(MainWindowRig& rig, const char* name) {
-    const TSkinButton* b = AssignmentSkin(rig).FindButton(name);
+    const TSkinButton* b = rig.AssignmentPage().FindButton(name);
     return b ? b->Caption : QStringLiteral("<missing>");
 }
 
@@ -97,7 +88,7 @@ TEST(AssignmentPage, PickedFunctionsGoIntoTheShownProfileAndToTheKeyboard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         PickKeyFunction(c.item);
-        ASSERT_TRUE(ClickPage(rig, c.button));
+        ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), c.button));
         EXPECT_EQ(ShownAction(rig, c.key), Template(c.item));
         EXPECT_EQ(Caption(rig, c.button), rig.form->GetText(GetMenuItem(c.item).caption));
     }
@@ -113,7 +104,7 @@ TEST(AssignmentPage, PickedFunctionsGoIntoTheShownProfileAndToTheKeyboard) {
 
     // "Button off" is an item like the others.
     PickKeyFunction(MenuItemId::KeyDisabled);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button1"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button1"));
     EXPECT_EQ(ShownAction(rig, 0), Template(MenuItemId::KeyDisabled));
     EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kButtonOff));
 }
@@ -129,7 +120,7 @@ TEST(AssignmentPage, KeysWithoutRecordAndUnfinishedItemsChangeNothing) {
     bool opened = false;
     QSet<QString> visible;
     PickKeyFunction(MenuItemId::Copy, &opened, &visible);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button5"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button5"));
     EXPECT_TRUE(opened);
     for (const MenuItem& item : KeyFunctionMenu()) {
         const QString name = QString::fromLatin1(item.name.data(), item.name.size());
@@ -151,7 +142,7 @@ TEST(AssignmentPage, KeysWithoutRecordAndUnfinishedItemsChangeNothing) {
               MenuItemId::KeyboardRepeat, MenuItemId::MacroManagement}) {
             opened = false;
             PickKeyFunction(item, &opened);
-            ASSERT_TRUE(ClickPage(rig, "Macro Button1"));
+            ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button1"));
             EXPECT_TRUE(opened);
         }
     }
@@ -170,12 +161,12 @@ TEST(AssignmentPage, TextItemsStoreTheTextAndTheKeysSlot) {
     // An empty answer leaves the key as it was.
     dialogs.text = QString();
     PickKeyFunction(MenuItemId::AssignLaunch);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button2"));
     EXPECT_EQ(ShownAction(rig, 1), Template(MenuItemId::KeyDisabled));
 
     dialogs.text = QStringLiteral("/opt/tools/run me");
     PickKeyFunction(MenuItemId::AssignLaunch);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button2"));
     EXPECT_EQ(EventWordAt(m.Profile(-1)->KeyActionPart(1), 0), 0x3081);
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), dialogs.text);
     EXPECT_EQ(Caption(rig, "Macro Button2"), "run me");
@@ -183,7 +174,7 @@ TEST(AssignmentPage, TextItemsStoreTheTextAndTheKeysSlot) {
     // A text longer than the buffer is cut to its first 520 units.
     dialogs.text = QString(600, QLatin1Char('x'));
     PickKeyFunction(MenuItemId::AssignString);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button3"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button3"));
     EXPECT_EQ(EventWordAt(m.Profile(-1)->KeyActionPart(2), 0), 0x30C2);
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->SendString(2)), QString(520, QLatin1Char('x')));
     EXPECT_EQ(Caption(rig, "Macro Button3"), QString(520, QLatin1Char('x')));
@@ -225,13 +216,13 @@ TEST(AssignmentPage, GameModeAndItsOptionsGoLive) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     TClassDeviceRV57& m = *rig.Model();
-    TSkin& s = AssignmentSkin(rig);
+    TSkin& s = rig.AssignmentPage();
     const auto settings = [&] { return m.Profile(-1)->Span<ProfileRecord::Settings>(); };
     const auto shownOnKeyboard = [&](std::size_t i) { return rig.kbd->ShownSettings().bytes[i]; };
     EXPECT_TRUE(s.IsButtonChecked("G Mode Off"));
     EXPECT_TRUE(s.IsButtonChecked("G Mode Option Dis win"));
 
-    ASSERT_TRUE(ClickPage(rig, "G Mode On"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "G Mode On"));
     EXPECT_TRUE(s.IsButtonChecked("G Mode On"));
     EXPECT_FALSE(s.IsButtonChecked("G Mode Off"));
     EXPECT_EQ(settings()[0], 1);
@@ -248,26 +239,26 @@ TEST(AssignmentPage, GameModeAndItsOptionsGoLive) {
         SCOPED_TRACE(o.name);
         const std::uint8_t mask = static_cast<std::uint8_t>(1u << o.bit);
         const std::uint8_t others = settings()[1] & static_cast<std::uint8_t>(~mask);
-        ASSERT_TRUE(ClickPage(rig, o.name));
+        ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), o.name));
         EXPECT_TRUE(s.IsButtonChecked(o.name));
         EXPECT_EQ(settings()[1], others | mask);
         EXPECT_EQ(shownOnKeyboard(1), others | mask);
         const int writes = rig.kbd->AnsweredCount(0x05);
-        ASSERT_TRUE(ClickPage(rig, o.name));  // untick: only its own bit clears
+        ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), o.name));  // untick: only its own bit clears
         EXPECT_FALSE(s.IsButtonChecked(o.name));
         EXPECT_EQ(settings()[1], others);
         EXPECT_EQ(shownOnKeyboard(1), others);
         EXPECT_GT(rig.kbd->AnsweredCount(0x05), writes);
-        ASSERT_TRUE(ClickPage(rig, o.name));  // leave it on for the next one
+        ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), o.name));  // leave it on for the next one
     }
 
     // The Windows key option stays checked and changes nothing.
     const std::vector<std::uint8_t> was(settings().begin(), settings().end());
-    ASSERT_TRUE(ClickPage(rig, "G Mode Option Dis win"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "G Mode Option Dis win"));
     EXPECT_TRUE(s.IsButtonChecked("G Mode Option Dis win"));
     EXPECT_TRUE(std::ranges::equal(settings(), was));
 
-    ASSERT_TRUE(ClickPage(rig, "G Mode Off"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "G Mode Off"));
     EXPECT_EQ(settings()[0], 0);
     EXPECT_EQ(shownOnKeyboard(0), 0);
 }
@@ -276,7 +267,7 @@ TEST(AssignmentPage, LanguageChangeRelabelsPageAndMenu) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     PickKeyFunction(MenuItemId::Copy);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button1"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button1"));
     rig.form->ChangeLanguage(1);
     EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kCopy));
     EXPECT_EQ(Caption(rig, "G Mode Option Dis Alt_F4"), rig.form->GetText(text::kDisableAltF4));
@@ -299,8 +290,7 @@ TEST(AssignmentPage, TheTextEntryDialogGivesAndShowsTheProgramOrTextOfAKey) {
                                     shown = form->EditExeName()->text();
                                     form->EditExeName()->setText(text);
                                     QTest::keyClick(form->EditExeName(), Qt::Key_Return);
-                                    MainWindowRig::ClickIn(*form->Skin(), *form->Image(), button,
-                                                           &rig.input);
+                                    rig.ClickOn(form->Skin(), button);
                                 });
     };
 
@@ -308,13 +298,13 @@ TEST(AssignmentPage, TheTextEntryDialogGivesAndShowsTheProgramOrTextOfAKey) {
     const ProfileRecord before = *m.Profile(-1);
     answer(QStringLiteral("/opt/tools/cancelled"), "Cancel");
     PickKeyFunction(MenuItemId::AssignLaunch);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button2"));
     EXPECT_EQ(title, rig.form->GetText(GetMenuItem(MenuItemId::AssignLaunch).caption));
     EXPECT_TRUE(std::ranges::equal(m.Profile(-1)->span(), before.span()));
 
     answer(QStringLiteral("/opt/tools/game"), "Ok");
     PickKeyFunction(MenuItemId::AssignLaunch);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button2"));
     EXPECT_EQ(EventWordAt(m.Profile(-1)->KeyActionPart(1), 0), 0x3081);
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), QStringLiteral("/opt/tools/game"));
     EXPECT_EQ(Caption(rig, "Macro Button2"), "game");
@@ -322,17 +312,17 @@ TEST(AssignmentPage, TheTextEntryDialogGivesAndShowsTheProgramOrTextOfAKey) {
     // Opened again on the key, the dialog shows the key's program; a text key its text.
     answer(QStringLiteral("/opt/tools/ignored"), "Cancel");
     PickKeyFunction(MenuItemId::AssignLaunch);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button2"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button2"));
     EXPECT_EQ(shown, QStringLiteral("/opt/tools/game"));
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->ProgramPath(1)), QStringLiteral("/opt/tools/game"));
 
     answer(QStringLiteral("gg, well played"), "Ok");
     PickKeyFunction(MenuItemId::AssignString);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button3"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button3"));
     EXPECT_EQ(ReadUtf16Buffer(m.Profile(-1)->SendString(2)), QStringLiteral("gg, well played"));
     answer(QStringLiteral("ignored"), "Cancel");
     PickKeyFunction(MenuItemId::AssignString);
-    ASSERT_TRUE(ClickPage(rig, "Macro Button3"));
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button3"));
     EXPECT_EQ(shown, QStringLiteral("gg, well played"));
 }
 

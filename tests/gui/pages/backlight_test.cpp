@@ -44,12 +44,10 @@ struct BacklightRig {
         return std::uint8_t(emu::KeyboardKeyLedMap()[std::size_t(emu::KeyIndex(key))] - 1);
     }
 
-    bool Click(const std::string& name) {
-        return MainWindowRig::ClickIn(Skin(), *Skin().ImageControl, name, &rig.input);
-    }
+    bool Click(const std::string& name) { return rig.ClickOn(Skin(), name); }
     bool ClickKey(const std::string& name) {
         TSkin& s = Picture().Skin();
-        return MainWindowRig::ClickIn(s, *s.ImageControl, name, &rig.input);
+        return rig.ClickOn(s, name);
     }
     // Opens a drop-down of the page and picks the item tagged `tag`.
     void Choose(const std::string& drop, int tag) {

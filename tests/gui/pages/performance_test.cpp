@@ -65,9 +65,7 @@ struct PerformanceRig {
     std::uint8_t Shown(std::size_t byte) {
         return Model().Profile(-1)->Span<ProfileRecord::Settings>()[byte];
     }
-    void Click(const char* name) {
-        ASSERT_TRUE(MainWindowRig::ClickIn(Page(), *Page().ImageControl, name, &rig.input)) << name;
-    }
+    void Click(const char* name) { ASSERT_TRUE(rig.ClickOn(Page(), name)) << name; }
     void SlideTo(const char* slider, double along) {
         test::ClickAt(rig, Page(), test::SliderPoint(Control(slider), along));
     }

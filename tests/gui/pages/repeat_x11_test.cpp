@@ -1,12 +1,11 @@
-// The desktop's keyboard repeat on a real X server (Xvfb, started here): values set through
-// XKB as the X server holds them, and the main window applying the keyboard profile's repeat
-// when the keyboard connects.
+// The desktop's keyboard repeat on a real X server (Xvfb, started by the test program): values set
+// through XKB as the X server holds them, and the main window applying the keyboard profile's
+// repeat when the keyboard connects.
 
 #include <gtest/gtest.h>
 
 #include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
-#include "../../support/xvfb.h"
 #include "common/savefile.h"
 #include "platform/keyboardrepeat.h"
 
@@ -115,17 +114,3 @@ TEST(KeyboardRepeatOnX, ConnectingAppliesTheActiveProfilesRepeat) {
 
 }  // namespace
 }  // namespace rv57
-
-// Starts an X server of its own, then runs the tests on Qt's X11 platform.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    rv57::test::XvfbServer server;
-    const QByteArray display = server.Start(1280, 1024);
-    if (display.isEmpty()) return 1;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The window sets the keyboard repeat of this X server, never the desktop's own settings of
-    // whoever runs the tests.
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    return RUN_ALL_TESTS();
-}

@@ -35,8 +35,9 @@ protected:
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", root.filePath("run").toLocal8Bit());
 
-        auto emulated = MakeEmulatedKeyboardBus({});
-        ASSERT_TRUE(emulated.has_value());
+        auto made = MakeEmulatedKeyboardBus({});
+        ASSERT_TRUE(made.IsOk());
+        EmulatedKeyboardBus* emulated = &made.Value();
         shell = std::make_unique<AppShell>(
             root.filePath("prog/rv57"), QStringList{"Emulate"}, std::move(emulated->bus), [] {
                 std::vector<std::unique_ptr<TClassDevice>> devices;

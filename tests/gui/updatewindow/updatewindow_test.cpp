@@ -53,13 +53,6 @@ bool InWindow(MainWindowRig& rig, const std::string& button,
     return ran && !w.isVisible();
 }
 
-bool ClickList(MainWindowRig& rig, TFormUpdate& w, const std::string& name) {
-    return MainWindowRig::ClickIn(*w.ListSkin(), *w.Image1, name, &rig.input);
-}
-bool ClickProgress(MainWindowRig& rig, TFormUpdate& w, const std::string& name) {
-    return MainWindowRig::ClickIn(*w.ProgressSkin(), *w.Image2, name, &rig.input);
-}
-
 // Runs the loop until the driver is idle and the state caption shows text `id`.
 bool WaitForState(MainWindowRig& rig, TFormUpdate& w, int id) {
     const QString want = rig.form->GetText(id);
@@ -141,12 +134,12 @@ TEST(UpdateWindow, UpdatesTheTickedKeyboardFromTheList) {
         EXPECT_FALSE(list.IsButtonEnabled("Download"));
         // Ticking the row enables "Update", unticking disables it again.
         for (bool tick : {true, false, true}) {
-            ASSERT_TRUE(ClickList(rig, w, "DeviceSel1"));
+            ASSERT_TRUE(rig.ClickOn(w.ListSkin(), "DeviceSel1"));
             EXPECT_EQ(list.IsButtonEnabled("Update"), tick);
         }
 
         RunWatch watch(rig, w);
-        ASSERT_TRUE(ClickList(rig, w, "Update"));
+        ASSERT_TRUE(rig.ClickOn(w.ListSkin(), "Update"));
         ASSERT_TRUE(WaitForState(rig, w, 230));  // "Firmware update is successful."
         EXPECT_TRUE(w.ProgressViewActive());
         EXPECT_TRUE(watch.sawDownload);
@@ -159,7 +152,7 @@ TEST(UpdateWindow, UpdatesTheTickedKeyboardFromTheList) {
                   progress.FindButton("ProgressBar")->ProgressMax);
         EXPECT_TRUE(progress.IsButtonEnabled("Close"));
         checked = true;
-        ClickProgress(rig, w, "Close");
+        rig.ClickOn(w.ProgressSkin(), "Close");
     }));
     EXPECT_TRUE(checked);
     EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
@@ -204,7 +197,7 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
         EXPECT_TRUE(s.IsButtonEnabled("Borwse"));
 
         // A cancelled dialog changes nothing.
-        ASSERT_TRUE(ClickProgress(rig, w, "Borwse"));
+        ASSERT_TRUE(rig.ClickOn(w.ProgressSkin(), "Borwse"));
         EXPECT_EQ(rig.dialogs->opened, 1);
         EXPECT_EQ(rig.dialogs->lastFilter,
                   "RV57 F/W file|Vamu-KB-QP4412C-\?\?\?\?\?\?-*.\?\?-\?\?\?\?-\?\?\?\?.HEX");
@@ -214,7 +207,7 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
             rig.dialogs->answers = {c.path};
             QString seen;
             rig.AnswerMessage("Ok", &seen);
-            ASSERT_TRUE(ClickProgress(rig, w, "Borwse")) << c.why;
+            ASSERT_TRUE(rig.ClickOn(w.ProgressSkin(), "Borwse")) << c.why;
             EXPECT_EQ(seen, errorText) << c.why;
             EXPECT_EQ(w.EditLocalFirmwareName->text(), c.path) << c.why;
             EXPECT_TRUE(s.IsButtonEnabled("Close")) << c.why;
@@ -227,14 +220,14 @@ TEST(UpdateWindow, RefusesBadFilesAndWritesAGoodOne) {
         QString question;
         rig.AnswerMessage("Ok", &question);
         RunWatch watch(rig, w);
-        ASSERT_TRUE(ClickProgress(rig, w, "Borwse"));
+        ASSERT_TRUE(rig.ClickOn(w.ProgressSkin(), "Borwse"));
         EXPECT_EQ(question, rig.form->GetText(text::kConfirmUpdate) +
                                 QStringLiteral("\n\n(FW: %1)").arg(FormatVersion(newVersion)));
         ASSERT_TRUE(WaitForState(rig, w, 230));
         EXPECT_TRUE(watch.sawDownload);
         EXPECT_FALSE(watch.closeEnabled);
         EXPECT_FALSE(watch.mainEnabled);
-        ClickProgress(rig, w, "Close");
+        rig.ClickOn(w.ProgressSkin(), "Close");
     }));
     EXPECT_EQ(rig.kbd->FirmwareVersion(), newVersion);
     ASSERT_TRUE(WaitUntil([&] { return rig.Model()->IsConnected(); }, 5000) == WaitResult::Done);
@@ -257,7 +250,7 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
             title = Caption(*f.MessageSkin, "Caption Title");
             EXPECT_EQ(w.EditLocalFirmwareName->text(),
                       QStringLiteral("RV57(V: %1)").arg(FormatVersion(kBuiltInVersion)));
-            MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, "Cancel", &rig.input);
+            rig.ClickOn(f.MessageSkin.get(), "Cancel");
         });
     ASSERT_TRUE(rig.Click("Update Button"));
     EXPECT_FALSE(w.isVisible());
@@ -272,8 +265,7 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
                                 [&] {
                                     rig.bus->UnplugAtTransfer(40);
                                     TFormHint& f = FormHint();
-                                    MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, "Ok",
-                                                           &rig.input);
+                                    rig.ClickOn(f.MessageSkin.get(), "Ok");
                                 });
         ASSERT_TRUE(WaitForState(rig, win, 225));  // "Data write failed!"
         // The window is usable again: it closes by its buttons.
@@ -282,7 +274,7 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
         EXPECT_TRUE(s.IsButtonEnabled("Exit"));
         EXPECT_FALSE(s.IsButtonEnabled("Borwse"));
         EXPECT_TRUE(rig.form->isEnabled());
-        ClickProgress(rig, win, "Close");
+        rig.ClickOn(win.ProgressSkin(), "Close");
     }));
     rig.bus->ClearFaults();
 
@@ -292,10 +284,10 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
     ASSERT_TRUE(WaitUntil([&] { return rig.shell->State().updateCount == 1; }, 5000) ==
                 WaitResult::Done);
     ASSERT_TRUE(InWindow(rig, "Update Tool", [&](TFormUpdate& win) {
-        ASSERT_TRUE(ClickList(rig, win, "DeviceSel1"));
-        ASSERT_TRUE(ClickList(rig, win, "Update"));
+        ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "DeviceSel1"));
+        ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "Update"));
         ASSERT_TRUE(WaitForState(rig, win, 230));
-        ClickProgress(rig, win, "Close");
+        rig.ClickOn(win.ProgressSkin(), "Close");
     }));
     EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
 }

@@ -34,7 +34,8 @@ struct ShellRun {
         qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toLocal8Bit());
         config = root.filePath(QStringLiteral("prog/config/"));
         if (lightSyncFile) WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile);
-        auto emulated = MakeEmulatedKeyboardBus({});
+        auto made = MakeEmulatedKeyboardBus({});
+        EmulatedKeyboardBus* emulated = &made.Value();  // no files asked for: it cannot fail
         shell = std::make_unique<AppShell>(
             root.filePath(QStringLiteral("prog/rv57")), QStringList{QStringLiteral("Emulate")},
             std::move(emulated->bus), [] {

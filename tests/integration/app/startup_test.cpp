@@ -62,8 +62,9 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
                               "ActiveProfile", std::to_string(kActive)));
 
     // The keyboard's settings fail their check: the connection writes the active profile back.
-    auto emulated = MakeEmulatedKeyboardBus({});
-    ASSERT_TRUE(emulated.has_value());
+    auto made = MakeEmulatedKeyboardBus({});
+    ASSERT_TRUE(made.IsOk());
+    EmulatedKeyboardBus* emulated = &made.Value();
     const std::shared_ptr<EmulatedRv57> keyboard = emulated->keyboard;
     keyboard->CorruptChecksum(emu::MemoryBlock::Settings);
 

@@ -1,5 +1,5 @@
 # Checks the files the desktop reads: the access rule for the keyboard's hidraw nodes and the
-# menu and login entries. SOURCE_DIR is the project.
+# menu and login entries. SOURCE_DIR is the project; WORK_DIR takes the rule as it is installed.
 
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 
@@ -17,18 +17,15 @@ string(TOLOWER "${CMAKE_MATCH_1}" product)
 if(NOT vendor OR NOT product)
     fail("the keyboard's ids are not found in src/keyboard/protocol.h")
 endif()
-# Only the node of the vendor interface is opened to the user: its number is model data.
-file(STRINGS ${SOURCE_DIR}/data/model/vendor-interface.txt interface REGEX "^[0-9A-Fa-f][0-9A-Fa-f]$")
-if(NOT interface MATCHES "^[0-9a-f][0-9a-f]$")
-    fail("data/model/vendor-interface.txt holds no interface number in two lower-case hex digits")
-endif()
 
 # The rule: numbered below 73 (where uaccess tags become access rights), one rule that matches
-# hidraw nodes of the keyboard's vendor and product only and tags them for the seat's user,
-# without opening the node to everyone (no MODE, GROUP or OWNER).
-file(GLOB rules RELATIVE ${SOURCE_DIR}/data/desktop ${SOURCE_DIR}/data/desktop/*.rules)
-if(NOT rules STREQUAL "70-rv57.rules")
-    fail("expected one rule file 70-rv57.rules, found: ${rules}")
+# hidraw nodes of the keyboard's vendor and product only, of those only the node that the checker
+# in the program folder finds to hold the vendor collection, and tags it for the seat's user
+# without opening the node to everyone (no MODE, GROUP or OWNER) or running anything else.
+file(GLOB rules RELATIVE ${SOURCE_DIR}/data/desktop ${SOURCE_DIR}/data/desktop/*.rules
+     ${SOURCE_DIR}/data/desktop/*.rules.in)
+if(NOT rules STREQUAL "70-rv57.rules.in")
+    fail("expected one rule file 70-rv57.rules.in, found: ${rules}")
 endif()
 string(REGEX MATCH "^[0-9]+" number "${rules}")
 if(NOT number LESS 73)
@@ -42,15 +39,16 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     math(EXPR rule_count "${rule_count} + 1")
+    # The checker is given the node's folder in sysfs: the sysfs mount and the device's path.
     foreach(key "SUBSYSTEM==\"hidraw\"" "KERNEL==\"hidraw\\*\"" "ATTRS{idVendor}==\"${vendor}\""
-                "ATTRS{idProduct}==\"${product}\"" "ATTRS{bInterfaceNumber}==\"${interface}\""
+                "ATTRS{idProduct}==\"${product}\"" "PROGRAM==\"@RV57_VENDOR_NODE@ %S%p\""
                 "TAG\\+=\"uaccess\"")
         if(NOT line MATCHES "(^|, *)${key}(,|$)")
             fail("the rule lacks ${key}: ${line}")
         endif()
     endforeach()
-    if(line MATCHES "MODE|GROUP|OWNER|RUN|PROGRAM")
-        fail("the rule does more than tag the node: ${line}")
+    if(line MATCHES "MODE|GROUP|OWNER|RUN|IMPORT|PROGRAM.*PROGRAM|bInterfaceNumber")
+        fail("the rule does more than test and tag the node: ${line}")
     endif()
     # Every key is KEY==value, KEY!=value, KEY+=value or KEY=value, separated by commas.
     string(REGEX REPLACE "[A-Za-z]+({[A-Za-z]+})?(==|!=|\\+=|=)\"[^\"]*\"" "K" shape "${line}")
@@ -65,8 +63,12 @@ find_program(UDEVADM udevadm PATHS /usr/bin /bin /sbin /usr/sbin)
 if(UDEVADM)
     execute_process(COMMAND ${UDEVADM} verify --help RESULT_VARIABLE has_verify OUTPUT_QUIET ERROR_QUIET)
     if(has_verify EQUAL 0)
-        execute_process(COMMAND ${UDEVADM} verify ${rule_file} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                        ERROR_VARIABLE err)
+        # As the package installs it.
+        set(RV57_VENDOR_NODE /usr/lib/rv57/rv57-vendor-node)
+        set(installed_rule ${WORK_DIR}/70-rv57.rules)
+        configure_file(${rule_file} ${installed_rule} @ONLY)
+        execute_process(COMMAND ${UDEVADM} verify ${installed_rule} RESULT_VARIABLE rc
+                        OUTPUT_VARIABLE out ERROR_VARIABLE err)
         if(NOT rc EQUAL 0)
             fail("udevadm verify ${rules}: ${out}${err}")
         endif()

@@ -62,8 +62,9 @@ public:
         services = std::make_unique<RecordingServices>(dir.path() + QStringLiteral("/skins/"),
                                                        dir.path() + QStringLiteral("/config/"));
         SetServices(services.get());
-        auto emulated = MakeEmulatedKeyboardBus({});
-        if (!emulated) std::abort();  // no files asked for: it cannot fail
+        auto made = MakeEmulatedKeyboardBus({});
+        if (made.IsError()) std::abort();  // no files asked for: it cannot fail
+        EmulatedKeyboardBus* emulated = &made.Value();
         kbd = keyboard ? std::move(keyboard) : emulated->keyboard;
         bus = emulated->bus.get();
         // Tests prepare the keyboard before it arrives, and its arrival is what they watch: it

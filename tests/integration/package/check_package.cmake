@@ -30,6 +30,7 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./usr/share/applications/rv57.desktop ./usr/share/icons/hicolor/48x48/apps/rv57.png
              ./usr/share/man/man1/rv57ctl.1.gz ./usr/share/doc/rv57/copyright
              ./etc/xdg/autostart/rv57.desktop ./usr/lib/rv57/rv57-access-helper
+             ./usr/lib/rv57/rv57-vendor-node
              ./usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy
              ./usr/share/dbus-1/interfaces/com.example.RV57.Manager1.xml
              ./usr/share/dbus-1/interfaces/com.example.RV57.Device1.xml
@@ -39,11 +40,18 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
         fail("the package lacks ${path}:\n${listing}")
     endif()
 endforeach()
-# The helper runs as root: root's, and no one else may change it. The polkit action names it.
-if(NOT listing MATCHES "-rwxr-xr-x root/root [^\n]* ./usr/lib/rv57/rv57-access-helper\n")
-    fail("the access helper is not root's 0755 file:\n${listing}")
-endif()
+# The helper and the node checker run as root: root's, and no one else may change them. The
+# polkit action names the helper; the rule names the checker.
+foreach(program rv57-access-helper rv57-vendor-node)
+    if(NOT listing MATCHES "-rwxr-xr-x root/root [^\n]* ./usr/lib/rv57/${program}\n")
+        fail("${program} is not root's 0755 file:\n${listing}")
+    endif()
+endforeach()
 run(dpkg-deb -x ${debs} ${WORK}/root)
+file(READ ${WORK}/root/usr/lib/udev/rules.d/70-rv57.rules rule)
+if(NOT rule MATCHES "PROGRAM==\"/usr/lib/rv57/rv57-vendor-node %S%p\"")
+    fail("the packaged rule does not run /usr/lib/rv57/rv57-vendor-node:\n${rule}")
+endif()
 file(READ ${WORK}/root/usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy policy)
 if(NOT policy MATCHES "<annotate key=\"org.freedesktop.policykit.exec.path\">/usr/lib/rv57/rv57-access-helper</annotate>"
    OR NOT policy MATCHES "<allow_active>auth_admin_keep</allow_active>")

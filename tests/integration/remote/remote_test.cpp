@@ -131,8 +131,8 @@ protected:
 
 emu::EmulatorState LoadState(const QString& path) {
     auto state = emu::LoadEmulatorState(path);
-    EXPECT_TRUE(state.has_value()) << path.toStdString();
-    return state.value_or(emu::EmulatorState{});
+    EXPECT_TRUE(state.IsOk()) << path.toStdString();
+    return state.ValueOr(emu::EmulatorState{});
 }
 
 SettingsBlock SettingsOf(const emu::EmulatorState& state) {

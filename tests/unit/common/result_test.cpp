@@ -38,6 +38,19 @@ TEST(Result, VoidResultsAndContext) {
     EXPECT_STREQ(ErrorKindName(ErrorKind::NoSpace), "no-space");
 }
 
+TEST(Result, AModulesOwnCodeTravelsWithTheErrorAndItsContext) {
+    enum class Rule { None, Size, Sum };
+    const Error plain(ErrorKind::Invalid, "bad");
+    EXPECT_EQ(plain.Code(), 0);
+    const Error coded = plain.WithCode(static_cast<int>(Rule::Sum));
+    EXPECT_EQ(static_cast<Rule>(coded.Code()), Rule::Sum);
+    EXPECT_EQ(coded.Kind(), ErrorKind::Invalid);
+    EXPECT_EQ(coded.Reason(), "bad");
+    const Error placed = coded.In("file.hex");
+    EXPECT_EQ(placed.Code(), coded.Code());
+    EXPECT_EQ(placed.Reason(), "file.hex: bad");
+}
+
 TEST(Result, MoveOnlyValuesAndNoImplicitBool) {
     Result<std::unique_ptr<int>> r = std::make_unique<int>(7);
     std::unique_ptr<int> p = std::move(r).Value();

@@ -224,7 +224,7 @@ TEST_F(DeviceTest, AReplyFollowedAtOnceByANotificationStillCounts) {
 TEST_F(DeviceTest, CommandDataLimitIsCheckedBeforeTouchingTheDevice) {
     ASSERT_EQ(PlugAndScan(), 1);
     std::vector<std::uint8_t> data(252, 1);
-    EXPECT_EQ(model.SendCommand(0x03, 0, data.data(), 252).Code(), StatusCode::Refused);
+    EXPECT_EQ(model.TrySendCommand(0x03, 0, data.data(), 252).Err().Kind(), ErrorKind::Refused);
     EXPECT_TRUE(HostTransfers().empty());
     EXPECT_FALSE(model.Busy);
     // 251 fits the buffer; the 64-byte output report carries what fits of it.
@@ -237,8 +237,8 @@ TEST_F(DeviceTest, UnplugDuringACommandEndsTheWaitAndTheNextRescanReleases) {
     device->silent = true;
     clock.Schedule(20, nullptr, [this] { bus->Unplug(slot); });
     const std::int64_t start = clock.NowNs();
-    const Status sent = model.SendCommand(0x01, 0, nullptr, 0);
-    EXPECT_EQ(sent.Code(), StatusCode::Unplugged) << sent.Message().toStdString();
+    const Result<void> sent = model.TrySendCommand(0x01, 0, nullptr, 0);
+    EXPECT_EQ(sent.Err().Kind(), ErrorKind::Unplugged) << sent.Err().Reason();
     EXPECT_EQ(ElapsedMs(start), 20);  // ended by the unplug, not by the reply time-out
     EXPECT_FALSE(model.Busy);
     EXPECT_EQ(model.Rescan(), -1);
@@ -265,9 +265,9 @@ TEST_F(DeviceTest, ALateReplyIsIgnoredByTheFinishedCommand) {
     ASSERT_EQ(PlugAndScan(), 1);
     bus->SetReplyDelay(TClassDevice::kReplyTimeoutMs + 300);
     const std::int64_t start = clock.NowNs();
-    const Status late = model.SendCommand(0x02, 0, nullptr, 0);
-    EXPECT_EQ(late.Code(), StatusCode::Timeout);
-    EXPECT_TRUE(late.Message().contains(QStringLiteral("0x02"))) << late.Message().toStdString();
+    const Result<void> late = model.TrySendCommand(0x02, 0, nullptr, 0);
+    EXPECT_EQ(late.Err().Kind(), ErrorKind::Timeout);
+    EXPECT_NE(late.Err().Reason().find("0x02"), std::string::npos) << late.Err().Reason();
     EXPECT_GE(ElapsedMs(start), TClassDevice::kReplyTimeoutMs);
     EXPECT_LT(ElapsedMs(start),
               TClassDevice::kReplyTimeoutMs + 300);  // the reply is still on its way
@@ -276,42 +276,38 @@ TEST_F(DeviceTest, ALateReplyIsIgnoredByTheFinishedCommand) {
     clock.AdvanceBy(400);  // the late reply arrives now, after the command gave up
     EXPECT_EQ(model.LastReplyCommand, 0x02);
     EXPECT_TRUE(model.SendCommand(0x04, 0, nullptr, 0));  // and does not confuse the next one
-    EXPECT_EQ(model.LastTransferError().Code(), StatusCode::Timeout);  // the last failure stays
 }
 
-// Every way a transfer fails answers with its own reason, and the model keeps the last one.
+// Every way a transfer fails answers with its own reason.
 TEST_F(DeviceTest, FailedTransfersSayWhy) {
     std::uint8_t buf[4] = {};
-    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::NotOpen);
-    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(model.TrySendCommand(0x05, 0, nullptr, 0).Err().Kind(), ErrorKind::NotOpen);
+    EXPECT_EQ(model.TryReadFeature(0x13, buf, 4).Err().Kind(), ErrorKind::NotOpen);
     ASSERT_EQ(PlugAndScan(), 1);
-    EXPECT_TRUE(model.LastTransferError());  // a new claim starts clean
 
     bus->FailTransfer(1);
-    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::WriteFailed);
+    EXPECT_EQ(model.TrySendCommand(0x05, 0, nullptr, 0).Err().Kind(), ErrorKind::WriteFailed);
     EXPECT_TRUE(device->outputs.empty());
     bus->FailTransfer(1);
-    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::ReadFailed);
+    EXPECT_EQ(model.TryReadFeature(0x13, buf, 4).Err().Kind(), ErrorKind::ReadFailed);
     bus->FailTransfer(1);
-    EXPECT_EQ(model.WriteFeature(0x13, buf, 4).Code(), StatusCode::WriteFailed);
+    EXPECT_EQ(model.TryWriteFeature(0x13, buf, 4).Err().Kind(), ErrorKind::WriteFailed);
     EXPECT_TRUE(model.ReadFeature(0x13, buf, 4));
     device->echoWrongId = true;
-    const Status echoed = model.ReadFeature(0x13, buf, 4);  // the echoed id must match
-    EXPECT_EQ(echoed.Code(), StatusCode::ReadFailed);
-    EXPECT_EQ(echoed.Message(), QStringLiteral("feature report 0x13 came back with id 0x12"));
-    EXPECT_EQ(model.LastTransferError().Message(), echoed.Message());
+    const Result<void> echoed = model.TryReadFeature(0x13, buf, 4);  // the echoed id must match
+    EXPECT_EQ(echoed.Err().Kind(), ErrorKind::ReadFailed);
+    EXPECT_EQ(echoed.Err().Reason(), "feature report 0x13 came back with id 0x12");
     device->echoWrongId = false;
 
     device->silent = true;
     SetApplicationEnding(true);  // closing while a command waits for its reply
-    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::Ending);
+    EXPECT_EQ(model.TrySendCommand(0x05, 0, nullptr, 0).Err().Kind(), ErrorKind::Ending);
     SetApplicationEnding(false);
     device->silent = false;
 
     bus->UnplugAtTransfer(1);
-    EXPECT_EQ(model.ReadFeature(0x13, buf, 4).Code(), StatusCode::Unplugged);
-    EXPECT_EQ(model.SendCommand(0x05, 0, nullptr, 0).Code(), StatusCode::Unplugged);
-    EXPECT_EQ(model.LastTransferError().Code(), StatusCode::Unplugged);
+    EXPECT_EQ(model.TryReadFeature(0x13, buf, 4).Err().Kind(), ErrorKind::Unplugged);
+    EXPECT_EQ(model.TrySendCommand(0x05, 0, nullptr, 0).Err().Kind(), ErrorKind::Unplugged);
 }
 
 TEST_F(DeviceTest, LargeFeatureReadsAndFeatureWrites) {
@@ -350,7 +346,7 @@ TEST_F(DeviceTest, UnsupportedFirmwareIsClaimedButNotSpokenTo) {
         EXPECT_FALSE(model.FirmwareSupported);
         EXPECT_TRUE(model.IsAvailable(false));  // still counts as present
         std::uint8_t buf[4];
-        EXPECT_EQ(model.SendCommand(0x01, 0, nullptr, 0).Code(), StatusCode::Refused);
+        EXPECT_EQ(model.TrySendCommand(0x01, 0, nullptr, 0).Err().Kind(), ErrorKind::Refused);
         EXPECT_FALSE(model.ReadFeature(0x13, buf, 4));
         EXPECT_FALSE(model.WriteFeature(0x13, buf, 4));
         EXPECT_TRUE(HostTransfers().empty());

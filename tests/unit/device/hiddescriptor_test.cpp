@@ -12,10 +12,9 @@ namespace {
 using test::Bytes;
 
 HidDescriptorInfo Parse(const Bytes& d) {
-    HidParseResult r = ParseReportDescriptor(d);
-    EXPECT_TRUE(r.info.has_value()) << r.error.toStdString();
-    EXPECT_TRUE(r.error.isEmpty());
-    return r.info.value_or(HidDescriptorInfo{});
+    Result<HidDescriptorInfo> r = ParseReportDescriptor(d);
+    EXPECT_TRUE(r.IsOk()) << (r.IsError() ? r.Err().Reason() : std::string());
+    return std::move(r).ValueOr(HidDescriptorInfo{});
 }
 
 struct Lengths {
@@ -290,9 +289,9 @@ TEST(HidDescriptor, MalformedDescriptorsAreRejected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const HidParseResult r = ParseReportDescriptor(c.d);
-        EXPECT_FALSE(r.info.has_value());
-        EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        const Result<HidDescriptorInfo> r = ParseReportDescriptor(c.d);
+        ASSERT_TRUE(r.IsError());
+        EXPECT_NE(r.Err().Reason().find(c.why), std::string::npos) << r.Err().Reason();
     }
 }
 

@@ -189,10 +189,10 @@ TEST(HidrawDevice, MissingNodeFailsCleanly) {
     EXPECT_FALSE(dev.IsOpen());
     std::uint8_t buf[8] = {0x10};
     std::size_t written = 99;
-    EXPECT_EQ(dev.Write(buf, written).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(dev.Write(buf, written).Err().Kind(), ErrorKind::NotOpen);
     EXPECT_EQ(written, 0u);
-    EXPECT_EQ(dev.SetFeature(buf).Code(), StatusCode::NotOpen);
-    EXPECT_EQ(dev.GetFeature(buf).Code(), StatusCode::NotOpen);
+    EXPECT_EQ(dev.SetFeature(buf).Err().Kind(), ErrorKind::NotOpen);
+    EXPECT_EQ(dev.GetFeature(buf).Err().Kind(), ErrorKind::NotOpen);
     dev.Close();
     EXPECT_FALSE(called);
 }
@@ -260,7 +260,7 @@ TEST_F(HidrawFifo, WriteSendsTheReportWholeWithItsIdByte) {
         const Bytes report = {descriptor == &test::kRv57 ? std::uint8_t{0x08} : std::uint8_t{0x00},
                               0x00, 0x22, 0x33};
         std::size_t written = 0;
-        EXPECT_TRUE(dev_->Write(report, written));
+        EXPECT_TRUE(dev_->Write(report, written).IsOk());
         EXPECT_EQ(written, 4u);
         // Read before the event loop runs, so that the device's own notifier cannot take them.
         std::uint8_t wire[16] = {};
@@ -277,8 +277,8 @@ TEST_F(HidrawFifo, FeatureIoctlOnANonHidNodeFails) {
     OpenDevice(test::kRv57);
     std::uint8_t buf[8] = {0x10};
     // Not a sign that the device is gone: the failure says which way it went.
-    EXPECT_EQ(dev_->GetFeature(buf).Code(), StatusCode::ReadFailed);
-    EXPECT_EQ(dev_->SetFeature(buf).Code(), StatusCode::WriteFailed);
+    EXPECT_EQ(dev_->GetFeature(buf).Err().Kind(), ErrorKind::ReadFailed);
+    EXPECT_EQ(dev_->SetFeature(buf).Err().Kind(), ErrorKind::WriteFailed);
     EXPECT_EQ(buf[0], 0x10);
     SleepInEventLoop(10);
     EXPECT_EQ(gone_, 0);

@@ -98,9 +98,9 @@ TEST_F(EmulatorTest, IdentityAndReleaseNumber) {
 
 TEST_F(EmulatorTest, DescriptorDeclaresEveryReportOnTheVendorPage) {
     const auto parsed = ParseReportDescriptor(kb.ReportDescriptor());
-    ASSERT_TRUE(parsed.info) << parsed.error.toStdString();
-    ASSERT_EQ(parsed.info->collections.size(), 1u);
-    const auto& c = parsed.info->collections[0];
+    ASSERT_TRUE(parsed.IsOk()) << parsed.Err().Reason();
+    ASSERT_EQ(parsed.Value().collections.size(), 1u);
+    const auto& c = parsed.Value().collections[0];
     EXPECT_EQ(c.usagePage, 0xFF19);
     EXPECT_EQ(c.usage, 0xFF19);
     EXPECT_EQ(c.inputReportLength, 64);

@@ -92,9 +92,9 @@ TEST_F(EmulatedSetupTest, PlugsAKeyboardLoadedFromItsStateWithTheGivenDescriptor
     const QByteArray descriptor("\x05\x0C\x09\x01\xA1\x01\xC0", 7);
     const QString descriptorFile = Write("d.bin", descriptor);
 
-    QString why;
-    auto made = MakeEmulatedKeyboardBus({state, descriptorFile}, &why);
-    ASSERT_TRUE(made) << why.toStdString();
+    auto result = MakeEmulatedKeyboardBus({state, descriptorFile});
+    ASSERT_TRUE(result.IsOk()) << result.Err().Reason();
+    EmulatedKeyboardBus* made = &result.Value();
     EXPECT_EQ(made->keyboard->State(), saved.State());
     EXPECT_EQ(made->keyboard->ReportDescriptor(), Bytes(descriptor.begin(), descriptor.end()));
     EXPECT_EQ(made->bus->PluggedCount(), 1);
@@ -103,9 +103,9 @@ TEST_F(EmulatedSetupTest, PlugsAKeyboardLoadedFromItsStateWithTheGivenDescriptor
               made->keyboard->ReportDescriptor());
 
     // A state file that does not exist yet is a new keyboard.
-    auto fresh = MakeEmulatedKeyboardBus({dir.filePath("none.state"), {}}, &why);
-    ASSERT_TRUE(fresh) << why.toStdString();
-    EXPECT_EQ(fresh->keyboard->Memory(), emu::KeyboardMemory::Factory());
+    auto fresh = MakeEmulatedKeyboardBus({dir.filePath("none.state"), {}});
+    ASSERT_TRUE(fresh.IsOk()) << fresh.Err().Reason();
+    EXPECT_EQ(fresh.Value().keyboard->Memory(), emu::KeyboardMemory::Factory());
 }
 
 TEST_F(EmulatedSetupTest, UnusableFilesAreRefusedWithAReason) {
@@ -121,9 +121,9 @@ TEST_F(EmulatedSetupTest, UnusableFilesAreRefusedWithAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.stateFile + c.descriptorFile).toStdString());
-        QString why;
-        EXPECT_FALSE(MakeEmulatedKeyboardBus(c, &why));
-        EXPECT_FALSE(why.isEmpty());
+        const auto made = MakeEmulatedKeyboardBus(c);
+        ASSERT_TRUE(made.IsError());
+        EXPECT_FALSE(made.Err().Reason().empty());
     }
 }
 

@@ -46,7 +46,7 @@ TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {
     for (const auto& rec : emu::DefaultUnlockSequence()) {
         std::vector<std::uint8_t> r(8, 0x06);
         std::copy(rec.begin(), rec.end(), r.begin() + 1);
-        ASSERT_TRUE(dev->SetFeature(r));
+        ASSERT_TRUE(dev->SetFeature(r).IsOk());
     }
     for (std::uint8_t cmd : {0x80, 0x84}) {
         emu::FirmwareFrame f;
@@ -56,7 +56,7 @@ TEST_F(OnBusTest, RepliesArriveThroughTheEventLoopAndRestartReenumerates) {
         std::uint8_t sum = 0;
         for (std::size_t i = 0; i < 134; ++i) sum = static_cast<std::uint8_t>(sum + f[i]);
         f[134] = sum;
-        ASSERT_TRUE(dev->SetFeature(f.span()));
+        ASSERT_TRUE(dev->SetFeature(f.span()).IsOk());
     }
     ASSERT_EQ(WaitUntil([&] { return gone; }, 2000), WaitResult::Done);
     ASSERT_EQ(WaitUntil([&] { return bus.Enumerate().size() == 1; }, 2000), WaitResult::Done);

@@ -35,8 +35,8 @@ TEST(EmulatorStateTest, SavedKeyboardComesBackAsItWas) {
     ASSERT_TRUE(kb.SaveState(Path(dir, "kb.state")));
 
     EmulatedRv57 again;
-    QString why;
-    ASSERT_TRUE(again.LoadState(Path(dir, "kb.state"), &why)) << why.toStdString();
+    const Result<void> loaded = again.LoadState(Path(dir, "kb.state"));
+    ASSERT_TRUE(loaded.IsOk()) << loaded.Err().Reason();
     EXPECT_EQ(again.FirmwareVersion(), 0x0042);
     EXPECT_EQ(again.Attributes().VersionNumber, 0x0042);
     EXPECT_TRUE(again.Memory() == kb.Memory());
@@ -96,18 +96,18 @@ TEST(EmulatorStateTest, BrokenFilesAreRefusedAndChangeNothing) {
         WriteRaw(path, c.bytes);
         EmulatedRv57 kb;
         const auto before = kb.State();
-        QString why;
-        EXPECT_FALSE(kb.LoadState(path, &why)) << c.name;
-        EXPECT_FALSE(why.isEmpty()) << c.name;
+        const Result<void> loaded = kb.LoadState(path);
+        EXPECT_TRUE(loaded.IsError()) << c.name;
+        EXPECT_FALSE(loaded.Err().Reason().empty()) << c.name;
         EXPECT_TRUE(kb.State() == before) << c.name;
     }
     EmulatedRv57 kb;
-    QString why;
-    EXPECT_FALSE(kb.LoadState(Path(dir, "missing"), &why));
-    EXPECT_FALSE(why.isEmpty());
+    const Result<void> missing = kb.LoadState(Path(dir, "missing"));
+    EXPECT_TRUE(missing.IsError());
+    EXPECT_FALSE(missing.Err().Reason().empty());
 
     WriteRaw(Path(dir, "good"), good);
-    EXPECT_TRUE(kb.LoadState(Path(dir, "good"), &why));
+    EXPECT_TRUE(kb.LoadState(Path(dir, "good")).IsOk());
     EXPECT_TRUE(kb.State() == source.State());
 }
 

@@ -65,9 +65,7 @@ protected:
                           return true;
                       }};
 
-    bool Handle(const Event& e, QString* why = nullptr) {
-        return bridge.HandleKernelEvent(e.span(), why);
-    }
+    Result<void> Handle(const Event& e) { return bridge.HandleKernelEvent(e.span()); }
 };
 
 TEST_F(UhidBridgeTest, CreatesTheKeyboardsIdentityWithADescriptorThatParsesAsItsOwn) {
@@ -91,15 +89,15 @@ TEST_F(UhidBridgeTest, CreatesTheKeyboardsIdentityWithADescriptorThatParsesAsIts
     // comes beside it, so the kernel makes an input device that carries the version.
     const auto own = ParseReportDescriptor(kb->ReportDescriptor());
     const auto presented = ParseReportDescriptor(descriptor);
-    ASSERT_TRUE(own.info && presented.info) << presented.error.toStdString();
-    ASSERT_EQ(presented.info->collections.size(), 2u);
-    const auto& vendor = presented.info->collections[0];
-    const auto& mine = own.info->collections[0];
+    ASSERT_TRUE(own.IsOk() && presented.IsOk());
+    ASSERT_EQ(presented.Value().collections.size(), 2u);
+    const auto& vendor = presented.Value().collections[0];
+    const auto& mine = own.Value().collections[0];
     EXPECT_EQ(vendor.usagePage, mine.usagePage);
     EXPECT_EQ(vendor.inputReportLength, mine.inputReportLength);
     EXPECT_EQ(vendor.outputReportLength, mine.outputReportLength);
     EXPECT_EQ(vendor.featureReportLength, mine.featureReportLength);
-    const auto& typing = presented.info->collections[1];
+    const auto& typing = presented.Value().collections[1];
     EXPECT_EQ(typing.usagePage, 0x01);
     EXPECT_EQ(typing.usage, 0x06);
     EXPECT_EQ(typing.inputReportLength, 9);
@@ -111,7 +109,7 @@ TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
     written.clear();
 
     // A command goes to the keyboard; its reply comes back as an input report.
-    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))));
+    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))).IsOk());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(TypeOf(written[0]), EventType::Input2);
     ASSERT_EQ(written[0].Get<uhid::input2::Size>(), 64);
@@ -134,7 +132,7 @@ TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
     std::uint32_t id = 100;
     for (const Get& g : gets) {
         written.clear();
-        ASSERT_TRUE(Handle(KernelGetReport(++id, g.number, g.rtype)));
+        ASSERT_TRUE(Handle(KernelGetReport(++id, g.number, g.rtype)).IsOk());
         ASSERT_EQ(written.size(), 1u);
         const Event& r = written[0];
         SCOPED_TRACE(g.number);
@@ -147,7 +145,7 @@ TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
         }
     }
     const auto settings = kb->ReadBlock(emu::MemoryBlock::Settings);
-    Handle(KernelGetReport(7, emu::kSettingsReport));
+    (void)Handle(KernelGetReport(7, emu::kSettingsReport));
     EXPECT_TRUE(std::equal(settings.begin(), settings.end(),
                            written.back().Span<uhid::getreply::Data>().begin() + 1));
 
@@ -155,9 +153,9 @@ TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
     std::vector<std::uint8_t> matrix(1 + 104, 0x11);
     matrix[0] = emu::kLiveMatrixReport;
     written.clear();
-    ASSERT_TRUE(Handle(KernelSetReport(55, matrix)));
-    ASSERT_TRUE(Handle(KernelSetReport(56, {0x7F, 1, 2})));
-    ASSERT_TRUE(Handle(KernelSetReport(57, matrix, 1)));  // output type: not a feature
+    ASSERT_TRUE(Handle(KernelSetReport(55, matrix)).IsOk());
+    ASSERT_TRUE(Handle(KernelSetReport(56, {0x7F, 1, 2})).IsOk());
+    ASSERT_TRUE(Handle(KernelSetReport(57, matrix, 1)).IsOk());  // output type: not a feature
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(TypeOf(written[0]), EventType::SetReportReply);
     EXPECT_EQ(written[0].Get<uhid::setreply::Id>(), 55u);
@@ -170,8 +168,8 @@ TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
     // Once unplugged the keyboard answers nothing, but every request still gets its reply.
     bridge.Unplug();
     written.clear();
-    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))));
-    ASSERT_TRUE(Handle(KernelGetReport(9, emu::kSettingsReport)));
+    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))).IsOk());
+    ASSERT_TRUE(Handle(KernelGetReport(9, emu::kSettingsReport)).IsOk());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].Get<uhid::getreply::Error>(), EIO);
 }
@@ -189,19 +187,18 @@ TEST_F(UhidBridgeTest, RefusesWhatTheKernelNeverSends) {
     Event unknown = KernelGetReport(1, 0);
     unknown.Set<uhid::Type>(0x12345678);
     for (const Event& e : {longOutput, longSet, badType, create, unknown}) {
-        QString why;
-        EXPECT_FALSE(Handle(e, &why));
-        EXPECT_FALSE(why.isEmpty());
+        const Result<void> handled = Handle(e);
+        ASSERT_TRUE(handled.IsError());
+        EXPECT_FALSE(handled.Err().Reason().empty());
     }
     const Event ok = KernelGetReport(1, emu::kSettingsReport);
-    QString why;
-    EXPECT_FALSE(bridge.HandleKernelEvent(std::span(ok.data(), 100), &why)) << "a short read";
+    EXPECT_TRUE(bridge.HandleKernelEvent(std::span(ok.data(), 100)).IsError()) << "a short read";
     EXPECT_TRUE(written.empty()) << "a refused event is never acted on";
     EXPECT_EQ(kb->AnsweredCount(0x01), 0);
 
     // A reply the kernel does not take is reported.
     refuse = true;
-    EXPECT_FALSE(Handle(ok, &why));
+    EXPECT_TRUE(Handle(ok).IsError());
 }
 
 TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersion) {
@@ -217,7 +214,7 @@ TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersio
     EXPECT_FALSE(bridge.Plugged());
     EXPECT_TRUE(bridge.Created());
     EXPECT_TRUE(written.empty());
-    ASSERT_TRUE(Handle(KernelGetReport(3, emu::kSettingsReport)));
+    ASSERT_TRUE(Handle(KernelGetReport(3, emu::kSettingsReport)).IsOk());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].Get<uhid::getreply::Error>(), EIO);
     written.clear();
@@ -237,7 +234,7 @@ TEST_F(UhidBridgeTest, RestartDestroysTheDeviceAndCreatesItAgainWithTheNewVersio
     EXPECT_EQ(bridge.Creations(), 2);
 
     // The keyboard answers through the new device.
-    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))));
+    ASSERT_TRUE(Handle(KernelOutput(test::CommandBytes(0x01))).IsOk());
     EXPECT_EQ(TypeOf(written.back()), EventType::Input2);
 
     // Ending during the restart destroys the device at once and cancels the return.

@@ -228,10 +228,10 @@ TEST_F(MacroStoreTest, ExportCarriesCodesButImportKeepsTheWindowsSettings) {
     ASSERT_EQ(bytes.size(), 302);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(src.data()), 300), bytes.left(300));
     const auto check = CheckMacroFileAt(out);
-    EXPECT_TRUE(check.ok) << check.reason.toStdString();
-    EXPECT_EQ(check.record, src);
-    EXPECT_FALSE(CheckMacroFileAt(dir.path() + "/missing.macro").ok);
-    EXPECT_FALSE(CheckMacroFileAt(dir.path()).ok);
+    ASSERT_TRUE(check.IsOk()) << check.Err().Reason();
+    EXPECT_EQ(check.Value(), src);
+    EXPECT_TRUE(CheckMacroFileAt(dir.path() + "/missing.macro").IsError());
+    EXPECT_TRUE(CheckMacroFileAt(dir.path()).IsError());
 
     // Into an empty store: the new macro gets a default head, not the exported one.
     QFile::remove(store.FilePath());
@@ -280,11 +280,16 @@ TEST_F(MacroStoreTest, BadMacroFilesAreIgnored) {
         EXPECT_EQ(store.ImportMacro(dialogs), -1);
         EXPECT_EQ(store.Image(), before);
         EXPECT_EQ(list.rows.size(), 1u);
-        EXPECT_FALSE(CheckMacroFile(bytes).ok);
-        EXPECT_FALSE(CheckMacroFile(bytes).reason.isEmpty());
+        ASSERT_TRUE(CheckMacroFile(bytes).IsError());
+        EXPECT_FALSE(CheckMacroFile(bytes).Err().Reason().empty());
     }
     dialogs.answer.clear();  // cancelled
     EXPECT_EQ(store.ImportMacro(dialogs), -1);
+}
+
+// Why a file was refused; empty when it was taken.
+QString Refusal(const Result<KeyRecord>& check) {
+    return check.IsError() ? QString::fromStdString(check.Err().Reason()) : QString();
 }
 
 TEST(MacroFile, ChecksAndItsReasons) {
@@ -292,16 +297,16 @@ TEST(MacroFile, ChecksAndItsReasons) {
     EXPECT_EQ(MakeMacroFile(zero).Get<MacroFileLayout::Sum>(), 0x9999);
     // A record of zeros is a valid file for the import, but holds no macro.
     auto img = MakeMacroFile(zero);
-    EXPECT_TRUE(CheckMacroFile(img.span(), false).ok);
-    EXPECT_TRUE(CheckMacroFile(img.span()).reason.contains("no macro"));
+    EXPECT_TRUE(CheckMacroFile(img.span(), false).IsOk());
+    EXPECT_TRUE(Refusal(CheckMacroFile(img.span())).contains("no macro"));
     KeyRecord many = MacroWith("X", {});
     many[49] = 126;
     img = MakeMacroFile(many);
-    EXPECT_TRUE(CheckMacroFile(img.span()).reason.contains("126"));
-    EXPECT_TRUE(CheckMacroFile(std::span<const std::uint8_t>(img.bytes).first(10))
-                    .reason.contains("10 bytes"));
+    EXPECT_TRUE(Refusal(CheckMacroFile(img.span())).contains("126"));
+    EXPECT_TRUE(Refusal(CheckMacroFile(std::span<const std::uint8_t>(img.bytes).first(10)))
+                    .contains("10 bytes"));
     img[0] ^= 1;
-    EXPECT_TRUE(CheckMacroFile(img.span()).reason.contains("checksum"));
+    EXPECT_TRUE(Refusal(CheckMacroFile(img.span())).contains("checksum"));
 }
 
 TEST_F(MacroStoreTest, KeyboardMacroTakesTheNameOfAStoredMacroWithTheSameCodes) {

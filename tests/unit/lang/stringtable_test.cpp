@@ -126,9 +126,9 @@ TEST(StringTableTest, ResourceFilesParseWithoutComplaint) {
     for (int i = 0; i < kStringTableCount; ++i) {
         QFile file(BuiltInTableResource(i));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << i;
-        const StringTableParse parsed = ParseStringTable(file.readAll());
-        EXPECT_TRUE(parsed.ok()) << i << ": " << parsed.error.toStdString();
-        EXPECT_EQ(parsed.rows.size(), std::size_t(kStringRowCount));
+        const Result<std::vector<QString>> parsed = ParseStringTable(file.readAll());
+        ASSERT_TRUE(parsed.IsOk()) << i << ": " << parsed.Err().Reason();
+        EXPECT_EQ(parsed.Value().size(), std::size_t(kStringRowCount));
     }
 }
 
@@ -139,12 +139,13 @@ TEST(StringTableTest, ParserReadsRowsEscapesAndLineEnds) {
         "\n"
         "1\n"
         "2 a\\nb\\tc\\\\d \xE4\xB8\xAD";  // no final line end
-    const StringTableParse parsed = ParseStringTable(text, 3);
-    ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
-    ASSERT_EQ(parsed.rows.size(), 3u);
-    EXPECT_EQ(parsed.rows[0], "first  line");
-    EXPECT_EQ(parsed.rows[1], "");
-    EXPECT_EQ(parsed.rows[2], QString::fromUtf8("a\nb\tc\\d 中"));
+    const Result<std::vector<QString>> parsed = ParseStringTable(text, 3);
+    ASSERT_TRUE(parsed.IsOk()) << parsed.Err().Reason();
+    const std::vector<QString>& rows = parsed.Value();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "first  line");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], QString::fromUtf8("a\nb\tc\\d 中"));
 }
 
 TEST(StringTableTest, ParserRejectsMalformedTables) {
@@ -168,10 +169,9 @@ TEST(StringTableTest, ParserRejectsMalformedTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StringTableParse parsed = ParseStringTable(c.text, 3);
-        EXPECT_FALSE(parsed.ok());
-        EXPECT_TRUE(parsed.rows.empty());
-        EXPECT_TRUE(parsed.error.contains(QLatin1String(c.where))) << parsed.error.toStdString();
+        const Result<std::vector<QString>> parsed = ParseStringTable(c.text, 3);
+        ASSERT_TRUE(parsed.IsError());
+        EXPECT_NE(parsed.Err().Reason().find(c.where), std::string::npos) << parsed.Err().Reason();
     }
 }
 

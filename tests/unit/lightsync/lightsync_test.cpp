@@ -90,12 +90,14 @@ TEST(LightSyncFile, LoadKeepsAGoodFileAndReplacesEveryBadOneByTheDefault) {
 }
 
 TEST(LightSyncFile, ParseSaysWhyAFileIsRefused) {
-    EXPECT_TRUE(ParseLightSyncFile(QByteArray(10, '\0')).error.contains("10 bytes"));
+    const Result<LightSyncData> shortFile = ParseLightSyncFile(QByteArray(10, '\0'));
+    ASSERT_TRUE(shortFile.IsError());
+    EXPECT_NE(shortFile.Err().Reason().find("10 bytes"), std::string::npos);
     QByteArray f = AsBytes(LightSyncFile::From(LightSyncData::Default()).span());
     f[48] = 0;
-    const LightSyncParse p = ParseLightSyncFile(f);
-    EXPECT_FALSE(p.data.has_value());
-    EXPECT_TRUE(p.error.contains("64f0"));
+    const Result<LightSyncData> p = ParseLightSyncFile(f);
+    ASSERT_TRUE(p.IsError());
+    EXPECT_NE(p.Err().Reason().find("64f0"), std::string::npos);
 }
 
 TEST(LightSyncFile, SaveNeedsTheFolderAndWritesTheSum) {

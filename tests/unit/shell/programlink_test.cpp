@@ -35,9 +35,12 @@ TEST(ProgramLink, TheExecLineOfTheDesktopEntryGroupNamesTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        const ProgramLink link = ProgramOfDesktopEntry(QByteArray(c.entry));
-        EXPECT_EQ(link.program, QString::fromUtf8(c.program));
-        EXPECT_EQ(link.error.isEmpty(), !link.program.isEmpty());
+        const Result<QString> link = ProgramOfDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(link.ValueOr({}), QString::fromUtf8(c.program));
+        EXPECT_EQ(link.IsOk(), !link.ValueOr({}).isEmpty());
+        if (link.IsError()) {
+            EXPECT_FALSE(link.Err().Reason().empty());
+        }
     }
 }
 
@@ -62,15 +65,18 @@ TEST(ProgramLink, TheDesktopEntrysCommandWithItsArgumentsAndFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        const DesktopCommand command = CommandOfDesktopEntry(QByteArray(c.entry));
+        const DesktopCommand command =
+            CommandOfDesktopEntry(QByteArray(c.entry)).ValueOr(DesktopCommand{});
         EXPECT_EQ(command.program, QString::fromUtf8(c.program));
         EXPECT_EQ(command.arguments, c.arguments);
-        EXPECT_EQ(command.error.isEmpty(), !command.program.isEmpty());
     }
-    EXPECT_EQ(CommandOfDesktopEntry("[Desktop Entry]\nExec=/opt/game/run\nPath=/opt/game\n").folder,
+    EXPECT_EQ(CommandOfDesktopEntry("[Desktop Entry]\nExec=/opt/game/run\nPath=/opt/game\n")
+                  .ValueOr(DesktopCommand{})
+                  .folder,
               QStringLiteral("/opt/game"));
     // A bare name is looked up on PATH.
-    const DesktopCommand sh = CommandOfDesktopEntry("[Desktop Entry]\nExec=sh -c \"exit 0\"\n");
+    const DesktopCommand sh =
+        CommandOfDesktopEntry("[Desktop Entry]\nExec=sh -c \"exit 0\"\n").ValueOr(DesktopCommand{});
     EXPECT_EQ(sh.program, QStandardPaths::findExecutable(QStringLiteral("sh")));
     EXPECT_EQ(sh.arguments, (QStringList{"-c", "exit 0"}));
 }
@@ -80,21 +86,24 @@ TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
     ASSERT_FALSE(self.isEmpty());
-    EXPECT_EQ(ResolveProgramLink(self).program, self);
+    EXPECT_EQ(ResolveProgramLink(self).ValueOr({}), self);
 
     const QString text = dir.filePath(QStringLiteral("notes.txt"));
     ASSERT_TRUE(WriteFileAtomic(text, QByteArray("text")));
-    EXPECT_TRUE(ResolveProgramLink(text).program.isEmpty());
-    EXPECT_TRUE(ResolveProgramLink(dir.path()).program.isEmpty());
-    const ProgramLink missing = ResolveProgramLink(dir.filePath(QStringLiteral("gone")));
-    EXPECT_TRUE(missing.error.contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(ResolveProgramLink(text).IsError());
+    EXPECT_TRUE(ResolveProgramLink(dir.path()).IsError());
+    const Result<QString> missing = ResolveProgramLink(dir.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(missing.IsError());
+    EXPECT_NE(missing.Err().Reason().find("does not exist"), std::string::npos);
 
     const QString entry = dir.filePath(QStringLiteral("game.desktop"));
     ASSERT_TRUE(
         WriteFileAtomic(entry, QStringLiteral("[Desktop Entry]\nExec=%1 %f\n").arg(self).toUtf8()));
-    EXPECT_EQ(ResolveProgramLink(entry).program, self);
+    EXPECT_EQ(ResolveProgramLink(entry).ValueOr({}), self);
     ASSERT_TRUE(WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")));
-    EXPECT_TRUE(ResolveProgramLink(entry).error.contains(QStringLiteral("/nonexistent/x")));
+    const Result<QString> gone = ResolveProgramLink(entry);
+    ASSERT_TRUE(gone.IsError());
+    EXPECT_NE(gone.Err().Reason().find("/nonexistent/x"), std::string::npos);
 }
 
 // A running game's process names its own program: links that could only ever name a shell, a
@@ -125,8 +134,8 @@ TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
         entry, QByteArray("[Desktop Entry]\nExec=sh -c \"cd /opt/game && ./game\"\n")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const ProgramLink link = ResolveProgramLink(c.path);
-        EXPECT_TRUE(link.program.isEmpty());
-        EXPECT_TRUE(link.error.contains(QLatin1String(c.reason))) << link.error.toStdString();
+        const Result<QString> link = ResolveProgramLink(c.path);
+        ASSERT_TRUE(link.IsError());
+        EXPECT_NE(link.Err().Reason().find(c.reason), std::string::npos) << link.Err().Reason();
     }
 }

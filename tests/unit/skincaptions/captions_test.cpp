@@ -24,9 +24,10 @@ QString SkinsFolder() {
     return QStringLiteral(RV57_PROGRAM_DIR "/skins/");
 }
 
-cap::Parse CaptionList() {
+rv57::Result<std::vector<cap::Window>> CaptionList() {
     QFile f(QStringLiteral(RV57_SOURCE_DIR "/data/skins/captions.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("cannot read the caption list")};
+    if (!f.open(QIODevice::ReadOnly))
+        return rv57::Error(rv57::ErrorKind::NotFound, "cannot read the caption list");
     return cap::ParseCaptionList(QString::fromUtf8(f.readAll()));
 }
 
@@ -42,10 +43,10 @@ QFont CaptionFont(const QString& face, const cap::Entry& e) {
 }
 
 TEST(SkinCaptions, ListCoversEveryWindowWithTexts) {
-    const cap::Parse list = CaptionList();
-    ASSERT_TRUE(list.ok()) << list.error.toStdString();
+    const auto list = CaptionList();
+    ASSERT_TRUE(list.IsOk()) << list.Err().Reason();
     std::set<QString> files;
-    for (const cap::Window& w : list.windows) {
+    for (const cap::Window& w : list.Value()) {
         EXPECT_FALSE(w.entries.empty()) << w.file.toStdString();
         files.insert(w.file);
     }
@@ -90,16 +91,16 @@ TEST(SkinCaptions, ListRejectsMalformedLines) {
         {"window a.ini\nOk | 0 12 80\n", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cap::ParseCaptionList(QString::fromUtf8(c.text)).ok(), c.ok) << c.text;
+        EXPECT_EQ(cap::ParseCaptionList(QString::fromUtf8(c.text)).IsOk(), c.ok) << c.text;
 }
 
 TEST(SkinCaptions, EveryCaptionFitsItsControlInEveryLanguage) {
     rv57::test::EnsureGuiApp();
-    const cap::Parse list = CaptionList();
-    ASSERT_TRUE(list.ok()) << list.error.toStdString();
+    const auto list = CaptionList();
+    ASSERT_TRUE(list.IsOk()) << list.Err().Reason();
     rv57::PlainAppServices services(SkinsFolder(), QString());
     rv57::SetServices(&services);
-    for (const cap::Window& w : list.windows) {
+    for (const cap::Window& w : list.Value()) {
         QWidget owner;
         const auto skin = rv57::TSkin::CreateSkin(SkinsFolder(), w.file, &owner, nullptr, 0, 0);
         ASSERT_TRUE(skin) << w.file.toStdString();

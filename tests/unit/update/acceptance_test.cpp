@@ -30,7 +30,16 @@ protected:
         EXPECT_TRUE(test::WriteText(path, text));
         return path;
     }
-    ImageCheck CheckFile(const QString& path) { return CheckFirmwareImage(model, image, {path}); }
+    Result<AcceptedImage> CheckFile(const QString& path) {
+        return CheckFirmwareImage(model, image, {path});
+    }
+    // The rule a refused check names; Accepted when it was accepted.
+    static ImageRule Rule(const Result<AcceptedImage>& r) {
+        return r.IsOk() ? ImageRule::Accepted : RuleOf(r.Err());
+    }
+    static std::string Reason(const Result<AcceptedImage>& r) {
+        return r.IsOk() ? std::string() : r.Err().Reason();
+    }
 
     QTemporaryDir dir;
     TClassDeviceRV57 model;
@@ -39,15 +48,15 @@ protected:
 };
 
 TEST_F(Acceptance, TheBuiltInImageAndItsFileAreAccepted) {
-    const ImageCheck own = CheckFirmwareImage(model, image, DeviceImageSource(model));
-    ASSERT_TRUE(own.ok()) << own.reason.toStdString();
-    EXPECT_EQ(own.version, 0x0006);
-    EXPECT_EQ(own.checksum, 0xDC71);
+    const Result<AcceptedImage> own = CheckFirmwareImage(model, image, DeviceImageSource(model));
+    ASSERT_TRUE(own.IsOk()) << Reason(own);
+    EXPECT_EQ(own.Value().version, 0x0006);
+    EXPECT_EQ(own.Value().checksum, 0xDC71);
     for (const char* name :
          {"Vamu-KB-QP4412C-190903-1.00-0006-DC71.hex", "Vamu-KB-QP4412C-190903-1.00-0006-DC71.HEX",
           "Vamu-KB-QP4412C-x-y.z-0006-dc71.hex"}) {
-        const ImageCheck c = CheckFile(File(QString::fromLatin1(name), builtInText));
-        EXPECT_TRUE(c.ok()) << name << ": " << c.reason.toStdString();
+        const Result<AcceptedImage> c = CheckFile(File(QString::fromLatin1(name), builtInText));
+        EXPECT_TRUE(c.IsOk()) << name << ": " << Reason(c);
     }
 }
 
@@ -76,34 +85,32 @@ TEST_F(Acceptance, EachRuleRefusesWithItsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImageCheck r = CheckFile(File(QString::fromLatin1(c.name), c.text));
-        EXPECT_EQ(r.rule, c.rule) << r.reason.toStdString();
-        EXPECT_TRUE(r.reason.contains(QLatin1String(c.reasonPart))) << r.reason.toStdString();
+        const Result<AcceptedImage> r = CheckFile(File(QString::fromLatin1(c.name), c.text));
+        EXPECT_EQ(Rule(r), c.rule) << Reason(r);
+        EXPECT_NE(Reason(r).find(c.reasonPart), std::string::npos) << Reason(r);
     }
-    EXPECT_EQ(CheckFile(dir.filePath("missing-0006-DC71.hex")).rule, ImageRule::Read);
-    EXPECT_EQ(CheckFile(QString()).rule, ImageRule::Extension);
+    EXPECT_EQ(Rule(CheckFile(dir.filePath("missing-0006-DC71.hex"))), ImageRule::Read);
+    EXPECT_EQ(Rule(CheckFile(QString())), ImageRule::Extension);
 }
 
 TEST_F(Acceptance, AFileWithoutThePrefixLoadsButIsRefused) {
     const QString path = File("firmware.hex", builtInText);
-    EXPECT_TRUE(LoadFirmwareImage(image, {path}));
+    EXPECT_TRUE(LoadFirmwareImage(image, {path}).IsOk());
     EXPECT_EQ(image.ImageSum(), 0xDC71);
-    const ImageCheck c = CheckFile(path);
-    EXPECT_EQ(c.rule, ImageRule::Name);
-    EXPECT_EQ(c.version, -1);
-    EXPECT_EQ(c.checksum, -1);
+    const Result<AcceptedImage> c = CheckFile(path);
+    EXPECT_EQ(Rule(c), ImageRule::Name);
 }
 
 TEST_F(Acceptance, DownloadedLinesAndHeldBytes) {
     model.FirmwareLines =
         QString::fromStdString(builtInText).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     model.UseDownloadedImage = true;
-    ImageCheck c = CheckFirmwareImage(model, image, DeviceImageSource(model));
-    EXPECT_TRUE(c.ok()) << c.reason.toStdString();
+    Result<AcceptedImage> c = CheckFirmwareImage(model, image, DeviceImageSource(model));
+    EXPECT_TRUE(c.IsOk()) << Reason(c);
     model.FirmwareLines.insert(2, QStringLiteral(":00000001FE"));
     c = CheckFirmwareImage(model, image, DeviceImageSource(model));
-    EXPECT_EQ(c.rule, ImageRule::Hex);
-    EXPECT_TRUE(c.reason.startsWith(QLatin1String("line 3:"))) << c.reason.toStdString();
+    EXPECT_EQ(Rule(c), ImageRule::Hex);
+    EXPECT_EQ(Reason(c).rfind("line 3:", 0), 0u) << Reason(c);
 
     // Bytes held in memory must be some but less than the whole 64 KB.
     const std::vector<std::uint8_t> bytes(kImageSize, 0);
@@ -111,7 +118,7 @@ TEST_F(Acceptance, DownloadedLinesAndHeldBytes) {
     for (std::uint32_t size : {0u, static_cast<std::uint32_t>(kImageSize)}) {
         c = CheckFirmwareImage(
             model, image, {QString::fromLatin1(kBuiltInFirmwareName), &none, bytes.data(), size});
-        EXPECT_EQ(c.rule, ImageRule::Size);
+        EXPECT_EQ(Rule(c), ImageRule::Size);
     }
 }
 

@@ -22,7 +22,7 @@ TEST(BuiltInImage, CarriesItsNamedSumAndAValidHeader) {
                        kBuiltInImageSize};
     QStringList noLines;
     source.lines = &noLines;  // bytes with lines: the bytes are loaded, as the update driver does
-    ASSERT_TRUE(LoadFirmwareImage(image, source));
+    ASSERT_TRUE(LoadFirmwareImage(image, source).IsOk());
     EXPECT_EQ(image.ImageSum(), 0xDC71);
     EXPECT_EQ(CheckImageContent(image, kPrefix, 0x0006), ContentError::None);
     EXPECT_EQ(image.EndAddress(), 0xEBFF);

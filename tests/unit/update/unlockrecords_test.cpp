@@ -37,12 +37,12 @@ TEST(UnlockRecords, DamagedTextIsRefusedWithItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString why;
-        EXPECT_FALSE(ParseUnlockRecords(c.text, &why).has_value());
-        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+        const Result<UnlockRecords> parsed = ParseUnlockRecords(c.text);
+        ASSERT_TRUE(parsed.IsError());
+        EXPECT_NE(parsed.Err().Reason().find(c.why), std::string::npos) << parsed.Err().Reason();
         EXPECT_FALSE(emu::ParseUnlockSequence(c.text).has_value());
     }
-    EXPECT_TRUE(ParseUnlockRecords("\n# nine\n" + line.repeated(9) + "\n").has_value());
+    EXPECT_TRUE(ParseUnlockRecords("\n# nine\n" + line.repeated(9) + "\n").IsOk());
 }
 
 }  // namespace
