@@ -1,0 +1,50 @@
+# rv57ctl's bash completion offers the commands rv57ctl --help lists, and the words of the
+# commands that take names. RV57CTL is the program, SCRIPT the completion.
+cmake_minimum_required(VERSION 3.20)
+
+function(fail)
+    message(FATAL_ERROR ${ARGN})
+endfunction()
+
+# The words the completion offers for the command line WORDS (the last one being completed).
+function(complete out)
+    list(JOIN ARGN "\" \"" quoted)
+    execute_process(
+        COMMAND bash -c "source '${SCRIPT}'; COMP_WORDS=(\"${quoted}\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _rv57ctl; printf '%s\\n' \"\${COMPREPLY[@]}\""
+        RESULT_VARIABLE rc OUTPUT_VARIABLE words ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        fail("completing ${ARGN}: ${rc} ${err}")
+
+    endif()
+    string(STRIP "${words}" words)
+    string(REPLACE "\n" ";" words "${words}")
+    set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND ${RV57CTL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE help)
+string(REGEX REPLACE "^.*\ncommands:\n" "" listing "${help}")
+string(REPLACE "\n" ";" listing "${listing}")
+complete(offered rv57ctl "")
+foreach(line IN LISTS listing)
+    if(line MATCHES "^  ([a-z]+)")
+        if(NOT CMAKE_MATCH_1 IN_LIST offered)
+            fail("the completion does not offer the command ${CMAKE_MATCH_1} (offers: ${offered})")
+        endif()
+    endif()
+endforeach()
+
+foreach(case
+        "rv57ctl;--json;profile;activate;|0;1;2;3;4"
+        "rv57ctl;light;effect;br|breathe"
+        "rv57ctl;light;effect;breathe;--colour;p|purple"
+        "rv57ctl;--config;/tmp;profile;l|list"
+        "rv57ctl;--js|--json")
+    string(REPLACE "|" ";" parts "${case}")
+    list(POP_BACK parts)
+    string(REGEX REPLACE "^.*\\|" "" expected "${case}")
+    string(REGEX REPLACE "\\|.*$" "" words "${case}")
+    complete(got ${words})
+    if(NOT got STREQUAL expected)
+        fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
+    endif()
+endforeach()
