@@ -6,14 +6,15 @@ function(fail)
     message(FATAL_ERROR ${ARGN})
 endfunction()
 
-# The words the completion offers for the command line WORDS (the last one being completed).
-function(complete out)
-    list(JOIN ARGN "\" \"" quoted)
+# The words the completion offers for the command line `words` (a list, the last one being
+# completed).
+function(complete out words)
+    list(JOIN words "\" \"" quoted)
     execute_process(
         COMMAND bash -c "source '${SCRIPT}'; COMP_WORDS=(\"${quoted}\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _rv57ctl; printf '%s\\n' \"\${COMPREPLY[@]}\""
         RESULT_VARIABLE rc OUTPUT_VARIABLE words ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
-        fail("completing ${ARGN}: ${rc} ${err}")
+        fail("completing ${words}: ${rc} ${err}")
 
     endif()
     string(STRIP "${words}" words)
@@ -24,7 +25,7 @@ endfunction()
 execute_process(COMMAND ${RV57CTL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE help)
 string(REGEX REPLACE "^.*\ncommands:\n" "" listing "${help}")
 string(REPLACE "\n" ";" listing "${listing}")
-complete(offered rv57ctl "")
+complete(offered "rv57ctl;")
 foreach(line IN LISTS listing)
     if(line MATCHES "^  ([a-z]+)")
         if(NOT CMAKE_MATCH_1 IN_LIST offered)
@@ -33,17 +34,18 @@ foreach(line IN LISTS listing)
     endif()
 endforeach()
 
+# Each case: the words, the last one being completed, then what is offered (commas for list
+# separators).
 foreach(case
-        "rv57ctl;--json;profile;activate;|0;1;2;3;4"
-        "rv57ctl;light;effect;br|breathe"
-        "rv57ctl;light;effect;breathe;--colour;p|purple"
-        "rv57ctl;--config;/tmp;profile;l|list"
-        "rv57ctl;--js|--json")
-    string(REPLACE "|" ";" parts "${case}")
-    list(POP_BACK parts)
+        "rv57ctl,--json,profile,activate,|0,1,2,3,4"
+        "rv57ctl,light,effect,br|breathe"
+        "rv57ctl,light,effect,breathe,--colour,p|purple"
+        "rv57ctl,--config,/tmp,profile,l|list"
+        "rv57ctl,--js|--json")
+    string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")
-    complete(got ${words})
+    complete(got "${words}")
     if(NOT got STREQUAL expected)
         fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
     endif()
