@@ -21,6 +21,16 @@ using namespace rv57;
 
 namespace {
 
+// Collects the device signals a client receives.
+class SignalLog : public QObject {
+    Q_OBJECT
+public:
+    std::vector<int> active, files;
+public Q_SLOTS:
+    void ActiveProfileChanged(int profile) { active.push_back(profile); }
+    void ProfileFileChanged(int profile) { files.push_back(profile); }
+};
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,3 +118,29 @@ TEST_F(ServiceTest, ACallDuringASaveIsRefusedAsBusy) {
     EXPECT_FALSE(after.isError()) << after.error().message().toStdString();
     EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), wanted);
 }
+
+TEST_F(ServiceTest, SignalsFollowTheWindowAndTheBus) {
+    SignalLog log;
+    for (const char* name : {"ActiveProfileChanged", "ProfileFileChanged"})
+        ASSERT_TRUE(client.connect(
+            QLatin1String(remote::kServiceName), remote::DevicePath(0),
+            QLatin1String(remote::kDeviceInterface), QLatin1String(name), &log,
+            std::string_view(name) == "ActiveProfileChanged" ? SLOT(ActiveProfileChanged(int))
+                                                             : SLOT(ProfileFileChanged(int))));
+    // The user picks profile 4 and saves it in the window.
+    rig.form->SelectProfile(4, 0);
+    ASSERT_TRUE(rig.Click(mainskin::kApply));
+    EXPECT_EQ(WaitUntil([&] { return !log.active.empty(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(log.active, std::vector<int>{4});
+
+    // A script changes the active profile's effect: its file changes.
+    const int wanted = rig.kbd->Memory().settings.Get<emu::settings::Effect>() == 5 ? 6 : 5;
+    QDBusPendingCall effect = Send("SetLightEffect", {wanted, -1, -1, -1});
+    ASSERT_TRUE(Wait(effect));
+    ASSERT_FALSE(effect.isError()) << effect.error().message().toStdString();
+    EXPECT_EQ(WaitUntil([&] { return !log.files.empty(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(log.files, std::vector<int>{4});
+    EXPECT_EQ(log.active, std::vector<int>{4});
+}
+
+#include "service_test.moc"

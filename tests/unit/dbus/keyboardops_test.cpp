@@ -21,14 +21,21 @@ TEST(ScriptNames, EachEffectUsesWhatThePageLetsItUse) {
 
 TEST(ScriptNames, NamesAndNumbersAreTakenAndNothingElse) {
     const std::vector<std::pair<const char*, std::optional<int>>> effects{
-        {"breathe", 3}, {"BREATHE", 3}, {"zhongzhichengcheng", 17}, {"0", 0}, {"17", 17},
-        {"18", std::nullopt}, {"-1", std::nullopt}, {" 3", std::nullopt}, {"", std::nullopt},
+        {"breathe", 3},
+        {"BREATHE", 3},
+        {"zhongzhichengcheng", 17},
+        {"0", 0},
+        {"17", 17},
+        {"18", std::nullopt},
+        {"-1", std::nullopt},
+        {" 3", std::nullopt},
+        {"", std::nullopt},
         {"breath", std::nullopt}};
     for (const auto& [text, want] : effects)
         EXPECT_EQ(EffectByName(QString::fromLatin1(text)), want) << text;
     const std::vector<std::pair<const char*, std::optional<int>>> colours{
-        {"red", 0}, {"white", 7}, {"multicolour", 8}, {"8", 8}, {"9", std::nullopt},
-        {"grey", std::nullopt}};
+        {"red", 0}, {"white", 7},        {"multicolour", 8},
+        {"8", 8},   {"9", std::nullopt}, {"grey", std::nullopt}};
     for (const auto& [text, want] : colours)
         EXPECT_EQ(ColourByName(QString::fromLatin1(text)), want) << text;
 }
