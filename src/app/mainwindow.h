@@ -181,6 +181,9 @@ public:
     const TClassDevice* DeviceBeingUpdated() const override {
         return updateDriver_.DeviceBeingUpdated();
     }
+    const TClassDevice* DeviceUnderUpdate() const override {
+        return updateDriver_.DeviceUnderUpdate();
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

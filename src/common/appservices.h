@@ -66,6 +66,10 @@ public:
 
     // The device object whose firmware is being replaced now, or null.
     virtual const TClassDevice* DeviceBeingUpdated() const { return nullptr; }
+    // The device object a firmware update runs for, from the start of its download until the
+    // update has ended either way (its restart and return included), or null. It stays
+    // available meanwhile, so that the main window keeps it while it is off the bus.
+    virtual const TClassDevice* DeviceUnderUpdate() const { return DeviceBeingUpdated(); }
 
     // The main window's rectangle on the screen; dialogs and message boxes centre over it.
     virtual QRect MainWindowBounds() const { return {}; }

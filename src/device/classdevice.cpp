@@ -97,7 +97,8 @@ bool TClassDevice::DownloadRunning() const {
 }
 
 bool TClassDevice::IsAvailable(bool requireInitialised) const {
-    const bool updating = DownloadRunning();
+    const AppServices* s = Services();
+    const bool updating = DownloadRunning() || (s != nullptr && s->DeviceUnderUpdate() == this);
     if (!(updating || IsVirtual() || IsConnected())) return false;
     if (updating || !requireInitialised) return true;
     return Initialised;
@@ -271,8 +272,10 @@ int TClassDevice::Rescan() {
     }
     if (HidDevice != nullptr) return 0;
     if (controller_)
-        HidDevice = controller_->CheckOutByCallback(
-            [this](TJvHidDevice* d) { return MatchesHidDevice(d); });
+        HidDevice = controller_->CheckOutByCallback([this](TJvHidDevice* d) {
+            return (ClaimOnlyPort.isEmpty() || d->PortIdentity() == ClaimOnlyPort) &&
+                   MatchesHidDevice(d);
+        });
 
     int result = released ? -1 : 0;
     const bool connected = IsConnected();

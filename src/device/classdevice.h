@@ -69,6 +69,9 @@ public:
     const std::uint8_t* BuiltInImage = nullptr;
     std::uint32_t BuiltInImageSize = 0;
     bool UseDownloadedImage = false;
+    // Non-empty while a restarted keyboard is awaited: Rescan claims only the device on this
+    // port (another keyboard of the model plugged in meanwhile is not taken for it).
+    QString ClaimOnlyPort;
 
     // --- virtual operations, in their fixed order ---
     virtual void DeviceDetached() {}
