@@ -15,7 +15,7 @@ _rv57ctl() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
 
-    local commands="devices read sync apply profile light macro emulator firmware"
+    local commands="devices read sync apply profile light key macro emulator firmware"
     local effects="no-trace-of-snow drip constantly-bright breathe trial-of-light
         flow-by-direction colourful-clouds meteor peak-circuit starry running-away speed-passion
         hundreds-of-flowers dapeng-wings right-and-left digital-age thick-and-thin-hair
@@ -94,6 +94,16 @@ _rv57ctl() {
                 COMPREPLY=($(compgen -W "$effects" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "--colour --speed --brightness" -- "$cur"))
+            fi
+            ;;
+        key)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "M1 M2 M3" -- "$cur"))
+            elif ((n == 2)); then
+                COMPREPLY=($(compgen -W "button-off media" -- "$cur"))
+            elif ((n == 3)) && [[ ${words[at + 2]} == media ]]; then
+                COMPREPLY=($(compgen -W "media-center previous-track next-track play-pause stop
+                    mute volume-up volume-down" -- "$cur"))
             fi
             ;;
         apply)

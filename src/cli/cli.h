@@ -131,6 +131,6 @@ std::vector<CliCommand> DeviceCommands();    // devices
 std::vector<CliCommand> KeyboardCommands();  // read, sync, apply, profile, macro
 std::vector<CliCommand> EmulatorCommands();  // emulator poke
 std::vector<CliCommand> FirmwareCommands();  // firmware check, info, flash
-std::vector<CliCommand> LightCommands();     // light effect
+std::vector<CliCommand> LightCommands();     // light effect, key
 
 }  // namespace rv57

@@ -1,5 +1,5 @@
 // rv57ctl's commands that change the keyboard beside the running program: profile list and
-// activate, light effect. While the program offers its D-Bus service they run there (the
+// activate, light effect, key. While the program offers its D-Bus service they run there (the
 // window shows the change); otherwise rv57ctl connects to the keyboard itself. Both ways run
 // the same operations, so they print the same and end with the same codes.
 
@@ -184,6 +184,25 @@ int CmdLight(CliContext& ctx, const QStringList& argsIn) {
     }));
 }
 
+int CmdKey(CliContext& ctx, const QStringList& args) {
+    const QString usage = QStringLiteral("usage: key M1|M2|M3 FUNCTION (%1)")
+                              .arg(remote::KeyFunctionNames().join(QStringLiteral(", ")));
+    if (args.size() < 2) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    const auto key = remote::ProgrammableKeyByName(args.front());
+    const QString function = args.mid(1).join(QLatin1Char(' '));
+    if (!key || !remote::KeyFunctionByName(function)) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    if (ThroughProgram(ctx)) return Report(remote::CallAssignKey(*key, function));
+    return ReportOrQuiet(Directly<void>(ctx, [&](TClassDeviceRV57& model) {
+        return remote::AssignKey(model, *key, function, nullptr);
+    }));
+}
+
 }  // namespace
 
 int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args) {
@@ -192,7 +211,8 @@ int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args)
 
 std::vector<CliCommand> LightCommands() {
     return {
-        {"light", "effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]", CmdLight}};
+        {"light", "effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]", CmdLight},
+        {"key", "M1|M2|M3 button-off | media NAME", CmdKey}};
 }
 
 }  // namespace rv57

@@ -93,4 +93,8 @@ Result<void> CallSetLightEffect(const EffectChange& change) {
                         {change.effect, change.colour, change.speed, change.brightness});
 }
 
+Result<void> CallAssignKey(int key, const QString& function) {
+    return CallOnDevice("AssignKey", {key, function});
+}
+
 }  // namespace rv57::remote

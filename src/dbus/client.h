@@ -21,5 +21,6 @@ bool ServiceRunning();
 Result<std::vector<ProfileEntry>> CallListProfiles();
 Result<void> CallActivateProfile(int index);
 Result<void> CallSetLightEffect(const EffectChange& change);
+Result<void> CallAssignKey(int key, const QString& function);
 
 }  // namespace rv57::remote

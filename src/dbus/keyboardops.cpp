@@ -4,6 +4,7 @@
 
 #include "keyboard/profile.h"
 #include "keyboard/rv57device.h"
+#include "keyfunc/keyfunctions.h"
 
 namespace rv57::remote {
 
@@ -53,7 +54,67 @@ Result<void> Usable(const TClassDeviceRV57& model) {
     return Success();
 }
 
+struct NamedFunction {
+    const char* name;
+    MenuItemId item;
+};
+
+const std::vector<NamedFunction>& NamedFunctions() {
+    static const std::vector<NamedFunction> functions{
+        {"button-off", MenuItemId::KeyDisabled},
+        {"media media-center", MenuItemId::MediaCenter},
+        {"media previous-track", MenuItemId::PreviousTrack},
+        {"media next-track", MenuItemId::NextTrack},
+        {"media play-pause", MenuItemId::PlayPause},
+        {"media stop", MenuItemId::Stop},
+        {"media mute", MenuItemId::Mute},
+        {"media volume-up", MenuItemId::VolInc},
+        {"media volume-down", MenuItemId::VolDec},
+    };
+    return functions;
+}
+
 }  // namespace
+
+std::optional<int> KeyFunctionByName(const QString& function) {
+    const QString spelled = function.simplified().toLower();
+    for (const NamedFunction& f : NamedFunctions())
+        if (spelled == QLatin1String(f.name)) return static_cast<int>(f.item);
+    return std::nullopt;
+}
+
+QStringList KeyFunctionNames() {
+    QStringList names;
+    for (const NamedFunction& f : NamedFunctions()) names << QLatin1String(f.name);
+    return names;
+}
+
+std::optional<int> ProgrammableKeyByName(const QString& name) {
+    for (int k = 0; k < static_cast<int>(kDeviceKeyCount); ++k)
+        if (name.compare(QStringLiteral("M%1").arg(k + 1), Qt::CaseInsensitive) == 0) return k;
+    return std::nullopt;
+}
+
+Result<void> AssignKey(TClassDeviceRV57& model, int key, const QString& function,
+                       OperationHost* host) {
+    if (key < 0 || key >= static_cast<int>(kDeviceKeyCount))
+        return Error(ErrorKind::Invalid, "the key must be M1, M2 or M3");
+    const std::optional<int> item = KeyFunctionByName(function);
+    if (!item)
+        return Error(ErrorKind::Invalid,
+                     "unknown key function \"" + function.toStdString() + "\"; the functions are " +
+                         KeyFunctionNames().join(QStringLiteral(", ")).toStdString());
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    std::uint8_t* record = model.GetKeyAction(key, active);
+    if (record == nullptr) return Error(ErrorKind::Failed, "the key has no record");
+    // As the menu assigns a plain item: its template over the key's action.
+    if (!rv57::AssignKeyFunction(static_cast<MenuItemId>(*item),
+                                 ActionSpan(record + kKeyHeadSize, kKeyActionSize)))
+        return Error(ErrorKind::Failed, "the function could not be assigned");
+    Show(model, active, host);
+    return ApplyShown(model, host);
+}
 
 const std::vector<ScriptEffect>& ScriptEffects() {
     static const std::vector<ScriptEffect> effects{

@@ -5,6 +5,7 @@
 // own when the program is not running. Both check the same ranges and give the same reasons.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,17 @@ const std::vector<const char*>& ScriptColours();
 // A name of the table or its number; nothing otherwise.
 std::optional<int> EffectByName(const QString& text);
 std::optional<int> ColourByName(const QString& text);
+
+// The key functions a script may assign by name: "button-off" and "media NAME" (the key
+// function menu's multimedia items), each a plain item of the menu.
+std::optional<int> KeyFunctionByName(const QString& function);
+QStringList KeyFunctionNames();
+// The programmable keys by name: "M1" to "M3" (0 to 2).
+std::optional<int> ProgrammableKeyByName(const QString& name);
+// Gives key `key` (0 to 2) of the active profile the function a script names (as above), as
+// the key function menu would, and applies it.
+Result<void> AssignKey(TClassDeviceRV57& model, int key, const QString& function,
+                       OperationHost* host);
 
 inline constexpr int kMaxBrightness = 5;
 inline constexpr int kMaxSpeed = 5;

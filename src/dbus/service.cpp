@@ -77,6 +77,12 @@ void DeviceObject::SetLightEffect(int effect, int colour, int speed, int brightn
     Finish(remote::SetLightEffect(*model, {effect, colour, speed, brightness}, &service_.Host()));
 }
 
+void DeviceObject::AssignKey(int key, const QString& function) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(remote::AssignKey(*model, key, function, &service_.Host()));
+}
+
 // ---- the service ----
 
 RemoteService::RemoteService(ServiceHost& host) : host_(host) {

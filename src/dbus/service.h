@@ -64,6 +64,7 @@ public Q_SLOTS:
     QList<rv57::remote::ProfileInfo> ListProfiles();
     void ActivateProfile(int profile);
     void SetLightEffect(int effect, int colour, int speed, int brightness);
+    void AssignKey(int key, const QString& function);
 
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);

@@ -41,7 +41,8 @@ foreach(case
         "rv57ctl,light,effect,br|breathe"
         "rv57ctl,light,effect,breathe,--colour,p|purple"
         "rv57ctl,--config,/tmp,profile,l|list"
-        "rv57ctl,--js|--json")
+        "rv57ctl,--js|--json"
+        "rv57ctl,key,M2,media,play|play-pause")
     string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")

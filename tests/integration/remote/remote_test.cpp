@@ -165,6 +165,9 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"light", "effect", "trial-of-light", "--colour", "red"}, 1},
         {{"light", "effect", "sparkle"}, 2},
         {{"profile", "activate", "5"}, 2},
+        {{"key", "M2", "media", "play-pause"}, 0},
+        {{"key", "M4", "button-off"}, 2},
+        {{"key", "M1", "media", "louder"}, 2},
         {{"--json", "profile", "list"}, 0},
     };
     std::vector<CtlRun> beside;
@@ -196,6 +199,10 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     const ProfileParse file = ReadProfileFile(config + ProfileFileName(2));
     ASSERT_TRUE(file.record.has_value());
     EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(), s.span()));
+    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::DeviceKeys>(),
+                                   kept.memory.keys.span()));
+    const CtlRun shown = Direct({"profile", "show", config + ProfileFileName(2)});
+    EXPECT_TRUE(shown.out.contains("key 2: Play / pause\n")) << shown;
     EXPECT_EQ(ReadIniFile(config + "config_RV57.ini").Value("Setting", "ActiveProfile"), "2");
 
     // The same script without the program: the same answers, keyboard and files.
