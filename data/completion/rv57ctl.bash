@@ -15,11 +15,13 @@ _rv57ctl() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
 
-    local commands="devices read sync apply profile light key macro emulator firmware"
+    local commands="devices read sync apply profile light key rollover game-mode repeat macro
+        emulator firmware"
     local effects="no-trace-of-snow drip constantly-bright breathe trial-of-light
         flow-by-direction colourful-clouds meteor peak-circuit starry running-away speed-passion
         hundreds-of-flowers dapeng-wings right-and-left digital-age thick-and-thin-hair
         zhongzhichengcheng"
+    local sides="off streamer colourful-cycle all-light breathe"
     local colours="red orange yellow green cyan blue purple white multicolour"
     local profiles="0 1 2 3 4"
 
@@ -80,16 +82,22 @@ _rv57ctl() {
     case $command in
         profile)
             if ((n == 1)); then
-                COMPREPLY=($(compgen -W "list activate default check show" -- "$cur"))
-            elif ((n == 2)) && [[ $sub == activate || $sub == default ]]; then
+                COMPREPLY=($(compgen -W "list activate rename link export default check show" \
+                    -- "$cur"))
+            elif ((n == 2)) && [[ $sub == @(activate|default|rename|link|export) ]]; then
                 COMPREPLY=($(compgen -W "$profiles" -- "$cur"))
-            else
+            elif ((n == 3)) && [[ $sub == link ]]; then
+                COMPREPLY=($(compgen -W "--none" -- "$cur"))
+                [[ $cur != -* ]] && _rv57ctl_files
+            elif [[ $sub != rename ]]; then
                 _rv57ctl_files
             fi
             ;;
         light)
             if ((n == 1)); then
-                COMPREPLY=($(compgen -W "effect" -- "$cur"))
+                COMPREPLY=($(compgen -W "effect side" -- "$cur"))
+            elif ((n == 2)) && [[ $sub == side ]]; then
+                COMPREPLY=($(compgen -W "$sides" -- "$cur"))
             elif ((n == 2)); then
                 COMPREPLY=($(compgen -W "$effects" -- "$cur"))
             else
@@ -105,6 +113,24 @@ _rv57ctl() {
                 COMPREPLY=($(compgen -W "media-center previous-track next-track play-pause stop
                     mute volume-up volume-down" -- "$cur"))
             fi
+            ;;
+        rollover)
+            ((n == 1)) && COMPREPLY=($(compgen -W "16 full" -- "$cur"))
+            ;;
+        game-mode)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "on off" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "--no-shift-tab --no-alt-tab --no-alt-f4 --swap-wasd" \
+                    -- "$cur"))
+            fi
+            ;;
+        repeat)
+            case $prev in
+                --delay) COMPREPLY=($(compgen -W "0.25 0.5 0.75 1" -- "$cur")) ;;
+                --rate) ;;
+                *) COMPREPLY=($(compgen -W "--delay --rate" -- "$cur")) ;;
+            esac
             ;;
         apply)
             if [[ $cur == -* ]]; then

@@ -121,8 +121,10 @@ void PrintError(const QString& sentence, const Error& error);
 // printed, when there is no usable keyboard.
 bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work);
 
-// `profile list` and `profile activate N`: through the running program when it offers its
-// D-Bus service, on the keyboard itself otherwise.
+// `profile list`, `activate N`, `rename N NAME`, `link N TARGET|--none`, `export N FILE`:
+// through the running program when it offers its D-Bus service, on the keyboard itself
+// otherwise.
+bool IsLiveProfileCommand(const QString& sub);
 int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args);
 
 // The commands, by the part of the system they serve. The dispatch in main.cpp lists each
@@ -131,6 +133,6 @@ std::vector<CliCommand> DeviceCommands();    // devices
 std::vector<CliCommand> KeyboardCommands();  // read, sync, apply, profile, macro
 std::vector<CliCommand> EmulatorCommands();  // emulator poke
 std::vector<CliCommand> FirmwareCommands();  // firmware check, info, flash
-std::vector<CliCommand> LightCommands();     // light effect, key
+std::vector<CliCommand> LightCommands();     // light, key, rollover, game-mode, repeat
 
 }  // namespace rv57

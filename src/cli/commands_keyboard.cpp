@@ -341,14 +341,13 @@ int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     QStringList args = argsIn;
     if (args.isEmpty()) {
         PrintError(QStringLiteral(
-            "usage: profile default N FILE | profile check FILE | profile show FILE | profile "
-            "list | profile activate N"));
+            "usage: profile default N FILE | check FILE | show FILE | list | activate N | rename "
+            "N NAME | link N TARGET|--none | export N FILE"));
         return kExitUsage;
     }
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("default")) return CmdProfileDefault(args);
-    if (sub == QLatin1String("list") || sub == QLatin1String("activate"))
-        return CmdProfileLive(ctx, sub, args);
+    if (IsLiveProfileCommand(sub)) return CmdProfileLive(ctx, sub, args);
     if (sub != QLatin1String("check") && sub != QLatin1String("show")) {
         PrintError(QStringLiteral("unknown profile command %1").arg(sub));
         return kExitUsage;
@@ -390,7 +389,10 @@ std::vector<CliCommand> KeyboardCommands() {
         {"read", "", CmdRead},
         {"sync", "", CmdSync},
         {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
-        {"profile", "default N FILE | check FILE | show FILE | list | activate N", CmdProfile},
+        {"profile",
+         "default N FILE | check FILE | show FILE | list | activate N | rename N NAME | link N "
+         "TARGET|--none | export N FILE",
+         CmdProfile},
         {"macro", "check FILE", CmdMacro},
     };
 }

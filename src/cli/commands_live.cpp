@@ -1,8 +1,10 @@
 // rv57ctl's commands that change the keyboard beside the running program: profile list and
-// activate, light effect, key. While the program offers its D-Bus service they run there (the
-// window shows the change); otherwise rv57ctl connects to the keyboard itself. Both ways run
-// the same operations, so they print the same and end with the same codes.
+// activate, rename, link and export, light effect and side, key, rollover, game-mode, repeat. While
+// the program offers its D-Bus service they run there (the window shows the change); otherwise
+// rv57ctl connects to the keyboard itself. Both ways run the same operations, so they print the
+// same and end with the same codes.
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +43,13 @@ int ReportOrQuiet(const Result<void>& result) {
     // An empty reason was printed where it arose.
     if (result.IsError() && result.Err().Reason().empty()) return kExitFailed;
     return Report(result);
+}
+
+// A setter: through the program's `method` with `args`, or `op` on the keyboard itself.
+int RunSetter(CliContext& ctx, const char* method, const QList<QVariant>& args,
+              const std::function<Result<void>(TClassDeviceRV57&)>& op) {
+    if (ThroughProgram(ctx)) return Report(remote::CallDevice(method, args));
+    return ReportOrQuiet(Directly<void>(ctx, op));
 }
 
 // "0" to "4"; nothing otherwise.
@@ -126,22 +135,25 @@ std::optional<int> RangeValue(const QString& option, const QString& text, int ma
 
 int CmdLight(CliContext& ctx, const QStringList& argsIn) {
     const QString usage = QStringLiteral(
-        "usage: light effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]");
+        "usage: light effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]");
     QStringList args = argsIn;
-    if (args.size() < 2 || args.front() != QLatin1String("effect")) {
+    if (args.size() < 2 ||
+        (args.front() != QLatin1String("effect") && args.front() != QLatin1String("side"))) {
         PrintError(usage);
         return kExitUsage;
     }
-    args.removeFirst();
+    const bool side = args.takeFirst() == QLatin1String("side");
+    const auto& table = side ? remote::ScriptSideEffects() : remote::ScriptEffects();
     remote::EffectChange change;
-    const auto effect = remote::EffectByName(args.takeFirst());
+    const QString name = args.takeFirst();
+    const auto effect = side ? remote::SideEffectByName(name) : remote::EffectByName(name);
     if (!effect) {
-        PrintError(
-            QStringLiteral("unknown effect; the effects are %1 (or their numbers 0 to 17)").arg([] {
-                QStringList names;
-                for (const auto& e : remote::ScriptEffects()) names << QLatin1String(e.name);
-                return names.join(QStringLiteral(", "));
-            }()));
+        QStringList names;
+        for (const auto& e : table) names << QLatin1String(e.name);
+        PrintError(QStringLiteral("unknown %1; the effects are %2 (or their numbers 0 to %3)")
+                       .arg(side ? QStringLiteral("side light effect") : QStringLiteral("effect"),
+                            names.join(QStringLiteral(", ")))
+                       .arg(table.size() - 1));
         return kExitUsage;
     }
     change.effect = *effect;
@@ -166,11 +178,12 @@ int CmdLight(CliContext& ctx, const QStringList& argsIn) {
             }
             change.colour = *colour;
         } else if (opt == QLatin1String("--speed")) {
-            const auto v = RangeValue(opt, value, remote::kMaxSpeed);
+            const auto v = RangeValue(opt, value, side ? remote::kMaxSideSpeed : remote::kMaxSpeed);
             if (!v) return kExitUsage;
             change.speed = *v;
         } else if (opt == QLatin1String("--brightness")) {
-            const auto v = RangeValue(opt, value, remote::kMaxBrightness);
+            const auto v =
+                RangeValue(opt, value, side ? remote::kMaxSideBrightness : remote::kMaxBrightness);
             if (!v) return kExitUsage;
             change.brightness = *v;
         } else {
@@ -178,10 +191,127 @@ int CmdLight(CliContext& ctx, const QStringList& argsIn) {
             return kExitUsage;
         }
     }
+    if (side)
+        return RunSetter(
+            ctx, "SetSideLight", {change.effect, change.colour, change.speed, change.brightness},
+            [&](TClassDeviceRV57& m) { return remote::SetSideLight(m, change, nullptr); });
     if (ThroughProgram(ctx)) return Report(remote::CallSetLightEffect(change));
     return ReportOrQuiet(Directly<void>(ctx, [&](TClassDeviceRV57& model) {
         return remote::SetLightEffect(model, change, nullptr);
     }));
+}
+
+int CmdRollover(CliContext& ctx, const QStringList& args) {
+    if (args.size() != 1 ||
+        (args.front() != QLatin1String("16") && args.front() != QLatin1String("full"))) {
+        PrintError(QStringLiteral("usage: rollover 16|full"));
+        return kExitUsage;
+    }
+    const bool full = args.front() == QLatin1String("full");
+    return RunSetter(ctx, "SetRollover", {full},
+                     [&](TClassDeviceRV57& m) { return remote::SetRollover(m, full, nullptr); });
+}
+
+int CmdGameMode(CliContext& ctx, const QStringList& argsIn) {
+    const QString usage = QStringLiteral(
+        "usage: game-mode on|off [--no-shift-tab] [--no-alt-tab] [--no-alt-f4] [--swap-wasd]");
+    QStringList args = argsIn;
+    if (args.isEmpty() ||
+        (args.front() != QLatin1String("on") && args.front() != QLatin1String("off"))) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    const bool on = args.takeFirst() == QLatin1String("on");
+    // The options given replace the profile's; without any they stay as they are.
+    int options = args.isEmpty() ? -1 : 0;
+    for (const QString& opt : args) {
+        if (opt == QLatin1String("--no-shift-tab"))
+            options |= remote::kGameOptionNoShiftTab;
+        else if (opt == QLatin1String("--no-alt-tab"))
+            options |= remote::kGameOptionNoAltTab;
+        else if (opt == QLatin1String("--no-alt-f4"))
+            options |= remote::kGameOptionNoAltF4;
+        else if (opt == QLatin1String("--swap-wasd"))
+            options |= remote::kGameOptionSwapWasd;
+        else {
+            PrintError(usage);
+            return kExitUsage;
+        }
+    }
+    return RunSetter(ctx, "SetGameMode", {on, options}, [&](TClassDeviceRV57& m) {
+        return remote::SetGameMode(m, on, options, nullptr);
+    });
+}
+
+int CmdRepeat(CliContext& ctx, const QStringList& argsIn) {
+    const QString usage =
+        QStringLiteral("usage: repeat [--delay 0.25|0.5|0.75|1] [--rate 0-31] (at least one)");
+    QStringList args = argsIn;
+    int delay = -1, rate = -1;
+    if (args.isEmpty() || args.size() % 2 != 0) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        const QString value = args.takeFirst();
+        if (opt == QLatin1String("--delay")) {
+            bool ok = false;
+            const double seconds = value.toDouble(&ok);
+            const int step = static_cast<int>(seconds * 4 + 0.5) - 1;
+            if (!ok || step < 0 || step > remote::kMaxRepeatDelay || (step + 1) / 4.0 != seconds) {
+                PrintError(QStringLiteral("--delay needs 0.25, 0.5, 0.75 or 1 (seconds)"));
+                return kExitUsage;
+            }
+            delay = step;
+        } else if (opt == QLatin1String("--rate")) {
+            const auto v = RangeValue(opt, value, remote::kMaxRepeatRate);
+            if (!v) return kExitUsage;
+            rate = *v;
+        } else {
+            PrintError(usage);
+            return kExitUsage;
+        }
+    }
+    return RunSetter(ctx, "SetRepeat", {delay, rate}, [&](TClassDeviceRV57& m) {
+        return remote::SetRepeat(m, delay, rate, nullptr);
+    });
+}
+
+int CmdProfileRename(CliContext& ctx, const QStringList& args) {
+    const auto index = args.size() == 2 ? ProfileNumber(args.front()) : std::nullopt;
+    if (!index) {
+        PrintError(QStringLiteral("usage: profile rename N NAME (N from 0 to 4)"));
+        return kExitUsage;
+    }
+    const QString name = args.at(1);
+    return RunSetter(ctx, "RenameProfile", {*index, name}, [&](TClassDeviceRV57& m) {
+        return remote::RenameProfile(m, *index, name, nullptr);
+    });
+}
+
+int CmdProfileLink(CliContext& ctx, const QStringList& args) {
+    const auto index = args.size() == 2 ? ProfileNumber(args.front()) : std::nullopt;
+    if (!index) {
+        PrintError(QStringLiteral("usage: profile link N TARGET|--none (N from 0 to 4)"));
+        return kExitUsage;
+    }
+    const QString target = args.at(1) == QLatin1String("--none") ? QString() : args.at(1);
+    return RunSetter(ctx, "LinkProfile", {*index, target}, [&](TClassDeviceRV57& m) {
+        return remote::LinkProfile(m, *index, target, nullptr);
+    });
+}
+
+int CmdProfileExport(CliContext& ctx, const QStringList& args) {
+    const auto index = args.size() == 2 ? ProfileNumber(args.front()) : std::nullopt;
+    if (!index) {
+        PrintError(QStringLiteral("usage: profile export N FILE (N from 0 to 4)"));
+        return kExitUsage;
+    }
+    // The program may run in another folder: the file is named whole.
+    const QString file = QFileInfo(args.at(1)).absoluteFilePath();
+    return RunSetter(ctx, "ExportProfile", {*index, file},
+                     [&](TClassDeviceRV57& m) { return remote::ExportProfile(m, *index, file); });
 }
 
 int CmdKey(CliContext& ctx, const QStringList& args) {
@@ -205,14 +335,26 @@ int CmdKey(CliContext& ctx, const QStringList& args) {
 
 }  // namespace
 
+bool IsLiveProfileCommand(const QString& sub) {
+    return QStringList{"list", "activate", "rename", "link", "export"}.contains(sub);
+}
+
 int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args) {
-    return sub == QLatin1String("list") ? CmdProfileList(ctx, args) : CmdProfileActivate(ctx, args);
+    if (sub == QLatin1String("list")) return CmdProfileList(ctx, args);
+    if (sub == QLatin1String("rename")) return CmdProfileRename(ctx, args);
+    if (sub == QLatin1String("link")) return CmdProfileLink(ctx, args);
+    if (sub == QLatin1String("export")) return CmdProfileExport(ctx, args);
+    return CmdProfileActivate(ctx, args);
 }
 
 std::vector<CliCommand> LightCommands() {
-    return {
-        {"light", "effect NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]", CmdLight},
-        {"key", "M1|M2|M3 button-off | media NAME", CmdKey}};
+    return {{"light", "effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]",
+             CmdLight},
+            {"key", "M1|M2|M3 button-off | media NAME", CmdKey},
+            {"rollover", "16|full", CmdRollover},
+            {"game-mode", "on|off [--no-shift-tab] [--no-alt-tab] [--no-alt-f4] [--swap-wasd]",
+             CmdGameMode},
+            {"repeat", "[--delay 0.25|0.5|0.75|1] [--rate 0-31]", CmdRepeat}};
 }
 
 }  // namespace rv57

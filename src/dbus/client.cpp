@@ -93,6 +93,10 @@ Result<void> CallSetLightEffect(const EffectChange& change) {
                         {change.effect, change.colour, change.speed, change.brightness});
 }
 
+Result<void> CallDevice(const char* method, const QList<QVariant>& args) {
+    return CallOnDevice(method, args);
+}
+
 Result<void> CallAssignKey(int key, const QString& function) {
     return CallOnDevice("AssignKey", {key, function});
 }

@@ -3,6 +3,8 @@
 // for the same operations it would otherwise run itself. Failures come back as the
 // program's reasons.
 
+#include <QList>
+#include <QVariant>
 #include <vector>
 
 #include "common/result.h"
@@ -22,5 +24,7 @@ Result<std::vector<ProfileEntry>> CallListProfiles();
 Result<void> CallActivateProfile(int index);
 Result<void> CallSetLightEffect(const EffectChange& change);
 Result<void> CallAssignKey(int key, const QString& function);
+// Any other method of the device interface that gives nothing back.
+Result<void> CallDevice(const char* method, const QList<QVariant>& args);
 
 }  // namespace rv57::remote

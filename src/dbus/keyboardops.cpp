@@ -1,7 +1,10 @@
 #include "dbus/keyboardops.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
+#include "common/utf16.h"
 #include "keyboard/profile.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
@@ -201,6 +204,143 @@ Result<void> SetLightEffect(TClassDeviceRV57& model, const EffectChange& change,
     p.StoreSettings(s);
     Show(model, active, host);
     return ApplyShown(model, host);
+}
+
+namespace {
+
+Result<void> ProfileIndexOk(int index) {
+    if (index < 0 || index >= kProfileCount)
+        return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
+    return Success();
+}
+
+// Edits the settings of the active profile and applies them as SAVE does.
+Result<void> EditActiveSettings(TClassDeviceRV57& model, OperationHost* host,
+                                const std::function<void(SettingsBlock&)>& edit) {
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    ProfileRecord& p = *model.Profile(active);
+    SettingsBlock s = p.SettingsCopy();
+    edit(s);
+    s.UpdateChecksum();
+    p.StoreSettings(s);
+    Show(model, active, host);
+    return ApplyShown(model, host);
+}
+
+}  // namespace
+
+const std::vector<ScriptEffect>& ScriptSideEffects() {
+    static const std::vector<ScriptEffect> effects{{"off", false, false},
+                                                   {"streamer", true, true},
+                                                   {"colourful-cycle", true, false},
+                                                   {"all-light", false, true},
+                                                   {"breathe", true, true}};
+    return effects;
+}
+
+std::optional<int> SideEffectByName(const QString& text) {
+    const auto& effects = ScriptSideEffects();
+    return ByName(text, static_cast<int>(effects.size()),
+                  [&](int i) { return effects[static_cast<std::size_t>(i)].name; });
+}
+
+Result<void> SetSideLight(TClassDeviceRV57& model, const EffectChange& change,
+                          OperationHost* host) {
+    const auto& effects = ScriptSideEffects();
+    if (change.effect < 0 || change.effect >= static_cast<int>(effects.size()))
+        return Error(ErrorKind::Invalid,
+                     "the side light effect must be a name or a number from 0 to 4");
+    const ScriptEffect& effect = effects[static_cast<std::size_t>(change.effect)];
+    const std::string named = std::string("the side light effect ") + effect.name;
+    if (change.colour >= 0 && !effect.usesColour)
+        return Error(ErrorKind::Invalid, named + " has no colour");
+    if (change.speed >= 0 && !effect.usesSpeed)
+        return Error(ErrorKind::Invalid, named + " has no speed");
+    if (change.colour >= static_cast<int>(ScriptColours().size()) || change.colour < -1)
+        return Error(ErrorKind::Invalid, "the colour must be a name or a number from 0 to 8");
+    // All-light lights every side LED in one colour: there is no multicolour.
+    if (change.effect == 3 && change.colour == 8)
+        return Error(ErrorKind::Invalid, named + " has no multicolour");
+    if (change.speed > kMaxSideSpeed || change.speed < -1)
+        return Error(ErrorKind::Invalid, "the speed must be 0 to " + std::to_string(kMaxSideSpeed));
+    if (change.brightness > kMaxSideBrightness || change.brightness < -1)
+        return Error(ErrorKind::Invalid,
+                     "the brightness must be 0 to " + std::to_string(kMaxSideBrightness));
+    return EditActiveSettings(model, host, [&](SettingsBlock& s) {
+        using S = SettingsBlock;
+        s.Set<S::SideEffect>(static_cast<std::uint8_t>(change.effect));
+        if (change.colour >= 0) s.Set<S::SideColour>(static_cast<std::uint8_t>(change.colour));
+        if (change.speed >= 0) s.Set<S::SideSpeed>(static_cast<std::uint8_t>(change.speed));
+        if (change.brightness >= 0)
+            s.Set<S::SideBrightness>(static_cast<std::uint8_t>(change.brightness));
+    });
+}
+
+Result<void> SetRollover(TClassDeviceRV57& model, bool full, OperationHost* host) {
+    return EditActiveSettings(
+        model, host, [&](SettingsBlock& s) { s.Set<SettingsBlock::KeyMode>(full ? 1 : 0); });
+}
+
+Result<void> SetGameMode(TClassDeviceRV57& model, bool on, int options, OperationHost* host) {
+    if (options < -1 || (options > 0 && (options & ~kGameOptionMask) != 0))
+        return Error(ErrorKind::Invalid, "unknown game mode options");
+    return EditActiveSettings(model, host, [&](SettingsBlock& s) {
+        s.Set<SettingsBlock::GameMode>(on ? 1 : 0);
+        if (options >= 0) s.Set<SettingsBlock::GameModeOptions>(static_cast<std::uint8_t>(options));
+    });
+}
+
+Result<void> SetRepeat(TClassDeviceRV57& model, int delay, int rate, OperationHost* host) {
+    if (delay < -1 || delay > kMaxRepeatDelay)
+        return Error(ErrorKind::Invalid, "the repeat delay must be 0.25, 0.5, 0.75 or 1 s");
+    if (rate < -1 || rate > kMaxRepeatRate)
+        return Error(ErrorKind::Invalid, "the repeat rate must be 0 to 31");
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    ProfileRecord& p = *model.Profile(active);
+    if (delay >= 0) p.Set<ProfileRecord::RepeatDelay>(static_cast<std::uint8_t>(delay));
+    if (rate >= 0) p.Set<ProfileRecord::RepeatSpeed>(static_cast<std::uint8_t>(rate));
+    Show(model, active, host);
+    return ApplyShown(model, host);
+}
+
+Result<void> RenameProfile(TClassDeviceRV57& model, int index, const QString& name,
+                           OperationHost*) {
+    if (const Result<void> ok = ProfileIndexOk(index); ok.IsError()) return ok;
+    if (name.trimmed().isEmpty() || name.size() > kMaxProfileName)
+        return Error(ErrorKind::Invalid, "the profile name must be 1 to 20 characters");
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Name>(), name);
+    model.SaveProfiles(index);
+    return Success();
+}
+
+Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& target,
+                         OperationHost*) {
+    if (const Result<void> ok = ProfileIndexOk(index); ok.IsError()) return ok;
+    if (target.size() > kMaxProfileLink)
+        return Error(ErrorKind::Invalid,
+                     "the linked application's path must be at most 520 "
+                     "characters");
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Link>(), target);
+    model.SaveProfiles(index);
+    // Game switching follows the links at once.
+    model.SyncLinks();
+    return Success();
+}
+
+Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& file) {
+    if (const Result<void> ok = ProfileIndexOk(index); ok.IsError()) return ok;
+    if (!QFileInfo(file).isAbsolute())
+        return Error(ErrorKind::Invalid, "the file must be given as an absolute path");
+    if (!model.IsExternalProfilePath(file))
+        return Error(ErrorKind::Refused, "the profile's own files are not exported to");
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    if (!model.TransferProfileFile(false, index, file))
+        return Error(ErrorKind::WriteFailed, "cannot write " + file.toStdString());
+    return Success();
 }
 
 }  // namespace rv57::remote

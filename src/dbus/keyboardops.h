@@ -74,8 +74,46 @@ std::optional<int> ProgrammableKeyByName(const QString& name);
 Result<void> AssignKey(TClassDeviceRV57& model, int key, const QString& function,
                        OperationHost* host);
 
+// The side light of the active profile, as the page sets it; -1 leaves a value. A colour only
+// for side effects that have one (no multicolour for all-light), a speed only for those that
+// move.
+Result<void> SetSideLight(TClassDeviceRV57& model, const EffectChange& change, OperationHost* host);
+// The side light effects by name ("off", "streamer", ...).
+const std::vector<ScriptEffect>& ScriptSideEffects();
+std::optional<int> SideEffectByName(const QString& text);
+
+// 16-key (false) or full-key (true) rollover of the active profile.
+Result<void> SetRollover(TClassDeviceRV57& model, bool full, OperationHost* host);
+// Game mode of the active profile, with its options (`kGameOption...` bits; -1 leaves them).
+Result<void> SetGameMode(TClassDeviceRV57& model, bool on, int options, OperationHost* host);
+inline constexpr int kGameOptionNoShiftTab = 0x01;
+inline constexpr int kGameOptionNoAltTab = 0x02;
+inline constexpr int kGameOptionNoAltF4 = 0x04;
+inline constexpr int kGameOptionSwapWasd = 0x40;
+inline constexpr int kGameOptionMask = 0x47;
+// The key repeat of the active profile: delay 0 to 3 (0.25 s steps from 0.25 s), rate 0 to 31
+// (the Performance page's sliders); -1 leaves one.
+Result<void> SetRepeat(TClassDeviceRV57& model, int delay, int rate, OperationHost* host);
+inline constexpr int kMaxRepeatDelay = 3;
+inline constexpr int kMaxRepeatRate = 31;
+
+// Profile names (1 to 20 characters) and links (the application that switches to the profile,
+// at most 520 characters; empty: none), as the profile manager keeps them. Only the profile's
+// file changes; the keyboard holds neither.
+Result<void> RenameProfile(TClassDeviceRV57& model, int index, const QString& name,
+                           OperationHost* host);
+Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& target,
+                         OperationHost* host);
+inline constexpr int kMaxProfileName = 20;
+inline constexpr int kMaxProfileLink = 520;
+// Writes profile `index` to `file` (an absolute path outside the configuration folder) as
+// Export does.
+Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& file);
+
 inline constexpr int kMaxBrightness = 5;
 inline constexpr int kMaxSpeed = 5;
+inline constexpr int kMaxSideSpeed = 4;
+inline constexpr int kMaxSideBrightness = 4;
 
 }  // namespace remote
 }  // namespace rv57

@@ -83,6 +83,46 @@ void DeviceObject::AssignKey(int key, const QString& function) {
     Finish(remote::AssignKey(*model, key, function, &service_.Host()));
 }
 
+void DeviceObject::Run(const std::function<Result<void>(TClassDeviceRV57&)>& op) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(op(*model));
+}
+
+void DeviceObject::SetSideLight(int effect, int colour, int speed, int brightness) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::SetSideLight(m, {effect, colour, speed, brightness}, &service_.Host());
+    });
+}
+
+void DeviceObject::SetRollover(bool full) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetRollover(m, full, &service_.Host()); });
+}
+
+void DeviceObject::SetGameMode(bool on, int options) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetGameMode(m, on, options, &service_.Host()); });
+}
+
+void DeviceObject::SetRepeat(int delay, int rate) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetRepeat(m, delay, rate, &service_.Host()); });
+}
+
+void DeviceObject::RenameProfile(int profile, const QString& name) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::RenameProfile(m, profile, name, &service_.Host());
+    });
+}
+
+void DeviceObject::LinkProfile(int profile, const QString& application) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::LinkProfile(m, profile, application, &service_.Host());
+    });
+}
+
+void DeviceObject::ExportProfile(int profile, const QString& file) {
+    Run([&](TClassDeviceRV57& m) { return remote::ExportProfile(m, profile, file); });
+}
+
 // ---- the service ----
 
 RemoteService::RemoteService(ServiceHost& host) : host_(host) {

@@ -10,6 +10,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -65,6 +66,13 @@ public Q_SLOTS:
     void ActivateProfile(int profile);
     void SetLightEffect(int effect, int colour, int speed, int brightness);
     void AssignKey(int key, const QString& function);
+    void SetSideLight(int effect, int colour, int speed, int brightness);
+    void SetRollover(bool full);
+    void SetGameMode(bool on, int options);
+    void SetRepeat(int delay, int rate);
+    void RenameProfile(int profile, const QString& name);
+    void LinkProfile(int profile, const QString& application);
+    void ExportProfile(int profile, const QString& file);
 
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);
@@ -74,6 +82,8 @@ private:
     // The keyboard for this call, or null with the error already sent.
     TClassDeviceRV57* Begin();
     void Finish(const Result<void>& result);
+    // Begin, `op` on the keyboard, Finish.
+    void Run(const std::function<Result<void>(TClassDeviceRV57&)>& op);
 
     RemoteService& service_;
     int index_;

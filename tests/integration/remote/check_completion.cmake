@@ -27,7 +27,7 @@ string(REGEX REPLACE "^.*\ncommands:\n" "" listing "${help}")
 string(REPLACE "\n" ";" listing "${listing}")
 complete(offered "rv57ctl;")
 foreach(line IN LISTS listing)
-    if(line MATCHES "^  ([a-z]+)")
+    if(line MATCHES "^  ([a-z-]+)")
         if(NOT CMAKE_MATCH_1 IN_LIST offered)
             fail("the completion does not offer the command ${CMAKE_MATCH_1} (offers: ${offered})")
         endif()
@@ -40,9 +40,12 @@ foreach(case
         "rv57ctl,--json,profile,activate,|0,1,2,3,4"
         "rv57ctl,light,effect,br|breathe"
         "rv57ctl,light,effect,breathe,--colour,p|purple"
-        "rv57ctl,--config,/tmp,profile,l|list"
+        "rv57ctl,--config,/tmp,profile,l|list,link"
         "rv57ctl,--js|--json"
-        "rv57ctl,key,M2,media,play|play-pause")
+        "rv57ctl,key,M2,media,play|play-pause"
+        "rv57ctl,light,side,st|streamer"
+        "rv57ctl,repeat,--delay,0.|0.25,0.5,0.75"
+        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab")
     string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")

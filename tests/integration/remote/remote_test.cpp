@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <map>
@@ -168,11 +169,28 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"key", "M2", "media", "play-pause"}, 0},
         {{"key", "M4", "button-off"}, 2},
         {{"key", "M1", "media", "louder"}, 2},
+        {{"light", "side", "streamer", "--colour", "blue", "--speed", "2"}, 0},
+        {{"light", "side", "all-light", "--colour", "multicolour"}, 1},
+        {{"light", "side", "colourful-cycle", "--speed", "5"}, 2},
+        {{"rollover", "full"}, 0},
+        {{"game-mode", "on", "--no-alt-tab", "--swap-wasd"}, 0},
+        {{"repeat", "--delay", "0.5", "--rate", "20"}, 0},
+        {{"repeat", "--delay", "2"}, 2},
+        {{"profile", "rename", "1", "Racing"}, 0},
+        {{"profile", "rename", "1", "A name far too long for it"}, 1},
+        {{"profile", "link", "1", "/usr/games/racer"}, 0},
+        {{"profile", "link", "3", "--none"}, 0},
+        {{"profile", "export", "2", "EXPORT"}, 0},
         {{"--json", "profile", "list"}, 0},
+    };
+    // Each run exports to a file of its own.
+    auto exportingTo = [](QStringList args, const QString& file) {
+        args.replaceInStrings(QRegularExpression("^EXPORT$"), file);
+        return args;
     };
     std::vector<CtlRun> beside;
     for (const auto& [args, code] : script) {
-        beside.push_back(Ctl(args));
+        beside.push_back(Ctl(exportingTo(args, root.filePath("beside.RV57"))));
         EXPECT_EQ(beside.back().code, code)
             << args.join(' ').toStdString() << ": " << beside.back();
     }
@@ -201,13 +219,29 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(), s.span()));
     EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::DeviceKeys>(),
                                    kept.memory.keys.span()));
+    EXPECT_EQ(s.Get<SettingsBlock::SideEffect>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::SideColour>(), 5);
+    EXPECT_EQ(s.Get<SettingsBlock::SideSpeed>(), 2);
+    EXPECT_EQ(s.Get<SettingsBlock::KeyMode>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::GameMode>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::GameModeOptions>(), 0x42);
     const CtlRun shown = Direct({"profile", "show", config + ProfileFileName(2)});
-    EXPECT_TRUE(shown.out.contains("key 2: Play / pause\n")) << shown;
+    for (const char* line : {"key 2: Play / pause\n", "repeat delay: 1 (0.50 s)\n",
+                             "repeat speed: 20 (20.24 per second)\n"})
+        EXPECT_TRUE(shown.out.contains(line)) << line << "\n" << shown;
+    EXPECT_EQ(ReadWholeFile(root.filePath("beside.RV57")),
+              ReadWholeFile(config + ProfileFileName(2)));
+    const CtlRun renamed = Direct({"profile", "show", config + ProfileFileName(1)});
+    EXPECT_TRUE(renamed.out.contains("name: Racing\nlinked application: /usr/games/racer\n"))
+        << renamed;
     EXPECT_EQ(ReadIniFile(config + "config_RV57.ini").Value("Setting", "ActiveProfile"), "2");
 
     // The same script without the program: the same answers, keyboard and files.
     for (std::size_t i = 0; i < script.size(); ++i)
-        EXPECT_EQ(Direct(script[i].first), beside[i]) << script[i].first.join(' ').toStdString();
+        EXPECT_EQ(Direct(exportingTo(script[i].first, root.filePath("direct.RV57"))), beside[i])
+            << script[i].first.join(' ').toStdString();
+    EXPECT_EQ(ReadWholeFile(root.filePath("direct.RV57")),
+              ReadWholeFile(root.filePath("beside.RV57")));
     EXPECT_EQ(LoadState(root.filePath("direct.state")).memory, kept.memory);
     for (int i = 0; i < kProfileCount; ++i)
         EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/") + ProfileFileName(i)),
