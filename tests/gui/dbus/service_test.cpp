@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <utility>
 
 #include "../../support/mainwindowkit.h"
 #include "../../support/sessionbus.h"
@@ -117,6 +118,31 @@ TEST_F(ServiceTest, ACallDuringASaveIsRefusedAsBusy) {
     ASSERT_TRUE(Wait(after));
     EXPECT_FALSE(after.isError()) << after.error().message().toStdString();
     EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), wanted);
+}
+
+TEST_F(ServiceTest, ACallerThatLeavesMidCallLeavesTheServiceWorking) {
+    const int wanted = rig.kbd->Memory().settings.Get<emu::settings::Effect>() == 5 ? 6 : 5;
+    QDBusConnection caller =
+        QDBusConnection::connectToBus(bus.Address(), QStringLiteral("rv57-gone"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QLatin1String(remote::kServiceName), remote::DevicePath(0),
+        QLatin1String(remote::kDeviceInterface), QStringLiteral("SetLightEffect"));
+    m.setArguments({wanted, -1, -1, -1});
+    QDBusPendingCall call = caller.asyncCall(m, 60000);
+    // The caller goes at the call's first transfer to the keyboard.
+    bool left = false;
+    rig.bus->OnTransfer = [&](const auto&) {
+        if (std::exchange(left, true)) return;
+        QDBusConnection::disconnectFromBus(QStringLiteral("rv57-gone"));
+    };
+    EXPECT_EQ(WaitUntil([&] { return left && rig.Model()->WriteNesting() == 0; }, 20000),
+              WaitResult::Done);
+    rig.bus->OnTransfer = nullptr;
+    // The call was carried out for nobody; the next caller is served.
+    EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), wanted);
+    QDBusPendingCall list = Send("ListProfiles");
+    ASSERT_TRUE(Wait(list));
+    EXPECT_FALSE(list.isError()) << list.error().message().toStdString();
 }
 
 TEST_F(ServiceTest, SignalsFollowTheWindowAndTheBus) {

@@ -16,6 +16,12 @@ TEST(ScriptNames, EachEffectUsesWhatThePageLetsItUse) {
         EXPECT_EQ(ScriptEffects()[i].usesSpeed, kEffectTable[i].usesSpeed) << i;
         EXPECT_EQ(ScriptEffects()[i].usesColour, kEffectTable[i].usesColour) << i;
     }
+    ASSERT_EQ(ScriptSideEffects().size(), kSideEffectTable.size());
+    for (std::size_t i = 0; i < kSideEffectTable.size(); ++i) {
+        EXPECT_EQ(ScriptSideEffects()[i].usesSpeed, kSideEffectTable[i].usesSpeed) << i;
+        EXPECT_EQ(ScriptSideEffects()[i].usesColour, kSideEffectTable[i].usesColour) << i;
+    }
+    EXPECT_STREQ(ScriptSideEffects()[kSideAllLight].name, "all-light");
     EXPECT_EQ(ScriptColours().size(), kColourButtons);
 }
 
