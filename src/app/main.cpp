@@ -11,6 +11,7 @@
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "platform/memory.h"
 #include "platform/session.h"
 #include "shell/shell.h"
 #include "skin/errortext.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
                      "WAYLAND_DISPLAY is set\n");
         return 1;
     }
+    ReturnLargeBlocksWhenFreed();
     PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -176,6 +178,10 @@ public:
     void EndBusy() override { SetBusy(false); }
     QRect MainWindowBounds() const override { return geometry(); }
     void ShowPlainMessage(const QString& text) override { ::rv57::ShowPlainMessage(text); }
+    // Queued, and shown in a message box once the window is not busy and no other box is open.
+    void TellUser(const QString& text) override;
+    // Messages waiting to be shown.
+    const QStringList& PendingNotices() const { return notices_; }
     QString MainFontFace() const override { return fontFace_; }
     int FontCharset() const override { return fontCharset_; }
     const TClassDevice* DeviceBeingUpdated() const override {
@@ -187,6 +193,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -221,6 +228,11 @@ private:
     std::unique_ptr<X11KeyHook> keyboardHook_;
     bool keyboardHookFailureShown_ = false;
     QTimer* timerAutoUpdateHint_ = nullptr;
+    // What the user must learn, shown one box at a time when nothing else is going on.
+    QStringList notices_;
+    QTimer* noticeTimer_ = nullptr;
+    bool startedUp_ = false;
+    void ShowNotices();
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).
     std::array<char16_t*, kProfileCount> nameSlots_{}, linkSlots_{};

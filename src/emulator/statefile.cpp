@@ -93,7 +93,7 @@ Result<EmulatorState> DecodeEmulatorState(std::span<const std::uint8_t> bytes) {
 }
 
 bool SaveEmulatorState(const QString& path, const EmulatorState& state) {
-    return WriteFileAtomic(path, EncodeEmulatorState(state));
+    return WriteFileAtomic(path, EncodeEmulatorState(state)).IsOk();
 }
 
 Result<EmulatorState> LoadEmulatorState(const QString& path) {

@@ -41,6 +41,7 @@ QString ProcessProgram(const QString& procRoot, int pid) {
 
 ProcessWatcher::ProcessWatcher(QString procRoot)
     : procRoot_(std::move(procRoot)), procRootBytes_(QFile::encodeName(procRoot_)) {
+    timer_.setObjectName(QStringLiteral("process watch"));
     timer_.callOnTimeout([this] { Scan(); });
 }
 

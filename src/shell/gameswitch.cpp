@@ -58,10 +58,19 @@ bool GameSwitcher::Pause(bool pause) {
     return was;
 }
 
+bool GameSwitcher::AnyLinked() const {
+    const AppState& st = shell_.State();
+    for (int i = 0; i < st.deviceCount; ++i)
+        if (const TClassDevice* d = st.GetDevice(i); d && d->AnyProfileLinked()) return true;
+    return false;
+}
+
 void GameSwitcher::Apply() {
-    if (active_ && useProcesses_ && !watcher_.Running()) {
+    // Without a link there is nothing to switch to: /proc is not scanned.
+    const bool scan = active_ && useProcesses_ && AnyLinked();
+    if (scan && !watcher_.Running()) {
         watcher_.Start();
-    } else if (!active_ && watcher_.Running()) {
+    } else if (!scan && watcher_.Running()) {
         watcher_.Stop();
         // Programs that start while switching is off are not switched to later.
         watcher_.Reset();

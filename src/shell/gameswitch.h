@@ -27,6 +27,9 @@ public:
     // Pauses the switching (true) or lets it run again as wished (false); answers whether it
     // was running.
     bool Pause(bool pause);
+    // A profile link changed: the sources run while the switching is on and some profile of a
+    // device is linked to a program, and not otherwise.
+    void LinksChanged() { Apply(); }
 
     // A program appeared (code 1: started, or its window was created) or went (2).
     void ProgramEvent(int code, int pid, const QString& program);
@@ -41,6 +44,7 @@ public:
 
 private:
     void Apply();
+    bool AnyLinked() const;
 
     AppShell& shell_;
     ProcessWatcher watcher_;

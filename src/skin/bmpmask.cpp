@@ -15,7 +15,11 @@ MaskReadResult Fail(MaskReadError e) {
 
 }  // namespace
 
-MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
+std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error) {
+    const auto Fail = [&error](MaskReadError e) -> std::optional<BmpLayout> {
+        error = e;
+        return std::nullopt;
+    };
     BmpFileHeader file;
     if (data.size() < BmpFileHeader::kSize + 4) return Fail(MaskReadError::Truncated);
     file.Assign(data.first(BmpFileHeader::kSize));
@@ -87,15 +91,33 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
         stride > (data.size() - pixelOffset) / rows)
         return Fail(MaskReadError::Truncated);
 
+    BmpLayout l;
+    l.width = static_cast<int>(width);
+    l.height = static_cast<int>(height);
+    l.bitCount = bitCount;
+    l.topDown = topDown;
+    l.pixelOffset = pixelOffset;
+    l.stride = stride;
+    l.palette = std::move(palette);
+    error = MaskReadError::None;
+    return l;
+}
+
+MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
+    MaskReadError error = MaskReadError::None;
+    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
+    if (!layout) return Fail(error);
+    const BmpLayout& l = *layout;
+    const std::vector<std::uint32_t>& palette = l.palette;
+    const int bitCount = l.bitCount;
     MaskBitmap m;
-    m.width = static_cast<int>(width);
-    m.height = static_cast<int>(height);
+    m.width = l.width;
+    m.height = l.height;
     m.bitCount = bitCount;
-    m.pixels.resize(std::size_t(m.width) * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::size_t fileRow = topDown ? y : rows - 1 - y;
-        const std::uint8_t* row = data.data() + pixelOffset + fileRow * stride;
-        std::uint32_t* out = m.pixels.data() + y * std::size_t(m.width);
+    m.pixels.resize(std::size_t(m.width) * std::size_t(m.height));
+    for (int y = 0; y < m.height; ++y) {
+        const std::uint8_t* row = l.Row(data, y);
+        std::uint32_t* out = m.pixels.data() + std::size_t(y) * std::size_t(m.width);
         for (int x = 0; x < m.width; ++x) {
             switch (bitCount) {
                 case 8: {

@@ -81,6 +81,25 @@ struct MaskReadResult {
     MaskReadError error = MaskReadError::None;
 };
 
+// Where the pixels of a checked BMP file are: every offset and size lies inside the data.
+struct BmpLayout {
+    int width = 0, height = 0;
+    int bitCount = 0;
+    bool topDown = false;  // rows stored from the top
+    std::size_t pixelOffset = 0, stride = 0;
+    std::vector<std::uint32_t> palette;  // 8 bits: colours as 0xRRGGBB
+
+    // File row of picture row y (0: the top).
+    const std::uint8_t* Row(std::span<const std::uint8_t> data, int y) const {
+        const std::size_t fileRow = topDown ? std::size_t(y) : std::size_t(height - 1 - y);
+        return data.data() + pixelOffset + fileRow * stride;
+    }
+};
+
+// Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit
+// fields for 16 and 32 bits) and where its pixels lie; `error` says why when it answers none.
+std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error);
+
 // Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
 // 32 bits). Every offset and size is checked against the data.
 MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);

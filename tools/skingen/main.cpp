@@ -85,7 +85,7 @@ public:
     }
     bool File(const QString& path, const QByteArray& data) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (WriteFileAtomic(path, data)) return true;
+        if (WriteFileAtomic(path, data).IsOk()) return true;
         std::fprintf(stderr, "rv57-skingen: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -236,7 +236,7 @@ bool WriteThemeIcons(const QString& theme) {
     for (int s : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString file = QStringLiteral("%1/%2x%2/apps/rv57.png").arg(theme).arg(s);
         ok = QDir().mkpath(QFileInfo(file).path()) &&
-             WriteFileAtomic(file, Encode(PaintAppIcon(s, false), "PNG")) && ok;
+             WriteFileAtomic(file, Encode(PaintAppIcon(s, false), "PNG")).IsOk() && ok;
     }
     if (!ok)
         std::fprintf(stderr, "rv57-skingen: cannot write the theme icons under %s\n",

@@ -127,7 +127,8 @@ TEST(ProfileManager, ADesktopEntryChosenInTheDialogLinksItsProgram) {
                                                       "--fullscreen %U\n[Desktop Action x]\n"
                                                       "Exec=/bin/false\n")
                                            .arg(Program())
-                                           .toUtf8()));
+                                           .toUtf8())
+                    .IsOk());
     rig.dialogs->answers.push_back(entry);
     WhenEditorOpen(
         rig, [&rig](TFormEdit& f) { rig.ClickOn(f.Skin(), "browser"); }, "Ok");

@@ -44,13 +44,15 @@ public:
     void Add(const QString& name, const char* ids, bool withNode) {
         const QString hid = sys_ + "/devices/" + name + "-hid";
         QDir().mkpath(hid + "/hidraw/" + name);
-        ASSERT_TRUE(WriteFileAtomic(hid + "/uevent",
-                                    QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n"));
-        ASSERT_TRUE(WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)));
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/uevent", QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n")
+                .IsOk());
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)).IsOk());
         ASSERT_TRUE(QFile::link("../../", hid + "/hidraw/" + name + "/device"));
         ASSERT_TRUE(QFile::link(hid + "/hidraw/" + name, sys_ + "/class/hidraw/" + name));
         if (withNode) {
-            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()));
+            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()).IsOk());
         }
     }
 
@@ -212,7 +214,8 @@ public:
     void AddNode(const QString& name, const char* ids) {
         const QString node = root_ + "/sys/class/hidraw/" + name;
         QDir().mkpath(node + "/device");
-        ASSERT_TRUE(WriteFileAtomic(node + "/device/uevent", QByteArray("HID_ID=") + ids + "\n"));
+        ASSERT_TRUE(
+            WriteFileAtomic(node + "/device/uevent", QByteArray("HID_ID=") + ids + "\n").IsOk());
     }
 
 private:
@@ -220,7 +223,8 @@ private:
         return QFile::encodeName(dir_.filePath(QLatin1String(program) + ".log"));
     }
     static void Script(const QString& path, const QByteArray& body) {
-        ASSERT_TRUE(WriteFileAtomic(path, body.startsWith("#!") ? body : "#!/bin/sh\n" + body));
+        ASSERT_TRUE(
+            WriteFileAtomic(path, body.startsWith("#!") ? body : "#!/bin/sh\n" + body).IsOk());
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
                                                     QFile::ExeOwner | QFile::ReadOther |
                                                     QFile::ExeOther));
@@ -238,7 +242,7 @@ TEST(AccessHelper, WritesItsOwnRuleAndTriggersOnlyTheKeyboard) {
     // What a hostile user could have left: a link at the rule's place to a secret, a rule of
     // its own in the working folder and in the temporary folder.
     const QString secret = run.Path("secret");
-    ASSERT_TRUE(WriteFileAtomic(secret, "root:$6$hash:::\n"));
+    ASSERT_TRUE(WriteFileAtomic(secret, "root:$6$hash:::\n").IsOk());
     ASSERT_TRUE(QFile::link(secret, run.Root() + "/etc/udev/rules.d/70-rv57.rules"));
     EnvScope tmp("TMPDIR", QFile::encodeName(run.Path("tmp")));
 
@@ -302,7 +306,7 @@ TEST(AccessHelper, OnlyARootOnlyHelperIsOffered) {
     const QString folder = dir.filePath("prog");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString helper = folder + "/" + kAccessHelperName;
-    ASSERT_TRUE(WriteFileAtomic(helper, "#!/bin/sh\n"));
+    ASSERT_TRUE(WriteFileAtomic(helper, "#!/bin/sh\n").IsOk());
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     struct Case {
         const char* name;

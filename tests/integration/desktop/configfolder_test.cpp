@@ -61,7 +61,7 @@ TEST(ConfigFolder, WritableProgramFolderFoundThroughALink) {
     ASSERT_TRUE(QDir(root.path()).mkpath("lib/rv57"));
     ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
     const QString program = root.filePath("lib/rv57/rv57");
-    ASSERT_TRUE(WriteFileAtomic(program, QByteArray("#!/bin/sh\n")));
+    ASSERT_TRUE(WriteFileAtomic(program, QByteArray("#!/bin/sh\n")).IsOk());
     ASSERT_TRUE(QFile::link("../lib/rv57/rv57", root.filePath("bin/rv57")));
     EnvScope xdg("XDG_CONFIG_HOME", root.filePath("xdg").toLocal8Bit());
 
@@ -105,7 +105,7 @@ TEST(ConfigFolder, MadeForTheUserOnly) {
         EXPECT_EQ(ModeOf(root.filePath(made)), 0700u) << made;
     }
     EXPECT_TRUE(MakeConfigFolder(folder));  // already there
-    ASSERT_TRUE(WriteFileAtomic(root.filePath("file"), QByteArray("x")));
+    ASSERT_TRUE(WriteFileAtomic(root.filePath("file"), QByteArray("x")).IsOk());
     EXPECT_FALSE(MakeConfigFolder(root.filePath("file/rv57/")));  // a file in the way
 }
 

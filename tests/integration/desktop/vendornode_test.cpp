@@ -57,7 +57,7 @@ public:
         EXPECT_TRUE(QFile::link("../../", node + "/device"));
         EXPECT_TRUE(QFile::link(node, root_ + "/class/hidraw/" + name));
         if (descriptor != nullptr) {
-            EXPECT_TRUE(WriteFileAtomic(hid + "/report_descriptor", *descriptor));
+            EXPECT_TRUE(WriteFileAtomic(hid + "/report_descriptor", *descriptor).IsOk());
         }
         return node;
     }
@@ -115,7 +115,8 @@ TEST(VendorNodeChecker, ReadsNothingOutsideSysfsAndTakesOnlyThePath) {
     QDir outside(sys.Root() + "/../outside");
     ASSERT_TRUE(outside.mkpath("hidraw/hidraw1/device"));
     ASSERT_TRUE(
-        WriteFileAtomic(outside.filePath("hidraw/hidraw1/device/report_descriptor"), test::kRv57));
+        WriteFileAtomic(outside.filePath("hidraw/hidraw1/device/report_descriptor"), test::kRv57)
+            .IsOk());
     const QString linked = sys.AddNode(QStringLiteral("hidraw2"), 1, nullptr);
     ASSERT_TRUE(QFile::link(outside.filePath("hidraw/hidraw1/device/report_descriptor"),
                             linked + "/device/report_descriptor"));

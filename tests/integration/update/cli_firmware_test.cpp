@@ -48,7 +48,8 @@ protected:
         const std::string text = WriteHexText(image.Data(), 0, kImageSize - 1, {.recordSize = 32});
         const QString path = dir.filePath(name);
         EXPECT_TRUE(
-            WriteFileAtomic(path, QByteArray(text.data(), static_cast<qsizetype>(text.size()))));
+            WriteFileAtomic(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())))
+                .IsOk());
         return path;
     }
     QString DeviceVersion() {
@@ -83,7 +84,8 @@ TEST_F(FirmwareCli, CheckAcceptsAndNamesTheRuleThatFailed) {
         << bad.err.toStdString();
 
     ASSERT_TRUE(WriteFileAtomic(dir.filePath("Vamu-KB-QP4412C-1-1.0-0009-0000.hex"),
-                                QByteArray(":00000001FF\n\n")));
+                                QByteArray(":00000001FF\n\n"))
+                    .IsOk());
     const CtlResult blank =
         Ctl({"firmware", "check", dir.filePath("Vamu-KB-QP4412C-1-1.0-0009-0000.hex")});
     EXPECT_EQ(blank.code, 1);

@@ -154,10 +154,12 @@ TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->normal.size(), QSize(50, 40));  // cropped width, height kept
     EXPECT_EQ(d->normal.format(), QImage::Format_RGB888);
-    ASSERT_FALSE(d->over.isNull());  // JPEG by extension
-    EXPECT_GT(qRed(d->over.pixel(5, 5)), 200);
-    EXPECT_FALSE(d->down.isNull());
-    EXPECT_TRUE(d->disabled.isNull());
+    // The state pictures wait until they are first used.
+    EXPECT_FALSE(d->over.Decoded() || d->down.Decoded() || d->disabled.Decoded());
+    ASSERT_FALSE(d->over.Image().isNull());  // JPEG by extension
+    EXPECT_GT(qRed(d->over.Image().pixel(5, 5)), 200);
+    EXPECT_FALSE(d->down.Image().isNull());
+    EXPECT_TRUE(d->disabled.Image().isNull());
     EXPECT_TRUE(d->maskFile.endsWith("/RV57/pics/mask.bmp"));
     ASSERT_EQ(d->controls.size(), 1u);
     EXPECT_EQ(d->controls[0].rect, (SkinRect{15, 5, 45, 25}));
