@@ -30,12 +30,24 @@ int Report(const Result<void>& result) {
     return kExitFailed;
 }
 
-// Runs `op` on the keyboard rv57ctl connects itself.
+// Runs `op` on the keyboard rv57ctl connects itself. A failure the model told the user of
+// (printed on stderr as it happened) comes back without its reason, so that it is printed
+// once, as the program's service gives it once.
 template <class T>
 Result<T> Directly(CliContext& ctx, const std::function<Result<T>(TClassDeviceRV57&)>& op) {
+    QStringList told;
+    const auto tell = ctx.services->onTellUser;
+    ctx.services->onTellUser = [&](const QString& text) {
+        told << text;
+        if (tell) tell(text);
+    };
     std::optional<Result<T>> result;
-    if (!WithConnectedKeyboard(ctx, [&](TClassDeviceRV57& model) { result = op(model); }))
-        return Error(ErrorKind::NotFound, {});  // the reason is printed already
+    const bool connected =
+        WithConnectedKeyboard(ctx, [&](TClassDeviceRV57& model) { result = op(model); });
+    ctx.services->onTellUser = tell;
+    if (!connected) return Error(ErrorKind::NotFound, {});  // the reason is printed already
+    if (result->IsError() && told.contains(QString::fromStdString(result->Err().Reason())))
+        return Error(result->Err().Kind(), {});
     return *result;
 }
 

@@ -26,8 +26,12 @@ std::optional<int> ByName(const QString& text, int count, const auto& nameOf) {
 // SAVE for one keyboard, then a read-back: the keyboard holds the shown profile or the
 // caller is told it does not.
 Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
+    (void)model.TakeFailure();  // one of an earlier operation is not this one's
     model.ApplyChanges(true);
     if (host) host->Applied(model);
+    // A file that could not be saved or a write the keyboard did not take; the user was
+    // told where the model tells them.
+    if (std::optional<Error> failure = model.TakeFailure()) return *failure;
     if (!model.IsConnected())
         return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
     if (!model.ReadKeyboardData())
@@ -312,8 +316,7 @@ Result<void> RenameProfile(TClassDeviceRV57& model, int index, const QString& na
         return Error(ErrorKind::Invalid, "the profile name must be 1 to 20 characters");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Name>(), name);
-    model.SaveProfiles(index);
-    return Success();
+    return model.SaveProfiles(index);
 }
 
 Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& target,
@@ -325,10 +328,8 @@ Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& targ
                      "characters");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Link>(), target);
-    model.SaveProfiles(index);
-    // Game switching follows the links at once.
-    model.SyncLinks();
-    return Success();
+    // Saving lets game switching follow the links at once.
+    return model.SaveProfiles(index);
 }
 
 Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& file) {
@@ -338,9 +339,7 @@ Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& fi
     if (!model.IsExternalProfilePath(file))
         return Error(ErrorKind::Refused, "the profile's own files are not exported to");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-    if (!model.TransferProfileFile(false, index, file))
-        return Error(ErrorKind::WriteFailed, "cannot write " + file.toStdString());
-    return Success();
+    return model.TransferProfile(false, index, file);
 }
 
 }  // namespace rv57::remote

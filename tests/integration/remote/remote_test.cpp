@@ -364,3 +364,34 @@ TEST_F(RemoteTest, ACallerOfAnotherUserIsRefused) {
     EXPECT_FALSE(other.out.contains("PROFILE1")) << other;
     ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
+
+TEST_F(RemoteTest, ASetterCutAtAnyTransferLeavesTheOldEffectOrTheNewAndSaysSo) {
+    // The same change on a factory-fresh keyboard, cut at each transfer in turn. rv57ctl keeps
+    // the keyboard's state file only when the keyboard changed: no file is the old keyboard.
+    emu::EmulatorState factory;
+    factory.memory = emu::KeyboardMemory::Factory();
+    const int before = SettingsOf(factory).Get<SettingsBlock::Effect>();
+    ASSERT_NE(before, 3);
+    bool reachedTheEnd = false;
+    for (int n = 1; n < 200 && !reachedTheEnd; ++n) {
+        QFile::remove(root.filePath("direct.state"));
+        QDir(root.filePath("direct-config")).removeRecursively();
+        const CtlRun cut = Direct({"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n),
+                                   "light", "effect", "breathe", "--colour", "red"});
+        if (cut.code == 0) {
+            reachedTheEnd = true;  // the change needs fewer transfers than n
+            EXPECT_EQ(
+                SettingsOf(LoadState(root.filePath("direct.state"))).Get<SettingsBlock::Effect>(),
+                3);
+            continue;
+        }
+        EXPECT_EQ(cut.code, 1) << n << ": " << cut;
+        EXPECT_FALSE(cut.err.isEmpty()) << n;
+        if (!QFile::exists(root.filePath("direct.state"))) continue;
+        const SettingsBlock s = SettingsOf(LoadState(root.filePath("direct.state")));
+        EXPECT_TRUE(s.ChecksumOk()) << n;
+        const int effect = s.Get<SettingsBlock::Effect>();
+        EXPECT_TRUE(effect == 3 || effect == before) << n << ": effect " << effect;
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}
