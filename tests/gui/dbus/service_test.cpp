@@ -82,6 +82,9 @@ TEST_F(ServiceTest, AChangeOverTheBusShowsInTheWindowAndOnTheKeyboard) {
     EXPECT_EQ(rig.Skin().FindButton(mainskin::kProfileSelect)->Caption,
               rig.form->GetProfileCaption(2));
 
+    // The Backlight page on show, as the user would have it to watch the change.
+    rig.form->ShowPage(kBacklightPage);
+    ASSERT_NE(test::PagesOf(rig).Page(kBacklightPage), nullptr);
     QDBusPendingCall effect = Send("SetLightEffect", {3, 0, 2, 4});
     ASSERT_TRUE(Wait(effect));
     ASSERT_FALSE(effect.isError()) << effect.error().message().toStdString();
