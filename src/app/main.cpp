@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/accessprompt.h"
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/remotehost.h"
 #include "app/screenshots.h"
@@ -13,6 +14,7 @@
 #include "keyboard/rv57device.h"
 #include "platform/memory.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
 #include "shell/shell.h"
 #include "skin/errortext.h"
 #include "skin/messageskinnames.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetDesktopIdentity(ProgramFolderOf(QCoreApplication::applicationFilePath()));
     const QStringList parameters = app.arguments().mid(1);
     const StartOptions options = ParseStartOptions(parameters);
 

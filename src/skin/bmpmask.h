@@ -63,7 +63,8 @@ enum class MaskReadError {
     BadHeader,
     UnsupportedDepth,
     UnsupportedCompression,
-    TooLarge
+    TooLarge,
+    BadPicture  // a PNG Mask that does not decode
 };
 
 struct MaskBitmap {
@@ -104,6 +105,13 @@ std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskR
 // 32 bits). Every offset and size is checked against the data.
 MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);
 MaskReadResult ReadMaskBmpFile(const QString& path);
+
+// A Mask given as PNG (the form the default skins ship in), decoded by Qt and held as a 24-bit
+// bitmap (pixels 0xRRGGBB), so that the outline rules compare it as they compare a 24-bit BMP.
+// The size limits are checked before the pixels are decoded.
+MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data);
+// The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise.
+MaskReadResult ReadMaskFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);

@@ -216,7 +216,7 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
         Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
     }
     if (!MaskFile.isEmpty()) {
-        const MaskReadResult mask = ReadMaskBmpFile(MaskFile);
+        const MaskReadResult mask = ReadMaskFile(MaskFile);
         if (mask.bitmap) {
             Owner->setMask(MaskRegion(*mask.bitmap, transparentColour));
             return true;

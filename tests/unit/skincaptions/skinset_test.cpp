@@ -169,7 +169,7 @@ TEST_P(SkinSet, MaskShapesTheWindow) {
     const auto skin = rv57::LoadSkinDescription(SkinsFolder(), QString::fromLatin1(w.file));
     ASSERT_TRUE(skin);
     ASSERT_FALSE(skin->maskFile.isEmpty()) << w.file << " names no Mask";
-    const rv57::MaskReadResult mask = rv57::ReadMaskBmpFile(skin->maskFile);
+    const rv57::MaskReadResult mask = rv57::ReadMaskFile(skin->maskFile);
     ASSERT_TRUE(mask.bitmap) << w.file << ": Mask unreadable";
     const rv57::MaskBitmap& m = *mask.bitmap;
     ASSERT_EQ(m.width, skin->normal.width());
