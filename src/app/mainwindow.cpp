@@ -34,6 +34,7 @@
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
 #include "skin/colours.h"
+#include "skin/errortext.h"
 #include "skin/menustyle.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
@@ -600,7 +601,8 @@ void TForm1::OpenLightSyncEditor() {
         formEdit_->ShowLightSyncEditor(QString::fromLatin1(lightsyncskin::kSynchronizeFile),
                                        sync.working) == kModalOk) {
         sync.saved = sync.working;
-        SaveLightSync(ConfigFolder(), sync);
+        if (const auto saved = SaveLightSync(ConfigFolder(), sync); saved.IsError())
+            TellUser(ErrorText(saved.Err()));
         PushLightSync(&sync.working, true, false, -1);
     }
     shell_.SendTickToAll();

@@ -59,7 +59,8 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
         before[static_cast<std::size_t>(i)] = *ReadWholeFile(config + ProfileFileName(i));
     }
     ASSERT_TRUE(WriteIniValue(config + QStringLiteral("config_RV57.ini"), "Setting",
-                              "ActiveProfile", std::to_string(kActive)));
+                              "ActiveProfile", std::to_string(kActive))
+                    .IsOk());
 
     // The keyboard's settings fail their check: the connection writes the active profile back.
     auto made = MakeEmulatedKeyboardBus({});
