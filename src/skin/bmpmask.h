@@ -8,11 +8,11 @@
 #include <QRegion>
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "skin/skinfile.h"
 
 namespace rv57 {
@@ -76,10 +76,10 @@ struct MaskBitmap {
     }
 };
 
-struct MaskReadResult {
-    std::optional<MaskBitmap> bitmap;
-    MaskReadError error = MaskReadError::None;
-};
+// A refused Mask says why in words for the user; its code is the MaskReadError.
+inline MaskReadError MaskErrorOf(const Error& refusal) {
+    return static_cast<MaskReadError>(refusal.Code());
+}
 
 // Where the pixels of a checked BMP file are: every offset and size lies inside the data.
 struct BmpLayout {
@@ -97,13 +97,14 @@ struct BmpLayout {
 };
 
 // Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit
-// fields for 16 and 32 bits) and where its pixels lie; `error` says why when it answers none.
-std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error);
+// fields for 16 and 32 bits) and where its pixels lie.
+Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data);
 
 // Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
-// 32 bits). Every offset and size is checked against the data.
-MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);
-MaskReadResult ReadMaskBmpFile(const QString& path);
+// 32 bits). Every offset and size is checked against the data. A file that cannot be read is
+// Truncated, with the reason it could not.
+Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data);
+Result<MaskBitmap> ReadMaskBmpFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);

@@ -13,10 +13,13 @@ void Require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const rv57::MaskReadResult mask = rv57::ReadMaskBmp({data, size});
-    Require(mask.bitmap.has_value() == (mask.error == rv57::MaskReadError::None));
-    if (!mask.bitmap) return 0;
-    const rv57::MaskBitmap& bmp = *mask.bitmap;
+    const auto mask = rv57::ReadMaskBmp({data, size});
+    if (mask.IsError()) {
+        Require(rv57::MaskErrorOf(mask.Err()) != rv57::MaskReadError::None &&
+                !mask.Err().Reason().empty());
+        return 0;
+    }
+    const rv57::MaskBitmap& bmp = mask.Value();
     Require(bmp.width > 0 && bmp.height > 0 && bmp.width <= rv57::kMaskMaxSide &&
             bmp.height <= rv57::kMaskMaxSide);
     Require(bmp.pixels.size() ==

@@ -207,9 +207,9 @@ TEST(MaskReader, EachDepthInItsOwnForm) {
         const QByteArray bmp = MakeBmp(
             6, 3, c.bpp, [&](int x, int y) { return inside(x, y) ? c.black : c.white; }, c.palette,
             c.topDown);
-        const MaskReadResult r = ReadMaskBmp(Bytes(bmp));
-        ASSERT_TRUE(r.bitmap);
-        EXPECT_EQ(MaskRuns(*r.bitmap, 0xFFFFFF), expected);
+        const auto r = ReadMaskBmp(Bytes(bmp));
+        ASSERT_TRUE(r.IsOk());
+        EXPECT_EQ(MaskRuns(r.Value(), 0xFFFFFF), expected);
     }
 }
 
@@ -217,27 +217,32 @@ TEST(MaskReader, ComparesInTheBitmapsOwnForm) {
     // 16 bits are 5-6-5: a 5-5-5 white (0x7FFF) is not the transparent colour.
     auto r16 =
         ReadMaskBmp(Bytes(MakeBmp(2, 1, 16, [](int x, int) { return x ? 0xFFFF : 0x7FFF; })));
-    ASSERT_TRUE(r16.bitmap);
-    EXPECT_EQ(MaskRuns(*r16.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
+    ASSERT_TRUE(r16.IsOk());
+    EXPECT_EQ(MaskRuns(r16.Value(), 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 32 bits compare the whole word: white with alpha set is a window pixel.
     auto r32 = ReadMaskBmp(
         Bytes(MakeBmp(2, 1, 32, [](int x, int) { return x ? 0x00FFFFFFu : 0xFFFFFFFFu; })));
-    ASSERT_TRUE(r32.bitmap);
-    EXPECT_EQ(MaskRuns(*r32.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
+    ASSERT_TRUE(r32.IsOk());
+    EXPECT_EQ(MaskRuns(r32.Value(), 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 8 bits through the palette; an index past it reads as black.
     auto r8 = ReadMaskBmp(
         Bytes(MakeBmp(3, 1, 8, [](int x, int) { return std::uint32_t(x); }, {0xFFFFFF, 0xFFFFFF})));
-    ASSERT_TRUE(r8.bitmap);
-    EXPECT_EQ(MaskRuns(*r8.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{2, 0, 3, 1}}));
+    ASSERT_TRUE(r8.IsOk());
+    EXPECT_EQ(MaskRuns(r8.Value(), 0xFFFFFF), (std::vector<SkinRect>{{2, 0, 3, 1}}));
+}
+
+// The case of a refused Mask; None when it was read.
+MaskReadError CaseOf(const Result<MaskBitmap>& r) {
+    return r.IsOk() ? MaskReadError::None : MaskErrorOf(r.Err());
 }
 
 TEST(MaskReader, RejectsBadFilesCleanly) {
     const QByteArray good = MakeBmp(4, 4, 24, [](int, int) { return 0u; });
-    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).bitmap);
+    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).IsOk());
     auto with = [&](int offset, auto value) {
         QByteArray b = good;
         StoreLE(reinterpret_cast<std::uint8_t*>(b.data()) + offset, value);
-        return ReadMaskBmp(Bytes(b)).error;
+        return CaseOf(ReadMaskBmp(Bytes(b)));
     };
     EXPECT_EQ(with(0, std::uint16_t(0x4D43)), MaskReadError::NotBmp);
     EXPECT_EQ(with(28, std::uint16_t(4)), MaskReadError::UnsupportedDepth);
@@ -253,14 +258,14 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_EQ(with(10, std::uint32_t(0xFFFFFFF0u)), MaskReadError::Truncated);
     EXPECT_EQ(with(10, std::uint32_t(20)), MaskReadError::Truncated);
     EXPECT_EQ(with(14, std::uint32_t(0xFFFFFFFFu)), MaskReadError::BadHeader);
-    EXPECT_EQ(ReadMaskBmp(Bytes(good.left(good.size() - 1))).error, MaskReadError::Truncated);
-    EXPECT_EQ(ReadMaskBmp(Bytes(good.left(20))).error, MaskReadError::Truncated);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(good.left(good.size() - 1)))), MaskReadError::Truncated);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(good.left(20)))), MaskReadError::Truncated);
     // An 8-bit file claiming more palette entries than it holds.
     QByteArray pal = MakeBmp(2, 2, 8, [](int, int) { return 0u; }, {0, 0});
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(200));
-    EXPECT_FALSE(ReadMaskBmp(Bytes(pal)).bitmap);
+    EXPECT_TRUE(ReadMaskBmp(Bytes(pal)).IsError());
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(300));
-    EXPECT_EQ(ReadMaskBmp(Bytes(pal)).error, MaskReadError::BadHeader);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(pal))), MaskReadError::BadHeader);
 }
 
 }  // namespace
