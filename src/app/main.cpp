@@ -4,13 +4,17 @@
 #include <cstdio>
 
 #include "app/accessprompt.h"
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "app/remotehost.h"
 #include "app/screenshots.h"
+#include "dbus/client.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
 #include "platform/memory.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
 #include "shell/shell.h"
 #include "skin/errortext.h"
 #include "skin/messageskinnames.h"
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetDesktopIdentity(ProgramFolderOf(QCoreApplication::applicationFilePath()));
     const QStringList parameters = app.arguments().mid(1);
     const StartOptions options = ParseStartOptions(parameters);
 
@@ -94,6 +99,15 @@ int main(int argc, char** argv) {
     if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
     if (access) AttachAccessPrompt(shell, *access);
     form.PostInit();
+    // Scripts and rv57ctl reach the running program over the session bus.
+    std::unique_ptr<RemoteControl> remoteControl;
+    if (remote::SessionBusAvailable()) {
+        auto started = StartRemoteService(form, QDBusConnection::sessionBus());
+        if (started.IsOk())
+            remoteControl = std::move(started.Value());
+        else
+            std::fprintf(stderr, "rv57: no D-Bus service: %s\n", started.Err().Reason().c_str());
+    }
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");
         std::fflush(stdout);

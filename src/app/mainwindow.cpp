@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "app/keyactions.h"
 #include "app/mainskinnames.h"
 #include "app/tray.h"
+#include "app/userguide.h"
 #include "common/savefile.h"
 #include "common/wait.h"
 #include "editor/editorskinnames.h"
@@ -532,8 +532,10 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             ApplyAll(false);
             return;
         case 5:
+            OpenUserGuide();
+            return;
         case 6:
-            if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
+            OpenWebAddress();
             return;
         case 8:
             PopupAtElement(&languageMenu_, skin, mainskin::kLanguage, false,

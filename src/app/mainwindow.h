@@ -39,6 +39,7 @@ class KeyboardPages;
 class TrayIcon;
 class X11KeyHook;
 class KeyActionRunner;
+class DocumentOpener;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
 // for a separator.
@@ -48,8 +49,8 @@ QString EscapeMenuCaption(const QString& text);
 // stderr on the offscreen and minimal platforms, where nobody could answer a box.
 void ShowPlainMessage(const QString& text);
 
-// The web addresses the "Help" and "Web" buttons open: one for Chinese-language users, one for
-// all others.
+// The web addresses the header's "Web" link shows and opens: one for Chinese-language users,
+// one for all others.
 inline constexpr char kWebAddressChinese[] = "https://www.example.com/cn/";
 inline constexpr char kWebAddressInternational[] = "https://www.example.com/";
 
@@ -143,6 +144,14 @@ public:
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
+    // --- help (mainwindow_help.cpp) ---
+    // "?": the installed user guide in the desktop's program for it.
+    void OpenUserGuide();
+    // The header's link: the web address; where nothing opens it, where the guide is.
+    void OpenWebAddress();
+    // The opener of the guide and the web address (the desktop's by default).
+    void SetDocumentOpener(std::unique_ptr<DocumentOpener> opener);
+
     // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
     bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
@@ -224,6 +233,7 @@ private:
     std::unique_ptr<TFormSetup> formSetup_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeyActionRunner> keyActions_;
+    std::unique_ptr<DocumentOpener> opener_;
     // mainwindow_keyhook.cpp
     std::unique_ptr<X11KeyHook> keyboardHook_;
     bool keyboardHookFailureShown_ = false;

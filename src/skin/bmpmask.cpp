@@ -1,5 +1,9 @@
 #include "skin/bmpmask.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
 #include <algorithm>
 
 #include "common/savefile.h"
@@ -25,6 +29,8 @@ const char* MaskErrorText(MaskReadError e) {
             return "compressed bitmaps are not read";
         case MaskReadError::TooLarge:
             return "the bitmap is larger than any window";
+        case MaskReadError::BadPicture:
+            return "the PNG picture does not decode";
     }
     return "unknown error";
 }
@@ -162,6 +168,45 @@ Result<MaskBitmap> ReadMaskBmpFile(const QString& path) {
     const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
     if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
     return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
+                                 static_cast<std::size_t>(bytes.Value().size())));
+}
+
+Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data) {
+    if (data.empty()) return Fail(MaskReadError::Truncated);
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                               static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return Fail(MaskReadError::BadPicture);
+    if (size.width() > kMaskMaxSide || size.height() > kMaskMaxSide ||
+        static_cast<long long>(size.width()) * size.height() > kMaskMaxPixels)
+        return Fail(MaskReadError::TooLarge);
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size) return Fail(MaskReadError::BadPicture);
+    image = image.convertToFormat(QImage::Format_RGB888);
+    MaskBitmap bmp;
+    bmp.width = image.width();
+    bmp.height = image.height();
+    bmp.bitCount = 24;
+    bmp.pixels.resize(std::size_t(bmp.width) * std::size_t(bmp.height));
+    for (int y = 0; y < bmp.height; ++y) {
+        const uchar* line = image.constScanLine(y);
+        std::uint32_t* row = bmp.pixels.data() + std::size_t(y) * std::size_t(bmp.width);
+        for (int x = 0; x < bmp.width; ++x)
+            row[x] = (std::uint32_t(line[3 * x]) << 16) | (std::uint32_t(line[3 * x + 1]) << 8) |
+                     std::uint32_t(line[3 * x + 2]);
+    }
+    return bmp;
+}
+
+Result<MaskBitmap> ReadMaskFile(const QString& path) {
+    if (!IsSkinPngName(path)) return ReadMaskBmpFile(path);
+    const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
+    if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
+    return ReadMaskPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
                                  static_cast<std::size_t>(bytes.Value().size())));
 }
 

@@ -63,7 +63,8 @@ enum class MaskReadError {
     BadHeader,
     UnsupportedDepth,
     UnsupportedCompression,
-    TooLarge
+    TooLarge,
+    BadPicture  // a PNG Mask that does not decode
 };
 
 struct MaskBitmap {
@@ -105,6 +106,13 @@ Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data);
 // Truncated, with the reason it could not.
 Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data);
 Result<MaskBitmap> ReadMaskBmpFile(const QString& path);
+
+// A Mask given as PNG (the form the default skins ship in), decoded by Qt and held as a 24-bit
+// bitmap (pixels 0xRRGGBB), so that the outline rules compare it as they compare a 24-bit BMP.
+// The size limits are checked before the pixels are decoded.
+Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data);
+// The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise.
+Result<MaskBitmap> ReadMaskFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "skin/bmpmask.h"
 #include "skin/skinpixels.h"
@@ -45,6 +46,14 @@ std::int32_t Clamp32(long long v) {
 bool IsJpegName(const QString& path) {
     const QString lower = path.toLower();
     return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
+}
+
+// The picture format a skin file name asks for: JPEG, PNG (the compact form the default skins
+// are shipped in), or BMP for every other name.
+const char* SkinPictureFormat(const QString& path) {
+    if (IsJpegName(path)) return "JPEG";
+    if (IsSkinPngName(path)) return "PNG";
+    return "BMP";
 }
 
 }  // namespace
@@ -191,14 +200,20 @@ QImage ReadTrueColourBmp(const QString& path, int cropWidth, int cropHeight, boo
 
 }  // namespace
 
+bool IsSkinPngName(const QString& path) {
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+}
+
 QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+    const char* format = SkinPictureFormat(path);
     bool decoded = false;
-    QImage image =
-        IsJpegName(path) ? QImage() : ReadTrueColourBmp(path, cropWidth, cropHeight, decoded);
+    QImage image = std::strcmp(format, "BMP") == 0
+                       ? ReadTrueColourBmp(path, cropWidth, cropHeight, decoded)
+                       : QImage();
     if (decoded) return image;
     if (image.isNull()) {
-        QImageReader reader(path, IsJpegName(path) ? "JPEG" : "BMP");
+        QImageReader reader(path, format);
         reader.setDecideFormatFromContent(false);
         if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
         image = reader.read();

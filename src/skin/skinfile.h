@@ -74,9 +74,13 @@ QString JoinSkinPath(const QString& folder, const QString& name);
 // The folder part (ending in "/") of a joined path.
 QString SkinPathFolder(const QString& path);
 
-// Loads a skin picture: JPEG when the name ends in ".jpg" or ".jpeg" (any case), BMP otherwise;
-// held as 24-bit RGB. A missing file or an empty picture gives a null image. A crop width or
-// height greater than 0 and smaller than the picture's keeps the top left part.
+// Whether a skin picture's name ends in ".png" (any case): a PNG picture.
+bool IsSkinPngName(const QString& path);
+
+// Loads a skin picture: JPEG when the name ends in ".jpg" or ".jpeg", PNG when it ends in ".png"
+// (any case), BMP otherwise; held as 24-bit RGB. A missing file or an empty picture gives a null
+// image. A crop width or height greater than 0 and smaller than the picture's keeps the top left
+// part.
 QImage LoadSkinImage(const QString& path, int cropWidth = 0, int cropHeight = 0);
 
 // A skin picture decoded when it is first asked for: the pictures of the states a control may

@@ -73,6 +73,22 @@ TEST(ConfigFolder, WritableProgramFolderFoundThroughALink) {
     EXPECT_EQ(s.GetConfigFolder(), real + "config/");
 }
 
+// An installed program folder keeps no user files even for a user who may write to it (root):
+// removing the package would leave them behind.
+TEST(ConfigFolder, InstalledProgramFolderUsesTheXdgFolderForAnyone) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    EnvScope xdg("XDG_CONFIG_HOME", root.filePath("xdg").toLocal8Bit());
+    ASSERT_TRUE(QDir(root.path()).mkpath("lib/rv57"));
+    const QString folder = root.filePath("lib/rv57/");
+    EXPECT_EQ(UserConfigFolder(folder), folder + "config/");
+    ASSERT_TRUE(WriteFileAtomic(folder + kInstalledFolderMarker, QByteArray("installed\n")).IsOk());
+    AppState s;
+    s.ResolveFolders(folder + "rv57");
+    EXPECT_EQ(s.GetConfigFolder(), root.filePath("xdg/rv57/"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "config"));
+}
+
 TEST(ConfigFolder, ReadOnlyProgramFolderUsesTheXdgFolder) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "skin/bmpmask.h"
 #include "skinfixture.h"
 
@@ -170,12 +172,29 @@ TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
     EXPECT_EQ(d->arrowKeyColors[2], 0u);
 }
 
-TEST(SkinDescriptionLoad, PngContentNamedAsAnythingButJpegIsReadAsBmp) {
+// The picture format goes by the name's ending: ".png" is PNG (the form the default skins ship
+// in), every name but JPEG's and PNG's is BMP, whatever the content.
+TEST(SkinDescriptionLoad, PictureFormatByTheNamesEnding) {
     test::EnsureGuiApp();
     SkinFolder f;
     Solid(10, 10, 0x123456).save(f.Path() + "n.png", "PNG");
-    f.Ini("s.ini", "[SCREEN]\nNormal=n.png\n");
-    EXPECT_FALSE(LoadSkinDescription(f.Path(), "s.ini"));
+    Solid(10, 10, 0x123456).save(f.Path() + "n.PNG", "PNG");
+    Solid(10, 10, 0x123456).save(f.Path() + "png-inside.bmp", "PNG");
+    Solid(10, 10, 0x123456).save(f.Path() + "bmp-inside.png", "BMP");
+    const struct {
+        const char* name;
+        bool read;
+    } cases[] = {
+        {"n.png", true}, {"n.PNG", true}, {"png-inside.bmp", false}, {"bmp-inside.png", false}};
+    for (const auto& c : cases) {
+        f.Ini("s.ini", QByteArray("[SCREEN]\nNormal=") + c.name + "\n");
+        const auto d = LoadSkinDescription(f.Path(), "s.ini");
+        ASSERT_EQ(d.has_value(), c.read) << c.name;
+        if (d) {
+            EXPECT_EQ(d->normal.format(), QImage::Format_RGB888);
+            EXPECT_EQ(SkinPixel(d->normal, 9, 9), 0x123456u) << c.name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,6 +285,51 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_TRUE(ReadMaskBmp(Bytes(pal)).IsError());
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(300));
     EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(pal))), MaskReadError::BadHeader);
+}
+
+// A PNG Mask reads as the 24-bit BMP of the same pixels would: same outline, same rules.
+TEST(MaskReader, PngMaskAsItsBmp) {
+    test::EnsureGuiApp();
+    const auto colour = [](int x, int y) -> std::uint32_t {
+        return (x < 2 || y == 0) ? 0xFFFFFFu : 0x000000u + std::uint32_t(x * 16 + y);
+    };
+    const QByteArray bmp = MakeBmp(7, 5, 24, colour);
+    QImage picture(7, 5, QImage::Format_RGB888);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) picture.setPixel(x, y, 0xFF000000u | colour(x, y));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const auto fromBmp = ReadMaskBmp(Bytes(bmp));
+    const auto fromPng = ReadMaskPng(Bytes(png));
+    ASSERT_TRUE(fromBmp.IsOk());
+    ASSERT_TRUE(fromPng.IsOk());
+    EXPECT_EQ(fromPng.Value().bitCount, 24);
+    EXPECT_EQ(fromPng.Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(MaskRuns(fromPng.Value(), 0xFFFFFF), MaskRuns(fromBmp.Value(), 0xFFFFFF));
+
+    // What is not a PNG, or a PNG cut short, is refused with a reason.
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(bmp))), MaskReadError::BadPicture);
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(png.left(png.size() / 2)))), MaskReadError::BadPicture);
+    EXPECT_EQ(CaseOf(ReadMaskPng({})), MaskReadError::Truncated);
+    // A picture beyond the limits is refused before its pixels are decoded.
+    QImage wide(kMaskMaxSide + 1, 1, QImage::Format_RGB888);
+    wide.fill(Qt::white);
+    QByteArray big;
+    QBuffer bigBuffer(&big);
+    bigBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&bigBuffer, "PNG"));
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(big))), MaskReadError::TooLarge);
+
+    // The file reader goes by the name's ending.
+    SkinFolder f;
+    f.Write("m.png", png);
+    f.Write("m.bmp", bmp);
+    f.Write("png-inside.bmp", png);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.png").Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.bmp").Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(CaseOf(ReadMaskFile(f.Path() + "png-inside.bmp")), MaskReadError::NotBmp);
 }
 
 }  // namespace

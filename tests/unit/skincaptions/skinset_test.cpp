@@ -169,7 +169,7 @@ TEST_P(SkinSet, MaskShapesTheWindow) {
     const auto skin = rv57::LoadSkinDescription(SkinsFolder(), QString::fromLatin1(w.file));
     ASSERT_TRUE(skin);
     ASSERT_FALSE(skin->maskFile.isEmpty()) << w.file << " names no Mask";
-    const auto mask = rv57::ReadMaskBmpFile(skin->maskFile);
+    const auto mask = rv57::ReadMaskFile(skin->maskFile);
     ASSERT_TRUE(mask.IsOk()) << w.file << ": " << mask.Err().Reason();
     const rv57::MaskBitmap& m = mask.Value();
     ASSERT_EQ(m.width, skin->normal.width());
