@@ -360,6 +360,15 @@ bool TForm1::BuildMainWindow() {
         mainSkin_->SetButtonVisible(kTabNames[p], false);
     }
     mainSkin_->MakePictureArea(mainskin::kDeviceImage, {});
+    // The keys users expect; each clicks its control as the mouse would, so it does nothing
+    // while the control is hidden or disabled.
+    mainSkin_->SetButtonShortcut(mainskin::kApply, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mainSkin_->SetButtonShortcut(mainskin::kImport, QKeySequence(Qt::CTRL | Qt::Key_I));
+    mainSkin_->SetButtonShortcut(mainskin::kExport, QKeySequence(Qt::CTRL | Qt::Key_E));
+    mainSkin_->SetButtonShortcut(mainskin::kHelp, QKeySequence(Qt::Key_F1));
+    for (std::size_t p = 0; p < kTabNames.size(); ++p)
+        mainSkin_->SetButtonShortcut(kTabNames[p],
+                                     QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(p))));
 
     profileMenu_.clear();
     for (int j = 0; j < kProfileCount; ++j) {
@@ -610,7 +619,8 @@ void TForm1::OpenLightSyncEditor() {
         formEdit_->ShowLightSyncEditor(QString::fromLatin1(lightsyncskin::kSynchronizeFile),
                                        sync.working) == kModalOk) {
         sync.saved = sync.working;
-        SaveLightSync(ConfigFolder(), sync);
+        if (const auto saved = SaveLightSync(ConfigFolder(), sync); saved.IsError())
+            TellUser(ErrorText(saved.Err()));
         PushLightSync(&sync.working, true, false, -1);
     }
     shell_.SendTickToAll();
@@ -844,9 +854,9 @@ void TForm1::ImportProfile(int profile) {
                    : ErrorText(content.Err()));
         return;
     }
-    const ProfileParse parsed = ParseProfileBytes(content.Value());
-    if (!parsed.record) {
-        refuse(parsed.error == ProfileFileError::BadSum
+    const Result<ProfileRecord> parsed = ParseProfileBytes(content.Value());
+    if (parsed.IsError()) {
+        refuse(ProfileErrorOf(parsed.Err()) == ProfileFileError::BadSum
                    ? QStringLiteral("damaged (checksum)")
                    : QStringLiteral("not a profile file (it is %1 bytes long; a profile file is "
                                     "%2 bytes)")
@@ -855,11 +865,11 @@ void TForm1::ImportProfile(int profile) {
         return;
     }
     // Out-of-range fields are refused before the user is asked about any key.
-    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+    if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError()) {
         refuse(QStringLiteral("damaged (%1)").arg(QString::fromStdString(ranged.Err().Reason())));
         return;
     }
-    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
+    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
     if (!scratch.isValid() || WriteFileAtomic(copy, content.Value()).IsError()) return;
