@@ -22,11 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(picture.format() == QImage::Format_RGB888);
         Require(picture.width() > 0 && picture.height() > 0);
         if (cut > 0) Require(picture.width() <= cut && picture.height() <= cut);
-        // Every pixel is readable.
-        std::uint32_t sum = 0;
+        // Every pixel is readable and a colour of 24 bits.
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) sum += rv57::SkinPixel(picture, x, y);
-        Require(sum == sum);
+            for (int x = 0; x < picture.width(); ++x)
+                Require(rv57::SkinPixel(picture, x, y) <= 0xFFFFFFu);
     }
     return 0;
 }

@@ -145,8 +145,7 @@ TEST(RleBmp, WrittenPicturesReadBack) {
     bool handled = false;
     const QImage whole = DecodeSkinBmp(Bytes(rle), 0, 0, handled);
     EXPECT_EQ(PictureColours(whole), fromPlain.bitmap->pixels);
-    EXPECT_EQ(PictureColours(DecodeSkinBmp(Bytes(plain), 0, 0, handled)),
-              fromPlain.bitmap->pixels);
+    EXPECT_EQ(PictureColours(DecodeSkinBmp(Bytes(plain), 0, 0, handled)), fromPlain.bitmap->pixels);
     const QImage cut = DecodeSkinBmp(Bytes(rle), 290, 3, handled);
     EXPECT_EQ(cut.size(), QSize(290, 3));
     EXPECT_EQ(cut, whole.copy(0, 0, 290, 3));
