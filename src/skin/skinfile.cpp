@@ -185,9 +185,10 @@ QImage ReadSkinBmpFile(const QString& path, int cropWidth, int cropHeight, bool&
 QImage DecodeSkinBmp(std::span<const std::uint8_t> data, int cropWidth, int cropHeight,
                      bool& handled) {
     handled = false;
-    MaskReadError error = MaskReadError::None;
-    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
-    if (!layout || (layout->bitCount != 24 && layout->bitCount != 8)) return {};
+    const Result<BmpLayout> checked = ReadBmpLayout(data);
+    if (checked.IsError() || (checked.Value().bitCount != 24 && checked.Value().bitCount != 8))
+        return {};
+    const BmpLayout* layout = &checked.Value();
     handled = true;
     const int w = cropWidth > 0 && cropWidth < layout->width ? cropWidth : layout->width;
     const int h = cropHeight > 0 && cropHeight < layout->height ? cropHeight : layout->height;

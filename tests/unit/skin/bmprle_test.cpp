@@ -86,18 +86,19 @@ TEST(RleBmp, BothReadersDecodeAndRefuseAlike) {
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray file = RleFile(c.data);
-        const MaskReadResult mask = ReadMaskBmp(Bytes(file));
+        const Result<MaskBitmap> mask = ReadMaskBmp(Bytes(file));
         bool handled = false;
         const QImage picture = DecodeSkinBmp(Bytes(file), 0, 0, handled);
         EXPECT_TRUE(handled);
         if (c.rows.empty()) {
-            EXPECT_EQ(mask.error, c.error);
-            EXPECT_FALSE(mask.bitmap);
+            ASSERT_TRUE(mask.IsError());
+            EXPECT_EQ(MaskErrorOf(mask.Err()), c.error);
+            EXPECT_FALSE(mask.Err().Reason().empty());
             EXPECT_TRUE(picture.isNull());
             continue;
         }
-        ASSERT_TRUE(mask.bitmap) << int(mask.error);
-        EXPECT_EQ(mask.bitmap->pixels, Colours(c.rows));
+        ASSERT_TRUE(mask.IsOk()) << mask.Err().Reason();
+        EXPECT_EQ(mask.Value().pixels, Colours(c.rows));
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), QSize(4, 2));
         EXPECT_EQ(PictureColours(picture), Colours(c.rows));
@@ -106,11 +107,12 @@ TEST(RleBmp, BothReadersDecodeAndRefuseAlike) {
 
 TEST(RleBmp, HeaderRulesOfRunLengthFiles) {
     const QByteArray good = RleFile({4, 1, 0, 0, 4, 2, 0, 1});
-    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).bitmap);
+    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).IsOk());
     auto with = [&](int offset, auto value) {
         QByteArray b = good;
         StoreLE(reinterpret_cast<std::uint8_t*>(b.data()) + offset, value);
-        return ReadMaskBmp(Bytes(b)).error;
+        const Result<MaskBitmap> r = ReadMaskBmp(Bytes(b));
+        return r.IsOk() ? MaskReadError::None : MaskErrorOf(r.Err());
     };
     EXPECT_EQ(with(22, std::int32_t(-2)), MaskReadError::BadHeader);  // rows from the top
     EXPECT_EQ(with(28, std::uint16_t(24)), MaskReadError::UnsupportedCompression);
@@ -137,15 +139,16 @@ TEST(RleBmp, WrittenPicturesReadBack) {
     const QByteArray plain = test::MakeBmp(
         w, h, 8, [&](int x, int y) { return indexes[std::size_t(y * w + x)]; }, kPalette);
     EXPECT_LT(rle.size(), plain.size());  // smaller even for such a busy picture
-    const MaskReadResult fromRle = ReadMaskBmp(Bytes(rle));
-    const MaskReadResult fromPlain = ReadMaskBmp(Bytes(plain));
-    ASSERT_TRUE(fromRle.bitmap);
-    ASSERT_TRUE(fromPlain.bitmap);
-    EXPECT_EQ(fromRle.bitmap->pixels, fromPlain.bitmap->pixels);
+    const Result<MaskBitmap> fromRle = ReadMaskBmp(Bytes(rle));
+    const Result<MaskBitmap> fromPlain = ReadMaskBmp(Bytes(plain));
+    ASSERT_TRUE(fromRle.IsOk());
+    ASSERT_TRUE(fromPlain.IsOk());
+    const std::vector<std::uint32_t>& pixels = fromPlain.Value().pixels;
+    EXPECT_EQ(fromRle.Value().pixels, pixels);
     bool handled = false;
     const QImage whole = DecodeSkinBmp(Bytes(rle), 0, 0, handled);
-    EXPECT_EQ(PictureColours(whole), fromPlain.bitmap->pixels);
-    EXPECT_EQ(PictureColours(DecodeSkinBmp(Bytes(plain), 0, 0, handled)), fromPlain.bitmap->pixels);
+    EXPECT_EQ(PictureColours(whole), pixels);
+    EXPECT_EQ(PictureColours(DecodeSkinBmp(Bytes(plain), 0, 0, handled)), pixels);
     const QImage cut = DecodeSkinBmp(Bytes(rle), 290, 3, handled);
     EXPECT_EQ(cut.size(), QSize(290, 3));
     EXPECT_EQ(cut, whole.copy(0, 0, 290, 3));
