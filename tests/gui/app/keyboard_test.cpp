@@ -115,9 +115,11 @@ TEST(MainWindowKeyboard, TabWalksTheControlsInReadingOrderAndBack) {
     const auto onPage = std::count_if(forward.begin(), forward.end(),
                                       [page](const Stop& s) { return s.skin == page; });
     EXPECT_GT(onPage, 0);
-    for (std::size_t i = 0; i < forward.size(); ++i)
-        if (forward[i].skin == page)
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        if (forward[i].skin == page) {
             EXPECT_TRUE(static_cast<int>(i) > tab4 && static_cast<int>(i) < ok) << forward[i].name;
+        }
+    }
     // No stop of a page out of sight.
     for (const Stop& s : forward) EXPECT_TRUE(s.skin == main || s.skin == page) << s.name;
 
