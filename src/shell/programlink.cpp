@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "common/savefile.h"
+#include "shell/gamelink.h"
+#include "shell/profileblock.h"
 
 namespace rv57 {
 
@@ -185,15 +187,69 @@ Result<QString> ProgramOfDesktopEntry(const QByteArray& content) {
     return FindProgram(words.front());
 }
 
-Result<QString> ResolveProgramLink(const QString& path) {
+std::optional<QString> GameOfDesktopEntry(const QByteArray& content) {
+    const std::optional<QStringList> found = ExecWords(ReadEntry(content).exec);
+    if (!found || found->size() < 2) return std::nullopt;
+    const QStringList& words = *found;
+    const QString program = QFileInfo(words.front()).fileName();
+    if (program == QLatin1String("flatpak") && words[1] == QLatin1String("run")) {
+        // "flatpak run [--option ...] ID [arguments]": the first word that is no option.
+        for (qsizetype i = 2; i < words.size(); ++i) {
+            if (words[i].startsWith(QLatin1Char('-'))) continue;
+            if (!IsFlatpakAppId(words[i])) return std::nullopt;
+            return FlatpakLink(words[i]);
+        }
+        return std::nullopt;
+    }
+    if (program == QLatin1String("steam")) {
+        const QLatin1String run("steam://rungameid/");
+        for (const QString& word : words.mid(1))
+            if (word.startsWith(run) && IsSteamAppId(word.mid(run.size())))
+                return SteamLink(word.mid(run.size()));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+Result<QString> ResolveLinkText(const QString& path) {
+    switch (ParseGameLink(path).kind) {
+        case LinkKind::Steam:
+        case LinkKind::Flatpak:
+            return path;
+        case LinkKind::Windows:
+            // A Windows path names a file only inside the prefix of the process that runs it.
+            if (IsWindowsDrivePath(path)) return path;
+            if (!QFileInfo(path).isFile())
+                return Refused(ErrorKind::NotFound,
+                               QStringLiteral("The program \"%1\" does not exist.").arg(path));
+            return QFileInfo(path).absoluteFilePath();
+        case LinkKind::None:
+        case LinkKind::Program:
+            break;
+    }
     if (IsDesktopEntryPath(path)) {
         const Result<QByteArray> content = ReadEntryFile(path);
         if (content.IsError()) return content.Err();
+        if (std::optional<QString> game = GameOfDesktopEntry(content.Value())) return *game;
         const Result<QString> program = ProgramOfDesktopEntry(content.Value());
         if (program.IsError()) return program;
         return CheckExecutable(program.Value());
     }
     return CheckExecutable(path);
+}
+
+}  // namespace
+
+Result<QString> ResolveProgramLink(const QString& path) {
+    Result<QString> link = ResolveLinkText(path);
+    // Cut, a link would name another file; it must fit the profile's field whole.
+    if (link.IsOk() && link.Value().size() > ProfileBlock::kPathChars)
+        return Refused(ErrorKind::TooLarge,
+                       QStringLiteral("The link to \"%1\" is longer than %2 characters.")
+                           .arg(path)
+                           .arg(ProfileBlock::kPathChars));
+    return link;
 }
 
 }  // namespace rv57
