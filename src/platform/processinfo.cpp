@@ -119,6 +119,26 @@ Result<QString> ParseFlatpakInfo(const QByteArray& bytes) {
     return Error(ErrorKind::NotFound, "The sandbox names no application.");
 }
 
+Result<quint64> ParseStatStartTime(const QByteArray& bytes) {
+    const qsizetype close = bytes.lastIndexOf(')');
+    if (close < 0 || bytes.indexOf('(') < 0 || bytes.indexOf('(') > close)
+        return Error(ErrorKind::Invalid, "The process status names no command.");
+    // Fields 3 onwards follow the name: the start time is the 20th of them.
+    const QList<QByteArray> fields = bytes.mid(close + 1).simplified().split(' ');
+    constexpr qsizetype kStartField = 22 - 3;
+    if (fields.size() <= kStartField)
+        return Error(ErrorKind::Invalid, "The process status is cut short.");
+    bool ok = false;
+    const quint64 start = fields[kStartField].toULongLong(&ok);
+    if (!ok) return Error(ErrorKind::Invalid, "The process status has no start time.");
+    return start;
+}
+
+quint64 ProcessStartTime(const QString& procRoot, int pid) {
+    const QByteArray path = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/stat";
+    return ParseStatStartTime(ReadProcFile(path, 4096)).ValueOr(0);
+}
+
 QString ProcessProgram(const QString& procRoot, int pid) {
     QString program =
         ReadLink(QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/exe");

@@ -44,6 +44,14 @@ bool IsFlatpakAppId(const QString& id);
 // Whether `id` is a Steam application id: a positive decimal number of at most 10 digits.
 bool IsSteamAppId(const QString& id);
 
+// When a process started, in clock ticks after boot: field 22 of /proc/PID/stat, read after the
+// command name's closing parenthesis (the name itself may hold any character). Refused with a
+// reason when the line is not one.
+Result<quint64> ParseStatStartTime(const QByteArray& bytes);
+
+// The same for a process; 0 when it cannot be read.
+quint64 ProcessStartTime(const QString& procRoot, int pid);
+
 // The program a process runs, or empty when it cannot be read.
 QString ProcessProgram(const QString& procRoot, int pid);
 

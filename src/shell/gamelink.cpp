@@ -91,7 +91,8 @@ bool MatchesSteam(const QString& appId, const ProcessFacts& facts) {
 
 bool IsWindowsDrivePath(const QString& text) {
     return text.size() >= 3 && text[0].isLetter() && text[0].unicode() < 128 &&
-           text[1] == QLatin1Char(':') && (text[2] == QLatin1Char('\\') || text[2] == QLatin1Char('/'));
+           text[1] == QLatin1Char(':') &&
+           (text[2] == QLatin1Char('\\') || text[2] == QLatin1Char('/'));
 }
 
 GameLink ParseGameLink(const QString& text) {

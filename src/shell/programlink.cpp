@@ -95,9 +95,11 @@ EntryValues ReadEntry(const QByteArray& content) {
     return v;
 }
 
+}  // namespace
+
 // Programs that run other programs: a process of one of them is seldom the game, and a link to
 // one would switch the profile at every shell, sandboxed application or snap that starts.
-bool IsLauncher(const QString& fileName) {
+bool IsLauncherName(const QString& fileName) {
     static const QStringList launchers{
         QStringLiteral("sh"),   QStringLiteral("bash"),    QStringLiteral("dash"),
         QStringLiteral("zsh"),  QStringLiteral("ksh"),     QStringLiteral("mksh"),
@@ -105,6 +107,8 @@ bool IsLauncher(const QString& fileName) {
         QStringLiteral("env"),  QStringLiteral("flatpak"), QStringLiteral("snap")};
     return launchers.contains(fileName);
 }
+
+namespace {
 
 Result<QString> CheckExecutable(const QString& path) {
     const QFileInfo info(path);
@@ -115,7 +119,7 @@ Result<QString> CheckExecutable(const QString& path) {
         return Refused(ErrorKind::Invalid,
                        QStringLiteral("\"%1\" is not a program that can be run.").arg(path));
     const QString real = info.canonicalFilePath();
-    if (IsLauncher(info.fileName()) || IsLauncher(QFileInfo(real).fileName()))
+    if (IsLauncherName(info.fileName()) || IsLauncherName(QFileInfo(real).fileName()))
         return Refused(
             ErrorKind::Invalid,
             QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path));

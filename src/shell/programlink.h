@@ -23,6 +23,10 @@ struct DesktopCommand {
 Result<DesktopCommand> CommandOfDesktopEntry(const QByteArray& content);
 // The same for the desktop entry file at `path`.
 Result<DesktopCommand> CommandOfDesktopEntryFile(const QString& path);
+// Whether a program of this file name starts other programs (shells, env, flatpak, snap): its
+// process is seldom the game, so it is not linked.
+bool IsLauncherName(const QString& fileName);
+
 // Whether `path` names a desktop entry (by its name).
 bool IsDesktopEntryPath(const QString& path);
 

@@ -65,3 +65,17 @@ TEST(ProcessInfo, ASandboxNamesItsApplicationOrIsRefused) {
         }
     }
 }
+
+TEST(ProcessInfo, TheStartTimeIsReadAfterTheCommandsName) {
+    const QByteArray tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 424242 19 20\n";
+    EXPECT_EQ(ParseStatStartTime("123 (game)" + tail).ValueOr(0), 424242u);
+    // A name with spaces and parentheses of its own.
+    EXPECT_EQ(ParseStatStartTime("123 (my) (game) x)" + tail).ValueOr(0), 424242u);
+    for (const QByteArray& bad :
+         {QByteArray("123 game S 1 2"), QByteArray("123 (g) S 1 2 3"),
+          QByteArray(") 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21"),
+          QByteArray("1 (g) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_TRUE(ParseStatStartTime(bad).IsError());
+    }
+}

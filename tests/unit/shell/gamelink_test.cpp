@@ -34,7 +34,9 @@ struct World {
         QDir().mkpath(QFileInfo(t + at).path());
         ASSERT_TRUE(QFile::link(target, t + at));
     }
-    void Prefix(const QString& prefix) { Link(QStringLiteral("../drive_c"), prefix + "/dosdevices/c:"); }
+    void Prefix(const QString& prefix) {
+        Link(QStringLiteral("../drive_c"), prefix + "/dosdevices/c:");
+    }
     // A process: its exe, command line words and environment ("NAME=value" each).
     void Process(int pid, const QString& exe, const QStringList& words, const QStringList& env,
                  const QString& cwd = {}, const QByteArray& flatpakInfo = {}) {
@@ -141,8 +143,8 @@ TEST(GameLink, EachProcessMatchesExactlyTheLinksOfItsGame) {
     // Steam's reaper, and a game known only by its SteamGameId.
     w.Process(105, reaper, {reaper, "SteamLaunch", "AppId=440", "--", "/x/hl2.sh"}, {home});
     w.Process(106, "/usr/bin/python3", {"python3", "run.py"}, {"SteamGameId=570"});
-    w.Process(107, "/app/bin/game", {"/app/bin/game"}, {},
-              {}, "[Application]\nname=org.example.Game\nruntime=x\n");
+    w.Process(107, "/app/bin/game", {"/app/bin/game"}, {}, {},
+              "[Application]\nname=org.example.Game\nruntime=x\n");
     w.Process(108, w.t + "/opt/game/bin/game", {"game"}, {home});
     // A prefix that is gone: only the file name is left to compare; a relative path in the
     // working folder; a second drive.
@@ -174,10 +176,9 @@ TEST(GameLink, EachProcessMatchesExactlyTheLinksOfItsGame) {
         {'M', "some old text"},
     };
     const std::map<int, std::string> expected{
-        {101, "AB"}, {102, "BC"}, {103, "K"},   {104, "DI"}, {105, "E"},
-        {106, "F"},  {107, "G"},  {108, "H"},   {110, "ABC"}, {111, "AB"},
-        {116, "L"},  {109, ""},   {112, ""},    {113, ""},   {114, ""},
-        {115, ""},
+        {101, "AB"}, {102, "BC"}, {103, "K"},   {104, "DI"}, {105, "E"}, {106, "F"},
+        {107, "G"},  {108, "H"},  {110, "ABC"}, {111, "AB"}, {116, "L"}, {109, ""},
+        {112, ""},   {113, ""},   {114, ""},    {115, ""},
     };
     TestDevice device;
     for (const auto& [pid, want] : expected) {
