@@ -151,7 +151,7 @@ Result<SteamGame> GameOfAppManifest(const QByteArray& bytes, const QString& stea
         const VdfNode* name = top.Child(QStringLiteral("name"));
         game.name = name != nullptr && !name->group && !name->value.trimmed().isEmpty()
                         ? name->value.trimmed()
-                        : QStringLiteral("Steam game %1").arg(game.appId);
+                        : game.appId;
         const VdfNode* dir = top.Child(QStringLiteral("installdir"));
         if (dir != nullptr && !dir->group && !dir->value.isEmpty() &&
             !dir->value.contains(QLatin1String("..")))
@@ -187,10 +187,12 @@ Result<QStringList> LibraryFoldersOf(const QByteArray& bytes) {
 
 QStringList SteamFolders(const QString& home) {
     const QString flatpak = home + QStringLiteral("/.var/app/com.valvesoftware.Steam");
-    const QStringList candidates{
-        home + QStringLiteral("/.steam/steam"), home + QStringLiteral("/.steam/root"),
-        home + QStringLiteral("/.local/share/Steam"), flatpak + QStringLiteral("/.local/share/Steam"),
-        flatpak + QStringLiteral("/data/Steam"), flatpak + QStringLiteral("/.steam/steam")};
+    const QStringList candidates{home + QStringLiteral("/.steam/steam"),
+                                 home + QStringLiteral("/.steam/root"),
+                                 home + QStringLiteral("/.local/share/Steam"),
+                                 flatpak + QStringLiteral("/.local/share/Steam"),
+                                 flatpak + QStringLiteral("/data/Steam"),
+                                 flatpak + QStringLiteral("/.steam/steam")};
     QStringList folders;
     for (const QString& c : candidates) {
         const QString real = QFileInfo(c).canonicalFilePath();
@@ -212,7 +214,8 @@ std::vector<SteamGame> InstalledSteamGames(const QString& home) {
     std::vector<SteamGame> games;
     std::set<QString> seenLibraries, seenGames;
     for (const QString& library : libraries) {
-        const QString steamapps = QFileInfo(library + QStringLiteral("/steamapps")).canonicalFilePath();
+        const QString steamapps =
+            QFileInfo(library + QStringLiteral("/steamapps")).canonicalFilePath();
         if (steamapps.isEmpty() || !seenLibraries.insert(steamapps).second) continue;
         const QStringList manifests =
             QDir(steamapps).entryList({QStringLiteral("appmanifest_*.acf")}, QDir::Files);

@@ -29,7 +29,7 @@ Result<std::vector<VdfNode>> ParseVdf(const QByteArray& bytes);
 
 struct SteamGame {
     QString appId;
-    QString name;
+    QString name;    // the id when the manifest names none
     QString folder;  // the game's install folder (steamapps/common/INSTALLDIR)
 };
 

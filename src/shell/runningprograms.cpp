@@ -23,31 +23,33 @@ struct Seen {
     RunningProgram program;
 };
 
-// The entry a process stands for; empty link when it offers nothing to link.
+// The entry a process stands for: the name it is known by and its link, the link alone when
+// the name would only repeat it; empty link when it offers nothing to link.
 RunningProgram ProgramOf(const RunningProcess& process, const std::vector<SteamGame>& steamGames) {
     const ProcessFacts& facts = process.facts;
+    const auto entry = [](const QString& name, const QString& link) {
+        return RunningProgram{name.isEmpty() ? link : name + QStringLiteral("  ") + link, link};
+    };
     if (!facts.steamAppId.isEmpty()) {
-        const auto game = std::find_if(steamGames.begin(), steamGames.end(), [&](const SteamGame& g) {
-            return g.appId == facts.steamAppId;
-        });
-        const QString name = game != steamGames.end()
-                                 ? game->name
-                                 : QStringLiteral("Steam game %1").arg(facts.steamAppId);
-        return {name + QStringLiteral(" (Steam)"), SteamLink(facts.steamAppId)};
+        const auto game =
+            std::find_if(steamGames.begin(), steamGames.end(),
+                         [&](const SteamGame& g) { return g.appId == facts.steamAppId; });
+        return entry(game != steamGames.end() ? game->name : QString(),
+                     SteamLink(facts.steamAppId));
     }
-    if (!facts.flatpakId.isEmpty())
-        return {facts.flatpakId + QStringLiteral(" (Flatpak)"), FlatpakLink(facts.flatpakId)};
+    if (!facts.flatpakId.isEmpty()) return entry({}, FlatpakLink(facts.flatpakId));
     if (process.windows) {
         const WindowsProgram& w = *process.windows;
-        const QString link = !w.file.isEmpty() ? w.file : IsWindowsDrivePath(w.word) ? w.word : QString();
+        const QString link = !w.file.isEmpty()            ? w.file
+                             : IsWindowsDrivePath(w.word) ? w.word
+                                                          : QString();
         if (link.isEmpty()) return {};
-        QString name = link.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-        return {name + QStringLiteral(" (Wine) ") + link, link};
+        return entry(link.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1), link);
     }
     if (!facts.program.startsWith(QLatin1Char('/'))) return {};
     const QString name = QFileInfo(facts.program).fileName();
     if (IsLauncherName(name)) return {};
-    return {name + QLatin1Char(' ') + facts.program, facts.program};
+    return entry(name, facts.program);
 }
 
 }  // namespace

@@ -54,9 +54,8 @@ TEST(SteamLibrary, TheGamesOfEveryLibraryOfNativeAndFlatpakSteam) {
     ASSERT_EQ(games.size(), 3u);
     EXPECT_EQ(games[0].appId, QStringLiteral("730"));
     EXPECT_EQ(games[0].name, QStringLiteral("Counter-Strike 2"));
-    EXPECT_EQ(games[0].folder,
-              QFileInfo(steam + "/steamapps").canonicalFilePath() +
-                  "/common/Counter-Strike Global Offensive");
+    EXPECT_EQ(games[0].folder, QFileInfo(steam + "/steamapps").canonicalFilePath() +
+                                   "/common/Counter-Strike Global Offensive");
     EXPECT_EQ(games[1].appId, QStringLiteral("570"));
     EXPECT_EQ(games[1].name, QStringLiteral("Dota 2"));
     EXPECT_EQ(games[2].appId, QStringLiteral("440"));
@@ -76,14 +75,14 @@ TEST(SteamLibrary, LibraryListsOfBothLayouts) {
 
 TEST(SteamLibrary, MalformedFilesAreRefusedWithAReason) {
     const char* bad[] = {
-        "\"AppState\" { \"appid\" \"730\"",          // unclosed group
-        "\"AppState\" { \"appid\" \"730 }",          // unclosed quote
-        "\"AppState\" { \"appid\" }",                // key without value
-        "}",                                         // closes nothing
-        "{ \"a\" \"b\" }",                           // group without key
-        "\"AppState\" { \"appid\" \"0\" }",          // not an id
-        "\"AppState\" { \"appid\" { } }",            // id that is a group
-        "\"Other\" { \"appid\" \"730\" }",           // not a manifest
+        "\"AppState\" { \"appid\" \"730\"",  // unclosed group
+        "\"AppState\" { \"appid\" \"730 }",  // unclosed quote
+        "\"AppState\" { \"appid\" }",        // key without value
+        "}",                                 // closes nothing
+        "{ \"a\" \"b\" }",                   // group without key
+        "\"AppState\" { \"appid\" \"0\" }",  // not an id
+        "\"AppState\" { \"appid\" { } }",    // id that is a group
+        "\"Other\" { \"appid\" \"730\" }",   // not a manifest
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
