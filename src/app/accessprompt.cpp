@@ -23,9 +23,9 @@ QString AccessInstallFailedText(const Error& error) {
     return ErrorMessage(QStringLiteral("The access rule was not installed: %1."), error);
 }
 
-QString AccessManualText() {
-    return AccessQuestionText() + QStringLiteral("\n\nTo give it, ") + AccessRuleFixText() +
-           QLatin1Char('.');
+QString AccessManualText(const QString& programFolder) {
+    return AccessQuestionText() + QStringLiteral("\n\nTo give it, ") +
+           AccessRuleFixText(programFolder) + QLatin1Char('.');
 }
 
 void AccessPrompt::Check(bool keyboardConnected) {
@@ -35,7 +35,7 @@ void AccessPrompt::Check(bool keyboardConnected) {
     for (const QString& node : hooks_.deniedNodes()) fresh = asked_.insert(node).second || fresh;
     if (!fresh) return;
     if (!hooks_.canInstall || !hooks_.canInstall()) {
-        if (hooks_.notify) hooks_.notify(AccessManualText());
+        if (hooks_.notify) hooks_.notify(AccessManualText(hooks_.programFolder));
         return;
     }
     asking_ = true;
@@ -70,6 +70,7 @@ AccessPrompt::Hooks SystemAccessHooks(AppShell& shell, const HidrawBackend& hidr
     };
     // The helper is looked for when the keyboard is refused: the folder's owner may change.
     const QString folder = shell.State().programFolder;
+    hooks.programFolder = folder;
     hooks.canInstall = [folder] { return TrustedAccessHelper(folder).IsOk(); };
     hooks.install = [folder]() -> Result<void> {
         const Result<QString> helper = TrustedAccessHelper(folder);

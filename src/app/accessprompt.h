@@ -20,13 +20,15 @@ class HidrawBackend;
 QString AccessQuestionText();
 QString AccessQuestionDetail();
 QString AccessInstallFailedText(const Error& error);
-// The notice of a program that cannot install the rule itself: the question's text and the
-// commands for root.
-QString AccessManualText();
+// The notice of a program in `programFolder` that cannot install the rule itself: the
+// question's text and the commands for root.
+QString AccessManualText(const QString& programFolder);
 
 class AccessPrompt {
 public:
     struct Hooks {
+        // The running program's folder, whose node checker the rule shown for root runs.
+        QString programFolder;
         // The keyboard's nodes that exist but may not be opened.
         std::function<QStringList()> deniedNodes;
         // Asks the question; true when the user agreed.

@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "app/accessprompt.h"
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/screenshots.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
+#include "platform/memory.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
 #include "shell/shell.h"
 #include "skin/errortext.h"
 #include "skin/messageskinnames.h"
@@ -25,9 +28,11 @@ int main(int argc, char** argv) {
                      "WAYLAND_DISPLAY is set\n");
         return 1;
     }
+    ReturnLargeBlocksWhenFreed();
     PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetDesktopIdentity(ProgramFolderOf(QCoreApplication::applicationFilePath()));
     const QStringList parameters = app.arguments().mid(1);
     const StartOptions options = ParseStartOptions(parameters);
 

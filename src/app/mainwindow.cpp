@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,11 +17,13 @@
 #include "app/keyactions.h"
 #include "app/mainskinnames.h"
 #include "app/tray.h"
+#include "app/userguide.h"
 #include "common/savefile.h"
 #include "common/wait.h"
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "keyboard/profile.h"
+#include "keyboard/profilecheck.h"
 #include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keynames.h"
@@ -43,6 +44,11 @@
 #include "x11/x11typing.h"
 
 namespace rv57 {
+
+namespace {
+// How soon a message waiting for the window to be free looks again.
+constexpr int kNoticeRetryMs = 100;
+}  // namespace
 
 namespace {
 
@@ -116,6 +122,14 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
             [this](int profile, int device) { SelectProfile(profile, device); });
     connect(&shell_, &AppShell::ShowConfigRequested, this,
             [this] { ShowConfigWindow(true, false); });
+
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    noticeTimer_->setInterval(kNoticeRetryMs);
+    noticeTimer_->callOnTimeout(this, [this] { ShowNotices(); });
+    // Loading the profiles at the start may already find a damaged file.
+    connect(&shell_, &AppShell::TellUserRequested, this,
+            [this](const QString& text) { TellUser(text); });
 
     shell_.SetPagesMadeByWindow(true);
     if (ApplicationEnding()) return;
@@ -240,6 +254,14 @@ void TForm1::PostInit() {
     shell_.PostInit();
     if (updateForm_) updateForm_->CheckForUpdates();
     if (St().busyDepth == 0) tray_->SetEnabled(true);
+    // What the start-up found waits for the window to be shown.
+    startedUp_ = true;
+    if (!notices_.isEmpty() && isVisible()) noticeTimer_->start();
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (startedUp_ && !notices_.isEmpty()) noticeTimer_->start();
 }
 
 void TForm1::BuildLanguageMenu() {
@@ -271,7 +293,14 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::event(QEvent* e) {
-    return QWidget::event(e);
+    const bool handled = QWidget::event(e);
+    // The LED preview runs only while its picture can be seen.
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide ||
+        e->type() == QEvent::WindowStateChange)
+        ForEachDevice([](TClassDevice& d) {
+            if (auto* keyboard = dynamic_cast<TClassDeviceRV57*>(&d)) keyboard->UpdatePreview();
+        });
+    return handled;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
@@ -358,6 +387,11 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
             return st.GetDevice(st.currentDevice) == keyboard && isVisible() && !isMinimized() &&
                    !st.menuOpen && SkinDialogDepth() == 0 && st.busyDepth == 0 &&
                    !CurrentSkinInput().PrimaryButtonDown();
+        };
+        keyboard->Shell.PreviewInSight = [this, keyboard] {
+            const AppState& st = St();
+            return st.GetDevice(st.currentDevice) == keyboard &&
+                   keyboard->CurrentPage == kBacklightPage && isVisible() && !isMinimized();
         };
         if (!keyboardRepeat_)
             keyboardRepeat_ = DesktopKeyboardRepeat::ForSession(QGuiApplication::platformName());
@@ -497,8 +531,10 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             ApplyAll(false);
             return;
         case 5:
+            OpenUserGuide();
+            return;
         case 6:
-            if (!St().webAddress.isEmpty()) QDesktopServices::openUrl(QUrl(St().webAddress));
+            OpenWebAddress();
             return;
         case 8:
             PopupAtElement(&languageMenu_, skin, mainskin::kLanguage, false,
@@ -693,6 +729,7 @@ int TForm1::OpenProfileManager(int mode, const QRect& rect) {
         if (char16_t* link = linkSlots_[static_cast<std::size_t>(i)])
             std::memcpy(link, profileBlock_.Path(i).data(), ProfileBlock::kPathBytes);
     }
+    shell_.Games().LinksChanged();
     RefreshProfileMenu();
     const int current =
         std::clamp(profileBlock_.Get<ProfileBlock::Current>(), 0, kProfileCount - 1);
@@ -713,6 +750,26 @@ QString ProfileFilter(const TClassDevice& d) {
 }
 
 }  // namespace
+
+void TForm1::TellUser(const QString& text) {
+    if (!notices_.contains(text)) notices_.push_back(text);
+    if (startedUp_ && isVisible()) noticeTimer_->start();
+}
+
+void TForm1::ShowNotices() {
+    // A hidden window shows them when it is shown again (showEvent).
+    if (!startedUp_ || !isVisible()) return;
+    // A box opened from inside a keyboard command's reply wait would nest in it; it waits.
+    const TClassDevice* d = St().GetCurrentDevice();
+    if (St().busyDepth > 0 || SkinDialogDepth() > 0 || St().menuOpen || (d && d->Busy)) {
+        noticeTimer_->start();
+        return;
+    }
+    while (!notices_.isEmpty()) {
+        const QString text = notices_.takeFirst();
+        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+    }
+}
 
 void TForm1::ExportProfile(int profile) {
     TClassDevice* d = St().GetCurrentDevice();
@@ -770,10 +827,15 @@ void TForm1::ImportProfile(int profile) {
         d->TransferProfileFile(true, profile, path);
         return;
     }
+    // Out-of-range fields are refused before the user is asked about any key.
+    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+        TellUser(QStringLiteral("%1: %2").arg(path, QString::fromStdString(ranged.Err().Reason())));
+        return;
+    }
     if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
-    if (!scratch.isValid() || !WriteFileAtomic(copy, *content)) return;
+    if (!scratch.isValid() || WriteFileAtomic(copy, *content).IsError()) return;
     if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {

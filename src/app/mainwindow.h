@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ class KeyboardPages;
 class TrayIcon;
 class X11KeyHook;
 class KeyActionRunner;
+class DocumentOpener;
 
 // A menu caption made from a text: every "&" doubled, and a lone "-" kept from being taken
 // for a separator.
@@ -46,8 +49,8 @@ QString EscapeMenuCaption(const QString& text);
 // stderr on the offscreen and minimal platforms, where nobody could answer a box.
 void ShowPlainMessage(const QString& text);
 
-// The web addresses the "Help" and "Web" buttons open: one for Chinese-language users, one for
-// all others.
+// The web addresses the header's "Web" link shows and opens: one for Chinese-language users,
+// one for all others.
 inline constexpr char kWebAddressChinese[] = "https://www.example.com/cn/";
 inline constexpr char kWebAddressInternational[] = "https://www.example.com/";
 
@@ -141,6 +144,14 @@ public:
     TrayIcon* Tray() const { return tray_.get(); }
     KeyActionRunner* KeyActions() const { return keyActions_.get(); }
 
+    // --- help (mainwindow_help.cpp) ---
+    // "?": the installed user guide in the desktop's program for it.
+    void OpenUserGuide();
+    // The header's link: the web address; where nothing opens it, where the guide is.
+    void OpenWebAddress();
+    // The opener of the guide and the web address (the desktop's by default).
+    void SetDocumentOpener(std::unique_ptr<DocumentOpener> opener);
+
     // --- keyboard hook (mainwindow_keyhook.cpp; SetKeyboardHook above) ---
     bool KeyboardHookInstalled() const { return keyboardHook_ != nullptr; }
 
@@ -176,14 +187,22 @@ public:
     void EndBusy() override { SetBusy(false); }
     QRect MainWindowBounds() const override { return geometry(); }
     void ShowPlainMessage(const QString& text) override { ::rv57::ShowPlainMessage(text); }
+    // Queued, and shown in a message box once the window is not busy and no other box is open.
+    void TellUser(const QString& text) override;
+    // Messages waiting to be shown.
+    const QStringList& PendingNotices() const { return notices_; }
     QString MainFontFace() const override { return fontFace_; }
     int FontCharset() const override { return fontCharset_; }
     const TClassDevice* DeviceBeingUpdated() const override {
         return updateDriver_.DeviceBeingUpdated();
     }
+    const TClassDevice* DeviceUnderUpdate() const override {
+        return updateDriver_.DeviceUnderUpdate();
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -214,10 +233,16 @@ private:
     std::unique_ptr<TFormSetup> formSetup_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeyActionRunner> keyActions_;
+    std::unique_ptr<DocumentOpener> opener_;
     // mainwindow_keyhook.cpp
     std::unique_ptr<X11KeyHook> keyboardHook_;
     bool keyboardHookFailureShown_ = false;
     QTimer* timerAutoUpdateHint_ = nullptr;
+    // What the user must learn, shown one box at a time when nothing else is going on.
+    QStringList notices_;
+    QTimer* noticeTimer_ = nullptr;
+    bool startedUp_ = false;
+    void ShowNotices();
     ProfileBlock profileBlock_;
     // Where the shown names and links live in the device (the block's slots).
     std::array<char16_t*, kProfileCount> nameSlots_{}, linkSlots_{};

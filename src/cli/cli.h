@@ -38,6 +38,7 @@ struct CliContext {
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
+    QString programFolder;       // rv57ctl's own, ends with "/": the access rule shown names it
     EmulatorFaults faults;       // with --emulate
 
     // Makes the backend for real keyboards; hidraw under /sys and /dev when not set (tests

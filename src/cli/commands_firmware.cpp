@@ -120,16 +120,26 @@ private:
     int minimum_ = 0, maximum_ = 0, value_ = 0;
 };
 
-int CmdFlash(CliContext& ctx, const QStringList& args) {
-    if (args.size() > 1) {
-        PrintError(QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [FILE]"));
+// The keyboard as flashing needs it: claimed and identified, nothing more. Flashing reads and
+// writes no profile and leaves the keyboard's settings alone, so the connection sync that the
+// program runs on attach does not run here.
+class FlashTarget final : public TClassDeviceRV57 {
+public:
+    void DeviceAttached() override { Initialised = IsConnected(); }
+};
+
+int CmdFlash(CliContext& ctx, QStringList args) {
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
+    if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(QLatin1String("--")))) {
+        PrintError(
+            QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [--force] [FILE]"));
         return kExitUsage;
     }
     TJvHidDeviceController* controller = ctx.Controller();
     if (controller == nullptr) return kExitFailed;
     TerminalUpdate window(*ctx.services);
     SetServices(&window);
-    TClassDeviceRV57 model;
+    FlashTarget model;
     model.SetController(controller);
     controller->OnDeviceData = [&model](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
                                         std::uint16_t size) {
@@ -137,7 +147,6 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
     };
     controller->OnDeviceChange = [&model] { model.Rescan(); };
     controller->StartMonitor();
-    model.LoadProfiles(-1);
     model.Rescan();
 
     const int rc = [&] {
@@ -170,10 +179,22 @@ int CmdFlash(CliContext& ctx, const QStringList& args) {
             return kExitFailed;
         }
         const auto wanted = static_cast<std::uint16_t>(check.Value().version);
-        PrintLine(QStringLiteral("updating the RV57 from firmware %1 to %2 with %3")
-                      .arg(FormatVersion(static_cast<std::uint16_t>(model.FirmwareVersion)),
-                           FormatVersion(wanted), QFileInfo(source.path).fileName()));
+        const auto running = static_cast<std::uint16_t>(model.FirmwareVersion);
+        const bool inBootLoader = running == 0;
+        // Going back to an older image (or over firmware that reads FF.FF) is the user's call.
+        if (running > wanted && !force) {
+            PrintError(QStringLiteral("the keyboard runs firmware %1, newer than the image's %2; "
+                                      "give --force to flash it all the same")
+                           .arg(FormatVersion(running), FormatVersion(wanted)));
+            return kExitFailed;
+        }
+        PrintLine(QStringLiteral("updating the RV57 from %1 to %2 with %3")
+                      .arg(inBootLoader ? QStringLiteral("its boot loader (no firmware)")
+                                        : QStringLiteral("firmware ") + FormatVersion(running),
+                           QStringLiteral("firmware ") + FormatVersion(wanted),
+                           QFileInfo(source.path).fileName()));
         fw::FirmwareDownload download(model, image, *unlock, window);
+        download.ExpectVersion(wanted);
         // A suspend in the middle would leave the keyboard without firmware.
         fw::SleepInhibitor inhibitor;
         inhibitor.Acquire(QStringLiteral("Updating the RV57 keyboard's firmware"));
@@ -205,14 +226,15 @@ int CmdFirmware(CliContext& ctx, const QStringList& args) {
     if (sub == QLatin1String("check")) return CmdCheck(rest);
     if (sub == QLatin1String("info")) return CmdInfo(rest);
     if (sub == QLatin1String("flash")) return CmdFlash(ctx, rest);
-    PrintError(QStringLiteral("usage: rv57ctl firmware check FILE | info | flash [FILE]"));
+    PrintError(
+        QStringLiteral("usage: rv57ctl firmware check FILE | info | flash [--force] [FILE]"));
     return kExitUsage;
 }
 
 }  // namespace
 
 std::vector<CliCommand> FirmwareCommands() {
-    return {{"firmware", "check FILE | info | flash [FILE]", CmdFirmware}};
+    return {{"firmware", "check FILE | info | flash [--force] [FILE]", CmdFirmware}};
 }
 
 }  // namespace rv57

@@ -11,6 +11,7 @@
 #include "common/savefile.h"
 #include "common/utf16.h"
 #include "device/deviceevents.h"
+#include "keyboard/profilecheck.h"
 #include "keyboard/profilekeys.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
@@ -154,7 +155,9 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
     }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
-    return PrintBlocks(*c.model);
+    const int printed = PrintBlocks(*c.model);
+    // A file that could not be saved, or a write-back the keyboard did not take (both told).
+    return c.model->TakeFailure() ? kExitFailed : printed;
 }
 
 int CmdApply(CliContext& ctx, const QStringList& argsIn) {
@@ -175,12 +178,20 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     }
     const QString file = args.front();
     // Read once: what is checked and shown is what is imported, whatever happens to the file.
-    const std::optional<QByteArray> bytes = ReadWholeFile(file);
-    const ProfileParse parsed = ParseProfileBytes(bytes.value_or(QByteArray()));
+    const auto bytes = ReadRegularFile(file, static_cast<qint64>(kProfileSize) + 1);
+    if (bytes.IsError()) {
+        PrintError(QStringLiteral("refused: %1").arg(QString::fromStdString(bytes.Err().Reason())));
+        return kExitFailed;
+    }
+    const ProfileParse parsed = ParseProfileBytes(bytes.Value());
     if (!parsed.record) {
         PrintError(QStringLiteral("%1 is refused: %2")
-                       .arg(file, ProfileErrorText(parsed.error, bytes ? bytes->size()
-                                                                       : QFileInfo(file).size())));
+                       .arg(file, ProfileErrorText(parsed.error, bytes.Value().size())));
+        return kExitFailed;
+    }
+    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+        PrintError(QStringLiteral("%1 is refused: %2")
+                       .arg(file, QString::fromStdString(ranged.Err().Reason())));
         return kExitFailed;
     }
     const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record));
@@ -195,7 +206,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     }
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
-    if (!scratch.isValid() || !WriteFileAtomic(copy, *bytes)) {
+    if (!scratch.isValid() || WriteFileAtomic(copy, bytes.Value()).IsError()) {
         PrintError(QStringLiteral("%1 could not be imported: no private copy").arg(file));
         return kExitFailed;
     }
@@ -203,9 +214,12 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     Connection c(ctx);
     if (!c.Open()) return kExitFailed;
     TClassDeviceRV57& m = *c.model;
+    // The connection may already have failed to save a file (told on stderr).
+    if (m.TakeFailure()) return kExitFailed;
     const int target = profile.value_or(m.ActiveProfile);
-    if (!m.TransferProfileFile(true, target, copy)) {
-        PrintError(QStringLiteral("%1 could not be imported").arg(file));
+    if (const auto imported = m.TransferProfile(true, target, copy); imported.IsError()) {
+        PrintError(QStringLiteral("%1 could not be imported: %2")
+                       .arg(file, QString::fromStdString(imported.Err().Reason())));
         return kExitFailed;
     }
     // Shown without pushing it live, then applied: it becomes the active profile.
@@ -213,6 +227,9 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
     m.ShowProfile(target);
     m.SuppressDeviceWrite = false;
     m.ApplyChanges(true);
+    // A file that could not be saved (nothing was written then), or a keyboard that did not
+    // take the profile: the reason is on stderr.
+    if (m.TakeFailure()) return kExitFailed;
 
     // Check that the keyboard holds the profile now.
     if (!c.ReadBlocks()) return kExitFailed;
@@ -237,25 +254,21 @@ int CmdProfileDefault(const QStringList& args) {
         return kExitUsage;
     }
     const ProfileRecord p = ProfileRecord::Default(*index);
-    if (!WriteFileAtomic(args.at(1), p.span())) {
-        PrintError(QStringLiteral("cannot write %1").arg(args.at(1)));
+    if (const auto written = WriteFileAtomic(args.at(1), p.span()); written.IsError()) {
+        PrintError(
+            QStringLiteral("cannot write %1").arg(QString::fromStdString(written.Err().Reason())));
         return kExitFailed;
     }
     return kExitOk;
 }
 
 std::optional<ProfileRecord> LoadChecked(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable()) {
-        PrintError(QStringLiteral("cannot read %1").arg(file));
+    auto checked = ReadCheckedProfile(file);
+    if (checked.IsError()) {
+        PrintError(QString::fromStdString(checked.Err().Reason()));
         return std::nullopt;
     }
-    const ProfileParse parsed = ReadProfileFile(file);
-    if (!parsed.record) {
-        PrintError(QStringLiteral("%1: %2").arg(file, ProfileErrorText(parsed.error, info.size())));
-        return std::nullopt;
-    }
-    return parsed.record;
+    return checked.Value();
 }
 
 constexpr std::array<const char*, 18> kEffectNames{"No trace of snow",    "Drip",
@@ -329,8 +342,10 @@ void ShowProfile(const ProfileRecord& p) {
     line("lighting checksum", l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const int delay = p.Get<ProfileRecord::RepeatDelay>();
     const int speed = p.Get<ProfileRecord::RepeatSpeed>();
-    line("repeat delay",
-         QStringLiteral("%1 (%2 s)").arg(delay).arg((delay * 250 + 250) / 1000.0, 0, 'f', 2));
+    // In floating point: a stored value of any size must not overflow the sum.
+    line("repeat delay", QStringLiteral("%1 (%2 s)")
+                             .arg(delay)
+                             .arg((static_cast<double>(delay) * 250 + 250) / 1000.0, 0, 'f', 2));
     line("repeat speed", QStringLiteral("%1 (%2 per second)")
                              .arg(speed)
                              .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));

@@ -41,13 +41,18 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
         const HidCaps c = dev->Caps();
         const bool supported = a.VersionNumber >= model.MinFirmwareVersion() &&
                                a.VersionNumber <= model.MaxFirmwareVersion();
-        const QString state =
-            supported ? QStringLiteral("supported") : QStringLiteral("not supported");
-        PrintLine(QStringLiteral("%1  %2:%3  firmware %4 (%5)  \"%6\"  usage page %7 usage %8  "
-                                 "input %9 output %10 feature %11")
-                      .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID),
-                           FormatVersion(a.VersionNumber), state, dev->GetProductName(),
-                           Hex4(c.UsagePage), Hex4(c.Usage))
+        // A keyboard whose flash holds no firmware that checks out stays in its boot loader and
+        // reports version 0; `firmware flash` recovers it.
+        const QString firmware = a.VersionNumber == 0
+                                     ? QStringLiteral("in boot loader (no firmware)")
+                                     : QStringLiteral("firmware %1 (%2)")
+                                           .arg(FormatVersion(a.VersionNumber),
+                                                supported ? QStringLiteral("supported")
+                                                          : QStringLiteral("not supported"));
+        PrintLine(QStringLiteral("%1  %2:%3  %4  \"%5\"  usage page %6 usage %7  "
+                                 "input %8 output %9 feature %10")
+                      .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID), firmware,
+                           dev->GetProductName(), Hex4(c.UsagePage), Hex4(c.Usage))
                       .arg(c.InputReportByteLength)
                       .arg(c.OutputReportByteLength)
                       .arg(c.FeatureReportByteLength));
@@ -61,7 +66,7 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     if (!denied.empty())
         PrintLine(QStringLiteral("this user may not open the keyboard: no access rule gives it to "
                                  "them; ") +
-                  AccessRuleFixText());
+                  AccessRuleFixText(ctx.programFolder));
     if (found == 0) PrintLine(QStringLiteral("no RV57 keyboard found"));
     return kExitOk;
 }

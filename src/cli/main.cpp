@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "common/savefile.h"
 #include "platform/userfolders.h"
 
 using namespace rv57;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     // user's XDG configuration folder.
     const QString programFolder = ProgramFolderOf(QCoreApplication::applicationFilePath());
     ctx.configDir = UserConfigFolder(programFolder);
+    ctx.programFolder = programFolder;
     QStringList args = app.arguments().mid(1);
     bool hasFault = false;
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
@@ -89,7 +91,10 @@ int main(int argc, char** argv) {
         MakeConfigFolder(ctx.configDir);
     ctx.services =
         std::make_unique<PlainAppServices>(programFolder + QStringLiteral("skins/"), ctx.configDir);
+    ctx.services->onTellUser = [](const QString& text) { PrintError(text); };
     SetServices(ctx.services.get());
+    // Saves cut short by a killed run leave their temporary files behind.
+    RemoveStaleSaveFiles(ctx.configDir);
 
     const QString name = args.takeFirst();
     for (const auto& c : commands) {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace rv57 {
 
@@ -63,9 +64,17 @@ public:
 
     // A plain (unskinned) message box, for faults in the program's own definitions.
     virtual void ShowPlainMessage(const QString& text) { (void)text; }
+    // Something the user must learn although no window asked: a file that could not be saved
+    // and why, a damaged file kept aside, a keyboard that did not take a profile. The window
+    // shows it in a message box once the current operation is over; rv57ctl prints it.
+    virtual void TellUser(const QString& text) { (void)text; }
 
     // The device object whose firmware is being replaced now, or null.
     virtual const TClassDevice* DeviceBeingUpdated() const { return nullptr; }
+    // The device object a firmware update runs for, from the start of its download until the
+    // update has ended either way (its restart and return included), or null. It stays
+    // available meanwhile, so that the main window keeps it while it is off the bus.
+    virtual const TClassDevice* DeviceUnderUpdate() const { return DeviceBeingUpdated(); }
 
     // The main window's rectangle on the screen; dialogs and message boxes centre over it.
     virtual QRect MainWindowBounds() const { return {}; }
@@ -83,6 +92,10 @@ public:
         : skins_(std::move(skins)), config_(std::move(config)) {}
     QString SkinsFolder() const override { return skins_; }
     QString ConfigFolder() const override { return config_; }
+    void TellUser(const QString& text) override {
+        if (onTellUser) onTellUser(text);
+    }
+    std::function<void(const QString&)> onTellUser;
 
 private:
     QString skins_, config_;
@@ -93,6 +106,13 @@ AppServices* Services();
 void SetServices(AppServices* services);
 // The language text of a string id; "[id]" while no services are installed.
 QString ServiceText(int id);
+// Tells the user through the installed services; nothing without them.
+void TellUser(const QString& text);
+// A file that failed its checks (`why`) is kept beside the good one as
+// "NAME.damaged-YYYYMMDD-HHMMSS" and the user is told once, with `then` (what happens instead,
+// "the defaults are used"). False when it could not be moved aside: it must not be
+// overwritten then (the user is told that too). A missing file is not damaged: true.
+bool SetDamagedFileAside(const QString& path, const QString& why, const QString& then);
 
 // A page skin as the device layer sees it: the model's pages are skins, but the device layer
 // only brings them to front, redraws them and gives them a font.

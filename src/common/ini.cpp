@@ -221,7 +221,7 @@ bool WriteIniValue(const QString& path, std::string_view section, std::string_vi
         doc = IniDocument::Parse(*data);
     }
     doc.Write(section, key, value);
-    return WriteFileAtomic(path, doc.Serialize());
+    return WriteFileAtomic(path, doc.Serialize()).IsOk();
 }
 
 }  // namespace rv57

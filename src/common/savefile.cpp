@@ -1,35 +1,189 @@
 #include "common/savefile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace rv57 {
 
-bool WriteFileAtomic(const QString& path, std::span<const std::uint8_t> data) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const auto n =
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
-    if (n != static_cast<qint64>(data.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+namespace {
+
+// ".NAME.saving-PID-RANDOM": hidden, and the process that owns it can be told.
+constexpr char kSaveInfix[] = ".saving-";
+
+QByteArray Native(const QString& path) {
+    return QFile::encodeName(path);
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& data) {
+Result<void> WriteAll(int fd, const std::uint8_t* data, std::size_t size, const QString& name) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(errno, name);
+        }
+        if (n == 0) return ErrorFromErrno(ENOSPC, name);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return Success();
+}
+
+}  // namespace
+
+Error ErrorFromErrno(int error, const QString& what) {
+    ErrorKind kind = ErrorKind::Failed;
+    std::string why;
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            kind = ErrorKind::NoSpace;
+            why = "no space left on the device";
+            break;
+        case EROFS:
+            kind = ErrorKind::ReadOnly;
+            why = "the file system is read-only";
+            break;
+        case EACCES:
+        case EPERM:
+            kind = ErrorKind::Permission;
+            why = "permission denied";
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            kind = ErrorKind::NotFound;
+            why = "no such file or folder";
+            break;
+        default:
+            why = std::strerror(error);
+            break;
+    }
+    return Error(kind, why).In(what.toStdString());
+}
+
+Result<void> WriteFileAtomic(const QString& pathIn, std::span<const std::uint8_t> data) {
+    // A link is followed: its target gets the new content and the link stays.
+    QString path = pathIn;
+    const QFileInfo given(pathIn);
+    if (given.isSymLink()) path = given.symLinkTarget();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    struct stat old {};
+    const bool exists = ::stat(Native(path).constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return Error(ErrorKind::Invalid, "not a regular file").In(pathIn.toStdString());
+
+    const QString temp = info.absoluteDir().filePath(
+        QStringLiteral(".%1%2%3-%4")
+            .arg(name, QLatin1String(kSaveInfix))
+            .arg(::getpid())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    const int fd = ::open(Native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrorFromErrno(errno, path);
+    auto fail = [&](const Error& e) -> Result<void> {
+        ::unlink(Native(temp).constData());
+        return e;
+    };
+    // The file keeps its permissions when it is replaced.
+    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
+    Result<void> written = WriteAll(fd, data.data(), data.size(), path);
+    // Delayed allocation reports a full disk at the flush, not at the write.
+    if (written.IsOk() && ::fsync(fd) != 0) written = ErrorFromErrno(errno, path);
+    if (::close(fd) != 0 && written.IsOk()) written = ErrorFromErrno(errno, path);
+    if (written.IsError()) return fail(written.Err());
+    if (::rename(Native(temp).constData(), Native(path).constData()) != 0)
+        return fail(ErrorFromErrno(errno, path));
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(Native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return Success();
+}
+
+Result<void> WriteFileAtomic(const QString& path, const QByteArray& data) {
     return WriteFileAtomic(
         path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                             static_cast<std::size_t>(data.size())));
 }
 
-std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maxSize) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (f.size() > maxSize) return std::nullopt;
-    QByteArray data = f.read(maxSize + 1);
-    if (data.size() > maxSize || f.error() != QFile::NoError) return std::nullopt;
+Result<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize) {
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrorFromErrno(errno, path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        return Error(ErrorKind::Invalid, "not a regular file").In(path.toStdString());
+    if (st.st_size > maxSize)
+        return Error(ErrorKind::TooLarge, "larger than " + std::to_string(maxSize) + " bytes")
+            .In(path.toStdString());
+    QByteArray data;
+    // Files of the kernel's own folders report no size; they are read to their end.
+    char buffer[16384];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(errno, path);
+        }
+        if (n == 0) break;
+        data.append(buffer, n);
+        if (data.size() > maxSize)
+            return Error(ErrorKind::TooLarge, "larger than " + std::to_string(maxSize) + " bytes")
+                .In(path.toStdString());
+    }
     return data;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maxSize) {
+    auto r = ReadRegularFile(path, maxSize);
+    if (r.IsError()) return std::nullopt;
+    return std::move(r).Value();
+}
+
+Result<QString> KeepDamagedFile(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (::rename(Native(path).constData(), Native(aside).constData()) != 0)
+        return ErrorFromErrno(errno, path);
+    return aside;
+}
+
+int RemoveStaleSaveFiles(const QString& folder) {
+    if (folder.isEmpty()) return 0;
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList names =
+        dir.entryList({QStringLiteral(".*") + QLatin1String(kSaveInfix) + QStringLiteral("*")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& n : names) {
+        const qsizetype at = n.lastIndexOf(QLatin1String(kSaveInfix));
+        const QStringList parts = n.mid(at + qsizetype(sizeof kSaveInfix) - 1).split('-');
+        bool ok = false;
+        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&ok) : 0;
+        if (!ok || pid <= 0) continue;
+        // A live process may be saving right now; only files of processes that are gone go.
+        if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+            QFile::remove(dir.filePath(n)))
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace rv57

@@ -97,7 +97,8 @@ bool TClassDevice::DownloadRunning() const {
 }
 
 bool TClassDevice::IsAvailable(bool requireInitialised) const {
-    const bool updating = DownloadRunning();
+    const AppServices* s = Services();
+    const bool updating = DownloadRunning() || (s != nullptr && s->DeviceUnderUpdate() == this);
     if (!(updating || IsVirtual() || IsConnected())) return false;
     if (updating || !requireInitialised) return true;
     return Initialised;
@@ -271,8 +272,10 @@ int TClassDevice::Rescan() {
     }
     if (HidDevice != nullptr) return 0;
     if (controller_)
-        HidDevice = controller_->CheckOutByCallback(
-            [this](TJvHidDevice* d) { return MatchesHidDevice(d); });
+        HidDevice = controller_->CheckOutByCallback([this](TJvHidDevice* d) {
+            return (ClaimOnlyPort.isEmpty() || d->PortIdentity() == ClaimOnlyPort) &&
+                   MatchesHidDevice(d);
+        });
 
     int result = released ? -1 : 0;
     const bool connected = IsConnected();
@@ -320,6 +323,7 @@ void TClassDevice::SwitchPage(int index) {
     index = MapPageIndex(index);
     if (index < 0) return;
     RequestedPage = index;
+    if (index < kPageCount) EnsurePage(index);
     if (index < kPageCount && Pages[static_cast<std::size_t>(index)]) {
         Pages[static_cast<std::size_t>(index)]->BringToFront();
         CurrentPage = index;
@@ -334,6 +338,11 @@ void TClassDevice::DestroyPages() {
 
 void TClassDevice::ClearProfileLinks() {
     for (auto& link : ProfileLinks) link.fill(0);
+    LinksChanged();
+}
+
+bool TClassDevice::AnyProfileLinked() const {
+    return std::ranges::any_of(ProfileLinks, [](const auto& link) { return link[0] != u'\0'; });
 }
 
 int TClassDevice::PageTabCaptionId(int i) const {
@@ -363,6 +372,7 @@ void TClassDevice::SetProfileLink(int profile, const QString& path) {
     buf.fill(0);
     const auto n = std::min<qsizetype>(path.size(), kProfileLinkChars - 1);
     for (qsizetype i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = path.at(i).unicode();
+    LinksChanged();
 }
 
 QString FormatVersion(std::uint16_t version) {

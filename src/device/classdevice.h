@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "common/appservices.h"
@@ -58,6 +59,9 @@ public:
     std::int32_t BaseProfile = 0;
     std::int32_t ShownProfile = 0;
     std::array<std::array<char16_t, kProfileLinkChars>, kProfileCount> ProfileLinks{};
+    // Called after the links changed (set, cleared, read from the profiles): the background
+    // watches programs only while some profile is linked to one.
+    std::function<void()> OnLinksChanged;
     std::array<std::unique_ptr<PageSkin>, kPageCount> Pages;
     std::int32_t CurrentPage = 0;
     std::int32_t RequestedPage = -1;
@@ -69,6 +73,9 @@ public:
     const std::uint8_t* BuiltInImage = nullptr;
     std::uint32_t BuiltInImageSize = 0;
     bool UseDownloadedImage = false;
+    // Non-empty while a restarted keyboard is awaited: Rescan claims only the device on this
+    // port (another keyboard of the model plugged in meanwhile is not taken for it).
+    QString ClaimOnlyPort;
 
     // --- virtual operations, in their fixed order ---
     virtual void DeviceDetached() {}
@@ -85,6 +92,8 @@ public:
     virtual void ProfileSelected(int /*index*/) {}
     virtual int MapPageIndex(int index) { return index; }
     virtual void PageShown(int /*index*/) {}
+    // Gives page `index` its skin if it has none yet: pages are built when first shown.
+    virtual void EnsurePage(int /*index*/) {}
     virtual void Activate();
     virtual void Deactivate(bool /*exiting*/) {}
     virtual void ApplyChanges(bool setBaseProfile);
@@ -176,6 +185,11 @@ public:
     // The link of a profile as text (empty when out of range).
     QString ProfileLink(int profile) const;
     void SetProfileLink(int profile, const QString& path);
+    // Some profile is linked to a program.
+    bool AnyProfileLinked() const;
+    void LinksChanged() const {
+        if (OnLinksChanged) OnLinksChanged();
+    }
 
     // A command's reply wait, in milliseconds.
     static constexpr int kReplyTimeoutMs = 5000;

@@ -18,6 +18,11 @@ public:
     HidAttributes Attributes() const override { return device_->Attributes(); }
     QString ProductName() const override { return device_->ProductName(); }
     QString BusNumber() const override { return QStringLiteral("emu-%1").arg(serial_); }
+    // The device object itself: it comes back as the same one after a restart.
+    QString PortIdentity() const override {
+        return QStringLiteral("emulated-device:%1")
+            .arg(reinterpret_cast<quintptr>(device_.get()), 0, 16);
+    }
     std::vector<std::uint8_t> ReportDescriptor() const override {
         return device_->ReportDescriptor();
     }

@@ -19,6 +19,7 @@ TJvHidDevice::TJvHidDevice(TJvHidDeviceController* owner, std::shared_ptr<HidNod
     attributes_ = node_->dev->Attributes();
     productName_ = node_->dev->ProductName();
     busNumber_ = node_->dev->BusNumber();
+    portIdentity_ = node_->dev->PortIdentity();
     path_ = node_->dev->Path();
     const HidCollectionInfo& c = Collection();
     caps_.UsagePage = c.usagePage;

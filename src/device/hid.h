@@ -41,6 +41,10 @@ public:
     virtual QString ProductName() const = 0;
     // Changes at every re-enumeration of the device (a firmware restart).
     virtual QString BusNumber() const = 0;
+    // Stays the same when the same device enumerates again where it was (a firmware restart),
+    // and differs between two devices plugged in at once: a keyboard is known by it across its
+    // restart.
+    virtual QString PortIdentity() const { return Path(); }
     virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
 
     // Opens the device; input reports (byte 0 = report id) then go to `input`, and `gone`
@@ -90,6 +94,7 @@ public:
     HidAttributes Attributes() const { return attributes_; }
     QString GetProductName() const { return productName_; }
     QString BusNumber() const { return busNumber_; }
+    QString PortIdentity() const { return portIdentity_; }
     QString DevicePath() const { return path_; }
     // Capabilities of this device's collection.
     HidCaps Caps() const { return caps_; }
@@ -129,7 +134,7 @@ private:
     std::size_t collection_;
     HidAttributes attributes_;
     HidCaps caps_;
-    QString productName_, busNumber_, path_;
+    QString productName_, busNumber_, path_, portIdentity_;
     bool pluggedIn_ = true;
     bool checkedOut_ = false;
     bool open_ = false;

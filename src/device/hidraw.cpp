@@ -68,7 +68,9 @@ std::optional<std::uint16_t> InputDeviceVersion(const QString& hidDir) {
 }
 
 bool IsDeviceGoneError(int error) {
-    return error == ENODEV || error == EIO || error == ENXIO;
+    // ESHUTDOWN and EPROTO come from a USB device that has been disconnected mid-transfer.
+    return error == ENODEV || error == EIO || error == ENXIO || error == ESHUTDOWN ||
+           error == EPROTO;
 }
 
 }  // namespace
@@ -211,6 +213,10 @@ Result<void> HidrawDevice::SetFeature(std::span<const std::uint8_t> report) {
         r = ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Failure(errno, false);
+    if (static_cast<std::size_t>(r) < copy.size())
+        return Error(ErrorKind::WriteFailed, "feature report " + std::to_string(copy[0]) + ": " +
+                                                 std::to_string(r) + " of " +
+                                                 std::to_string(copy.size()) + " bytes taken");
     return Success();
 }
 
@@ -224,6 +230,11 @@ Result<void> HidrawDevice::GetFeature(std::span<std::uint8_t> report) {
         r = ::ioctl(fd_, HIDIOCGFEATURE(report.size()), report.data());
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Failure(errno, true);
+    // A shorter report than asked for leaves the rest of the buffer as it was: not a reply.
+    if (static_cast<std::size_t>(r) < report.size())
+        return Error(ErrorKind::ReadFailed, "feature report " + std::to_string(report[0]) +
+                                                " came back with " + std::to_string(r) + " of " +
+                                                std::to_string(report.size()) + " bytes");
     return Success();
 }
 
@@ -268,10 +279,12 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
 
     const auto uevent = ReadSysFile(hidDir + QStringLiteral("/uevent"));
     if (!uevent) return std::nullopt;
-    QString hidId, hidName;
+    QString hidId, hidName, hidPhys, hidUniq;
     for (const QByteArray& line : uevent->split('\n')) {
         if (line.startsWith("HID_ID=")) hidId = QString::fromUtf8(line.mid(7)).trimmed();
         if (line.startsWith("HID_NAME=")) hidName = QString::fromUtf8(line.mid(9)).trimmed();
+        if (line.startsWith("HID_PHYS=")) hidPhys = QString::fromUtf8(line.mid(9)).trimmed();
+        if (line.startsWith("HID_UNIQ=")) hidUniq = QString::fromUtf8(line.mid(9)).trimmed();
     }
     // "bus:vendor:product", each in hex, vendor and product 32 bits wide.
     const QStringList id = hidId.split(QLatin1Char(':'));
@@ -292,6 +305,7 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
     info.reportDescriptor.assign(descriptor->begin(), descriptor->end());
     info.productName = hidName;
     info.busNumber = QFileInfo(hidDir).fileName();
+    info.portIdentity = QStringLiteral("hid:%1 %2 %3").arg(hidId, hidPhys, hidUniq);
     if (QFileInfo::exists(info.node)) {
         int error = 0;
         if (NodeAccess) {
@@ -315,6 +329,11 @@ std::optional<HidrawDeviceInfo> HidrawBackend::ReadDevice(const QString& sysName
         const auto devnum = ReadSysText(usb + QStringLiteral("/devnum"));
         if (!busnum || !devnum) return std::nullopt;
         info.busNumber = *busnum + QLatin1Char('-') + *devnum;
+        // The folder of a USB device is named by its port path.
+        info.portIdentity = QStringLiteral("usb:%1 %2:%3")
+                                .arg(up.dirName())
+                                .arg(info.attributes.VendorID, 4, 16, QLatin1Char('0'))
+                                .arg(info.attributes.ProductID, 4, 16, QLatin1Char('0'));
         if (const auto name = ReadSysText(usb + QStringLiteral("/product"));
             name && !name->isEmpty())
             info.productName = *name;
@@ -351,20 +370,57 @@ void HidrawBackend::StartMonitor(std::function<void()> changed) {
     changed_ = std::move(changed);
     if (monitor_) return;
     udev_ = udev_new();
-    if (!udev_) return;
+    if (!udev_) {
+        StartPolling();
+        return;
+    }
     // Without a running udevd nobody relays the kernel's events: listen to the kernel itself.
     const char* source = QFileInfo::exists(QStringLiteral("/run/udev/control")) ? "udev" : "kernel";
-    monitor_ = udev_monitor_new_from_netlink(udev_, source);
+    monitor_ = NoNetlink ? nullptr : udev_monitor_new_from_netlink(udev_, source);
     if (!monitor_ ||
         udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {
         StopMonitor();
+        StartPolling();
         return;
     }
     auto* notifier =
         new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, context_.get());
     QObject::connect(notifier, &QSocketNotifier::activated, context_.get(),
                      [this] { ReceiveEvents(); });
+}
+
+QStringList HidrawBackend::NodeSignature() const {
+    // A node that comes back under the same name after a re-enumeration has another HID device.
+    QStringList signature;
+    for (const QString& name : NodeNames())
+        signature.push_back(name + QLatin1Char(' ') +
+                            QFileInfo(sysRoot_ + QStringLiteral("/class/hidraw/") + name +
+                                      QStringLiteral("/device"))
+                                .canonicalFilePath());
+    return signature;
+}
+
+void HidrawBackend::StartPolling() {
+    if (!polling_)
+        qWarning(
+            "rv57: hot-plug events cannot be received; looking for devices every %d ms "
+            "instead",
+            kPollMs);
+    polling_ = true;
+    polled_ = NodeSignature();
+    SchedulePoll();
+}
+
+void HidrawBackend::SchedulePoll() {
+    CurrentWaitClock().Schedule(kPollMs, context_.get(), [this] {
+        const QStringList now = NodeSignature();
+        const bool differs = now != polled_;
+        polled_ = now;
+        const std::weak_ptr<bool> alive = alive_;
+        if (differs && changed_) changed_();
+        if (!alive.expired()) SchedulePoll();
+    });
 }
 
 void HidrawBackend::StopMonitor() {
@@ -397,7 +453,8 @@ void HidrawBackend::ReceiveEvents() {
 void HidrawBackend::HandleEvent(const QString& action, const QString& sysName) {
     if (action == QLatin1String("remove")) {
         if (changed_) changed_();
-    } else if (action == QLatin1String("add")) {
+    } else if (action == QLatin1String("add") || action == QLatin1String("change")) {
+        // A change may be the node's new owner or mode: it may be openable now.
         AwaitNode(sysName, kNodeRetries);
     }
 }

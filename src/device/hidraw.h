@@ -32,6 +32,9 @@ struct HidrawDeviceInfo {
     // "busnum-devnum" of the USB device; the HID device's folder name when not on USB. Both
     // change when the device enumerates again.
     QString busNumber;
+    // The USB port path of the USB device ("1-2.3", stable while it stays on that port) with
+    // vendor and product; without a USB device, the HID device's id, phys and uniq.
+    QString portIdentity;
     std::vector<std::uint8_t> reportDescriptor;
     // The node exists but this user may not open it (no access rule gives it to them).
     bool accessDenied = false;
@@ -48,6 +51,7 @@ public:
     HidAttributes Attributes() const override { return info_.attributes; }
     QString ProductName() const override { return info_.productName; }
     QString BusNumber() const override { return info_.busNumber; }
+    QString PortIdentity() const override { return info_.portIdentity; }
     std::vector<std::uint8_t> ReportDescriptor() const override { return info_.reportDescriptor; }
 
     bool Open(std::function<void(std::vector<std::uint8_t>)> input,
@@ -98,6 +102,13 @@ public:
     // What the monitor does with one event: a removal is reported at once; an arrival once
     // its node can be opened, or after a few tries over about a second.
     void HandleEvent(const QString& action, const QString& sysName);
+    // Whether hot-plug events are being received.
+    bool Monitoring() const { return monitor_ != nullptr; }
+    // Without hot-plug events the nodes are looked at every kPollMs instead (said once).
+    bool Polling() const { return polling_; }
+    static constexpr int kPollMs = 1000;
+    // As when the netlink socket cannot be opened (tests).
+    bool NoNetlink = false;
 
     // The nodes with these ids that exist but that this user may not open.
     std::vector<HidrawDeviceInfo> NodesWithoutAccess(std::uint16_t vendor,
@@ -115,6 +126,9 @@ private:
     void ReceiveEvents();
     void AwaitNode(const QString& sysName, int triesLeft);
     void StopMonitor();
+    void StartPolling();
+    void SchedulePoll();
+    QStringList NodeSignature() const;
 
     QString sysRoot_, devRoot_;
     std::function<void()> changed_;
@@ -123,6 +137,8 @@ private:
     // Parent of the monitor's notifier and of pending node retries, which end with it.
     std::unique_ptr<QObject> context_;
     std::shared_ptr<bool> alive_;
+    bool polling_ = false;
+    QStringList polled_;
 };
 
 }  // namespace rv57

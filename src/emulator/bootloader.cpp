@@ -78,6 +78,23 @@ void BootLoader::Reset() {
     reply_.reset();
 }
 
+std::optional<std::uint16_t> BootLoader::PowerUp(std::uint16_t factoryVersion) {
+    Reset();
+    if (!applicationWritten_) return factoryVersion;
+    const auto version = ApplicationVersion(flash_);
+    if (!version) {
+        unlockProgress_ = kUnlockRecordCount;
+        entered_ = true;
+    }
+    return version;
+}
+
+void BootLoader::RestoreApplication(std::span<const std::uint8_t, kApplicationAreaSize> area,
+                                    bool written) {
+    std::ranges::copy(area, flash_.begin() + kApplicationStart);
+    applicationWritten_ = written;
+}
+
 bool BootLoader::TakeUnlockRecord(std::span<const std::uint8_t> report) {
     if (report.size() != 1 + kUnlockDataSize) return false;
     const auto data = report.subspan(1);
@@ -139,6 +156,7 @@ BootStatus BootLoader::Carry(const FirmwareFrame& request, FirmwareFrame& reply)
                 return BootStatus::BadRange;
             std::fill_n(flash_.begin() + kApplicationStart, blocks * kBlockSize, 0xFF);
             erased_ = true;
+            applicationWritten_ = true;
             return BootStatus::Ok;
         }
         case FirmwareCommand::Write: {
@@ -199,6 +217,7 @@ void BootLoader::LoadFlash(std::span<const std::uint8_t> image, std::uint32_t ad
     if (address >= kFlashSize) return;
     const std::size_t n = std::min<std::size_t>(image.size(), kFlashSize - address);
     std::copy_n(image.begin(), n, flash_.begin() + address);
+    if (address + n > kApplicationStart && address < kApplicationLimit) applicationWritten_ = true;
 }
 
 }  // namespace rv57::emu

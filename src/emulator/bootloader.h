@@ -3,6 +3,14 @@
 // download mode and takes firmware frames that erase, write and verify the application area,
 // and restarts the keyboard. On restart the application header decides the firmware version
 // the keyboard comes back with.
+//
+// Power-up: the factory application runs until the application area is first erased. From
+// then on the area holds what was written, and at every power-up (plug, restart) the boot
+// loader checks it as the host's image check does (end address, image sum, signature, name and
+// version mark). An application that passes runs; one that does not leaves the keyboard in its
+// boot loader, already in download mode (there is nothing to protect, so no unlock is needed):
+// it reports firmware version 0 with the same vendor, product and interface, and answers only
+// the unlock and firmware-frame reports.
 
 #include <QByteArray>
 #include <array>
@@ -66,6 +74,7 @@ std::optional<UnlockSequence> ParseUnlockSequence(const QByteArray& text);
 inline constexpr std::uint32_t kApplicationStart = 0x8000;
 inline constexpr std::uint32_t kApplicationLimit = 0xF400;  // the end address lies below it
 inline constexpr std::size_t kFlashSize = 0x10000;
+inline constexpr std::size_t kApplicationAreaSize = kApplicationLimit - kApplicationStart;
 inline constexpr std::size_t kBlockSize = 128;
 namespace header {
 inline constexpr std::uint32_t kSumAddress = 0x8000;
@@ -88,6 +97,18 @@ public:
     void SetUnlockSequence(const UnlockSequence& sequence) { sequence_ = sequence; }
     // Power loss: locked again, nothing entered; flash keeps what was written.
     void Reset();
+    // Power-up after Reset: with a written application that does not check out the boot loader
+    // stays in charge, in download mode. Answers the version of the application that runs, or
+    // nothing when the boot loader stays.
+    std::optional<std::uint16_t> PowerUp(std::uint16_t factoryVersion);
+    // The application area has been erased since the factory: its bytes are the application.
+    bool ApplicationWritten() const { return applicationWritten_; }
+    // Puts back an application area as saved.
+    void RestoreApplication(std::span<const std::uint8_t, kApplicationAreaSize> area, bool written);
+    std::span<const std::uint8_t, kApplicationAreaSize> ApplicationArea() const {
+        return std::span<const std::uint8_t, kApplicationAreaSize>(
+            flash_.data() + kApplicationStart, kApplicationAreaSize);
+    }
 
     // Feature 0x06; false for a report of the wrong size.
     bool TakeUnlockRecord(std::span<const std::uint8_t> report);
@@ -124,6 +145,7 @@ private:
     bool entered_ = false;
     bool erased_ = false;
     bool restartRequested_ = false;
+    bool applicationWritten_ = false;
     std::optional<FirmwareFrame> reply_;
     int replyDelay_ = 0;
     int replyCountdown_ = 0;

@@ -65,7 +65,16 @@ void EmulatedRv57::SetHost(EmulatedHidHost* host) {
     stateOverrides_ = 0;
     ackPending_ = false;
     preview_.reset();
-    boot_.Reset();
+    if (host == nullptr) {
+        boot_.Reset();
+        return;
+    }
+    // Power-up: the boot loader decides whether the application in flash runs.
+    firmwareVersion_ = boot_.PowerUp(firmwareVersion_).value_or(0);
+}
+
+bool EmulatedRv57::InBootLoader() const {
+    return boot_.Entered();
 }
 
 bool EmulatedRv57::OnOutputReport(std::span<const std::uint8_t> report) {
@@ -233,16 +242,20 @@ bool EmulatedRv57::OnSetFeature(std::span<const std::uint8_t> report) {
     if (id == kUnlockReport) return boot_.TakeUnlockRecord(report);
     if (id == kFirmwareFrameReport) {
         if (!boot_.TakeFrame(report)) return false;
-        if (boot_.TakeRestartRequest()) Restart();
+        if (boot_.TakeRestartRequest()) {
+            Restart();
+            return !restartFailsTransfer_;
+        }
         return true;
     }
     return false;
 }
 
 void EmulatedRv57::Restart() {
-    // A new application announces its version in its header; the old one stays when flash
-    // was never erased.
-    if (boot_.Erased()) firmwareVersion_ = emu::ApplicationVersion(boot_.Flash()).value_or(0);
+    // A new application announces its version in its header; the factory one stays when flash
+    // was never erased. The power-up when the keyboard is back decides again.
+    if (boot_.ApplicationWritten())
+        firmwareVersion_ = emu::ApplicationVersion(boot_.Flash()).value_or(0);
     ++restartCount_;
     // The keyboard drops off the bus once the frame's transfer has ended.
     std::weak_ptr<bool> alive = alive_;
@@ -256,6 +269,8 @@ bool EmulatedRv57::OnGetFeature(std::span<std::uint8_t> report) {
     if (report.empty()) return false;
     const std::uint8_t id = report[0];
     if (id == kFirmwareFrameReport) return boot_.GiveReply(report);
+    // In download mode only the boot loader answers.
+    if (InBootLoader()) return false;
     auto out = report.subspan(1);
     std::ranges::fill(out, 0);
     return FillFeature(id, out);
@@ -398,12 +413,15 @@ LedFrame EmulatedRv57::CurrentFrame() const {
 }
 
 EmulatorState EmulatedRv57::State() const {
-    return {firmwareVersion_, memory_};
+    EmulatorState state{firmwareVersion_, memory_, boot_.ApplicationWritten()};
+    std::ranges::copy(boot_.ApplicationArea(), state.application.begin());
+    return state;
 }
 
 void EmulatedRv57::SetState(const EmulatorState& state) {
     firmwareVersion_ = state.firmwareVersion;
     memory_ = state.memory;
+    boot_.RestoreApplication(state.application, state.applicationWritten);
     DropPreview();
 }
 

@@ -18,7 +18,9 @@
 // - Once its boot loader has entered download mode the keyboard answers firmware frames only;
 //   a restart frame makes it leave the bus and come back with the version of the application
 //   now in flash (0 when that application is not valid, as a keyboard stuck in its boot
-//   loader reports).
+//   loader reports). Power-up follows the boot loader's rule (bootloader.h): a written
+//   application that does not check out keeps the keyboard in its boot loader, across
+//   unplugging and across saved states.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -71,8 +73,12 @@ public:
     bool OnGetFeature(std::span<std::uint8_t> report) override;
 
     // Firmware version, reported as the HID release number; read again at each enumeration.
+    // 0 while the keyboard stays in its boot loader.
     std::uint16_t FirmwareVersion() const { return firmwareVersion_; }
+    // The version of the factory application (which runs until flash is first erased).
     void SetFirmwareVersion(std::uint16_t version) { firmwareVersion_ = version; }
+    // The boot loader is in download mode: only unlock and firmware frames are answered.
+    bool InBootLoader() const;
 
     // Memory as stored.
     const emu::KeyboardMemory& Memory() const { return memory_; }
@@ -130,6 +136,9 @@ public:
     const emu::BootLoader& Loader() const { return boot_; }
     // Time from a restart frame until the keyboard is back on the bus; negative: stays away.
     void SetRestartDelay(int ms) { restartDelayMs_ = ms; }
+    // The keyboard resets before it acknowledges the restart frame, so that the host's
+    // transfer of it fails although the restart goes ahead.
+    void SetRestartFailsTransfer(bool on) { restartFailsTransfer_ = on; }
     int RestartCount() const { return restartCount_; }
 
     emu::EmulatorState State() const;
@@ -175,6 +184,7 @@ private:
     std::vector<RefusedCommand> refusals_;
     emu::BootLoader boot_;
     int restartDelayMs_ = 300;
+    bool restartFailsTransfer_ = false;
     int restartCount_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -63,6 +63,8 @@ bool UhidBridge::Plug() {
     if (plugged_) return true;
     // Plugged in again while leaving: the old device goes first, and its pending leave with it.
     if (created_) Unplug();
+    // Powered up first: the boot loader decides which firmware version the kernel is told.
+    keyboard_->SetHost(this);
     const HidAttributes a = keyboard_->Attributes();
     const QByteArray name = keyboard_->ProductName().toUtf8();
     uhid::DeviceIdentity id;
@@ -72,10 +74,12 @@ bool UhidBridge::Plug() {
     id.product = a.ProductID;
     id.version = a.VersionNumber;
     const auto event = uhid::MakeCreate2(id, UhidReportDescriptor(*keyboard_));
-    if (!event || !write_(*event)) return false;
+    if (!event || !write_(*event)) {
+        keyboard_->SetHost(nullptr);
+        return false;
+    }
     created_ = plugged_ = true;
     ++creations_;
-    keyboard_->SetHost(this);
     return true;
 }
 

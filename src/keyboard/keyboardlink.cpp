@@ -37,7 +37,11 @@ bool KeyboardLink::ReadMemory(std::uint16_t address, std::size_t count) {
     if (!device_.FirmwareSupported) return false;
     while (count > 0) {
         const std::size_t n = std::min(count, kMaxChunk);
-        if (!Command(kCmdReadMemory, address, nullptr, n)) return false;
+        asked_ = ChunkAsked{address, n};
+        chunkArrived_ = false;
+        const bool answered = Command(kCmdReadMemory, address, nullptr, n);
+        asked_.reset();
+        if (!answered || !chunkArrived_) return false;
         address = static_cast<std::uint16_t>(address + n);
         count -= n;
     }
@@ -135,6 +139,10 @@ bool KeyboardLink::SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matr
 void KeyboardLink::StoreReadReply(const ReplyReport& reply) {
     const std::size_t count = std::min<std::size_t>(reply.Get<ReplyReport::Count>(), kMaxChunk);
     const std::size_t address = reply.Get<ReplyReport::Address>();
+    if (asked_) {
+        if (asked_->address != address || asked_->count != reply.Get<ReplyReport::Count>()) return;
+        chunkArrived_ = true;
+    }
     const auto bytes = reply.Span<ReplyReport::ReadData>().first(count);
     // The block that holds [address, address + count) whole, as a span starting at address.
     auto place = [&](std::size_t start, std::span<std::uint8_t> block) {

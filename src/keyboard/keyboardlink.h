@@ -36,8 +36,12 @@ public:
     // holds the feature lock.
     bool SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matrix);
 
-    // A read-memory reply's bytes go to the block they fit in whole; others are dropped.
+    // A read-memory reply's bytes go to the block they fit in whole; others are dropped. While
+    // a read waits for a chunk, only the reply for its address and count is taken: one that
+    // came late, for an earlier chunk, is dropped and the chunk being read fails.
     void StoreReadReply(const ReplyReport& reply);
+    // Puts back a picture of the keyboard's blocks taken before a read that failed.
+    void RestoreImage(const KeyboardImage& image) { image_ = image; }
     // The device left: no geometry, no state-LED changes, LED buffers cleared.
     void Detached();
     void ClearLedBuffers();
@@ -74,6 +78,13 @@ private:
     std::array<std::uint8_t, kLedAuxSize> ledAux_{};
     std::array<std::uint8_t, kLedFrameMax> ledFrame_{};
     std::uint8_t stateLedChanges_ = 0;
+    // The chunk a read is waiting for, and whether its reply came.
+    struct ChunkAsked {
+        std::uint16_t address = 0;
+        std::size_t count = 0;
+    };
+    std::optional<ChunkAsked> asked_;
+    bool chunkArrived_ = false;
     bool featureLock_ = false;
     bool geometryValid_ = false;
 };

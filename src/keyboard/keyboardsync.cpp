@@ -15,6 +15,8 @@ namespace rv57 {
 namespace {
 constexpr int kLiveRetryMs = 100;
 constexpr int kRereadMs = 200;
+// How soon a deferred action looks again whether the command in progress is done.
+constexpr int kIdleRetryMs = 10;
 // Live-update blocks: the settings block and the shown user matrix.
 constexpr int kLiveSettingsBlock = 0;
 constexpr int kLiveMatrixBlock = 1;
@@ -32,11 +34,41 @@ KeyboardSync::KeyboardSync(TClassDeviceRV57& model, KeyboardLink& link, ProfileS
     // A coarse timer may fire up to 5 % early; the re-read waits the full delay.
     rereadTimer_.setTimerType(Qt::PreciseTimer);
     rereadTimer_.callOnTimeout([this] { Reread(); });
+    idleTimer_.setInterval(kIdleRetryMs);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.callOnTimeout([this] {
+        if (model_.Busy) {
+            idleTimer_.start();
+            return;
+        }
+        auto actions = std::move(whenIdle_);
+        whenIdle_.clear();
+        for (auto& a : actions) a();
+    });
+}
+
+void KeyboardSync::WhenIdle(std::function<void()> action) {
+    // The command that set Busy is further down this call stack, in its reply wait: waiting
+    // here for it to finish would never end. The action runs after it instead.
+    if (!model_.Busy) {
+        action();
+        return;
+    }
+    whenIdle_.push_back(std::move(action));
+    idleTimer_.start();
+}
+
+Result<void> KeyboardSync::Tell(const Error& error) {
+    TellUser(QString::fromStdString(error.Reason()));
+    model_.NoteFailure(error);
+    return error;
 }
 
 void KeyboardSync::StopTimers() {
     liveRetryTimer_.stop();
     rereadTimer_.stop();
+    idleTimer_.stop();
+    whenIdle_.clear();
 }
 
 void KeyboardSync::BeginBusy() {
@@ -70,15 +102,22 @@ void KeyboardSync::Attached() {
 bool KeyboardSync::ReadKeyboardData() {
     model_.LoadProfiles(model_.ActiveProfile);
     if (!model_.FirmwareSupported || !link_.Command(kCmdStatus, 0, nullptr, 0)) return false;
+    // A read that fails part-way keeps the picture the host had, not half keyboard, half file.
+    const KeyboardImage before = link_.Image();
+    auto failed = [&] {
+        link_.RestoreImage(before);
+        return false;
+    };
     if (!model_.ReadFeature(kFeatureSettings, link_.Settings().data(),
                             static_cast<std::uint16_t>(kSettingsSize)) &&
         !link_.ReadMemory(kSettingsAddress, kSettingsSize))
-        return false;
+        return failed();
     if (!model_.ReadFeature(kFeatureLighting, link_.Lighting().data(),
                             static_cast<std::uint16_t>(kLightingSize)) &&
         !link_.ReadMemory(kLightingAddress, kLightingSize))
-        return false;
-    return link_.ReadMemory(kKeysAddress, kKeysSize);
+        return failed();
+    if (!link_.ReadMemory(kKeysAddress, kKeysSize)) return failed();
+    return true;
 }
 
 KeyboardSync::Merge KeyboardSync::MergeBlocks() {
@@ -122,7 +161,10 @@ KeyboardSync::Merge KeyboardSync::MergeBlocks() {
         std::ranges::copy(record.bytes, active.KeyAction(k));
     }
     active.UpdateSum();
-    model_.SaveProfiles(model_.ActiveProfile);
+    if (const auto saved = model_.SaveProfiles(model_.ActiveProfile); saved.IsError()) {
+        // What the keyboard holds is in memory; the file keeps the profile it had.
+        (void)Tell(saved.Err());
+    }
     return completed ? Merge::Completed : Merge::Agree;
 }
 
@@ -132,14 +174,53 @@ bool KeyboardSync::MergeKeyboardData() {
 
 void KeyboardSync::ReadMergeWriteBack() {
     if (!ReadKeyboardData()) return;
+    if (pending_.IsSet() || keyboardUnknown_) {
+        // A profile write did not finish: the keyboard holds part of it at best, and the
+        // active profile's file is what belongs there. It goes back whole.
+        model_.LoadProfiles(model_.ActiveProfile);
+        (void)WriteProfile(model_.ActiveProfile, false, true);
+        return;
+    }
     const Merge m = MergeBlocks();
     // What goes back is the profile the keyboard's data were merged into, the active one
     // (another profile may be shown meanwhile). Blocks that failed their checks are replaced
     // as a whole, even where their content happens to equal the profile's.
-    if (m != Merge::Agree) WriteProfile(model_.ActiveProfile, false, m == Merge::BadChecksum);
+    if (m != Merge::Agree) (void)WriteProfile(model_.ActiveProfile, false, m == Merge::BadChecksum);
 }
 
-void KeyboardSync::WriteProfile(int index, bool makeActive, bool force) {
+Result<void> KeyboardSync::WriteProfile(int index, bool makeActive, bool force) {
+    BeginBusy();
+    const Result<void> r = WriteProfileNow(index, makeActive, force);
+    EndBusy();
+    return r;
+}
+
+Result<void> KeyboardSync::WriteProfileNow(int index, bool makeActive, bool force) {
+    const int written = std::clamp(index, 0, kProfileCount - 1);
+    // The files first, so that a save that fails changes nothing anywhere: the mark that the
+    // keyboard has not taken the active profile yet, the profiles, then the active choice.
+    store_.UpdateChecksums();
+    const bool becomesActive = makeActive || written == model_.ActiveProfile;
+    const bool markWasSet = pending_.IsSet();
+    if (becomesActive && model_.FirmwareSupported) {
+        if (const auto marked = pending_.Set(); marked.IsError()) return Tell(marked.Err());
+    }
+    auto undoMark = [&] {
+        if (!markWasSet) pending_.Clear();
+    };
+    if (const auto saved = model_.SaveProfiles(-1); saved.IsError()) {
+        undoMark();
+        return Tell(saved.Err());
+    }
+    if (makeActive) {
+        const int before = model_.ActiveProfile;
+        if (const auto chosen = model_.SetActiveProfile(written); chosen.IsError()) {
+            model_.ActiveProfile = before;
+            undoMark();
+            return Tell(chosen.Err());
+        }
+    }
+
     // The nesting is counted before the opening status command, so that its reply cannot
     // replace the settings about to be written (an imported profile has not been shown on
     // the keyboard, and the keyboard would hand back its old settings).
@@ -152,17 +233,15 @@ void KeyboardSync::WriteProfile(int index, bool makeActive, bool force) {
     // leave it on the keyboard, and the re-read takes it over afterwards.
     const bool rereadPending = rereadTimer_.isActive();
     rereadTimer_.stop();
-    BeginBusy();
 
-    if (makeActive) model_.SetActiveProfile(-1);
-
-    store_.UpdateChecksums();
-    const int written = std::clamp(index, 0, kProfileCount - 1);
     ProfileRecord& profile = *store_.Record(written);
     model_.ApplyRepeatDelay(profile.Get<ProfileRecord::RepeatDelay>(), true);
     model_.ApplyRepeatSpeed(profile.Get<ProfileRecord::RepeatSpeed>(), true);
     model_.RememberRepeatToRestore(profile);
 
+    // Every block goes when the keyboard's content is not known.
+    force = force || keyboardUnknown_;
+    bool taken = false;
     if (model_.FirmwareSupported && link_.Command(kCmdBeginWrite, 0, nullptr, 0)) {
         rewriteSettings_ = false;
         {
@@ -199,28 +278,41 @@ void KeyboardSync::WriteProfile(int index, bool makeActive, bool force) {
                     QCoreApplication::processEvents();
             }
         }
-        link_.Command(kCmdEndWrite, 0, nullptr, 0);
+        taken = link_.Command(kCmdEndWrite, 0, nullptr, 0) && ok;
         preview_.Refresh(true);
-        std::ranges::copy(profile.Span<ProfileRecord::DeviceKeys>(), link_.Keys().begin());
-        std::ranges::copy(settings, link_.Settings().begin());
-        std::ranges::copy(lighting, link_.Lighting().begin());
+        if (taken) {
+            std::ranges::copy(profile.Span<ProfileRecord::DeviceKeys>(), link_.Keys().begin());
+            std::ranges::copy(settings, link_.Settings().begin());
+            std::ranges::copy(lighting, link_.Lighting().begin());
+        }
     }
+    keyboardUnknown_ = model_.FirmwareSupported && !taken;
 
     if (writeNesting_ > 0) --writeNesting_;
     if (writeNesting_ == 0) {
         // The reply describes the profile just written; another profile shown in the window
-        // must not take it over.
+        // must not take it over. After a write the keyboard did not take, it describes
+        // neither: the profile keeps what was saved.
         const bool keep = keepStatusFromShown_;
-        keepStatusFromShown_ = written != model_.ShownProfile;
+        keepStatusFromShown_ = written != model_.ShownProfile || !taken;
         link_.Command(kCmdStatus, 0, nullptr, 0);
         keepStatusFromShown_ = keep;
     }
 
-    model_.SaveProfiles(-1);
     liveUpdated_ = false;
     pendingBlocks_ = 0;
     if (rereadPending) rereadTimer_.start();
-    EndBusy();
+    // The closing status reply may have changed the shown settings in memory.
+    const auto saved = taken || !model_.FirmwareSupported ? model_.SaveProfiles(-1) : Success();
+    if (!model_.FirmwareSupported) return saved.IsError() ? Tell(saved.Err()) : saved;
+    if (!taken)
+        return Tell(Error(ErrorKind::WriteFailed,
+                          QStringLiteral("the keyboard did not take the profile %1; it is "
+                                         "written again when the keyboard is next connected")
+                              .arg(profile.NameText())
+                              .toStdString()));
+    if (becomesActive || written == model_.ActiveProfile) pending_.Clear();
+    return saved.IsError() ? Tell(saved.Err()) : saved;
 }
 
 void KeyboardSync::LiveUpdate(int block, bool full, bool quiet) {
@@ -241,7 +333,9 @@ void KeyboardSync::LiveUpdate(int block, bool full, bool quiet) {
             liveRetryTimer_.start();
             return;
         }
-        WaitUntil([this] { return !model_.Busy; }, -1);
+        if (!quiet) EndBusy();
+        WhenIdle([this, quiet] { LiveUpdate(kLiveSettingsBlock, true, quiet); });
+        return;
     }
 
     if (full) {
@@ -274,10 +368,38 @@ void KeyboardSync::LiveUpdate(int block, bool full, bool quiet) {
 
 void KeyboardSync::FactoryReset() {
     if (!model_.FirmwareSupported) return;
+    if (model_.Busy) {
+        WhenIdle([this] { FactoryReset(); });
+        return;
+    }
     BeginBusy();
-    WaitUntil([this] { return !model_.Busy; }, -1);
     if (link_.Command(kCmdFactoryReset, 0, nullptr, 0)) ReadMergeWriteBack();
     EndBusy();
+}
+
+void KeyboardSync::ResetProfile(int index) {
+    const int reset = std::clamp(index, 0, kProfileCount - 1);
+    if (model_.Busy) {
+        WhenIdle([this, reset] { ResetProfile(reset); });
+        return;
+    }
+    const ProfileRecord before = *store_.Record(reset);
+    *store_.Record(reset) = ProfileRecord::Default(reset);
+    if (const auto saved = model_.SaveProfiles(reset); saved.IsError()) {
+        // The profile stays as its file has it.
+        *store_.Record(reset) = before;
+        (void)Tell(saved.Err());
+        model_.RefreshPages(-1);
+        return;
+    }
+    if (reset == model_.ActiveProfile) {
+        // The keyboard goes back to its factory state, which the active profile takes over.
+        FactoryReset();
+    } else if (model_.FirmwareSupported) {
+        // Only the shown profile changed; the keyboard may have been showing it live.
+        (void)WriteProfile(model_.ActiveProfile, false, true);
+    }
+    model_.RefreshPages(-1);
 }
 
 void KeyboardSync::Reread() {

@@ -6,10 +6,13 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "keyboard/keyboardlink.h"
 #include "keyboard/ledpreview.h"
+#include "keyboard/pendingmark.h"
 #include "keyboard/profilestore.h"
 
 namespace rv57 {
@@ -33,10 +36,17 @@ public:
     void Attached();
     bool ReadKeyboardData();
     bool MergeKeyboardData();
-    // Writes profile `index` to the keyboard (the shown one for WriteProfileToKeyboard).
-    void WriteProfile(int index, bool makeActive, bool force);
+    // Writes profile `index` to the keyboard (the shown one for WriteProfileToKeyboard). The
+    // files are saved first: a save that fails leaves every file and the keyboard as they
+    // were. The error says which file could not be saved, or that the keyboard did not take
+    // the profile; the user has been told.
+    Result<void> WriteProfile(int index, bool makeActive, bool force);
     void LiveUpdate(int block, bool full, bool quiet);
     void FactoryReset();
+    // Resets profile `index` to its defaults; when it is the active one, the keyboard follows
+    // (a factory reset); otherwise only that profile and its file change and the keyboard
+    // is brought back in line with the active profile.
+    void ResetProfile(int index);
     void Reread();
     void StopTimers();
 
@@ -59,6 +69,11 @@ private:
     void ReadMergeWriteBack();
     void BeginBusy();
     void EndBusy();
+    // Runs `action` now when no command is waiting for its reply, else once it is done.
+    void WhenIdle(std::function<void()> action);
+    // The user learns of `error`, which the result carries on.
+    Result<void> Tell(const Error& error);
+    Result<void> WriteProfileNow(int index, bool makeActive, bool force);
 
     TClassDeviceRV57& model_;
     KeyboardLink& link_;
@@ -72,8 +87,15 @@ private:
     // Set while the closing status command of a write of another profile than the shown one
     // runs: its reply describes the written profile.
     bool keepStatusFromShown_ = false;
+    // A write failed part-way: the keyboard's blocks are not what the host last sent, so the
+    // next write sends every block.
+    bool keyboardUnknown_ = false;
+    PendingWriteMark pending_;
     QTimer liveRetryTimer_;
     QTimer rereadTimer_;
+    // Actions deferred until the command in progress is done (see WhenIdle).
+    QTimer idleTimer_;
+    std::vector<std::function<void()>> whenIdle_;
 };
 
 }  // namespace rv57

@@ -33,11 +33,30 @@ constexpr std::uint32_t Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 LedPreview::LedPreview(TClassDeviceRV57& model, KeyboardLink& link) : model_(model), link_(link) {
     timer_.setInterval(kPreviewMs);
+    timer_.setObjectName(QStringLiteral("LED preview"));
     timer_.callOnTimeout([this] { Tick(); });
 }
 
 void LedPreview::DeselectKeys() {
     if (picture_) picture_->DeselectAllKeys();
+}
+
+void LedPreview::Start() {
+    on_ = true;
+    Update();
+}
+
+void LedPreview::Stop() {
+    on_ = false;
+    timer_.stop();
+}
+
+void LedPreview::Update() {
+    if (on_ && model_.PreviewInSight()) {
+        if (!timer_.isActive()) timer_.start();
+    } else {
+        timer_.stop();
+    }
 }
 
 void LedPreview::Restart() {
@@ -84,6 +103,7 @@ void LedPreview::Refresh(bool read) {
 }
 
 void LedPreview::Tick() {
+    ++ticks_;
     if (ApplicationEnding()) return;
     if (!model_.UpdateRunning() && picture_ != nullptr && !model_.Busy && model_.PreviewAllowed())
         Refresh(true);

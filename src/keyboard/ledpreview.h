@@ -1,6 +1,7 @@
 #pragma once
 // The LED preview: the keyboard picture of the backlight page painted with what the
-// keyboard's LEDs show, read again every 50 ms while the window allows it.
+// keyboard's LEDs show, read again every 50 ms while the picture is in sight. Out of sight (the
+// window hidden or minimised, another page shown) the timer does not run at all.
 
 #include <QString>
 #include <QTimer>
@@ -37,11 +38,16 @@ public:
     // Paints the picture from the LED frame (read from the keyboard first when asked).
     // Nothing without a picture or a valid geometry.
     void Refresh(bool read);
-    void Start() { timer_.start(); }
-    void Stop() { timer_.stop(); }
+    // Switches the preview on (the timer runs whenever the picture is in sight) or off.
+    void Start();
+    void Stop();
+    // Starts or stops the timer as the picture came into sight or went out of it.
+    void Update();
     // Starts the period again when the timer runs.
     void Restart();
     bool Running() const { return timer_.isActive(); }
+    // Ticks so far (for tests and benchmarks).
+    long long Ticks() const { return ticks_; }
 
 private:
     void Tick();
@@ -50,6 +56,8 @@ private:
     KeyboardLink& link_;
     KeyboardPicture* picture_ = nullptr;
     QTimer timer_;
+    bool on_ = false;
+    long long ticks_ = 0;
 };
 
 }  // namespace rv57

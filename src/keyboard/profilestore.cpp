@@ -1,5 +1,7 @@
 #include "keyboard/profilestore.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,12 +36,34 @@ QString ProfileStore::Path(int index) const {
     return InKeyboardConfigFolder(ProfileFileName(index));
 }
 
+namespace {
+// The path with every link resolved, in the folder and in the file itself; a file that does
+// not exist yet is named inside its resolved folder.
+QString Resolved(const QString& path) {
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (!file.isEmpty()) return file;
+    const QString folder = info.absoluteDir().canonicalPath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                           info.fileName());
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+}  // namespace
+
 bool ProfileStore::IsOwnPath(const QString& path) const {
-    const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString wanted = Resolved(path);
     for (int i = 0; i < kProfileCount; ++i) {
         const QString own = Path(i);
-        if (!own.isEmpty() && QDir::cleanPath(QFileInfo(own).absoluteFilePath()) == wanted)
-            return true;
+        if (own.isEmpty()) continue;
+        // A hard link to an own file is the same file under another name.
+        if (Resolved(own) == wanted || SameFile(own, path)) return true;
     }
     return false;
 }
@@ -52,16 +76,22 @@ void ProfileStore::Load(int index) {
         ProfileParse parsed = path.isEmpty() ? ProfileParse{} : ReadProfileFile(path);
         if (parsed.record) {
             *Record(i) = *parsed.record;
-        } else {
-            *Record(i) = ProfileRecord::Default(i);
-            Save(i);
+            continue;
         }
+        *Record(i) = ProfileRecord::Default(i);
+        // A damaged file that cannot be moved aside stays rather than be overwritten.
+        if (!path.isEmpty() &&
+            !SetDamagedFileAside(path, ProfileErrorText(parsed.error, QFileInfo(path).size()),
+                                 QStringLiteral("profile %1 is back to its defaults").arg(i + 1)))
+            continue;
+        if (const auto saved = Save(i); saved.IsError())
+            TellUser(QString::fromStdString(saved.Err().Reason()));
     }
 }
 
-void ProfileStore::Save(int index) {
+Result<void> ProfileStore::Save(int index) {
     int first = 0, last = 0;
-    if (!Range(index, first, last)) return;
+    if (!Range(index, first, last)) return Success();
     const QString folder = KeyboardConfigFolder();
     if (!folder.isEmpty()) QDir().mkpath(folder);
     for (int i = first; i <= last; ++i) {
@@ -74,8 +104,9 @@ void ProfileStore::Save(int index) {
         if (current && current->size() == static_cast<qsizetype>(kProfileSize) &&
             std::memcmp(current->constData(), p.data(), kProfileSize) == 0)
             continue;
-        WriteFileAtomic(path, p.span());
+        if (auto written = WriteFileAtomic(path, p.span()); written.IsError()) return written;
     }
+    return Success();
 }
 
 void ProfileStore::UpdateChecksums() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+#include "common/result.h"
 #include "device/classdevice.h"
 #include "keyboard/profile.h"
 
@@ -17,16 +18,18 @@ public:
 
     // The file of profile `index`; empty without a configuration folder.
     QString Path(int index) const;
-    // Whether `path` names one of the five profile files.
+    // Whether `path` names one of the five profile files, through links or not.
     bool IsOwnPath(const QString& path) const;
 
-    // Reads profile `index` (-1: all five; other values: nothing). A file that is not exactly
-    // one record with a matching sum (or is missing) gives the default record, which is saved.
+    // Reads profile `index` (-1: all five; other values: nothing). A missing file gives the
+    // default record, which is saved. A damaged one (not exactly one record with a matching
+    // sum) is moved aside first, and the user is told where it went.
     void Load(int index);
     // Writes profile `index` (-1: all five; other values: nothing) with a fresh profile sum,
-    // creating the folder when needed. A file that already holds the record is left alone; one
-    // that cannot be written is skipped.
-    void Save(int index);
+    // creating the folder when needed. A file that already holds the record is left alone.
+    // Stops at the first file that cannot be written: the error names it and says why, and
+    // that file keeps its old content.
+    Result<void> Save(int index);
     // Every keyboard-side checksum and the profile sum of all five.
     void UpdateChecksums();
     void DeleteFiles() const;

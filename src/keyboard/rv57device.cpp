@@ -6,7 +6,9 @@
 #include "common/bytes.h"
 #include "common/savefile.h"
 #include "firmware/builtinimage.h"
+#include "keyboard/configfolder.h"
 #include "keyboard/identity.h"
+#include "keyboard/profilecheck.h"
 
 namespace rv57 {
 
@@ -75,11 +77,11 @@ void TClassDeviceRV57::InitFirmwareInfo() {
 
 // ---- settings file ----
 
-void TClassDeviceRV57::SetActiveProfile(int index) {
+Result<void> TClassDeviceRV57::SetActiveProfile(int index) {
     if (index == -1) index = ShownProfile;
-    if (index < 0 || index >= kProfileCount) return;
+    if (index < 0 || index >= kProfileCount) return Success();
     ActiveProfile = index;
-    settingsFile_.Write({ActiveProfile, CurrentPage});
+    return settingsFile_.Write({ActiveProfile, CurrentPage});
 }
 
 // ---- profiles and files ----
@@ -107,10 +109,11 @@ void TClassDeviceRV57::LoadProfiles(int index) {
     RememberRepeatToRestore(active);
 }
 
-void TClassDeviceRV57::SaveProfiles(int index) {
-    if (index < -1 || index >= kProfileCount) return;
-    store_.Save(index);
+Result<void> TClassDeviceRV57::SaveProfiles(int index) {
+    if (index < -1 || index >= kProfileCount) return Success();
+    auto saved = store_.Save(index);
     SyncLinks();
+    return saved;
 }
 
 void TClassDeviceRV57::SyncLinks() {
@@ -123,6 +126,7 @@ void TClassDeviceRV57::SyncLinks() {
         link[link.size() - 1] = 0;
     }
     if (Shell.PauseShellHook && wasRunning) Shell.PauseShellHook(false);
+    LinksChanged();
 }
 
 void TClassDeviceRV57::UpdateChecksums() {
@@ -163,29 +167,33 @@ bool TClassDeviceRV57::IsExternalProfilePath(const QString& path) const {
     return !store_.IsOwnPath(path);
 }
 
-bool TClassDeviceRV57::TransferProfileFile(bool import, int profile, const QString& path) {
+Result<void> TClassDeviceRV57::TransferProfile(bool import, int profile, const QString& path) {
     ProfileRecord* p = Profile(profile);
-    if (p == nullptr) return false;
+    if (p == nullptr) return Error(ErrorKind::Invalid, "no such profile");
+    if (store_.IsOwnPath(path))
+        return Error(ErrorKind::Refused, "this is one of the program's own profile files")
+            .In(path.toStdString());
     if (import) {
-        ProfileParse parsed = ReadProfileFile(path);
-        if (!parsed.record) return false;
-        *p = *parsed.record;
+        auto parsed = ReadCheckedProfile(path);
+        if (parsed.IsError()) return parsed.Err();
+        *p = parsed.Value();
         SyncLinks();
         RefreshPages(-1);
-        return true;
+        return Success();
     }
     p->UpdateSum();
-    // The caller learns when the file could not be written.
     return WriteFileAtomic(path, p->span());
+}
+
+bool TClassDeviceRV57::TransferProfileFile(bool import, int profile, const QString& path) {
+    const auto done = TransferProfile(import, profile, path);
+    if (done.IsError()) TellUser(QString::fromStdString(done.Err().Reason()));
+    return done.IsOk();
 }
 
 void TClassDeviceRV57::ResetProfile() {
     preview_.DeselectKeys();
-    const int shown = std::clamp(ShownProfile, 0, kProfileCount - 1);
-    ShownRecord() = ProfileRecord::Default(shown);
-    SaveProfiles(shown);
-    FactoryResetKeyboard();
-    RefreshPages(-1);
+    sync_.ResetProfile(ShownProfile);
 }
 
 int TClassDeviceRV57::CreatePages(const QString& skinFolder, QWidget* parent, int x, int y) {
@@ -205,13 +213,19 @@ void TClassDeviceRV57::UpdateCaptions() {
     if (pageSet_) pageSet_->UpdateCaptions();
 }
 
+void TClassDeviceRV57::EnsurePage(int index) {
+    if (pageSet_) pageSet_->BuildPage(index);
+}
+
 void TClassDeviceRV57::PageShown(int index) {
     if (pageSet_) pageSet_->PageShown(index);
+    preview_.Update();
 }
 
 void TClassDeviceRV57::DeleteSettingsFiles() {
     settingsFile_.Remove();
     store_.DeleteFiles();
+    PendingWriteMark().Clear();
 }
 
 // ---- protocol ----
@@ -287,6 +301,10 @@ bool TClassDeviceRV57::PreviewAllowed() const {
     return !Shell.PreviewAllowed || Shell.PreviewAllowed();
 }
 
+bool TClassDeviceRV57::PreviewInSight() const {
+    return !Shell.PreviewInSight || Shell.PreviewInSight();
+}
+
 void TClassDeviceRV57::RememberRepeatToRestore(const ProfileRecord& profile) {
     restoreRepeatDelay_ = profile.Get<ProfileRecord::RepeatDelay>();
     restoreRepeatSpeed_ = profile.Get<ProfileRecord::RepeatSpeed>();
@@ -306,8 +324,8 @@ bool TClassDeviceRV57::MergeKeyboardData() {
     return sync_.MergeKeyboardData();
 }
 
-void TClassDeviceRV57::WriteProfileToKeyboard(bool makeActive, bool force) {
-    sync_.WriteProfile(ShownProfile, makeActive, force);
+Result<void> TClassDeviceRV57::WriteProfileToKeyboard(bool makeActive, bool force) {
+    return sync_.WriteProfile(ShownProfile, makeActive, force);
 }
 
 void TClassDeviceRV57::LiveUpdate(int block, bool full, bool quiet) {
@@ -393,7 +411,7 @@ void TClassDeviceRV57::Deactivate(bool exiting) {
 
 void TClassDeviceRV57::ApplyChanges(bool setBaseProfile) {
     TClassDevice::ApplyChanges(setBaseProfile);
-    WriteProfileToKeyboard(true, false);
+    (void)WriteProfileToKeyboard(true, false);
 }
 
 }  // namespace rv57

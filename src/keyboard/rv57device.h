@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "device/classdevice.h"
 #include "keyboard/keyboardlink.h"
@@ -36,6 +37,10 @@ struct Rv57Shell {
     // window is visible, in front and not minimised, no skinned menu or dialog is open,
     // the window is not busy and the left mouse button is up. Default: allowed.
     std::function<bool()> PreviewAllowed;
+    // The keyboard picture is in sight: this is the current device, its backlight page is the
+    // page shown, and the main window is visible and not minimised. The preview timer runs only
+    // then. Default: in sight.
+    std::function<bool()> PreviewInSight;
     // Pauses (true) or resumes (false) the shell hook; answers whether it was running.
     std::function<bool(bool pause)> PauseShellHook;
     // The key action record of a key read back from the keyboard as a macro: links it with
@@ -52,6 +57,9 @@ public:
     // Builds the pages into the model's `Pages` (the model has loaded the profiles and freed the
     // old pages); answers the page mask, 0 when an auxiliary control or a page skin is missing.
     virtual int Build(const QString& skinFolder, QWidget* owner, int left, int top) = 0;
+    // Builds the skin of page `index` if it has none yet (a page is built when first shown);
+    // false when it cannot be built.
+    virtual bool BuildPage(int index) = 0;
     virtual void UpdateCaptions() = 0;
     virtual void PageShown(int index) = 0;
     // Shows the shown profile again (which: -1 all, 0 performance, 1 backlight, 2 assignment).
@@ -80,6 +88,7 @@ public:
     void ProfileSelected(int index) override;
     int MapPageIndex(int index) override;
     void PageShown(int index) override;
+    void EnsurePage(int index) override;
     void Activate() override;
     void Deactivate(bool exiting) override;
     void ApplyChanges(bool setBaseProfile) override;
@@ -130,8 +139,10 @@ public:
 
     // ---- profiles and files ----
     void LoadProfiles(int index);
-    void SaveProfiles(int index);
-    void SetActiveProfile(int index);
+    // The error names the first file that could not be saved and why.
+    Result<void> SaveProfiles(int index);
+    // Makes profile `index` (-1: the shown one) the active one and saves the choice.
+    Result<void> SetActiveProfile(int index);
     void UpdateChecksums();
     void SyncLinks();
     QString ProfilePath(int index) const;
@@ -143,7 +154,7 @@ public:
     // ---- synchronisation ----
     bool ReadKeyboardData();
     bool MergeKeyboardData();
-    void WriteProfileToKeyboard(bool makeActive, bool force);
+    Result<void> WriteProfileToKeyboard(bool makeActive, bool force);
     void LiveUpdate(int block, bool full, bool quiet);
     void FactoryResetKeyboard();
     void RereadKeyboard();
@@ -156,6 +167,15 @@ public:
     int TrialRepeatSpeed() const { return trialRepeatSpeed_; }
     void SetTrialRepeatDelay(int value) { trialRepeatDelay_ = value; }
     void SetTrialRepeatSpeed(int value) { trialRepeatSpeed_ = value; }
+
+    // ---- failures the user was told of ----
+    // The last failure since it was last taken (a file not saved, a keyboard that did not
+    // take a profile), for callers that answer with an exit code.
+    std::optional<Error> TakeFailure() { return std::exchange(failure_, std::nullopt); }
+    void NoteFailure(const Error& error) { failure_ = error; }
+    // Imports (true) or exports profile `profile` (-1: the shown one) from or to `path`; the
+    // error says why not. An import is checked for size, sum and every field's range.
+    Result<void> TransferProfile(bool import, int profile, const QString& path);
 
     // ---- state, for reading ----
     // The keyboard's blocks as last known.
@@ -190,6 +210,10 @@ public:
     bool RereadPending() const { return sync_.RereadPending(); }
     bool LiveRetryPending() const { return sync_.LiveRetryPending(); }
     bool PreviewRunning() const { return preview_.Running(); }
+    long long PreviewTicks() const { return preview_.Ticks(); }
+    // The window was shown, hidden or minimised, or another page or device was chosen: the
+    // preview timer follows.
+    void UpdatePreview() { preview_.Update(); }
 
     // ---- what the shell hands in ----
     void SetPicture(KeyboardPicture* picture) { preview_.SetPicture(picture); }
@@ -216,6 +240,7 @@ private:
     bool UpdateRunning() const;
     bool MainWindowVisible() const;
     bool PreviewAllowed() const;
+    bool PreviewInSight() const;
     // The pair of repeat values that hiding the window restores.
     void RememberRepeatToRestore(const ProfileRecord& profile);
 
@@ -231,6 +256,7 @@ private:
     int deviceListIndex_ = 0;
     RepeatControl* repeat_ = nullptr;
     Rv57PageSet* pageSet_ = nullptr;
+    std::optional<Error> failure_;
 
 protected:
     void PagesDestroyed() override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ini.h"
+#include "common/savefile.h"
 #include "device/classdevice.h"
 #include "keyboard/configfolder.h"
 
@@ -45,12 +46,20 @@ Rv57SettingsFile::Choice Rv57SettingsFile::Read() const {
     return c;
 }
 
-void Rv57SettingsFile::Write(const Choice& choice) const {
+Result<void> Rv57SettingsFile::Write(const Choice& choice) const {
     const QString path = Path();
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return Success();
     QDir().mkpath(KeyboardConfigFolder());
-    WriteIniValue(path, kIniSection, kIniActiveProfile, std::to_string(choice.activeProfile));
-    WriteIniValue(path, kIniSection, kIniActivePage, std::to_string(choice.activePage));
+    IniDocument doc;
+    if (QFileInfo::exists(path)) {
+        // A file that cannot be read is kept rather than replaced by the two keys alone.
+        auto data = ReadRegularFile(path, 16 * 1024 * 1024);
+        if (data.IsError()) return data.Err();
+        doc = IniDocument::Parse(data.Value());
+    }
+    doc.Write(kIniSection, kIniActiveProfile, std::to_string(choice.activeProfile));
+    doc.Write(kIniSection, kIniActivePage, std::to_string(choice.activePage));
+    return WriteFileAtomic(path, doc.Serialize());
 }
 
 void Rv57SettingsFile::Remove() const {

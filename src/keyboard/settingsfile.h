@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 class Rv57SettingsFile {
@@ -22,8 +24,9 @@ public:
     // default, which is written into the file; text that is not a decimal number reads as the
     // default.
     Choice Read() const;
-    // Writes both keys (creating the folder when needed).
-    void Write(const Choice& choice) const;
+    // Writes both keys in one save (creating the folder when needed); the error names the
+    // file and says why it could not be saved.
+    Result<void> Write(const Choice& choice) const;
     void Remove() const;
 };
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "common/appservices.h"
 #include "common/checksum.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
@@ -171,10 +172,12 @@ void MacroStore::LoadMacroStore(bool fillList) {
                                    reinterpret_cast<const std::uint8_t*>(data->constData()),
                                    static_cast<std::size_t>(data->size())));
     if (!valid) {
-        // Missing or damaged: an empty store, written back at once.
+        // Missing or damaged: an empty store, written back at once (a damaged file is kept).
         count_ = 0;
         for (auto& r : records_) r.Clear();
-        SaveMacroStore();
+        if (SetDamagedFileAside(FilePath(), QStringLiteral("not a whole macro store"),
+                                QStringLiteral("the macro list starts empty")))
+            SaveMacroStore();
     }
     if (!fillList) return;
     if (list_) list_->ClearRows();
@@ -189,7 +192,7 @@ void MacroStore::LoadMacroStore(bool fillList) {
 bool MacroStore::SaveMacroStore() {
     QDir dir(folder_);
     if (!dir.exists() && !QDir().mkdir(folder_)) return false;
-    return WriteFileAtomic(FilePath(), Image().span());
+    return WriteFileAtomic(FilePath(), Image().span()).IsOk();
 }
 
 int MacroStore::FindMacroByName(const QString& name) const {
@@ -329,7 +332,7 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
     const QString path = dialogs.GetSaveFileName(QString::fromLatin1(kMacroFileFilter),
                                                  QString::fromLatin1(kMacroFileExtension), name);
     if (path.isEmpty()) return false;
-    return WriteFileAtomic(path, file.span());
+    return WriteFileAtomic(path, file.span()).IsOk();
 }
 
 int MacroStore::ImportMacro(FileDialogs& dialogs) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/appservices.h"
 #include "common/savefile.h"
 #include "device/classdevice.h"
 
@@ -51,7 +52,9 @@ bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
         state.saved = parsed.Value();
     } else {
         state.saved = LightSyncData::Default();
-        SaveLightSync(configFolder, state);
+        const QString why = QString::fromStdString(parsed.Err().Reason());
+        if (SetDamagedFileAside(path, why, QStringLiteral("light sync is back to its defaults")))
+            SaveLightSync(configFolder, state);
     }
     state.working = state.saved;
     return valid;
@@ -60,8 +63,8 @@ bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
 bool SaveLightSync(const QString& configFolder, const LightSyncState& state) {
     if (!QDir(configFolder).exists()) return false;
     const LightSyncFile f = LightSyncFile::From(state.saved);
-    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)),
-                           f.span());
+    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)), f.span())
+        .IsOk();
 }
 
 int ApplyLightSync(const std::function<TClassDevice*(int)>& device, int deviceCount,

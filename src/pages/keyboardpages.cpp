@@ -1,5 +1,7 @@
 #include "pages/keyboardpages.h"
 
+#include <QFileInfo>
+
 #include "pages/pageskinnames.h"
 
 namespace rv57 {
@@ -33,22 +35,42 @@ KeyboardPages::~KeyboardPages() {
 
 int KeyboardPages::Build(const QString& skinFolder, QWidget* owner, int left, int top) {
     context_.skinFolder = skinFolder;
+    owner_ = owner;
+    left_ = left;
+    top_ = top;
     for (KeyboardPage* page : pages_)
         if (!page->MakeAuxiliary(owner)) return 0;
     int mask = 0;
     for (std::size_t j = 0; j < pages_.size(); ++j) {
-        KeyboardPage* page = pages_[j];
-        auto skin = TSkin::CreateSkin(
-            skinFolder, QString::fromLatin1(kPageSkins[j]), owner,
-            [page](TSkin* s, TSkinButton* b) { page->Handle(s, b); }, left, top);
-        if (!skin) return 0;
-        context_.model.Pages[j] = std::move(skin);
+        // A missing page skin fails the window now, not when the page is first shown.
+        if (!QFileInfo(JoinSkinPath(skinFolder, QString::fromLatin1(kPageSkins[j]))).isFile())
+            return 0;
         mask |= 1 << j;
     }
-    for (std::size_t j = 0; j < pages_.size(); ++j)
-        if (TSkin* skin = context_.Page(static_cast<int>(j)))
-            if (!pages_[j]->Build(*skin, owner, left, top)) return 0;
     return mask;
+}
+
+bool KeyboardPages::BuildPage(int index) {
+    if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
+    if (context_.Page(index) != nullptr) return true;
+    if (!owner_) return false;
+    const auto j = static_cast<std::size_t>(index);
+    KeyboardPage* page = pages_[j];
+    auto skin = TSkin::CreateSkin(
+        context_.skinFolder, QString::fromLatin1(kPageSkins[j]), owner_,
+        [page](TSkin* s, TSkinButton* b) { page->Handle(s, b); }, left_, top_);
+    if (!skin) return false;
+    TSkin& built = *skin;
+    context_.model.Pages[j] = std::move(skin);
+    if (!page->Build(built, owner_, left_, top_)) {
+        context_.model.Pages[j].reset();
+        return false;
+    }
+    // The page shows what the others show: the shown profile in the current language.
+    page->UpdateCaptions();
+    page->RefreshModeButtons();
+    page->Refresh();
+    return true;
 }
 
 void KeyboardPages::UpdateCaptions() {

@@ -4,6 +4,7 @@
 // profile changes, relabelled when the language changes.
 
 #include <QObject>
+#include <QPointer>
 #include <array>
 #include <memory>
 
@@ -21,7 +22,10 @@ public:
     KeyboardPages(TClassDeviceRV57& model, PageWindow& window);
     ~KeyboardPages() override;
 
+    // Makes the pages' run-time controls and checks that every page skin is there; each page
+    // gets its skin when it is first shown (BuildPage).
     int Build(const QString& skinFolder, QWidget* owner, int left, int top) override;
+    bool BuildPage(int index) override;
     void UpdateCaptions() override;
     void PageShown(int index) override;
     void Refresh(int which) override;
@@ -39,6 +43,9 @@ private:
     BacklightPage backlight_;
     AssignmentPage assignment_;
     std::array<KeyboardPage*, 3> pages_;
+    // Where the page skins go, as the last Build gave it.
+    QPointer<QWidget> owner_;
+    int left_ = 0, top_ = 0;
 };
 
 }  // namespace rv57

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "common/wait.h"
 #include "platform/accessrule_text.h"
@@ -21,17 +22,47 @@ constexpr int kPkexecNotAuthorised = 127;
 Error Fail(const QString& text, ErrorKind kind = ErrorKind::Failed) {
     return Error(kind, text.toStdString());
 }
-}  // namespace
 
-QByteArray AccessRuleText() {
-    return QByteArray(kAccessRuleText);
+QString VendorNodeChecker(const QString& programFolder) {
+    return QDir::cleanPath(
+        QDir(programFolder).absoluteFilePath(QLatin1String(kVendorNodeCheckerName)));
 }
 
-QString AccessRuleFixText() {
-    QString text =
-        QStringLiteral("to give the user at the seat access, write this rule to %1 as root:\n")
-            .arg(QLatin1String(kAccessRulePath));
-    for (const QByteArray& line : AccessRuleText().split('\n'))
+// Whether udev runs `path` as written in a rule: absolute, and nothing it splits the command at
+// or expands in it (spaces, quotes, % and $).
+bool RuleCanRun(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^/[A-Za-z0-9/._+-]+$"));
+    return plain.match(path).hasMatch();
+}
+}  // namespace
+
+QByteArray AccessRuleText(const QString& programFolder) {
+    return QByteArray(kAccessRuleHead) + QFile::encodeName(VendorNodeChecker(programFolder)) +
+           QByteArray(kAccessRuleTail);
+}
+
+QString AccessRuleFixText(const QString& programFolder) {
+    const QString checker = VendorNodeChecker(programFolder);
+    if (!RuleCanRun(checker))
+        return QStringLiteral(
+                   "the access rule cannot run %1 (udev splits its command at spaces and expands "
+                   "% and $): run the program from a folder whose path has none of them")
+            .arg(checker);
+    QString text;
+    QByteArray rule = AccessRuleText(programFolder);
+    if (CheckRootOnly(checker).IsError()) {
+        // udev would run, as root, a program this user (or any process of theirs) can replace.
+        const QString copy = QLatin1String(kRootCheckerCopy);
+        text += QStringLiteral(
+                    "%1 can be changed without root, and udev runs the rule's program as root; "
+                    "as root, copy it where only root can change it:\n"
+                    "  install -D -o root -g root -m 0755 %1 %2\n")
+                    .arg(checker, copy);
+        rule = QByteArray(kAccessRuleHead) + QFile::encodeName(copy) + QByteArray(kAccessRuleTail);
+    }
+    text += QStringLiteral("to give the user at the seat access, write this rule to %1 as root:\n")
+                .arg(QLatin1String(kAccessRulePath));
+    for (const QByteArray& line : rule.split('\n'))
         if (!line.startsWith('#') && !line.trimmed().isEmpty())
             text += QStringLiteral("  ") + QString::fromUtf8(line) + QLatin1Char('\n');
     text += QStringLiteral(

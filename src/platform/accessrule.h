@@ -18,12 +18,22 @@ inline constexpr char kAccessRulePath[] = "/etc/udev/rules.d/70-rv57.rules";
 inline constexpr char kPkexecPath[] = "/usr/bin/pkexec";
 // The helper's name in the program folder.
 inline constexpr char kAccessHelperName[] = "rv57-access-helper";
+// The program the rule runs to tell the keyboard's vendor node from its others, in the program
+// folder.
+inline constexpr char kVendorNodeCheckerName[] = "rv57-vendor-node";
 
-// The rule's text (as the package installs it and the helper writes it).
-QByteArray AccessRuleText();
+// The rule's text for a program in `programFolder` (as the package installs it and the helper
+// writes it for the installed program folder): it runs the node checker there.
+QByteArray AccessRuleText(const QString& programFolder);
 
-// What a terminal user runs to get access: the commands for root, with the rule.
-QString AccessRuleFixText();
+// Where the commands for root put a copy of the checker when the program folder's own could be
+// replaced without root (a build tree, a copied folder): udev runs the rule's program as root.
+inline constexpr char kRootCheckerCopy[] = "/usr/local/lib/rv57/rv57-vendor-node";
+
+// What a terminal user runs to get access to a program in `programFolder`: the commands for root,
+// with the rule; or, when the rule cannot name the checker there, why not. A checker that others
+// than root may change is first copied where only root can.
+QString AccessRuleFixText(const QString& programFolder);
 
 // Whether only root can change `path`: it and every folder above it belong to root and no one
 // else may write to them (a sticky folder such as /tmp excepted), with links resolved first.

@@ -115,7 +115,7 @@ QString UpdateKcmInputRc(const QString& content, int delayMs, double ratePerSeco
 bool WriteKcmInputRc(const QString& path, int delayMs, double ratePerSecond) {
     QString content;
     if (auto bytes = ReadWholeFile(path)) content = QString::fromUtf8(*bytes);
-    return WriteFileAtomic(path, UpdateKcmInputRc(content, delayMs, ratePerSecond).toUtf8());
+    return WriteFileAtomic(path, UpdateKcmInputRc(content, delayMs, ratePerSecond).toUtf8()).IsOk();
 }
 
 RepeatDesktop DetectRepeatDesktop(const QString& currentDesktop) {

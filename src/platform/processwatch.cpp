@@ -27,6 +27,7 @@ bool ProcessId(const char* name, int& pid) {
 
 ProcessWatcher::ProcessWatcher(QString procRoot)
     : procRoot_(std::move(procRoot)), procRootBytes_(QFile::encodeName(procRoot_)) {
+    timer_.setObjectName(QStringLiteral("process watch"));
     timer_.callOnTimeout([this] { Scan(); });
 }
 

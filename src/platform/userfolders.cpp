@@ -38,7 +38,8 @@ QString ChooseConfigFolder(const QString& programFolder, bool programFolderWrita
 QString UserConfigFolder(const QString& programFolder) {
     const QByteArray folder = QFile::encodeName(programFolder);
     const bool writable =
-        !programFolder.isEmpty() && ::access(folder.constData(), W_OK | X_OK) == 0;
+        !programFolder.isEmpty() && ::access(folder.constData(), W_OK | X_OK) == 0 &&
+        !QFileInfo::exists(WithSlash(programFolder) + QLatin1String(kInstalledFolderMarker));
     return ChooseConfigFolder(programFolder, writable, qEnvironmentVariable("XDG_CONFIG_HOME"),
                               QDir::homePath());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Where the program keeps the user's files. A program folder the user can write to (a build
 // tree, a copied portable folder) keeps them in "config/" beside the programs, as it always
-// has; an installed program folder (read-only to the user) keeps them in the user's XDG
-// configuration folder instead.
+// has; an installed program folder keeps them in the user's XDG configuration folder instead,
+// for root as well (root can write the installed folder, but removing the package must not
+// leave its files behind there).
 
 #include <QString>
 
@@ -18,7 +19,12 @@ QString ProgramFolderOf(const QString& executablePath);
 QString ChooseConfigFolder(const QString& programFolder, bool programFolderWritable,
                            const QString& xdgConfigHome, const QString& home);
 
-// ChooseConfigFolder for this process: the program folder's write access and the environment.
+// The file `cmake --install` puts into the program folder it makes: a folder holding it is an
+// installed one, never a place for the user's files, whoever may write to it.
+inline constexpr const char* kInstalledFolderMarker = "installed";
+
+// ChooseConfigFolder for this process: the program folder counts as writable when this user may
+// write to it and it is not an installed one; the XDG folder from the environment.
 QString UserConfigFolder(const QString& programFolder);
 
 // Creates `folder` (and missing parents) readable by the user only; true when it exists

@@ -73,10 +73,25 @@ bool GameSwitcher::Pause(bool pause) {
     return was;
 }
 
+bool GameSwitcher::AwaitsEnd() const {
+    return std::any_of(switches_.begin(), switches_.end(),
+                       [](const Switch& s) { return !s.pids.empty(); });
+}
+
+bool GameSwitcher::AnyLinked() const {
+    const AppState& st = shell_.State();
+    for (int i = 0; i < st.deviceCount; ++i)
+        if (const TClassDevice* d = st.GetDevice(i); d && d->AnyProfileLinked()) return true;
+    return false;
+}
+
 void GameSwitcher::Apply() {
-    if (active_ && useProcesses_ && !watcher_.Running()) {
+    // Without a link there is nothing to switch to, and without a game that switched nothing to
+    // switch back from: /proc is not scanned.
+    const bool scan = active_ && useProcesses_ && (AnyLinked() || AwaitsEnd());
+    if (scan && !watcher_.Running()) {
         watcher_.Start();
-    } else if (!active_ && watcher_.Running()) {
+    } else if (!scan && watcher_.Running()) {
         watcher_.Stop();
         // Programs that start while switching is off are not switched to later.
         watcher_.Reset();
@@ -151,6 +166,9 @@ void GameSwitcher::ProcessEnded(int pid) {
                                       shell_.ApplicationHandle());
         sw = switches_.erase(sw);
     }
+    // The watcher may stop now; not from inside its own scan.
+    QMetaObject::invokeMethod(
+        &watcher_, [this] { Apply(); }, Qt::QueuedConnection);
 }
 
 }  // namespace rv57

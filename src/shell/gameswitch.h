@@ -33,6 +33,9 @@ public:
     // Pauses the switching (true) or lets it run again as wished (false); answers whether it
     // was running.
     bool Pause(bool pause);
+    // A profile link changed: the sources run while the switching is on and some profile of a
+    // device is linked to a program, and not otherwise.
+    void LinksChanged() { Apply(); }
 
     // A program appeared (code 1: started, or its window was created) or went (2).
     void ProgramEvent(int code, int pid, const QString& program);
@@ -51,6 +54,8 @@ public:
 
 private:
     void Apply();
+    bool AnyLinked() const;
+    bool AwaitsEnd() const;  // a game that switched still runs
 
     AppShell& shell_;
     QString procRoot_;

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include "common/savefile.h"
 #include "common/wait.h"
 #include "platform/userfolders.h"
 
@@ -135,6 +136,8 @@ bool AppShell::InitApplication() {
 
 bool AppShell::PrepareConfig() {
     MakeConfigFolder(state_.configFolder);
+    // Saves cut short by a killed run leave their temporary files behind.
+    RemoveStaleSaveFiles(state_.configFolder);
     LoadLightSync(state_.configFolder, state_.lightSync);
     state_.LoadLanguageSetting();
     ChooseActiveTable(state_);
@@ -149,6 +152,7 @@ bool AppShell::PrepareConfig() {
     for (auto& d : devices) {
         d->SetController(hidCtrl_.get());
         if (state_.demoMode) d->SetVirtualMode(true);
+        d->OnLinksChanged = [this] { games_->LinksChanged(); };
         if (!state_.AddDevice(std::move(d))) break;
     }
     return true;
@@ -322,6 +326,10 @@ void AppShell::DeleteUserFiles() {
     for (const char* name :
          {kMainConfigFile, kLightSyncFileName, "customDefineColor.txt", "macro.kov"})
         QFile::remove(cfg + QLatin1String(name));
+    // Damaged files kept aside are the user's files too.
+    for (const QString& kept :
+         QDir(cfg).entryList({QStringLiteral("*.damaged-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(cfg + kept);
     // A process that ends before creating its device objects still removes their files.
     std::vector<std::unique_ptr<TClassDevice>> temporary;
     if (state_.deviceCount == 0 && createDevices_) temporary = createDevices_();

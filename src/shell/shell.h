@@ -111,6 +111,7 @@ public:
     QString GetText(int id) const override { return state_.GetText(id); }
     std::intptr_t ApplicationHandle() const override { return applicationHandle_; }
     void ShowPlainMessage(const QString& text) override { Q_EMIT FatalMessage(text); }
+    void TellUser(const QString& text) override { Q_EMIT TellUserRequested(text); }
     void BeginBusy() override { ++state_.busyDepth; }
     void EndBusy() override {
         if (state_.busyDepth > 0) --state_.busyDepth;
@@ -135,6 +136,9 @@ Q_SIGNALS:
     void RunKeyActionRequested(int device, std::uint8_t code);
     // Start-up failure messages ("CreateClassDevice...Fail!!"); plain message boxes later.
     void FatalMessage(const QString& text);
+    // What the user must learn: a file not saved and why, a damaged file kept aside, a
+    // keyboard that did not take a profile.
+    void TellUserRequested(const QString& text);
 
 private:
     bool InitApplication();

@@ -1,5 +1,9 @@
 #include "skin/bmpmask.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
 #include <algorithm>
 
 #include "common/savefile.h"
@@ -15,7 +19,11 @@ MaskReadResult Fail(MaskReadError e) {
 
 }  // namespace
 
-MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
+std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error) {
+    const auto Fail = [&error](MaskReadError e) -> std::optional<BmpLayout> {
+        error = e;
+        return std::nullopt;
+    };
     BmpFileHeader file;
     if (data.size() < BmpFileHeader::kSize + 4) return Fail(MaskReadError::Truncated);
     file.Assign(data.first(BmpFileHeader::kSize));
@@ -87,15 +95,33 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
         stride > (data.size() - pixelOffset) / rows)
         return Fail(MaskReadError::Truncated);
 
+    BmpLayout l;
+    l.width = static_cast<int>(width);
+    l.height = static_cast<int>(height);
+    l.bitCount = bitCount;
+    l.topDown = topDown;
+    l.pixelOffset = pixelOffset;
+    l.stride = stride;
+    l.palette = std::move(palette);
+    error = MaskReadError::None;
+    return l;
+}
+
+MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
+    MaskReadError error = MaskReadError::None;
+    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
+    if (!layout) return Fail(error);
+    const BmpLayout& l = *layout;
+    const std::vector<std::uint32_t>& palette = l.palette;
+    const int bitCount = l.bitCount;
     MaskBitmap m;
-    m.width = static_cast<int>(width);
-    m.height = static_cast<int>(height);
+    m.width = l.width;
+    m.height = l.height;
     m.bitCount = bitCount;
-    m.pixels.resize(std::size_t(m.width) * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::size_t fileRow = topDown ? y : rows - 1 - y;
-        const std::uint8_t* row = data.data() + pixelOffset + fileRow * stride;
-        std::uint32_t* out = m.pixels.data() + y * std::size_t(m.width);
+    m.pixels.resize(std::size_t(m.width) * std::size_t(m.height));
+    for (int y = 0; y < m.height; ++y) {
+        const std::uint8_t* row = l.Row(data, y);
+        std::uint32_t* out = m.pixels.data() + std::size_t(y) * std::size_t(m.width);
         for (int x = 0; x < m.width; ++x) {
             switch (bitCount) {
                 case 8: {
@@ -124,6 +150,45 @@ MaskReadResult ReadMaskBmpFile(const QString& path) {
     const auto bytes = ReadWholeFile(path, 256 * 1024 * 1024);
     if (!bytes) return Fail(MaskReadError::Truncated);
     return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                 static_cast<std::size_t>(bytes->size())));
+}
+
+MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data) {
+    if (data.empty()) return Fail(MaskReadError::Truncated);
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                               static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return Fail(MaskReadError::BadPicture);
+    if (size.width() > kMaskMaxSide || size.height() > kMaskMaxSide ||
+        static_cast<long long>(size.width()) * size.height() > kMaskMaxPixels)
+        return Fail(MaskReadError::TooLarge);
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size) return Fail(MaskReadError::BadPicture);
+    image = image.convertToFormat(QImage::Format_RGB888);
+    MaskBitmap bmp;
+    bmp.width = image.width();
+    bmp.height = image.height();
+    bmp.bitCount = 24;
+    bmp.pixels.resize(std::size_t(bmp.width) * std::size_t(bmp.height));
+    for (int y = 0; y < bmp.height; ++y) {
+        const uchar* line = image.constScanLine(y);
+        std::uint32_t* row = bmp.pixels.data() + std::size_t(y) * std::size_t(bmp.width);
+        for (int x = 0; x < bmp.width; ++x)
+            row[x] = (std::uint32_t(line[3 * x]) << 16) | (std::uint32_t(line[3 * x + 1]) << 8) |
+                     std::uint32_t(line[3 * x + 2]);
+    }
+    return {std::move(bmp), MaskReadError::None};
+}
+
+MaskReadResult ReadMaskFile(const QString& path) {
+    if (!IsSkinPngName(path)) return ReadMaskBmpFile(path);
+    const auto bytes = ReadWholeFile(path, 256 * 1024 * 1024);
+    if (!bytes) return Fail(MaskReadError::Truncated);
+    return ReadMaskPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
                                  static_cast<std::size_t>(bytes->size())));
 }
 

@@ -63,7 +63,8 @@ enum class MaskReadError {
     BadHeader,
     UnsupportedDepth,
     UnsupportedCompression,
-    TooLarge
+    TooLarge,
+    BadPicture  // a PNG Mask that does not decode
 };
 
 struct MaskBitmap {
@@ -81,10 +82,36 @@ struct MaskReadResult {
     MaskReadError error = MaskReadError::None;
 };
 
+// Where the pixels of a checked BMP file are: every offset and size lies inside the data.
+struct BmpLayout {
+    int width = 0, height = 0;
+    int bitCount = 0;
+    bool topDown = false;  // rows stored from the top
+    std::size_t pixelOffset = 0, stride = 0;
+    std::vector<std::uint32_t> palette;  // 8 bits: colours as 0xRRGGBB
+
+    // File row of picture row y (0: the top).
+    const std::uint8_t* Row(std::span<const std::uint8_t> data, int y) const {
+        const std::size_t fileRow = topDown ? std::size_t(y) : std::size_t(height - 1 - y);
+        return data.data() + pixelOffset + fileRow * stride;
+    }
+};
+
+// Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit
+// fields for 16 and 32 bits) and where its pixels lie; `error` says why when it answers none.
+std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error);
+
 // Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
 // 32 bits). Every offset and size is checked against the data.
 MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);
 MaskReadResult ReadMaskBmpFile(const QString& path);
+
+// A Mask given as PNG (the form the default skins ship in), decoded by Qt and held as a 24-bit
+// bitmap (pixels 0xRRGGBB), so that the outline rules compare it as they compare a 24-bit BMP.
+// The size limits are checked before the pixels are decoded.
+MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data);
+// The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise.
+MaskReadResult ReadMaskFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);

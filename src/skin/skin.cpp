@@ -79,6 +79,15 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
     }
 }
 
+void TSkinImage::hideEvent(QHideEvent* e) {
+    // A copy kept for a closed dialog's window would only hold memory: it shows its next skin.
+    if (picture_ == &kept_) {
+        picture_ = nullptr;
+        kept_ = QImage();
+    }
+    QWidget::hideEvent(e);
+}
+
 void TSkinImage::mousePressEvent(QMouseEvent* e) {
     // A copy: the skin may detach itself while the event is handled.
     if (auto f = onMouseDown) f(e);
@@ -148,6 +157,7 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     }
 
     LeavePoll.setInterval(100);
+    LeavePoll.setObjectName(QStringLiteral("mouse-leave poll"));
     QObject::connect(&LeavePoll, &QTimer::timeout, [this] { PollMouseLeave(); });
 
     ImageSupplied = imageControl != nullptr;
@@ -206,7 +216,7 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
         Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
     }
     if (!MaskFile.isEmpty()) {
-        const MaskReadResult mask = ReadMaskBmpFile(MaskFile);
+        const MaskReadResult mask = ReadMaskFile(MaskFile);
         if (mask.bitmap) {
             Owner->setMask(MaskRegion(*mask.bitmap, transparentColour));
             return true;
@@ -271,15 +281,16 @@ void TSkin::Repaint(TSkinButton& b) {
 
 const QImage* TSkin::LookImage(const TSkinButton& b, const SkinArea& area) const {
     auto present = [](const QImage& i) { return i.isNull() ? nullptr : &i; };
-    if (!b.Visible) return HiddenImage.isNull() ? &NormalImage : &HiddenImage;
-    if (b.Checked && !b.NoDownWhenChecked) return present(DownImage);
+    if (!b.Visible) return HiddenImage.Image().isNull() ? &NormalImage : &HiddenImage.Image();
+    if (b.Checked && !b.NoDownWhenChecked) return present(DownImage.Image());
     if (b.IsEnabled()) {
-        if (area.Hover && area.Pressed) return present(DownImage);
+        if (area.Hover && area.Pressed) return present(DownImage.Image());
         if (area.Hover)
-            return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage : present(OverImage);
+            return b.Kind == kKindToggle && b.NoOverLook ? &NormalImage
+                                                         : present(OverImage.Image());
         return &NormalImage;
     }
-    return DisabledImage.isNull() ? &NormalImage : &DisabledImage;
+    return DisabledImage.Image().isNull() ? &NormalImage : &DisabledImage.Image();
 }
 
 void TSkin::CopyLook(const QImage* look, const SkinRect& r, int slantLeft, int slantRight) {
@@ -460,8 +471,9 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
 }
 
 void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
-    const bool useMask = !ColorMaskImage.isNull() && ColorMaskImage.width() >= WorkImage.width() &&
-                         ColorMaskImage.height() >= WorkImage.height();
+    const QImage& colorMask = ColorMaskImage.Image();
+    const bool useMask = !colorMask.isNull() && colorMask.width() >= WorkImage.width() &&
+                         colorMask.height() >= WorkImage.height();
     const int threshold = useMask ? 10 : 50;
     const std::uint32_t s =
         b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
@@ -490,7 +502,7 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
         auto [it, made] = tintRuns_.try_emplace(key);
         if (made)
             for (int y = t; y < bb; ++y) {
-                const uchar* mark = ColorMaskImage.constScanLine(y);
+                const uchar* mark = colorMask.constScanLine(y);
                 for (int x = l; x < rr;) {
                     if (!tinted(mark + 3 * x)) {
                         ++x;
@@ -515,7 +527,7 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     }
     for (int y = t; y < bb; ++y) {
         uchar* line = WorkImage.scanLine(y);
-        const uchar* mark = useMask ? ColorMaskImage.constScanLine(y) : line;
+        const uchar* mark = useMask ? colorMask.constScanLine(y) : line;
         for (int x = l; x < rr; ++x) {
             if (!tinted(mark + 3 * x)) continue;
             uchar* p = line + 3 * x;
@@ -535,11 +547,11 @@ void TSkin::PaintCompanion(const TSkinButton& b) {
             if (!b.IsEnabled() || !hover)
                 look = &NormalImage;
             else if (!pressed)
-                look = OverImage.isNull() ? nullptr : &OverImage;
+                look = OverImage.Image().isNull() ? nullptr : &OverImage.Image();
             else
-                look = DownImage.isNull() ? nullptr : &DownImage;
+                look = DownImage.Image().isNull() ? nullptr : &DownImage.Image();
         } else {
-            look = DownImage.isNull() ? nullptr : &DownImage;
+            look = DownImage.Image().isNull() ? nullptr : &DownImage.Image();
         }
         if (look) DrawPixels(*look, b.CompanionRect);
         if (b.Kind == kKindTint) TintRect(b, b.CompanionRect);

@@ -169,6 +169,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -286,6 +287,8 @@ public:
     // One tick of the mouse-leave poll.
     void PollMouseLeave();
     bool LeavePollActive() const { return LeavePoll.isActive(); }
+    // The mouse is on a control (hovering, pressing or holding one) or drags the window.
+    bool MouseOnControl() const;
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
@@ -300,7 +303,9 @@ public:
     void ShowIfDirty();
 
     // --- fields ---
-    QImage NormalImage, OverImage, DownImage, DisabledImage, HiddenImage, ColorMaskImage;
+    QImage NormalImage;
+    // The other state pictures and the colour mask, decoded when first drawn from.
+    SkinPicture OverImage, DownImage, DisabledImage, HiddenImage, ColorMaskImage;
     SkinEventHandler EventHandler;
     std::array<QImage, 8> ArrowImages;
     std::array<std::uint32_t, 8> ArrowKeyColors{};

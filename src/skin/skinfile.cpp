@@ -5,8 +5,10 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "skin/bmpmask.h"
+#include "skin/skinpixels.h"
 
 namespace rv57 {
 namespace {
@@ -44,6 +46,14 @@ std::int32_t Clamp32(long long v) {
 bool IsJpegName(const QString& path) {
     const QString lower = path.toLower();
     return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
+}
+
+// The picture format a skin file name asks for: JPEG, PNG (the compact form the default skins
+// are shipped in), or BMP for every other name.
+const char* SkinPictureFormat(const QString& path) {
+    if (IsJpegName(path)) return "JPEG";
+    if (IsSkinPngName(path)) return "PNG";
+    return "BMP";
 }
 
 }  // namespace
@@ -151,28 +161,38 @@ QString SkinPathFolder(const QString& path) {
 
 namespace {
 
-// A 24-bit BMP, the form skins are drawn in, read straight into the skin's own pixel form by the
-// program's checked BMP reader: several times faster than the general decoder, which counts at
-// every start. Anything else is left to the general decoder.
-QImage ReadTrueColourBmp(const QString& path) {
+// A 24-bit BMP, the form skins are drawn in, decoded in one pass from the mapped file straight
+// into the picture the skin draws with (its kept part only), after the program's checked BMP
+// reader has checked where the pixels lie. Anything else is left to the general decoder.
+QImage ReadTrueColourBmp(const QString& path, int cropWidth, int cropHeight, bool& handled) {
+    handled = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    const MaskReadResult read =
-        ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                              static_cast<std::size_t>(bytes.size())));
-    if (!read.bitmap || read.bitmap->bitCount != 24) return {};
-    const MaskBitmap& bmp = *read.bitmap;
-    QImage image(bmp.width, bmp.height, QImage::Format_RGB888);
+    const qint64 size = file.size();
+    if (size <= 0) return {};
+    QByteArray read;
+    const uchar* mapped = file.map(0, size);
+    if (mapped == nullptr) {
+        read = file.readAll();
+        mapped = reinterpret_cast<const uchar*>(read.constData());
+    }
+    const std::span<const std::uint8_t> data(mapped, static_cast<std::size_t>(size));
+    MaskReadError error = MaskReadError::None;
+    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
+    if (!layout || layout->bitCount != 24) return {};
+    handled = true;
+    const int w = cropWidth > 0 && cropWidth < layout->width ? cropWidth : layout->width;
+    const int h = cropHeight > 0 && cropHeight < layout->height ? cropHeight : layout->height;
+    QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return {};
-    for (int y = 0; y < bmp.height; ++y) {
-        uchar* line = image.scanLine(y);
-        const std::uint32_t* row = bmp.pixels.data() + std::size_t(y) * std::size_t(bmp.width);
-        for (int x = 0; x < bmp.width; ++x) {
-            const std::uint32_t c = row[x];  // 0xRRGGBB
-            line[3 * x] = uchar(c >> 16);
-            line[3 * x + 1] = uchar(c >> 8);
-            line[3 * x + 2] = uchar(c);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = layout->Row(data, y);
+        uchar* out = image.scanLine(y);
+        // The file keeps blue, green, red; the picture red, green, blue.
+        for (int x = 0; x < w; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
         }
     }
     return image;
@@ -180,11 +200,20 @@ QImage ReadTrueColourBmp(const QString& path) {
 
 }  // namespace
 
+bool IsSkinPngName(const QString& path) {
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+}
+
 QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    QImage image = IsJpegName(path) ? QImage() : ReadTrueColourBmp(path);
+    const char* format = SkinPictureFormat(path);
+    bool decoded = false;
+    QImage image = std::strcmp(format, "BMP") == 0
+                       ? ReadTrueColourBmp(path, cropWidth, cropHeight, decoded)
+                       : QImage();
+    if (decoded) return image;
     if (image.isNull()) {
-        QImageReader reader(path, IsJpegName(path) ? "JPEG" : "BMP");
+        QImageReader reader(path, format);
         reader.setDecideFormatFromContent(false);
         if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
         image = reader.read();
@@ -196,6 +225,22 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     const int h = cropHeight > 0 && cropHeight < image.height() ? cropHeight : image.height();
     if (w != image.width() || h != image.height()) image = image.copy(0, 0, w, h);
     return image;
+}
+
+void SkinPicture::Decode() const {
+    decoded_ = true;
+    if (!path_.isEmpty()) image_ = LoadSkinImage(path_, cropWidth_, cropHeight_);
+    if (!image_.isNull())
+        for (const PendingPatch& p : patches_) CopyPixels(image_, p.source, p.rect, p.dx, p.dy);
+    patches_.clear();
+}
+
+void SkinPicture::Patch(QImage source, const SkinRect& r, long long dx, long long dy) {
+    if (decoded_) {
+        if (!image_.isNull()) CopyPixels(image_, source, r, dx, dy);
+        return;
+    }
+    if (!path_.isEmpty()) patches_.push_back({std::move(source), r, dx, dy});
 }
 
 std::uint32_t SkinPixel(const QImage& image, int x, int y) {
@@ -237,16 +282,23 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
             JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
             crop ? cropWidth : 0, crop ? cropHeight : 0);
     };
+    auto picture = [&](const char* key) -> SkinPicture {
+        const std::string v = ini.ReadString("SCREEN", key, "");
+        if (v.empty()) return {};
+        return SkinPicture(
+            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))), cropWidth,
+            cropHeight);
+    };
     d.normal = image("Normal", true);
     if (d.normal.isNull()) return std::nullopt;
     if (const std::string mask = ini.ReadString("SCREEN", "Mask", ""); !mask.empty())
         d.maskFile =
             JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
-    d.over = image("Over", true);
-    d.down = image("Down", true);
-    d.disabled = image("Disable", true);
-    d.hidden = image("Hide", true);
-    d.colorMask = image("ColorMask", true);
+    d.over = picture("Over");
+    d.down = picture("Down");
+    d.disabled = picture("Disable");
+    d.hidden = picture("Hide");
+    d.colorMask = picture("ColorMask");
     d.offsetX = ini.ReadInteger("SCREEN", "OffsetX", 0);
     d.offsetY = ini.ReadInteger("SCREEN", "OffsetY", 0);
     for (int i = 0; i < 8; ++i) {

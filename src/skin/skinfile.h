@@ -74,10 +74,54 @@ QString JoinSkinPath(const QString& folder, const QString& name);
 // The folder part (ending in "/") of a joined path.
 QString SkinPathFolder(const QString& path);
 
-// Loads a skin picture: JPEG when the name ends in ".jpg" or ".jpeg" (any case), BMP otherwise;
-// held as 24-bit RGB. A missing file or an empty picture gives a null image. A crop width or
-// height greater than 0 and smaller than the picture's keeps the top left part.
+// Whether a skin picture's name ends in ".png" (any case): a PNG picture.
+bool IsSkinPngName(const QString& path);
+
+// Loads a skin picture: JPEG when the name ends in ".jpg" or ".jpeg", PNG when it ends in ".png"
+// (any case), BMP otherwise; held as 24-bit RGB. A missing file or an empty picture gives a null
+// image. A crop width or height greater than 0 and smaller than the picture's keeps the top left
+// part.
 QImage LoadSkinImage(const QString& path, int cropWidth = 0, int cropHeight = 0);
+
+// A skin picture decoded when it is first asked for: the pictures of the states a control may
+// never be in (over, down, disabled, hidden) cost nothing until one is.
+class SkinPicture {
+public:
+    SkinPicture() = default;
+    // The picture `path` names (none when empty), cropped as LoadSkinImage crops.
+    SkinPicture(QString path, int cropWidth, int cropHeight)
+        : path_(std::move(path)), cropWidth_(cropWidth), cropHeight_(cropHeight) {}
+
+    // The picture, decoded now if it was not; null when absent or unreadable.
+    const QImage& Image() const {
+        if (!decoded_) Decode();
+        return image_;
+    }
+    QImage& Image() {
+        if (!decoded_) Decode();
+        return image_;
+    }
+    bool Decoded() const { return decoded_; }
+    // A picture is named (it may still turn out unreadable when decoded).
+    bool Named() const { return !path_.isEmpty() || !image_.isNull(); }
+    // Copies the pixels of `r` from `source` into the picture, source pixel (x + dx, y + dy):
+    // at once when it is decoded, else once it is.
+    void Patch(QImage source, const SkinRect& r, long long dx, long long dy);
+
+private:
+    void Decode() const;
+
+    struct PendingPatch {
+        QImage source;
+        SkinRect rect;
+        long long dx, dy;
+    };
+    QString path_;
+    int cropWidth_ = 0, cropHeight_ = 0;
+    mutable bool decoded_ = false;
+    mutable QImage image_;
+    mutable std::vector<PendingPatch> patches_;
+};
 
 // Colour of a pixel as 0xRRGGBB; 0 outside the image.
 std::uint32_t SkinPixel(const QImage& image, int x, int y);
@@ -93,8 +137,9 @@ std::uint32_t ArrowKeyColor(const QImage& arrow, int index);
 
 // A whole skin description with its pictures.
 struct SkinDescription {
-    QString file;                                            // full name of the description file
-    QImage normal, over, down, disabled, hidden, colorMask;  // null when absent
+    QString file;                                         // full name of the description file
+    QImage normal;                                        // decoded at once
+    SkinPicture over, down, disabled, hidden, colorMask;  // decoded when first used
     QString maskFile;  // full name of the Mask file, empty when none is named
     int offsetX = 0, offsetY = 0;
     std::array<QImage, 8> arrows;

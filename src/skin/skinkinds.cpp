@@ -270,7 +270,7 @@ void TSkin::PaintSlider(const TSkinButton& b) {
     }
     const bool enabled = b.IsEnabled();
     if (!enabled && !b.ThumbWhenDisabled) return;
-    DrawPixels(DownImage, fill);
+    DrawPixels(DownImage.Image(), fill);
     if (!b.HasThumb || b.Thumb.IsEmpty()) return;
     std::size_t index = enabled ? plain : plain + 1;
     if (!enabled && ArrowImages[index].isNull()) index = plain;
@@ -365,7 +365,7 @@ void TSkin::PaintProgress(const TSkinButton& b) {
         else
             fill.Right -= unfilled;
     }
-    DrawPixels(pct > b.ProgressThreshold ? OverImage : DownImage, fill);
+    DrawPixels(pct > b.ProgressThreshold ? OverImage.Image() : DownImage.Image(), fill);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,28 +447,30 @@ bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const 
     const QString disabled = disabledFile.isEmpty() ? normalFile : disabledFile;
     struct Step {
         const QString& file;
-        std::size_t slot;  // index into ImageFiles
-        QImage& target;
+        std::size_t slot;     // index into ImageFiles
+        SkinPicture* target;  // null: the normal picture
     };
-    const Step steps[] = {{normalFile, 0, NormalImage},
-                          {disabled, 3, DisabledImage},
-                          {overFile, 1, OverImage},
-                          {downFile, 2, DownImage}};
+    const Step steps[] = {{normalFile, 0, nullptr},
+                          {disabled, 3, &DisabledImage},
+                          {overFile, 1, &OverImage},
+                          {downFile, 2, &DownImage}};
     bool applied = false;
     const SkinRect r = b->HitArea.Rect();
+    const long long dx = sameLayout ? 0 : -static_cast<long long>(r.Left);
+    const long long dy = sameLayout ? 0 : -static_cast<long long>(r.Top);
     for (const Step& s : steps) {
         if (s.file.isEmpty()) continue;
         const std::string full = JoinSkinPath(folder, s.file).toStdString();
         if (full == b->ImageFiles[s.slot]) continue;
         b->ImageFiles[s.slot] = full;
-        if (s.target.isNull()) continue;
-        const QImage picture = LoadSkinImage(QString::fromStdString(full));
+        if (s.target ? !s.target->Named() : NormalImage.isNull()) continue;
+        QImage picture = LoadSkinImage(QString::fromStdString(full));
         if (picture.isNull()) continue;
-        if (sameLayout)
-            CopyPixels(s.target, picture, r);
+        // A state picture not drawn from yet takes the control's pictures when it is decoded.
+        if (s.target)
+            s.target->Patch(std::move(picture), r, dx, dy);
         else
-            CopyPixels(s.target, picture, r, -static_cast<long long>(r.Left),
-                       -static_cast<long long>(r.Top));
+            CopyPixels(NormalImage, picture, r, dx, dy);
         applied = true;
     }
     if (applied && b->Visible) Repaint(*b);

@@ -246,8 +246,20 @@ void TSkin::FinishBand() {
     }
 }
 
+bool TSkin::MouseOnControl() const {
+    if (Dragging || CapturedButton != nullptr) return true;
+    for (const auto& p : Buttons) {
+        const TSkinButton& b = *p;
+        for (const SkinArea* a :
+             {&b.HitArea, &b.SpinBody, &b.SpinUp, &b.SpinDown, &b.Thumb, &b.Track})
+            if (a->Hover || a->Pressed || a->Captured) return true;
+    }
+    return false;
+}
+
 void TSkin::StartLeavePoll() {
-    if (ImageControl && Owner)
+    // Only a control that shows the mouse has a look to lose when the mouse leaves unseen.
+    if (ImageControl && Owner && MouseOnControl())
         LeavePoll.start();
     else
         LeavePoll.stop();
@@ -264,7 +276,10 @@ void TSkin::PollMouseLeave() {
     QWidget* top = Owner->window();
     const bool inside = Owner->childAt(Owner->mapFromGlobal(pos)) == ImageControl.data() &&
                         in.IsForeground(top) && in.WindowAt(pos) == top;
-    if (inside) return;
+    if (inside) {
+        if (!MouseOnControl()) LeavePoll.stop();
+        return;
+    }
     const auto alive = alive_;
     hasEventCursor_ = false;
     MouseUpdate(0, 0, false, false);

@@ -145,8 +145,11 @@ void HideEditControls(QWidget* form) {
         if (w->isHidden()) continue;
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-            qobject_cast<QAbstractSpinBox*>(w) || w->property("rv57EditControl").toBool())
+            qobject_cast<QAbstractSpinBox*>(w) || w->property("rv57EditControl").toBool()) {
+            // A hidden field keeps no focus: its caret would go on blinking out of sight.
+            if (w->window()->focusWidget() == w) w->clearFocus();
             w->hide();
+        }
     }
 }
 

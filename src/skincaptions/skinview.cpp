@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
     QImage picture = skin->WorkImage.convertToFormat(QImage::Format_ARGB32);
     if (!skin->MaskFile.isEmpty()) {
-        const rv57::MaskReadResult mask = rv57::ReadMaskBmpFile(skin->MaskFile);
+        const rv57::MaskReadResult mask = rv57::ReadMaskFile(skin->MaskFile);
         if (mask.bitmap) {
             QImage shaped(picture.size(), QImage::Format_ARGB32);
             shaped.fill(Qt::transparent);

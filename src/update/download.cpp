@@ -35,7 +35,17 @@ FirmwareDownload::FirmwareDownload(TClassDevice& device, const FirmwareImage& im
     : device_(device), image_(image), unlock_(unlock), observer_(observer) {}
 
 bool FirmwareDownload::Usable() const {
-    return IsUsable(device_.HidDevice);
+    return IsUsable(device_.HidDevice) && device_.ConnectCount == connectCount_;
+}
+
+void FirmwareDownload::TakeConnection() {
+    connectCount_ = device_.ConnectCount;
+    port_ = device_.HidDevice != nullptr ? device_.HidDevice->PortIdentity() : QString();
+}
+
+bool FirmwareDownload::UpdatedKeyboardBack(const QString& busBefore) const {
+    const TJvHidDevice* d = device_.HidDevice;
+    return IsUsable(d) && d->PortIdentity() == port_ && d->BusNumber() != busBefore;
 }
 
 void FirmwareDownload::State(int id) {
@@ -100,6 +110,11 @@ int FirmwareDownload::SendFirmwareFrame(FirmwareFrame& request) {
 }
 
 int FirmwareDownload::UnlockBootLoader() {
+    // A keyboard that reports no firmware is in its boot loader, which may already take frames.
+    if (Usable() && device_.FirmwareVersion == 0) {
+        FirmwareFrame enter = MakeFrame(kFrameEnter);
+        if (SendFirmwareFrame(enter) == 0) return 0;
+    }
     if (Usable()) {
         const std::uint8_t id = device_.UnlockReportId();
         auto send = [&](const UnlockRecord& record) {
@@ -150,27 +165,43 @@ bool FirmwareDownload::Transfer(std::uint8_t command) {
 }
 
 bool FirmwareDownload::RestartAfterUpdate() {
+    const QString bus = device_.HidDevice != nullptr ? device_.HidDevice->BusNumber() : QString();
+    // From the restart frame on, only the updated keyboard, on its own port, may be taken for
+    // it by the rescan (another RV57 plugged in meanwhile is not).
+    device_.ClaimOnlyPort = port_;
+    struct Forget {
+        TClassDevice& device;
+        ~Forget() { device.ClaimOnlyPort.clear(); }
+    } forget{device_};
     bool sent = false;
     for (int t = 0; t < kRestartTries && !sent; ++t) {
-        if (ApplicationEnding() || !Usable()) return false;
+        if (ApplicationEnding() || !Usable()) break;
         FirmwareFrame restart = MakeFrame(kFrameRestart);
         LetQueueRun();
         SleepInEventLoop(kRestartSleepMs);
         sent = SendFirmwareFrame(restart) >= 0;
     }
-    if (!sent) return false;
+    if (!sent) {
+        // A keyboard that resets at once can fail the transfer that restarted it: it counts as
+        // sent when the keyboard has left. What comes back decides.
+        if (ApplicationEnding() || Usable()) return false;
+        observer_.DownloadEnded();
+    }
 
     // The keyboard leaves the bus (or is already back under a new bus number) ...
-    const QString bus = device_.HidDevice != nullptr ? device_.HidDevice->BusNumber() : QString();
     auto left = [&] { return !Usable() || device_.HidDevice->BusNumber() != bus; };
     if (WaitUntil(left, leaveTimeoutMs_) == WaitResult::TimedOut) return false;
     // ... and the hot-plug rescan gives the device object the keyboard that came back.
-    auto back = [&] { return Usable() && device_.HidDevice->BusNumber() != bus; };
-    return WaitUntil(back, returnTimeoutMs_) != WaitResult::TimedOut;
+    if (WaitUntil([&] { return UpdatedKeyboardBack(bus); }, returnTimeoutMs_) ==
+        WaitResult::TimedOut)
+        return false;
+    // Success is the new firmware running, not merely a keyboard on the bus.
+    return !expectedVersion_ || device_.FirmwareVersion == *expectedVersion_;
 }
 
 void FirmwareDownload::DownloadFirmware() {
     lastText_ = 0;
+    TakeConnection();
     if (!Usable() || device_.HidDevice->Caps().FeatureReportByteLength < frame::kSize) {
         State(text::kDeviceInitialFailed);
         return;
@@ -193,7 +224,19 @@ void FirmwareDownload::DownloadFirmware() {
             ok = VerifyFirmware();
             if (!ok) State(text::kVerifyFailed);
         }
-        if (ok || ApplicationEnding() || !Usable()) break;
+        if (ok || ApplicationEnding()) break;
+        if (!Usable()) {
+            // Lost. The same keyboard back at once (it re-enumerated, or the rescan has yet to
+            // run) starts over with the unlock; any other keyboard ends the download.
+            if (pass + 1 == kPasses) break;
+            auto sameKeyboard = [&] {
+                return IsUsable(device_.HidDevice) && device_.ConnectCount != connectCount_ &&
+                       device_.HidDevice->PortIdentity() == port_;
+            };
+            if (WaitUntil(sameKeyboard, kReconnectWaitMs) == WaitResult::TimedOut) break;
+            TakeConnection();
+            entered = false;
+        }
     }
     if (!ok) return;
     State(text::kRebooting);

@@ -4,7 +4,9 @@
 // wait until it is back on the bus. It drives the device object's HID device directly, since
 // the device class keeps its own report I/O closed while the download runs.
 
+#include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "common/bytes.h"
 #include "firmware/firmwareimage.h"
@@ -66,6 +68,8 @@ public:
     static constexpr int kRestartTries = 5;
     static constexpr int kRestartSleepMs = 10;
     static constexpr int kRestartTimeoutMs = 30000;
+    // How long a lost keyboard may take to be connected again for another pass.
+    static constexpr int kReconnectWaitMs = 250;
 
     FirmwareDownload(TClassDevice& device, const FirmwareImage& image, const UnlockRecords& unlock,
                      DownloadObserver& observer);
@@ -76,6 +80,10 @@ public:
         leaveTimeoutMs_ = leaveMs;
         returnTimeoutMs_ = returnMs;
     }
+
+    // The version the image announces: the update has succeeded only when the keyboard that
+    // was updated is back with it.
+    void ExpectVersion(std::uint16_t version) { expectedVersion_ = version; }
 
     // The whole sequence; its outcome is the last state text.
     void DownloadFirmware();
@@ -90,7 +98,12 @@ public:
     bool RestartAfterUpdate();
 
 private:
+    // The keyboard the download started on is still there: no unplug or reconnection since
+    // (a rescan may have handed the device object another keyboard).
     bool Usable() const;
+    // The device object holds the updated keyboard on its own port (after its restart too).
+    bool UpdatedKeyboardBack(const QString& busBefore) const;
+    void TakeConnection();
     bool Transfer(std::uint8_t command);
     void State(int id);
 
@@ -101,6 +114,9 @@ private:
     int leaveTimeoutMs_ = kRestartTimeoutMs;
     int returnTimeoutMs_ = kRestartTimeoutMs;
     int lastText_ = 0;
+    std::int32_t connectCount_ = 0;
+    QString port_;
+    std::optional<std::uint16_t> expectedVersion_;
 };
 
 // A frame with every byte 0 but the command, address, length and data.

@@ -88,7 +88,10 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
         }
 
         if (result == kUpdateRan) {
-            if (!(useDeviceImage && !showVersion) &&
+            // Firmware newer than the image (or reading FF.FF) is not replaced unasked, even
+            // from the list of updates; a keyboard in its boot loader (version 0) has none.
+            const bool downgrade = device->FirmwareVersion > version;
+            if ((!(useDeviceImage && !showVersion) || downgrade) &&
                 ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
                                 Text(text::kConfirmUpdate) +
                                     QStringLiteral("\n\n(FW: %1)").arg(Version(version)),
@@ -96,7 +99,8 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
                 // Declined: no message, nothing written.
                 result = kUpdateRefused;
             } else {
-                RunDownload(*device, skin, std::move(stateElement), std::move(progressElement));
+                RunDownload(*device, static_cast<std::uint16_t>(version), skin,
+                            std::move(stateElement), std::move(progressElement));
             }
         }
 
@@ -112,8 +116,8 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
     return result;
 }
 
-void FirmwareUpdateDriver::RunDownload(TClassDevice& device, TSkin* skin, std::string stateElement,
-                                       std::string progressElement) {
+void FirmwareUpdateDriver::RunDownload(TClassDevice& device, std::uint16_t version, TSkin* skin,
+                                       std::string stateElement, std::string progressElement) {
     // The main window stays out of reach for the whole download, whichever window started it.
     const bool disabled = DisableMainWindow ? DisableMainWindow() : false;
     updateBusy_ = true;
@@ -130,6 +134,7 @@ void FirmwareUpdateDriver::RunDownload(TClassDevice& device, TSkin* skin, std::s
             inhibitor.Acquire(QStringLiteral("Updating the keyboard's firmware"));
             fw::FirmwareDownload download(device, image_, *unlock, *this);
             download.SetRestartTimeouts(leaveTimeoutMs_, returnTimeoutMs_);
+            download.ExpectVersion(version);
             download.DownloadFirmware();
         }
     }

@@ -66,6 +66,11 @@ public:
     bool DownloadRunning() const { return downloadRunning_; }
     // The device whose normal transfers are refused: the one being updated while its download
     // runs.
+    // The device the update runs for, from the download's start until the update has ended
+    // (its restart and return included).
+    const TClassDevice* DeviceUnderUpdate() const {
+        return updateBusy_ ? updatingDevice_ : nullptr;
+    }
     const TClassDevice* DeviceBeingUpdated() const {
         return downloadRunning_ ? updatingDevice_ : nullptr;
     }
@@ -80,8 +85,8 @@ public:
     }
 
 private:
-    void RunDownload(TClassDevice& device, TSkin* skin, std::string stateElement,
-                     std::string progressElement);
+    void RunDownload(TClassDevice& device, std::uint16_t version, TSkin* skin,
+                     std::string stateElement, std::string progressElement);
 
     FileDialogs* dialogs_ = nullptr;
     fw::FirmwareImage image_;

@@ -219,7 +219,8 @@ struct X11Typist::Impl {
             noted.emplace_back(static_cast<KeyCode>(first + i),
                                syms[2 * static_cast<std::size_t>(i)]);
         // Noted before the map changes: a run killed from here on leaves the note behind.
-        if (journal.isEmpty() || !WriteFileAtomic(journal, BorrowedKeysText(noted))) return false;
+        if (journal.isEmpty() || WriteFileAtomic(journal, BorrowedKeysText(noted)).IsError())
+            return false;
         XChangeKeyboardMapping(dpy, first, 2, syms.data(), n);
         borrowed = std::move(noted);
         // The new mapping reaches every client before the key events do.

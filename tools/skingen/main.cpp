@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "common/bytes.h"
 #include "common/savefile.h"
@@ -50,6 +53,52 @@ QByteArray Encode(const QImage& image, const char* format) {
     return bytes;
 }
 
+// The picture as an 8-bit picture of at most 256 colours, for a PNG that decodes about as fast
+// as the BMP would read (a third of the data to inflate, one table look-up a pixel). A picture of
+// more colours keeps its 256 most frequent ones; each other colour, only ever a few edge pixels
+// of smoothed shapes and letters, becomes the nearest kept one.
+QImage WithPalette(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::unordered_map<QRgb, long long> count;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) ++count[line[x]];
+    }
+    std::vector<std::pair<long long, QRgb>> byFrequency;
+    for (const auto& [colour, n] : count) byFrequency.emplace_back(-n, colour);
+    std::sort(byFrequency.begin(), byFrequency.end());  // most frequent first, then by value
+    if (byFrequency.size() > 256) byFrequency.resize(256);
+    QList<QRgb> table;
+    std::unordered_map<QRgb, int> index;
+    for (const auto& [n, colour] : byFrequency) {
+        index.emplace(colour, int(table.size()));
+        table.push_back(colour);
+    }
+    const auto nearest = [&](QRgb c) {
+        int best = 0;
+        long long bestDistance = -1;
+        for (int i = 0; i < table.size(); ++i) {
+            const long long dr = qRed(c) - qRed(table[i]), dg = qGreen(c) - qGreen(table[i]),
+                            db = qBlue(c) - qBlue(table[i]);
+            const long long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+        }
+        return best;
+    };
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            auto it = index.find(line[x]);
+            if (it == index.end()) it = index.emplace(line[x], nearest(line[x])).first;
+            out[x] = uchar(it->second);
+        }
+    }
+    return indexed;
+}
+
 QByteArray IconFile(bool unplugged) {
     const std::array<int, 4> sizes = {16, 32, 48, 256};
     std::vector<QByteArray> images;
@@ -80,12 +129,15 @@ public:
     Writer(QString skins, QString program)
         : skins_(std::move(skins)), program_(std::move(program)) {}
 
+    // BMP or PNG, as the name's ending says.
     bool Picture(const QString& relative, const QImage& image) {
+        if (relative.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            return File(JoinPath(skins_, relative), Encode(WithPalette(image), "PNG"));
         return File(JoinPath(skins_, relative), Encode(image, "BMP"));
     }
     bool File(const QString& path, const QByteArray& data) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (WriteFileAtomic(path, data)) return true;
+        if (WriteFileAtomic(path, data).IsOk()) return true;
         std::fprintf(stderr, "rv57-skingen: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -160,12 +212,12 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
     };
     for (int i = 0; i < kLookCount; ++i)
         if (!picture(kKeys[std::size_t(i)],
-                     QStringLiteral("%1_%2.bmp").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
+                     QStringLiteral("%1_%2.png").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
                      pics.states[std::size_t(i)]))
             return false;
-    if (!picture("Mask", base + QStringLiteral("_mask.bmp"), pics.mask)) return false;
+    if (!picture("Mask", base + QStringLiteral("_mask.png"), pics.mask)) return false;
     if (!pics.colorMask.isNull() &&
-        !picture("ColorMask", base + QStringLiteral("_colormask.bmp"), pics.colorMask))
+        !picture("ColorMask", base + QStringLiteral("_colormask.png"), pics.colorMask))
         return false;
     ini += "OffsetX=0\r\nOffsetY=0\r\n\r\n[BUTTONPOS]\r\n";
     int n = 0;
@@ -236,7 +288,7 @@ bool WriteThemeIcons(const QString& theme) {
     for (int s : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString file = QStringLiteral("%1/%2x%2/apps/rv57.png").arg(theme).arg(s);
         ok = QDir().mkpath(QFileInfo(file).path()) &&
-             WriteFileAtomic(file, Encode(PaintAppIcon(s, false), "PNG")) && ok;
+             WriteFileAtomic(file, Encode(PaintAppIcon(s, false), "PNG")).IsOk() && ok;
     }
     if (!ok)
         std::fprintf(stderr, "rv57-skingen: cannot write the theme icons under %s\n",

@@ -87,9 +87,50 @@ if [ "$mode" = uhid ]; then
 fi
 step "read after the unplug" read
 
-step "firmware flash" firmware flash
+# The keyboard runs 0.07; going back to the built-in 0.06 needs --force.
+step "firmware flash without --force" firmware flash
+step "firmware flash" firmware flash --force
 step "devices after the flash" devices
 step "read after the flash" read
+
+# Flashes cut by pulling the keyboard out at a host transfer: in the unlock (5), the erase
+# reply (13, flash erased), the writes (300) and the verifies (700), then at the restart frame
+# (878), where the keyboard is plugged back while rv57ctl waits for it. After each cut the
+# keyboard, started again from the state it left, must be listed, and a flash without a fault
+# must bring it to the image's version; a cut flash may say it succeeded only when the keyboard
+# runs that version after it. Only the real path can pull the keyboard out (the emulated bus's
+# own cuts at every transfer are in the firmware tests), so the findings go to the bridge log
+# and only a violation shows among the steps.
+if [ "$mode" = uhid ]; then
+    for n in 5 13 300 700 878; do
+        unplug
+        plug --leave-at-transfer $n || exit 1
+        ctl firmware flash --force >"$work/cut.out" 2>&1 &
+        flasher=$!
+        wait "$bridge"
+        bridge=""
+        # At the restart frame the flash waits for the keyboard to come back: plug it in.
+        [ $n -eq 878 ] && { plug || exit 1; }
+        wait "$flasher"
+        rc=$?
+        [ -n "$bridge" ] || plug || exit 1
+        listed=$(ctl devices 2>&1 | sed -n 's/^[^ ]*  [0-9A-F:]*  \(.*\)  "RV57.*$/\1/p')
+        after=$(ctl devices 2>&1 | grep -c 'firmware 0.06 (supported)')
+        [ $rc -ne 0 ] || [ "$after" -eq 1 ] || echo "== a flash cut at $n said it succeeded"
+        # Cut once the erase was taken and before the last write, the keyboard stays in its boot
+        # loader; otherwise it runs a whole image.
+        case $n in
+        13 | 300) want="in boot loader (no firmware)" ;;
+        *) want="firmware 0.06 (supported)" ;;
+        esac
+        [ "$listed" = "$want" ] || echo "== the keyboard cut at $n is listed as: $listed"
+        ctl firmware flash --force >"$work/again.out" 2>&1
+        rc2=$?
+        after2=$(ctl devices 2>&1 | grep -c 'firmware 0.06 (supported)')
+        [ $rc2 -eq 0 ] && [ "$after2" -eq 1 ] || echo "== the keyboard cut at $n was not flashed again"
+        echo "-- flash cut at transfer $n: exit $rc, then $listed; flashed again: exit $rc2, $(tail -n 1 "$work/again.out")" >>"$work/bridge.log"
+    done
+fi
 
 unplug
 

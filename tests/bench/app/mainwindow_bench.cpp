@@ -9,6 +9,13 @@
 #include <QTest>
 
 #include "../../support/mainwindowkit.h"
+#include "app/keyactions.h"
+#include "editor/formedit.h"
+#include "keyfunc/keyfunctions.h"
+#include "macro/formsetup.h"
+#include "platform/memory.h"
+#include "skin/skinruntime.h"
+#include "updatewindow/updatewindow.h"
 
 namespace {
 
@@ -32,7 +39,7 @@ private:
 
 void BM_BareFramelessPicture(benchmark::State& state) {
     rv57::test::EnsureGuiApp();
-    const QString file = QStringLiteral(RV57_PROGRAM_DIR "/skins/skin_main_normal.bmp");
+    const QString file = QStringLiteral(RV57_PROGRAM_DIR "/skins/skin_main_normal.png");
     for (auto _ : state) {
         PictureWindow w(file);
         w.show();
@@ -74,6 +81,55 @@ void BM_MainWindowStartUp(benchmark::State& state) {
     state.counters["rss_MB"] = rss;
 }
 BENCHMARK(BM_MainWindowStartUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Opens `window` with `open` and closes it as soon as it runs its dialog loop.
+void OpenAndClose(QWidget* window, const std::function<void()>& open) {
+    if (window == nullptr) return;
+    MainWindowRig::Whenever([window] { return rv57::IsInModalLoop(window); },
+                            [window] { rv57::EndModalLoop(window, rv57::kModalCancel); });
+    open();
+}
+
+// Resident memory with the main window shown (on each page in turn), then after opening and
+// closing every window of the program: the dialog skins and pictures go when their window
+// closes.
+void BM_MemoryAfterEveryWindow(benchmark::State& state) {
+    rv57::ReturnLargeBlocksWhenFreed();  // as the program's start does
+    rv57::test::EnsureGuiApp();
+    double shown = 0, after = 0;
+    for (auto _ : state) {
+        MainWindowRig rig;
+        if (!rig.WaitShown()) state.SkipWithError("main window not shown");
+        rig.form->repaint();
+        shown = ResidentMegabytes();
+        for (const char* page : {"Page1", "Page2", "Page3"}) rig.Click(page);
+        rv57::TForm1& form = *rig.form;
+        OpenAndClose(form.EditForm(), [&form] { form.OpenProfileManager(0, QRect()); });
+        OpenAndClose(form.EditForm(), [&form] { form.OpenLightSyncEditor(); });
+        rv57::TFormSetup* setup = form.SetupForm();
+        for (rv57::MenuItemId id : {rv57::MenuItemId::MacroManagement, rv57::MenuItemId::HotKey,
+                                    rv57::MenuItemId::KeyboardRepeat}) {
+            const rv57::MenuItem& item = rv57::GetMenuItem(id);
+            std::optional<rv57::KeyRecord> scratch = rv57::PrepareDialogRecord(id, nullptr);
+            if (!scratch) continue;
+            OpenAndClose(setup, [&] {
+                setup->ShowKeyFunctionDialog(
+                    QString::fromLatin1(item.skinFile.data(),
+                                        static_cast<qsizetype>(item.skinFile.size())),
+                    item.dialogMode, *scratch);
+            });
+        }
+        OpenAndClose(&rv57::FormHint(), [] {
+            rv57::ShowSkinMessage(QStringLiteral("skin_message.ini"), QStringLiteral("Message"),
+                                  QString(), QString());
+        });
+        QCoreApplication::processEvents();
+        after = ResidentMegabytes();
+    }
+    state.counters["shown_MB"] = shown;
+    state.counters["after_windows_MB"] = after;
+}
+BENCHMARK(BM_MemoryAfterEveryWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

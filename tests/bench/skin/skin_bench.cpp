@@ -1,8 +1,15 @@
 // Speed of the skin engine: building and composing a skin of 150 controls on a 1000 x 680
-// picture, a mouse move that changes nothing, and a hover change from one control to another.
+// picture, a mouse move that changes nothing, a hover change from one control to another, and
+// reading the main window's pictures and outline as shipped (PNG) and as BMP.
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "skin/bmpmask.h"
+#include "skin/skinfile.h"
 #include "skintestkit.h"
 
 namespace {
@@ -38,6 +45,42 @@ void BM_BuildAndCompose(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildAndCompose)->Unit(benchmark::kMillisecond);
+
+// The main window's description with its five pictures and its Mask, as the build draws them
+// (PNG, argument 0) and re-saved as 24-bit BMP (argument 1), the form they had before.
+void BM_ReadMainWindowPictures(benchmark::State& state) {
+    EnsureGuiApp();
+    const QString shipped = QStringLiteral(RV57_PROGRAM_DIR "/skins/");
+    QTemporaryDir bmpCopy;
+    QString folder = shipped;
+    if (state.range(0) == 1) {
+        QFile ini(shipped + "skin_main.ini");
+        if (!ini.open(QIODevice::ReadOnly)) return state.SkipWithError("no skin_main.ini");
+        QByteArray text = ini.readAll();
+        for (const char* look : {"normal", "over", "down", "disable", "hide", "mask"}) {
+            const QString name = QStringLiteral("skin_main_%1").arg(QLatin1String(look));
+            QImage(shipped + name + ".png")
+                .convertToFormat(QImage::Format_RGB888)
+                .save(bmpCopy.filePath(name + ".bmp"), "BMP");
+            text.replace((name + ".png").toLatin1(), (name + ".bmp").toLatin1());
+        }
+        QFile copy(bmpCopy.filePath("skin_main.ini"));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
+            return state.SkipWithError("cannot write the BMP copy");
+        copy.close();
+        folder = bmpCopy.path() + "/";
+    }
+    for (auto _ : state) {
+        const auto d = LoadSkinDescription(folder, "skin_main.ini");
+        if (!d) return state.SkipWithError("the main window's skin does not load");
+        const MaskReadResult mask = ReadMaskFile(d->maskFile);
+        if (!mask.bitmap) return state.SkipWithError("the main window's Mask does not load");
+        benchmark::DoNotOptimize(d->normal.constBits());
+        benchmark::DoNotOptimize(mask.bitmap->pixels.data());
+    }
+    state.SetLabel(state.range(0) == 0 ? "PNG" : "BMP");
+}
+BENCHMARK(BM_ReadMainWindowPictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MouseMoveNoChange(benchmark::State& state) {
     SkinWindow w(Grid(), 1000, 680);

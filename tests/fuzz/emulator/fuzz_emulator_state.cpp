@@ -2,8 +2,8 @@
 // must encode back to exactly the bytes it came from, and a keyboard started from it must work
 // whatever its memory holds (damaged sums, settings out of range): it answers reads with its
 // memory, shows its LEDs, reacts to its keys and to changes made on it.
-// Every input is tried once more fitted to the file's size with its checksum set right, so that
-// the fuzzer reaches the keyboard instead of stopping at the size and the sum.
+// Every input is tried once more fitted to each format's size with its checksum set right, so
+// that the fuzzer reaches the keyboard instead of stopping at the size and the sum.
 
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +69,14 @@ void Exercise(const emu::EmulatorState& state) {
     RecordingHost host;
     kb.SetHost(&host);
     kb.SetAnimationTime(0);
+    if (kb.InBootLoader()) {
+        // Only a written application that does not check out keeps the boot loader in charge;
+        // then no command is answered.
+        Require(state.applicationWritten && kb.FirmwareVersion() == 0);
+        Command(kb, emu::Command::Status, 0, 0);
+        Require(host.reports.empty());
+        return;
+    }
 
     ReadBack(kb, host, emu::MemoryBlock::Settings, emu::settings::kAddress);
     ReadBack(kb, host, emu::MemoryBlock::Lighting, emu::lighting::kAddress);
@@ -129,7 +137,10 @@ void Check(std::span<const std::uint8_t> input) {
         return;
     }
     const auto again = emu::EncodeEmulatorState(state.Value());
-    Require(std::ranges::equal(again, input));
+    // The current format comes back byte for byte; an older one as the same state.
+    if (input.size() == emu::statefile::kSize) Require(std::ranges::equal(again, input));
+    const auto decoded = emu::DecodeEmulatorState(again);
+    Require(decoded.IsOk() && decoded.Value() == state.Value());
     Exercise(state.Value());
 }
 
@@ -142,5 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sealed.Set<emu::statefile::Sum>(
         AddSum16(sealed.Span<emu::statefile::Summed>(), emu::statefile::kSumStart));
     Check(sealed.span());
+    auto older = fuzz::Fitted<emu::StateFileRecordV1>(input);
+    older.Set<emu::statefile::v1::Sum>(
+        AddSum16(older.Span<emu::statefile::v1::Summed>(), emu::statefile::kSumStart));
+    Check(older.span());
     return 0;
 }

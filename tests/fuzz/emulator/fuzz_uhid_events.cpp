@@ -2,6 +2,7 @@
 // record, lengths included, comes from the input. The bridge must never crash, act only on
 // events it accepted, and write only whole events of the kinds it sends.
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,8 +11,19 @@
 #include "emulator/emulatedrv57.h"
 #include "emulator/uhidbridge.h"
 
+namespace {
+// The keyboard's timers belong to the application object, made once for the whole run.
+void Environment() {
+    static int argc = 1;
+    static char name[] = "fuzz_uhid_events";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using rv57::uhid::EventType;
+    Environment();
     auto kb = std::make_shared<rv57::EmulatedRv57>();
     kb->SetAnimationTime(0);
     rv57::UhidBridge bridge(kb, [](const rv57::uhid::Event& e) {

@@ -1,5 +1,6 @@
-// Mask files from outside: the BMP reader must refuse what it cannot read with a reason, and a
-// bitmap it accepts must hold exactly its pixels, with every window run inside it.
+// Mask files from outside: the BMP reader and the PNG reader must refuse what they cannot read
+// with a reason, and a bitmap they accept must hold exactly its pixels, with every window run
+// inside it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,20 @@ void Require(bool condition) {
 }
 }  // namespace
 
+namespace {
+void Check(const rv57::MaskReadResult& mask);
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const rv57::MaskReadResult mask = rv57::ReadMaskBmp({data, size});
+    Check(rv57::ReadMaskBmp({data, size}));
+    Check(rv57::ReadMaskPng({data, size}));
+    return 0;
+}
+
+namespace {
+void Check(const rv57::MaskReadResult& mask) {
     Require(mask.bitmap.has_value() == (mask.error == rv57::MaskReadError::None));
-    if (!mask.bitmap) return 0;
+    if (!mask.bitmap) return;
     const rv57::MaskBitmap& bmp = *mask.bitmap;
     Require(bmp.width > 0 && bmp.height > 0 && bmp.width <= rv57::kMaskMaxSide &&
             bmp.height <= rv57::kMaskMaxSide);
@@ -30,5 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             previousTop = r.Top;
         }
     }
-    return 0;
 }
+}  // namespace

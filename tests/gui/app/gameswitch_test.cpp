@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "../../support/mainwindowkit.h"
+#include "common/utf16.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -27,7 +28,7 @@ void LinkProfile(TClassDeviceRV57* model, int profile, const QString& text) {
     ASSERT_NE(link, nullptr);
     std::fill_n(link, ProfileBlock::kPathChars + 1, u'\0');
     std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), link);
-    model->SaveProfiles(profile);
+    ASSERT_TRUE(model->SaveProfiles(profile).IsOk());
     ASSERT_EQ(model->ProfileLink(profile), text);
 }
 
@@ -89,10 +90,47 @@ TEST(GameSwitch, AProcessSwitchesOnceForEachProgramItRuns) {
     EXPECT_EQ(model->ShownProfile, 0);
 }
 
+TEST(GameSwitch, ProcessesAreWatchedOnlyWhileAProfileIsLinked) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    GameSwitcher& games = rig.shell->Games();
+    TClassDeviceRV57* model = rig.Model();
+    // The default profiles link nothing: the switching is on, /proc is not scanned.
+    ASSERT_FALSE(model->AnyProfileLinked());
+    EXPECT_TRUE(games.Active());
+    EXPECT_FALSE(games.Watcher().Running());
+    model->SetProfileLink(1, Sleep());
+    EXPECT_TRUE(games.Watcher().Running());
+    model->SetProfileLink(1, QString());
+    EXPECT_FALSE(games.Watcher().Running());
+    // Links read back from the profiles count as well: a link saved into a profile starts the
+    // watcher, and clearing it there stops it.
+    WriteUtf16Buffer(model->Profile(4)->Span<ProfileRecord::Link>(),
+                     QStringLiteral("/opt/game/bin/game"));
+    ASSERT_TRUE(model->SaveProfiles(4).IsOk());
+    EXPECT_TRUE(games.Watcher().Running());
+    WriteUtf16Buffer(model->Profile(4)->Span<ProfileRecord::Link>(), QString());
+    ASSERT_TRUE(model->SaveProfiles(4).IsOk());
+    EXPECT_FALSE(games.Watcher().Running());
+
+    // A link saved in a profile file starts the watcher at the next start.
+    WriteUtf16Buffer(model->Profile(1)->Span<ProfileRecord::Link>(),
+                     QStringLiteral("/opt/game/bin/game"));
+    ASSERT_TRUE(model->SaveProfiles(1).IsOk());
+    const QString folder = rig.programFolder;
+    rig.form.reset();
+    rig.shell.reset();
+    MainWindowRig again({QStringLiteral("Emulate")}, true, {}, folder);
+    ASSERT_TRUE(again.WaitShown());
+    EXPECT_TRUE(again.Model()->AnyProfileLinked());
+    EXPECT_TRUE(again.shell->Games().Watcher().Running());
+}
+
 TEST(GameSwitch, SwitchingIsOffWhileBusyWithoutKeyboardAndAfterTheEnd) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     GameSwitcher& games = rig.shell->Games();
+    rig.Model()->SetProfileLink(2, Sleep());
     EXPECT_TRUE(games.Active() && games.Watcher().Running());
     rig.form->SetBusy(true);
     EXPECT_FALSE(games.Active() || games.Watcher().Running());

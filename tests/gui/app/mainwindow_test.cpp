@@ -99,7 +99,7 @@ TEST(MainWindow, KeepsTheUsersProfilesAtConnection) {
     mine.UpdateSum();
     MainWindowRig rig({QStringLiteral("Emulate")}, true, [&](const QString& prog) {
         QDir().mkpath(prog + "config");
-        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default3.RV57", mine.span()));
+        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default3.RV57", mine.span()).IsOk());
     });
     ASSERT_TRUE(rig.WaitShown());
     EXPECT_EQ(Settings(*rig.Model()->Profile(2)), Settings(mine));
@@ -192,9 +192,10 @@ TEST(MainWindow, ExportAndImport) {
 
     // A cancelled dialog and a damaged file change nothing.
     QByteArray bytes = *ReadWholeFile(exported);
-    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("short.RV57"), bytes.left(bytes.size() - 1)));
+    ASSERT_TRUE(
+        WriteFileAtomic(rig.dir.filePath("short.RV57"), bytes.left(bytes.size() - 1)).IsOk());
     bytes[100] = static_cast<char>(bytes[100] ^ 0x55);
-    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("badsum.RV57"), bytes));
+    ASSERT_TRUE(WriteFileAtomic(rig.dir.filePath("badsum.RV57"), bytes).IsOk());
     rig.PickMenuItem(1);
     ASSERT_TRUE(rig.Click("Profile Select"));
     ASSERT_EQ(m.ShownProfile, 1);
@@ -236,7 +237,7 @@ TEST(MainWindow, ImportAsksBeforeTakingLaunchAndTextKeys) {
     WriteUtf16Buffer(hostile.SendString(2), text);
     hostile.UpdateChecksums();
     const QString file = rig.dir.filePath("shared.RV57");
-    ASSERT_TRUE(WriteFileAtomic(file, hostile.span()));
+    ASSERT_TRUE(WriteFileAtomic(file, hostile.span()).IsOk());
 
     const ProfileRecord before = *m.Profile(0);
     for (const bool take : {false, true}) {
@@ -280,7 +281,7 @@ TEST(MainWindow, ImportAsksBeforeTakingLaunchAndTextKeys) {
     const QString plain = rig.dir.filePath("plain.RV57");
     ProfileRecord clean = ProfileRecord::Default(1);
     clean.UpdateChecksums();
-    ASSERT_TRUE(WriteFileAtomic(plain, clean.span()));
+    ASSERT_TRUE(WriteFileAtomic(plain, clean.span()).IsOk());
     rig.dialogs->answers = {plain};
     ASSERT_TRUE(rig.Click("Import"));
     EXPECT_EQ(Settings(*m.Profile(0)), Settings(clean));
@@ -456,6 +457,35 @@ TEST(MainWindow, MenuCaptionsAreEscaped) {
     const std::pair<const char*, const char*> cases[] = {
         {"A&B", "A&&B"}, {"&&", "&&&&"}, {"-", "-&"}, {"--", "--"}, {"PROFILE1", "PROFILE1"}};
     for (auto [in, out] : cases) EXPECT_EQ(EscapeMenuCaption(in), out) << in;
+}
+
+TEST(MainWindow, APageGetsItsSkinWhenFirstShownShowingTheShownProfileInTheLanguage) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57& m = *rig.Model();
+    ASSERT_EQ(m.CurrentPage, 2);  // the assignment page, as on a first start
+    EXPECT_EQ(m.Pages[0], nullptr);
+    EXPECT_EQ(m.Pages[1], nullptr);
+    ASSERT_NE(m.Pages[2], nullptr);
+
+    // While the performance page has no skin, another profile (in the other key mode) and
+    // another language are chosen: the page shows both once it is first shown.
+    constexpr std::size_t kKeyModeByte = 20;
+    constexpr int kStdModeText = 96;
+    const std::uint8_t shownMode = m.Profile(-1)->Span<ProfileRecord::Settings>()[kKeyModeByte];
+    const bool game = shownMode == 0;
+    m.Profile(3)->Span<ProfileRecord::Settings>()[kKeyModeByte] = game ? 1 : 0;
+    rig.form->SelectProfile(3, 0);
+    rig.form->ChangeLanguage(1);
+    ASSERT_TRUE(rig.Click("Page1"));
+    ASSERT_NE(m.Pages[0], nullptr);
+    EXPECT_EQ(m.Pages[1], nullptr);
+    auto& page = dynamic_cast<TSkin&>(*m.Pages[0]);
+    EXPECT_TRUE(page.ImageControl->isVisible());
+    EXPECT_EQ(page.IsButtonChecked("Key Game Mode"), game);
+    EXPECT_EQ(page.IsButtonChecked("Key Std Mode"), !game);
+    EXPECT_EQ(Caption(page, "Key Std Mode Caption"), rig.form->GetText(kStdModeText));
+    EXPECT_NE(rig.form->GetText(kStdModeText), GetText(BuiltInTable(0), kStdModeText));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "../../support/mainwindowkit.h"
 #include "../../support/xvfb.h"
+#include "app/desktopidentity.h"
 
 // Xlib defines macros that clash with Qt and gtest names: include it last.
 #include <X11/Xlib.h>
@@ -22,6 +23,43 @@ struct ShapeRects {
         return false;
     }
 };
+
+// Taskbars and docks find the menu entry of a window by its X11 class, or its Wayland app id:
+// both name rv57.desktop, whatever executable the program was started as (here the test). Qt
+// fixes the class with the first window, so this test comes first, as the call in main does.
+TEST(MainWindowOnX, NamedAfterTheMenuEntry) {
+    test::EnsureGuiApp();
+    SetDesktopIdentity(QStringLiteral(RV57_PROGRAM_DIR "/"));
+    test::MainWindowRig rig;
+    ASSERT_TRUE(rig.form->Constructed());
+    ASSERT_TRUE(rig.WaitShown());
+
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window w = static_cast<Window>(rig.form->winId());
+    XSync(dpy, False);
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(dpy, w, &hint), 0);
+    const std::string instance = hint.res_name ? hint.res_name : "";
+    const std::string klass = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    // The icon the taskbar shows when it does not look the entry up.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* icon = nullptr;
+    XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 2, False,
+                       AnyPropertyType, &type, &format, &count, &after, &icon);
+    const bool hasIcon =
+        icon != nullptr && count == 2 && reinterpret_cast<const unsigned long*>(icon)[0] > 0;
+    if (icon) XFree(icon);
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(hasIcon);
+    EXPECT_EQ(klass, kDesktopEntryName) << "instance " << instance;
+    // The Wayland app id Qt gives the window's surface.
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopEntryName));
+}
 
 TEST(MainWindowOnX, ShapedAndCentredOnTheScreen) {
     test::MainWindowRig rig;

@@ -223,8 +223,8 @@ TEST(KeyAction, OnlyTheProgramsOwnLaunchAndTextEventsAreRun) {
     const QString installed = rig.dir.filePath(QStringLiteral("data/applications/game.desktop"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(stray).path()));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
-    ASSERT_TRUE(WriteFileAtomic(stray, entryText));
-    ASSERT_TRUE(WriteFileAtomic(installed, entryText));
+    ASSERT_TRUE(WriteFileAtomic(stray, entryText).IsOk());
+    ASSERT_TRUE(WriteFileAtomic(installed, entryText).IsOk());
     test::EnvScope dataHome("XDG_DATA_HOME", QFile::encodeName(rig.dir.filePath("data")));
     test::EnvScope dataDirs("XDG_DATA_DIRS", QFile::encodeName(rig.dir.filePath("none")));
     auto argsText = [&] {

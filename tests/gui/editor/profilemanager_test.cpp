@@ -134,7 +134,8 @@ TEST(ProfileManager, ADesktopEntryChosenInTheDialogLinksItsProgram) {
                                                       "--fullscreen %U\n[Desktop Action x]\n"
                                                       "Exec=/bin/false\n")
                                            .arg(Program())
-                                           .toUtf8()));
+                                           .toUtf8())
+                    .IsOk());
     rig.dialogs->answers.push_back(entry);
     WhenEditorOpen(
         rig, [&rig](TFormEdit& f) { rig.ClickOn(f.Skin(), "browser"); }, "Ok");
@@ -178,10 +179,11 @@ TEST(ProfileManager, AnInstalledSteamGameIsLinkedByItsIdAndShownByName) {
     const QString steamapps = home + "/.local/share/Steam/steamapps";
     ASSERT_TRUE(QDir().mkpath(steamapps));
     ASSERT_TRUE(WriteFileAtomic(steamapps + "/appmanifest_440.acf",
-                                "\"AppState\" { \"appid\" \"440\" \"name\" \"Team Fortress 2\" }"));
-    ASSERT_TRUE(
-        WriteFileAtomic(steamapps + "/appmanifest_730.acf",
-                        "\"AppState\" { \"appid\" \"730\" \"name\" \"Counter-Strike 2\" }"));
+                                "\"AppState\" { \"appid\" \"440\" \"name\" \"Team Fortress 2\" }")
+                    .IsOk());
+    ASSERT_TRUE(WriteFileAtomic(steamapps + "/appmanifest_730.acf",
+                                "\"AppState\" { \"appid\" \"730\" \"name\" \"Counter-Strike 2\" }")
+                    .IsOk());
     test::EnvScope homeScope("HOME", QFile::encodeName(home));
     TClassDeviceRV57* model = rig.Model();
     const int shown = model->ShownProfile;

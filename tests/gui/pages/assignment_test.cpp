@@ -198,7 +198,7 @@ TEST(AssignmentPage, CaptionsDescribeTheStoredRecords) {
     mine.UpdateChecksums();
     MainWindowRig rig({QStringLiteral("Emulate")}, true, [&](const QString& prog) {
         QDir().mkpath(prog + "config");
-        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default2.RV57", mine.span()));
+        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default2.RV57", mine.span()).IsOk());
     });
     ASSERT_TRUE(rig.WaitShown());
 

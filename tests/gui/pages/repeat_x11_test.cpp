@@ -103,7 +103,7 @@ TEST(KeyboardRepeatOnX, ConnectingAppliesTheActiveProfilesRepeat) {
     mine.UpdateChecksums();
     test::MainWindowRig rig({QStringLiteral("Emulate")}, true, [&](const QString& prog) {
         QDir().mkpath(prog + "config");
-        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default1.RV57", mine.span()));
+        ASSERT_TRUE(WriteFileAtomic(prog + "config/Default1.RV57", mine.span()).IsOk());
     });
     ASSERT_TRUE(rig.WaitShown());
     EXPECT_EQ(other.Get(), (ServerRepeat{250, static_cast<unsigned>(RepeatIntervalMs(10))}));

@@ -456,7 +456,7 @@ TEST(SkinKinds, PictureAreasCompanionsAndControlPictures) {
 
     EXPECT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
     EXPECT_EQ(w.Pixel(65, 15), 0xABCDEFu);
-    EXPECT_EQ(Px(s.DisabledImage, 65, 15),
+    EXPECT_EQ(Px(s.DisabledImage.Image(), 65, 15),
               0xABCDEFu);  // the disabled file defaults to the normal one
     EXPECT_FALSE(s.SetButtonImages("Btn", w.folder.Path(), "btn.bmp", "", "", "", false));
 
@@ -466,6 +466,27 @@ TEST(SkinKinds, PictureAreasCompanionsAndControlPictures) {
     EXPECT_EQ(w.Pixel(110, 15), kOver);  // the companion follows the master's state
     w.Click({110, 15});
     EXPECT_EQ(w.events, std::vector<std::string>{"Btn"});
+}
+
+TEST(SkinKinds, ControlPicturesReachStatePicturesDecodedLater) {
+    SkinWindow w("b=Btn,,60,10,30,20\nc=Other,,10,10,30,20\n");
+    w.folder.Image("btn_over.bmp", Solid(30, 20, 0x00FEDC));
+    w.folder.Image("btn_down.bmp", Solid(30, 20, 0x0A0B0C));
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    // Nothing has been hovered or pressed: those pictures are not decoded yet.
+    ASSERT_FALSE(s.OverImage.Decoded() || s.DownImage.Decoded());
+    EXPECT_TRUE(
+        s.SetButtonImages("Btn", w.folder.Path(), "", "btn_over.bmp", "btn_down.bmp", "", false));
+    EXPECT_FALSE(s.OverImage.Decoded());
+    w.Move({65, 15});
+    EXPECT_EQ(w.Pixel(65, 15), 0x00FEDCu);
+    w.Press({65, 15});
+    EXPECT_EQ(w.Pixel(65, 15), 0x0A0B0Cu);
+    w.Release({65, 15});
+    // The other control keeps the skin's own state pictures.
+    w.Move({15, 15});
+    EXPECT_EQ(w.Pixel(15, 15), kOver);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,6 +675,25 @@ TEST(SkinMouse, LeavingTheWindowClearsHoverWithinThePoll) {
     EXPECT_EQ(WaitUntil([&] { return w.Pixel(15, 15) == kNormal; }, 2000), WaitResult::Done);
     EXPECT_FALSE(w.skin->LeavePollActive());
     EXPECT_FALSE(w.skin->FindButton("Btn")->HitArea.Hover);
+}
+
+TEST(SkinMouse, TheLeavePollRunsOnlyWhileTheMouseIsOnAControl) {
+    SkinWindow w("b=Btn,,10,10,30,20\n");
+    ASSERT_TRUE(w.Build());
+    w.input.windowAt = w.owner.get();
+    // On the picture, off every control: nothing to lose, no poll.
+    w.Move({80, 80});
+    EXPECT_FALSE(w.skin->LeavePollActive());
+    w.Move({15, 15});
+    EXPECT_TRUE(w.skin->LeavePollActive());
+    // From the control onto bare picture: the control lost the mouse, the poll stops.
+    w.Move({80, 80});
+    EXPECT_EQ(w.Pixel(15, 15), kNormal);
+    EXPECT_FALSE(w.skin->LeavePollActive());
+    // Hover kept, pointer still inside: the poll goes on.
+    w.Move({15, 15});
+    w.skin->PollMouseLeave();
+    EXPECT_TRUE(w.skin->LeavePollActive());
 }
 
 TEST(SkinMouse, BalloonHintOpensBelowNearTheTopOfTheScreen) {

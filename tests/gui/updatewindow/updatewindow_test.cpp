@@ -71,10 +71,17 @@ struct RunWatch {
     bool keptOpen = false;
     bool mainEnabled = false;
     bool closeEnabled = false;
+    // The keyboard restarting at the end of the update left the main window or its device list.
+    bool mainHidden = false;
+    bool deviceDropped = false;
     QTimer timer;
     RunWatch(MainWindowRig& rig, TFormUpdate& w) {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this, &rig, &w] {
+            if (rig.form->UpdateDriver().UpdateBusy()) {
+                mainHidden |= !rig.form->isVisible();
+                deviceDropped |= !rig.Model()->IsAvailable(true);
+            }
             if (!rig.form->UpdateDriver().DownloadRunning() || !w.ProgressSkin()) return;
             if (!sawDownload) {
                 // A close request from the window manager must not end the window mid-run.
@@ -146,6 +153,9 @@ TEST(UpdateWindow, UpdatesTheTickedKeyboardFromTheList) {
         EXPECT_TRUE(watch.keptOpen);
         EXPECT_FALSE(watch.mainEnabled);
         EXPECT_FALSE(watch.closeEnabled);
+        EXPECT_FALSE(watch.mainHidden);
+        EXPECT_FALSE(watch.deviceDropped);
+        EXPECT_GE(rig.kbd->RestartCount(), 1);
         EXPECT_TRUE(rig.form->isEnabled());
         const TSkin& progress = *w.ProgressSkin();
         EXPECT_EQ(progress.FindButton("ProgressBar")->ProgressValue,
@@ -278,17 +288,57 @@ TEST(UpdateWindow, FirmwareSideDeclinedClosesAndAnUnplugEndsInItsStateText) {
     }));
     rig.bus->ClearFaults();
 
-    // Plugged in again, a second attempt from the list succeeds.
+    // Plugged in again it is in its boot loader, the flash erased and half written; it is
+    // offered, and a second attempt from the list succeeds.
     rig.slot = rig.bus->Plug(rig.kbd);
     ASSERT_TRUE(rig.WaitShown());
     ASSERT_TRUE(WaitUntil([&] { return rig.shell->State().updateCount == 1; }, 5000) ==
                 WaitResult::Done);
+    EXPECT_TRUE(rig.kbd->InBootLoader());
+    EXPECT_EQ(rig.Model()->FirmwareVersion, 0);
     ASSERT_TRUE(InWindow(rig, "Update Tool", [&](TFormUpdate& win) {
         ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "DeviceSel1"));
         ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "Update"));
         ASSERT_TRUE(WaitForState(rig, win, 230));
         rig.ClickOn(win.ProgressSkin(), "Close");
     }));
+    EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
+}
+
+// Firmware newer than the image (here one the program does not support, so it is offered) is
+// not replaced from the list unasked: declined, nothing is written; accepted, the image goes on.
+TEST(UpdateWindow, NewerFirmwareIsReplacedOnlyWhenTheUserSaysSo) {
+    constexpr std::uint16_t kNewer = 0x0100;
+    auto rigOwned = StartWith(kNewer);
+    MainWindowRig& rig = *rigOwned;
+    ASSERT_TRUE(rig.WaitShown());
+    EXPECT_EQ(rig.shell->State().updateCount, 1);
+    for (const char* answer : {"Cancel", "Ok"}) {
+        SCOPED_TRACE(answer);
+        int asked = 0;
+        ASSERT_TRUE(InWindow(rig, "Update Tool", [&](TFormUpdate& win) {
+            MainWindowRig::Whenever(
+                [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                [&] {
+                    ++asked;
+                    TFormHint& f = FormHint();
+                    MainWindowRig::ClickIn(*f.MessageSkin, *f.Image1, answer, &rig.input);
+                });
+            // The row stays ticked from the first time.
+            if (!win.ListSkin()->IsButtonChecked("DeviceSel1")) {
+                ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "DeviceSel1"));
+            }
+            ASSERT_TRUE(rig.ClickOn(win.ListSkin(), "Update"));
+            ASSERT_TRUE(WaitUntil(
+                            [&] {
+                                return !rig.form->UpdateDriver().UpdateBusy() &&
+                                       win.ProgressSkin()->IsButtonEnabled("Close");
+                            },
+                            30000) == WaitResult::Done);
+            rig.ClickOn(win.ProgressSkin(), "Close");
+        }));
+        EXPECT_EQ(asked, 1);
+    }
     EXPECT_EQ(rig.kbd->FirmwareVersion(), kBuiltInVersion);
 }
 

@@ -33,7 +33,9 @@ struct ShellRun {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toLocal8Bit());
         config = root.filePath(QStringLiteral("prog/config/"));
-        if (lightSyncFile) WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile);
+        if (lightSyncFile) {
+            EXPECT_TRUE(WriteFileAtomic(config + kLightSyncFileName, *lightSyncFile).IsOk());
+        }
         auto made = MakeEmulatedKeyboardBus({});
         EmulatedKeyboardBus* emulated = &made.Value();  // no files asked for: it cannot fail
         shell = std::make_unique<AppShell>(

@@ -55,7 +55,7 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
     std::array<QByteArray, kProfileCount> before;
     for (int i = 0; i < kProfileCount; ++i) {
         const ProfileRecord p = UserProfile(i);
-        ASSERT_TRUE(WriteFileAtomic(config + ProfileFileName(i), p.span()));
+        ASSERT_TRUE(WriteFileAtomic(config + ProfileFileName(i), p.span()).IsOk());
         before[static_cast<std::size_t>(i)] = *ReadWholeFile(config + ProfileFileName(i));
     }
     ASSERT_TRUE(WriteIniValue(config + QStringLiteral("config_RV57.ini"), "Setting",

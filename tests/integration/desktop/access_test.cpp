@@ -44,13 +44,15 @@ public:
     void Add(const QString& name, const char* ids, bool withNode) {
         const QString hid = sys_ + "/devices/" + name + "-hid";
         QDir().mkpath(hid + "/hidraw/" + name);
-        ASSERT_TRUE(WriteFileAtomic(hid + "/uevent",
-                                    QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n"));
-        ASSERT_TRUE(WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)));
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/uevent", QByteArray("HID_ID=") + ids + "\nHID_NAME=Keyboard\n")
+                .IsOk());
+        ASSERT_TRUE(
+            WriteFileAtomic(hid + "/report_descriptor", QByteArray("\x06\x00\xFF", 3)).IsOk());
         ASSERT_TRUE(QFile::link("../../", hid + "/hidraw/" + name + "/device"));
         ASSERT_TRUE(QFile::link(hid + "/hidraw/" + name, sys_ + "/class/hidraw/" + name));
         if (withNode) {
-            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()));
+            ASSERT_TRUE(WriteFileAtomic(dev_ + "/" + name, QByteArray()).IsOk());
         }
     }
 
@@ -103,6 +105,7 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused);
         CliContext ctx;
+        ctx.programFolder = QStringLiteral("/opt/rv57/");
         ctx.makeHidraw = [&nodes, refused] {
             return nodes.Backend(refused ? QStringList{"hidraw0"} : QStringList{});
         };
@@ -115,7 +118,69 @@ TEST(AccessDiagnosis, DevicesListsTheRefusedKeyboardWithTheFix) {
             << out.toStdString();
         EXPECT_EQ(out.contains(QLatin1String(kAccessRulePath)), refused) << out.toStdString();
         EXPECT_EQ(out.contains("TAG+=\"uaccess\""), refused) << out.toStdString();
+        // /opt/rv57 does not exist here, so its checker is not known to be root's alone: the
+        // commands copy it where only root can change it, and the rule runs that copy.
+        EXPECT_EQ(out.contains("install -D -o root -g root -m 0755 /opt/rv57/rv57-vendor-node " +
+                               QLatin1String(kRootCheckerCopy)),
+                  refused)
+            << out.toStdString();
+        EXPECT_EQ(out.contains("PROGRAM==\"" + QLatin1String(kRootCheckerCopy) + " %S%p\""),
+                  refused)
+            << out.toStdString();
         EXPECT_EQ(out.contains("no RV57 keyboard found"), !refused) << out.toStdString();
+    }
+}
+
+// The rule runs the checker of the program folder it is made for, by its absolute path; a path
+// udev would split or expand is not offered as a rule.
+TEST(AccessRule, RunsTheCheckerOfItsProgramFolder) {
+    const QByteArray source =
+        ReadWholeFile(QStringLiteral(RV57_SOURCE_DIR "/data/desktop/70-rv57.rules.in"))
+            .value_or("");
+    ASSERT_TRUE(source.contains("@RV57_VENDOR_NODE@")) << source.toStdString();
+    for (const char* folder : {"/usr/lib/rv57/", "/usr/lib/rv57", "/opt/rv57/bin/../bin/"}) {
+        SCOPED_TRACE(folder);
+        QByteArray expected = source;
+        expected.replace("@RV57_VENDOR_NODE@", QByteArray(folder).startsWith("/opt")
+                                                   ? "/opt/rv57/bin/rv57-vendor-node"
+                                                   : "/usr/lib/rv57/rv57-vendor-node");
+        EXPECT_EQ(AccessRuleText(QLatin1String(folder)), expected);
+        // The commands for root hold the rule; none of these checkers exists, so none is known
+        // to be root's alone, and the rule runs a copy that root makes and owns.
+        const QString fix = AccessRuleFixText(QLatin1String(folder));
+        const QString checker = QDir(QLatin1String(folder)).absoluteFilePath("rv57-vendor-node");
+        EXPECT_TRUE(fix.contains("install -D -o root -g root -m 0755 " + QDir::cleanPath(checker) +
+                                 " " + kRootCheckerCopy))
+            << fix.toStdString();
+        QByteArray copied = source;
+        copied.replace("@RV57_VENDOR_NODE@", kRootCheckerCopy);
+        for (const QByteArray& line : copied.split('\n')) {
+            if (!line.startsWith('#') && !line.isEmpty()) {
+                EXPECT_TRUE(fix.contains(QString::fromUtf8(line))) << fix.toStdString();
+            }
+        }
+    }
+    // A checker in a folder of this user's (a build tree) is run by the rule only through the
+    // copy; as root, whose private folder only root can change, the rule runs it where it is.
+    QTemporaryDir own;
+    QFile made(own.filePath("rv57-vendor-node"));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString userFix = AccessRuleFixText(own.path() + "/");
+    const QString direct = "PROGRAM==\"" + QFileInfo(own.path()).canonicalFilePath();
+    if (geteuid() != 0) {
+        EXPECT_TRUE(userFix.contains(kRootCheckerCopy)) << userFix.toStdString();
+        EXPECT_FALSE(userFix.contains("PROGRAM==\"" + own.path())) << userFix.toStdString();
+    } else {
+        EXPECT_FALSE(userFix.contains(kRootCheckerCopy)) << userFix.toStdString();
+        EXPECT_TRUE(userFix.contains("PROGRAM==\"" + own.path()) || userFix.contains(direct))
+            << userFix.toStdString();
+    }
+    for (const char* folder : {"/home/a user/rv57/", "/home/100%/rv57/", "/home/$HOME/"}) {
+        SCOPED_TRACE(folder);
+        const QString text = AccessRuleFixText(QLatin1String(folder));
+        EXPECT_FALSE(text.contains("PROGRAM")) << text.toStdString();
+        EXPECT_TRUE(text.contains("cannot run")) << text.toStdString();
     }
 }
 
@@ -149,7 +214,8 @@ public:
     void AddNode(const QString& name, const char* ids) {
         const QString node = root_ + "/sys/class/hidraw/" + name;
         QDir().mkpath(node + "/device");
-        ASSERT_TRUE(WriteFileAtomic(node + "/device/uevent", QByteArray("HID_ID=") + ids + "\n"));
+        ASSERT_TRUE(
+            WriteFileAtomic(node + "/device/uevent", QByteArray("HID_ID=") + ids + "\n").IsOk());
     }
 
 private:
@@ -157,7 +223,8 @@ private:
         return QFile::encodeName(dir_.filePath(QLatin1String(program) + ".log"));
     }
     static void Script(const QString& path, const QByteArray& body) {
-        ASSERT_TRUE(WriteFileAtomic(path, body.startsWith("#!") ? body : "#!/bin/sh\n" + body));
+        ASSERT_TRUE(
+            WriteFileAtomic(path, body.startsWith("#!") ? body : "#!/bin/sh\n" + body).IsOk());
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
                                                     QFile::ExeOwner | QFile::ReadOther |
                                                     QFile::ExeOther));
@@ -175,7 +242,7 @@ TEST(AccessHelper, WritesItsOwnRuleAndTriggersOnlyTheKeyboard) {
     // What a hostile user could have left: a link at the rule's place to a secret, a rule of
     // its own in the working folder and in the temporary folder.
     const QString secret = run.Path("secret");
-    ASSERT_TRUE(WriteFileAtomic(secret, "root:$6$hash:::\n"));
+    ASSERT_TRUE(WriteFileAtomic(secret, "root:$6$hash:::\n").IsOk());
     ASSERT_TRUE(QFile::link(secret, run.Root() + "/etc/udev/rules.d/70-rv57.rules"));
     EnvScope tmp("TMPDIR", QFile::encodeName(run.Path("tmp")));
 
@@ -190,7 +257,8 @@ TEST(AccessHelper, WritesItsOwnRuleAndTriggersOnlyTheKeyboard) {
 
     const QString rule = run.Root() + "/etc/udev/rules.d/70-rv57.rules";
     EXPECT_FALSE(QFileInfo(rule).isSymLink());
-    EXPECT_EQ(ReadWholeFile(rule).value_or(""), AccessRuleText());
+    // The rule of the program folder the helper sits in, running the checker beside it.
+    EXPECT_EQ(ReadWholeFile(rule).value_or(""), AccessRuleText(QStringLiteral(RV57_PROGRAM_DIR)));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(rule).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -238,7 +306,7 @@ TEST(AccessHelper, OnlyARootOnlyHelperIsOffered) {
     const QString folder = dir.filePath("prog");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString helper = folder + "/" + kAccessHelperName;
-    ASSERT_TRUE(WriteFileAtomic(helper, "#!/bin/sh\n"));
+    ASSERT_TRUE(WriteFileAtomic(helper, "#!/bin/sh\n").IsOk());
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     struct Case {
         const char* name;

@@ -1,5 +1,5 @@
 # Checks the files the desktop reads: the access rule for the keyboard's hidraw nodes and the
-# menu and login entries. SOURCE_DIR is the project.
+# menu and login entries. SOURCE_DIR is the project; WORK_DIR takes the rule as it is installed.
 
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 
@@ -17,18 +17,15 @@ string(TOLOWER "${CMAKE_MATCH_1}" product)
 if(NOT vendor OR NOT product)
     fail("the keyboard's ids are not found in src/keyboard/protocol.h")
 endif()
-# Only the node of the vendor interface is opened to the user: its number is model data.
-file(STRINGS ${SOURCE_DIR}/data/model/vendor-interface.txt interface REGEX "^[0-9A-Fa-f][0-9A-Fa-f]$")
-if(NOT interface MATCHES "^[0-9a-f][0-9a-f]$")
-    fail("data/model/vendor-interface.txt holds no interface number in two lower-case hex digits")
-endif()
 
 # The rule: numbered below 73 (where uaccess tags become access rights), one rule that matches
-# hidraw nodes of the keyboard's vendor and product only and tags them for the seat's user,
-# without opening the node to everyone (no MODE, GROUP or OWNER).
-file(GLOB rules RELATIVE ${SOURCE_DIR}/data/desktop ${SOURCE_DIR}/data/desktop/*.rules)
-if(NOT rules STREQUAL "70-rv57.rules")
-    fail("expected one rule file 70-rv57.rules, found: ${rules}")
+# hidraw nodes of the keyboard's vendor and product only, of those only the node that the checker
+# in the program folder finds to hold the vendor collection, and tags it for the seat's user
+# without opening the node to everyone (no MODE, GROUP or OWNER) or running anything else.
+file(GLOB rules RELATIVE ${SOURCE_DIR}/data/desktop ${SOURCE_DIR}/data/desktop/*.rules
+     ${SOURCE_DIR}/data/desktop/*.rules.in)
+if(NOT rules STREQUAL "70-rv57.rules.in")
+    fail("expected one rule file 70-rv57.rules.in, found: ${rules}")
 endif()
 string(REGEX MATCH "^[0-9]+" number "${rules}")
 if(NOT number LESS 73)
@@ -42,15 +39,16 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     math(EXPR rule_count "${rule_count} + 1")
+    # The checker is given the node's folder in sysfs: the sysfs mount and the device's path.
     foreach(key "SUBSYSTEM==\"hidraw\"" "KERNEL==\"hidraw\\*\"" "ATTRS{idVendor}==\"${vendor}\""
-                "ATTRS{idProduct}==\"${product}\"" "ATTRS{bInterfaceNumber}==\"${interface}\""
+                "ATTRS{idProduct}==\"${product}\"" "PROGRAM==\"@RV57_VENDOR_NODE@ %S%p\""
                 "TAG\\+=\"uaccess\"")
         if(NOT line MATCHES "(^|, *)${key}(,|$)")
             fail("the rule lacks ${key}: ${line}")
         endif()
     endforeach()
-    if(line MATCHES "MODE|GROUP|OWNER|RUN|PROGRAM")
-        fail("the rule does more than tag the node: ${line}")
+    if(line MATCHES "MODE|GROUP|OWNER|RUN|IMPORT|PROGRAM.*PROGRAM|bInterfaceNumber")
+        fail("the rule does more than test and tag the node: ${line}")
     endif()
     # Every key is KEY==value, KEY!=value, KEY+=value or KEY=value, separated by commas.
     string(REGEX REPLACE "[A-Za-z]+({[A-Za-z]+})?(==|!=|\\+=|=)\"[^\"]*\"" "K" shape "${line}")
@@ -65,8 +63,12 @@ find_program(UDEVADM udevadm PATHS /usr/bin /bin /sbin /usr/sbin)
 if(UDEVADM)
     execute_process(COMMAND ${UDEVADM} verify --help RESULT_VARIABLE has_verify OUTPUT_QUIET ERROR_QUIET)
     if(has_verify EQUAL 0)
-        execute_process(COMMAND ${UDEVADM} verify ${rule_file} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                        ERROR_VARIABLE err)
+        # As the package installs it.
+        set(RV57_VENDOR_NODE /usr/lib/rv57/rv57-vendor-node)
+        set(installed_rule ${WORK_DIR}/70-rv57.rules)
+        configure_file(${rule_file} ${installed_rule} @ONLY)
+        execute_process(COMMAND ${UDEVADM} verify ${installed_rule} RESULT_VARIABLE rc
+                        OUTPUT_VARIABLE out ERROR_VARIABLE err)
         if(NOT rc EQUAL 0)
             fail("udevadm verify ${rules}: ${out}${err}")
         endif()
@@ -95,4 +97,130 @@ endforeach()
 if(NOT "Exec=rv57 Hide" IN_LIST login)
     fail("the login entry does not start rv57 Hide")
 endif()
-message(STATUS "access rule and desktop entries check out")
+
+# One name: the windows' class and app id name the menu entry's file, and the entries give the
+# tray hint as their full name beside their short one.
+file(READ ${SOURCE_DIR}/src/app/desktopidentity.h identity)
+string(REGEX MATCH "kDesktopEntryName\\[\\] = \"([^\"]+)\"" _ "${identity}")
+set(entry_name "${CMAKE_MATCH_1}")
+file(READ ${SOURCE_DIR}/src/app/tray.h tray)
+string(REGEX MATCH "kHint\\[\\] = \"([^\"]+)\"" _ "${tray}")
+set(hint "${CMAKE_MATCH_1}")
+if(NOT entry_name OR NOT hint)
+    fail("the desktop entry name or the tray hint is not found in src/app")
+endif()
+if(NOT EXISTS ${SOURCE_DIR}/data/desktop/${entry_name}.desktop)
+    fail("the windows are named ${entry_name}, but there is no ${entry_name}.desktop")
+endif()
+if(NOT "StartupWMClass=${entry_name}" IN_LIST menu)
+    fail("the menu entry does not claim the windows of class ${entry_name}")
+endif()
+list(FILTER menu INCLUDE REGEX "^Name=")
+foreach(entry ${entry_name}.desktop rv57-autostart.desktop)
+    file(STRINGS ${SOURCE_DIR}/data/desktop/${entry} lines)
+    if(NOT "X-GNOME-FullName=${hint}" IN_LIST lines)
+        fail("the full name in ${entry} is not the tray hint \"${hint}\"")
+    endif()
+    if(NOT "${menu}" IN_LIST lines)
+        fail("${entry} is not named as the menu entry (${menu})")
+    endif()
+endforeach()
+string(REPLACE "Name=" "" short_name "${menu}")
+# The maintainer scripts ask udev to reload only where it runs (its control socket exists) and
+# never for a package installed into another root; they say nothing otherwise. A stand-in
+# udevadm notes its calls.
+set(fake ${WORK_DIR}/maintainer-scripts)
+file(REMOVE_RECURSE ${fake})
+file(MAKE_DIRECTORY ${fake})
+file(WRITE ${fake}/udevadm "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls\"\n")
+file(CHMOD ${fake}/udevadm PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(udev_runs FALSE)
+execute_process(COMMAND test -S /run/udev/control RESULT_VARIABLE socket)
+if(socket EQUAL 0)
+    set(udev_runs TRUE)
+endif()
+foreach(script postinst:configure postrm:remove)
+    string(REPLACE ":" ";" script "${script}")
+    list(GET script 0 name)
+    list(GET script 1 action)
+    foreach(root "" /tmp/elsewhere)
+        file(REMOVE ${fake}/calls)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DPKG_ROOT DPKG_ROOT=${root}
+                                "PATH=${fake}:$ENV{PATH}" sh ${SOURCE_DIR}/data/desktop/${name} ${action}
+                        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+            fail("${name} ${action} (DPKG_ROOT '${root}'): ${rc} ${out}${err}")
+        endif()
+        set(expect_calls FALSE)
+        if(udev_runs AND root STREQUAL "")
+            set(expect_calls TRUE)
+        endif()
+        set(called FALSE)
+        if(EXISTS ${fake}/calls)
+            set(called TRUE)
+        endif()
+        if(NOT called STREQUAL expect_calls)
+            fail("${name} ${action} (DPKG_ROOT '${root}', udev running: ${udev_runs}) called udevadm: ${called}")
+        endif()
+    endforeach()
+endforeach()
+
+# The manual page of the program names every environment variable the programs read.
+file(READ ${SOURCE_DIR}/docs/man/rv57.1 page)
+string(REGEX MATCH "\n\\.SH ENVIRONMENT\n(.*)\n\\.SH FILES" _ "${page}")
+set(environment "${CMAKE_MATCH_1}")
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+set(read_variables)
+foreach(source IN LISTS sources)
+    file(STRINGS ${source} calls REGEX "(qgetenv|qEnvironmentVariable[A-Za-z]*|getenv)\\(\"")
+    foreach(call IN LISTS calls)
+        string(REGEX MATCHALL "(qgetenv|qEnvironmentVariable[A-Za-z]*|getenv)\\(\"[A-Z0-9_]+\""
+               found "${call}")
+        foreach(one IN LISTS found)
+            string(REGEX REPLACE ".*\"([A-Z0-9_]+)\"" "\\1" name "${one}")
+            list(APPEND read_variables ${name})
+        endforeach()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES read_variables)
+if(NOT "RV57_EMULATOR_STATE" IN_LIST read_variables)
+    fail("no environment variable found in the sources: ${read_variables}")
+endif()
+foreach(name IN LISTS read_variables)
+    if(NOT environment MATCHES "(^|\n)\\.BR? [^\n]*${name}([\" ]|\n|$)")
+        fail("rv57.1 says nothing of ${name} in its ENVIRONMENT section")
+    endif()
+endforeach()
+
+# The AppStream metadata: valid by the strictest rules, offered for the keyboard's own ids, and
+# launching the menu entry.
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT APPSTREAMCLI)
+    fail("appstreamcli is missing (scripts/setup installs appstream)")
+endif()
+file(GLOB metainfo ${SOURCE_DIR}/data/desktop/*.metainfo.xml)
+list(LENGTH metainfo count)
+if(NOT count EQUAL 1)
+    fail("expected one AppStream file in data/desktop, found: ${metainfo}")
+endif()
+execute_process(COMMAND ${APPSTREAMCLI} validate --pedantic --no-net --no-color ${metainfo}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    fail("appstreamcli validate --pedantic ${metainfo}:\n${out}${err}")
+endif()
+file(READ ${metainfo} component)
+string(TOUPPER "${vendor}" upper_vendor)
+string(TOUPPER "${product}" upper_product)
+foreach(expected "<name>${short_name}</name>" "<modalias>usb:v${upper_vendor}p${upper_product}d\\*</modalias>"
+                 "<launchable type=\"desktop-id\">rv57.desktop</launchable>"
+                 "<binary>rv57</binary>" "<binary>rv57ctl</binary>" "<content_rating ")
+    if(NOT component MATCHES "${expected}")
+        fail("the AppStream metadata lacks ${expected}")
+    endif()
+endforeach()
+get_filename_component(id ${metainfo} NAME)
+string(REGEX REPLACE "\\.metainfo\\.xml$" "" id "${id}")
+if(NOT component MATCHES "<id>${id}</id>")
+    fail("the AppStream file is not named after its id ${id}")
+endif()
+message(STATUS "access rule, desktop entries and AppStream metadata check out")

@@ -61,7 +61,7 @@ TEST(ConfigFolder, WritableProgramFolderFoundThroughALink) {
     ASSERT_TRUE(QDir(root.path()).mkpath("lib/rv57"));
     ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
     const QString program = root.filePath("lib/rv57/rv57");
-    ASSERT_TRUE(WriteFileAtomic(program, QByteArray("#!/bin/sh\n")));
+    ASSERT_TRUE(WriteFileAtomic(program, QByteArray("#!/bin/sh\n")).IsOk());
     ASSERT_TRUE(QFile::link("../lib/rv57/rv57", root.filePath("bin/rv57")));
     EnvScope xdg("XDG_CONFIG_HOME", root.filePath("xdg").toLocal8Bit());
 
@@ -71,6 +71,22 @@ TEST(ConfigFolder, WritableProgramFolderFoundThroughALink) {
     EXPECT_EQ(s.programFolder, real);
     EXPECT_EQ(s.GetSkinsFolder(), real + "skins/");
     EXPECT_EQ(s.GetConfigFolder(), real + "config/");
+}
+
+// An installed program folder keeps no user files even for a user who may write to it (root):
+// removing the package would leave them behind.
+TEST(ConfigFolder, InstalledProgramFolderUsesTheXdgFolderForAnyone) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    EnvScope xdg("XDG_CONFIG_HOME", root.filePath("xdg").toLocal8Bit());
+    ASSERT_TRUE(QDir(root.path()).mkpath("lib/rv57"));
+    const QString folder = root.filePath("lib/rv57/");
+    EXPECT_EQ(UserConfigFolder(folder), folder + "config/");
+    ASSERT_TRUE(WriteFileAtomic(folder + kInstalledFolderMarker, QByteArray("installed\n")).IsOk());
+    AppState s;
+    s.ResolveFolders(folder + "rv57");
+    EXPECT_EQ(s.GetConfigFolder(), root.filePath("xdg/rv57/"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "config"));
 }
 
 TEST(ConfigFolder, ReadOnlyProgramFolderUsesTheXdgFolder) {
@@ -105,7 +121,7 @@ TEST(ConfigFolder, MadeForTheUserOnly) {
         EXPECT_EQ(ModeOf(root.filePath(made)), 0700u) << made;
     }
     EXPECT_TRUE(MakeConfigFolder(folder));  // already there
-    ASSERT_TRUE(WriteFileAtomic(root.filePath("file"), QByteArray("x")));
+    ASSERT_TRUE(WriteFileAtomic(root.filePath("file"), QByteArray("x")).IsOk());
     EXPECT_FALSE(MakeConfigFolder(root.filePath("file/rv57/")));  // a file in the way
 }
 

@@ -1,7 +1,8 @@
 # Installs BUILD_DIR with prefix /usr under DEST and checks what a user gets: every program in
 # the program folder PROGRAM_DIR with the skins and icons beside them, rv57 and rv57ctl linked
 # onto the path, and rv57ctl working when started through its link; the access rule, the menu
-# and login entries, the theme icons and the manual pages where the desktop looks for them.
+# and login entries, the theme icons and the manual pages where the desktop looks for them; the
+# access rule and its helper naming the installed node checker.
 
 function(fail)
     message(FATAL_ERROR ${ARGN})
@@ -16,7 +17,7 @@ endif()
 
 set(root ${DEST}/usr)
 set(programs ${root}/${PROGRAM_DIR})
-foreach(program rv57 rv57ctl rv57-skinview rv57-access-helper)
+foreach(program rv57 rv57ctl rv57-skinview rv57-access-helper rv57-vendor-node)
     if(NOT EXISTS ${programs}/${program} OR IS_DIRECTORY ${programs}/${program})
         fail("${programs}/${program} is not installed")
     endif()
@@ -46,6 +47,19 @@ file(GLOB strays LIST_DIRECTORIES true ${DEST}/*)
 list(REMOVE_ITEM strays ${root} ${DEST}/etc)
 if(strays)
     fail("installed outside /usr and /etc: ${strays}")
+endif()
+
+# The installed rule runs the installed node checker by the path it has on the target system,
+# and the helper writes the same rule.
+file(READ ${root}/lib/udev/rules.d/70-rv57.rules rule)
+if(NOT rule MATCHES "PROGRAM==\"/usr/${PROGRAM_DIR}/rv57-vendor-node %S%p\"" OR rule MATCHES "@")
+    fail("the installed rule does not run /usr/${PROGRAM_DIR}/rv57-vendor-node:\n${rule}")
+endif()
+file(READ ${programs}/rv57-access-helper helper)
+string(STRIP "${rule}" rule)
+string(FIND "${helper}" "<<'RV57RULE'\n${rule}\nRV57RULE\n" at)
+if(at EQUAL -1)
+    fail("the installed helper does not carry the installed rule:\n${helper}")
 endif()
 
 foreach(program rv57 rv57ctl)

@@ -103,10 +103,12 @@ TEST_F(CliFixture, SyncWritesTheActiveProfileBackAndNoOtherProfile) {
         files[static_cast<std::size_t>(i)] =
             QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
         ASSERT_TRUE(WriteFileAtomic(Path("config/") + ProfileFileName(i),
-                                    files[static_cast<std::size_t>(i)]));
+                                    files[static_cast<std::size_t>(i)])
+                        .IsOk());
     }
     ASSERT_TRUE(WriteFileAtomic(Path("config/config_RV57.ini"),
-                                QByteArray("[Setting]\r\nActiveProfile=2\r\nActivePage=2\r\n")));
+                                QByteArray("[Setting]\r\nActiveProfile=2\r\nActivePage=2\r\n"))
+                    .IsOk());
     ASSERT_EQ(Ctl({"emulator", "poke", "0x0004", "00"}).code, 0);
 
     const CtlResult sync = Ctl({"sync"});
@@ -177,14 +179,14 @@ QByteArray TwoCollections(bool vendorFirst) {
 }
 
 TEST_F(CliFixture, DevicesListsTheKeyboardBehindAnotherDescriptor) {
-    ASSERT_TRUE(WriteFileAtomic(Path("d.bin"), TwoCollections(true)));
+    ASSERT_TRUE(WriteFileAtomic(Path("d.bin"), TwoCollections(true)).IsOk());
     const CtlResult r = Ctl({"--emulator-descriptor", Path("d.bin"), "devices"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("usage page FF19 usage FF19  input 64 output 64"))
         << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(Path("config")));  // listing writes nothing
 
-    ASSERT_TRUE(WriteFileAtomic(Path("empty.bin"), QByteArray()));
+    ASSERT_TRUE(WriteFileAtomic(Path("empty.bin"), QByteArray()).IsOk());
     for (const char* bad : {"empty.bin", "missing.bin"}) {
         const CtlResult refused = Ctl({"--emulator-descriptor", Path(bad), "devices"});
         EXPECT_EQ(refused.code, 1) << bad;
@@ -196,7 +198,7 @@ TEST_F(CliFixture, DevicesListsTheKeyboardBehindAnotherDescriptor) {
 
 // Needs hidraw matching to look at every top-level collection of a node.
 TEST_F(CliFixture, DevicesListsTheKeyboardWhoseVendorCollectionComesSecond) {
-    ASSERT_TRUE(WriteFileAtomic(Path("d.bin"), TwoCollections(false)));
+    ASSERT_TRUE(WriteFileAtomic(Path("d.bin"), TwoCollections(false)).IsOk());
     const CtlResult r = Ctl({"--emulator-descriptor", Path("d.bin"), "devices"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("usage page FF19 usage FF19  input 64 output 64"))
@@ -214,7 +216,7 @@ TEST_F(CliFixture, AppliedProfileIsWhatTheNextProcessReads) {
     EXPECT_EQ(p, ProfileRecord::Default(3));
     p.Span<ProfileRecord::Settings>()[2] = 1;  // brightness
     p.UpdateSum();
-    ASSERT_TRUE(WriteFileAtomic(Path("p.RV57"), p.span()));
+    ASSERT_TRUE(WriteFileAtomic(Path("p.RV57"), p.span()).IsOk());
 
     const CtlResult apply = Ctl({"apply", Path("p.RV57"), "--profile", "3"});
     EXPECT_EQ(apply.code, 0) << apply.err.toStdString();
@@ -239,7 +241,7 @@ TEST_F(CliFixture, ApplyListsLaunchAndTextKeysAndTakesThemOnlyWhenTrusted) {
     ASSERT_TRUE(WriteUtf16Buffer(p.SendString(2), QStringLiteral("rm -rf ~\tnow\n")));
     p.Span<ProfileRecord::Settings>()[2] = 1;  // brightness: shows whether it reached the keyboard
     p.UpdateSum();
-    ASSERT_TRUE(WriteFileAtomic(Path("shared.RV57"), p.span()));
+    ASSERT_TRUE(WriteFileAtomic(Path("shared.RV57"), p.span()).IsOk());
     const QStringList listing = {"  M2 starts the program " + program,
                                  "  M3 types \"rm -rf ~\\tnow\\n\""};
 
@@ -266,15 +268,15 @@ TEST_F(CliFixture, FileChecksAndUsage) {
     auto good = *ReadWholeFile(Path("good.RV57"));
     QByteArray flipped = good;
     flipped[20] = static_cast<char>(flipped[20] ^ 0x02);
-    ASSERT_TRUE(WriteFileAtomic(Path("flipped.RV57"), flipped));
-    ASSERT_TRUE(WriteFileAtomic(Path("long.RV57"), good + QByteArray(1, '\0')));
+    ASSERT_TRUE(WriteFileAtomic(Path("flipped.RV57"), flipped).IsOk());
+    ASSERT_TRUE(WriteFileAtomic(Path("long.RV57"), good + QByteArray(1, '\0')).IsOk());
 
     KeyRecord macro;
     macro.SetAction(GetMacroTemplate());
     macro.SetEvents({KeyPressWord(0x04), DelayWord(20), KeyReleaseWord(0x04)});
     SetMacroName(macro, QStringLiteral("Jump"));
     const auto file = MakeMacroFile(macro);
-    ASSERT_TRUE(WriteFileAtomic(Path("jump.macro"), file.span()));
+    ASSERT_TRUE(WriteFileAtomic(Path("jump.macro"), file.span()).IsOk());
 
     struct Case {
         QStringList args;

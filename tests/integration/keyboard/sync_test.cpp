@@ -201,7 +201,7 @@ TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
     imported.Span<ProfileRecord::Settings>()[12] = 4;
     imported.UpdateChecksums();
     const QString file = rig.dir.path() + QStringLiteral("/imported.RV57");
-    ASSERT_TRUE(WriteFileAtomic(file, imported.span()));
+    ASSERT_TRUE(WriteFileAtomic(file, imported.span()).IsOk());
 
     ASSERT_TRUE(rig.model->TransferProfileFile(true, -1, file));
     rig.model->ApplyChanges(true);

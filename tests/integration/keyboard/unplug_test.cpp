@@ -7,6 +7,7 @@
 #include <QDir>
 #include <functional>
 
+#include "keyboard/pendingmark.h"
 #include "keyfunc/keyfunctions.h"
 #include "rig.h"
 
@@ -15,15 +16,18 @@ using rv57::test::Rig;
 
 namespace {
 
-void ExpectFilesWhole(const Rig& rig) {
+// `unsynced`: whether the mark that the keyboard has not taken the active profile may be left.
+void ExpectFilesWhole(const Rig& rig, bool unsynced) {
     for (int i = 0; i < kProfileCount; ++i) {
         const ProfileParse p = ReadProfileFile(rig.model->ProfilePath(i));
         EXPECT_TRUE(p.record.has_value()) << "profile file " << i;
     }
     // No temporary files of interrupted writes are left behind.
-    const QStringList names = QDir(rig.ConfigFolder()).entryList(QDir::Files);
+    const QStringList names =
+        QDir(rig.ConfigFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& n : names)
-        EXPECT_TRUE(n.endsWith(QStringLiteral(".RV57")) || n == QStringLiteral("config_RV57.ini"))
+        EXPECT_TRUE(n.endsWith(QStringLiteral(".RV57")) || n == QStringLiteral("config_RV57.ini") ||
+                    (unsynced && n == QLatin1String(PendingWriteMark::kFileName)))
             << n.toStdString();
 }
 
@@ -56,12 +60,12 @@ void UnplugAtEveryTransfer(const std::function<void(Rig&)>& prepare,
         EXPECT_FALSE(rig.model->Busy);
         EXPECT_EQ(rig.model->WriteNesting(), 0);
         EXPECT_EQ(rig.services->depth, 0);
-        ExpectFilesWhole(rig);
+        ExpectFilesWhole(rig, true);
 
         rig.bus->ClearFaults();
         ASSERT_TRUE(rig.Plug());
         EXPECT_TRUE(rig.InStep());
-        ExpectFilesWhole(rig);
+        ExpectFilesWhole(rig, false);
     }
 }
 

@@ -110,7 +110,10 @@ protected:
     // Back to the firmware before the update, for the next case. The restart moved the keyboard
     // to another slot of the bus.
     void Replug() {
-        rig.kbd->SetFirmwareVersion(0x0006);
+        emu::EmulatorState factory = rig.kbd->State();
+        factory.firmwareVersion = 0x0006;
+        factory.applicationWritten = false;
+        rig.kbd->SetState(factory);
         rig.bus->UnplugAll();
         ASSERT_TRUE(rig.WaitReleased());
         ASSERT_TRUE(rig.Plug());
@@ -274,29 +277,34 @@ TEST_F(Download, AnUnplugAtAnyFrameEndsInItsTextAndTheReplugAllowsASecondAttempt
         const char* name;
         int transfer;
         int text;
+        int versionBack;  // what the keyboard reports when plugged in again: 0 in its boot loader
     };
     const Case cases[] = {
-        {"first unlock report", 1, 223},
-        {"fifth unlock report", 5, 223},
-        {"enter frame", enter, 223},
-        {"enter reply", enter + 1, 223},
-        {"erase frame", erase, 225},
-        {"first write", firstWrite, 225},
-        {"last write reply", firstVerify - 1, 225},
-        {"a verify", firstVerify + 6, 227},
-        {"restart frame", restart, 229},
+        {"first unlock report", 1, 223, 6},
+        {"fifth unlock report", 5, 223, 6},
+        {"enter frame", enter, 223, 6},
+        {"enter reply", enter + 1, 223, 6},
+        {"erase frame", erase, 225, 6},
+        {"erase reply", erase + 1, 225, 0},
+        {"first write", firstWrite, 225, 0},
+        {"last write", firstVerify - 2, 225, 0},
+        {"last write reply", firstVerify - 1, 225, 7},
+        {"a verify", firstVerify + 6, 227, 7},
+        {"restart frame", restart, 229, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.bus->ClearFaults();
         rig.bus->UnplugAtTransfer(c.transfer);
         const int restarts = rig.kbd->RestartCount();
-        EXPECT_EQ(Run(image), c.text);
+        // A keyboard pulled out at the restart frame is waited for; it does not come back.
+        EXPECT_EQ(Run(image, 1000), c.text);
         EXPECT_EQ(rig.kbd->RestartCount(), restarts);
         ASSERT_TRUE(rig.WaitReleased());
         rig.bus->ClearFaults();
         ASSERT_TRUE(rig.Plug());
-        EXPECT_EQ(rig.model->FirmwareVersion, 0x0006);
+        EXPECT_EQ(rig.model->FirmwareVersion, c.versionBack);
+        EXPECT_EQ(rig.kbd->InBootLoader(), c.versionBack == 0);
         EXPECT_EQ(Run(image), text::kUpdated);
         EXPECT_TRUE(FlashHolds(image));
         ASSERT_TRUE(Connected());
@@ -319,6 +327,100 @@ TEST_F(Download, AKeyboardThatNeverComesBackEndsInTheRestartText) {
     EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
     EXPECT_EQ(Run(UpdateImage(0x8FFF)), text::kUpdated);
     ASSERT_TRUE(Connected());
+}
+
+// Another RV57 is plugged in while the updated one restarts and never comes back: that one is
+// not taken for it, and no success is reported.
+TEST_F(Download, AnotherKeyboardIsNotTakenForTheOneThatNeverCameBack) {
+    auto other = std::make_shared<EmulatedRv57>();
+    const FirmwareImage image = UpdateImage(0x87FF);
+    rig.kbd->SetRestartDelay(-1);
+    const int otherSlot = rig.bus->Plug(other);
+    window->Clear();
+    window->updating = rig.model.get();
+    FirmwareDownload download(*rig.model, image, *Rv57UnlockRecords(), *window);
+    download.SetRestartTimeouts(FirmwareDownload::kRestartTimeoutMs, 500);
+    download.ExpectVersion(0x0007);
+    download.DownloadFirmware();
+    EXPECT_EQ(download.LastStateText(), text::kRestartFailed);
+    EXPECT_EQ(other->Loader().FramesTaken(), 0);
+    rig.bus->Unplug(otherSlot);
+}
+
+// A keyboard that comes back with other firmware than the image's has not been updated.
+TEST_F(Download, SuccessNeedsTheImagesVersionBack) {
+    const FirmwareImage image = UpdateImage(0x87FF);
+    window->Clear();
+    window->updating = rig.model.get();
+    FirmwareDownload download(*rig.model, image, *Rv57UnlockRecords(), *window);
+    download.ExpectVersion(0x0008);
+    download.DownloadFirmware();
+    EXPECT_EQ(download.LastStateText(), text::kRestartFailed);
+    EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
+}
+
+// The keyboard is pulled out in the middle of the writes while a second RV57 is plugged in: the
+// rescan hands the device object the second one, which must not get a single frame.
+TEST_F(Download, AfterAnUnplugNoFrameGoesToAnotherKeyboard) {
+    auto other = std::make_shared<EmulatedRv57>();
+    const int otherSlot = rig.bus->Plug(other);
+    ASSERT_EQ(WaitUntil([&] { return rig.controller->Devices().size() >= 2; }, 2000),
+              WaitResult::Done);
+    rig.bus->UnplugAtTransfer(30);  // a write frame
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kWriteFailed);
+    EXPECT_EQ(other->Loader().FramesTaken(), 0);
+    EXPECT_EQ(other->FirmwareVersion(), 0x0006);
+    rig.bus->Unplug(otherSlot);
+}
+
+// The keyboard is pulled out and plugged straight back in during the writes: the pass is lost
+// with its connection, and the next pass enters the boot loader again before it writes.
+TEST_F(Download, AfterAReconnectionTheNextPassEntersTheBootLoaderAgain) {
+    int seen = 0;
+    rig.bus->OnTransfer = [&](const EmulatedBus::Transfer&) {
+        if (++seen != 30) return;
+        rig.bus->Unplug(rig.slot);
+        rig.slot = rig.bus->Plug(rig.kbd);
+    };
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kUpdated);
+    rig.bus->OnTransfer = nullptr;
+    EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 225, 222, 224, 226, 228, 230}));
+    EXPECT_EQ(Count(0x80), 2);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
+}
+
+// The keyboard resets as soon as it takes the restart frame, before the transfer is
+// acknowledged: the frame counts as sent and the keyboard that comes back decides.
+TEST_F(Download, ARestartWhoseTransferFailsAsTheKeyboardResetsEndsInSuccess) {
+    rig.kbd->SetRestartFailsTransfer(true);
+    rig.kbd->SetRestartDelay(50);
+    EXPECT_EQ(Run(UpdateImage(0x87FF)), text::kUpdated);
+    EXPECT_EQ(window->texts, (std::vector<int>{222, 224, 226, 228, 230}));
+    EXPECT_EQ(window->ended, 1);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
+    rig.kbd->SetRestartFailsTransfer(false);
+}
+
+// A keyboard left in its boot loader is flashed without the unlock reports: its boot loader
+// already takes frames.
+TEST_F(Download, AKeyboardInItsBootLoaderIsFlashedWithoutUnlocking) {
+    const FirmwareImage image = UpdateImage(0x87FF);
+    rig.bus->UnplugAtTransfer(20);  // after the erase
+    EXPECT_EQ(Run(image), text::kWriteFailed);
+    ASSERT_TRUE(rig.WaitReleased());
+    rig.bus->ClearFaults();
+    ASSERT_TRUE(rig.Plug());
+    ASSERT_EQ(rig.model->FirmwareVersion, 0);
+    rig.bus->ClearLog();
+    EXPECT_EQ(Run(image), text::kUpdated);
+    int unlockReports = 0;
+    for (const auto& t : rig.bus->Log())
+        unlockReports += t.kind == EmulatedBus::TransferKind::SetFeature && t.reportId == 0x06;
+    EXPECT_EQ(unlockReports, 0);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(rig.model->FirmwareVersion, 0x0007);
 }
 
 TEST_F(Download, AKeyboardThatIsGoneIsNotStarted) {

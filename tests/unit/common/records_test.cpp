@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include "common/bytes.h"
 #include "common/checksum.h"
@@ -56,11 +62,73 @@ TEST(Records, Utf16Buffers) {
 TEST(Records, AtomicWriteReplacesWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
-    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("first version")));
-    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("second")));
+    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("first version")).IsOk());
+    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("second")).IsOk());
     EXPECT_EQ(ReadWholeFile(path).value(), QByteArray("second"));
     EXPECT_FALSE(ReadWholeFile(path, 3).has_value());  // larger than allowed
-    EXPECT_FALSE(WriteFileAtomic(dir.filePath("missing/f.bin"), QByteArray("x")));
+    EXPECT_FALSE(WriteFileAtomic(dir.filePath("missing/f.bin"), QByteArray("x")).IsOk());
+}
+
+// Saves that cannot be made say which file and why, and leave what was there; reads refuse
+// what is not a regular file instead of blocking on it.
+TEST(Records, FailedSavesNameTheFileAndKeepTheOldOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("old")).IsOk());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        ErrorKind kind;
+        const char* words;
+    };
+    const Case cases[] = {
+        {dir.filePath("missing/f.bin"), ErrorKind::NotFound, "no such file"},
+        {dir.filePath("folder"), ErrorKind::Invalid, "not a regular file"},
+        {dir.filePath("fifo"), ErrorKind::Invalid, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto r = WriteFileAtomic(c.path, QByteArray("new"));
+        ASSERT_TRUE(r.IsError());
+        EXPECT_EQ(r.Err().Kind(), c.kind);
+        EXPECT_NE(r.Err().Reason().find(c.path.toStdString()), std::string::npos);
+        EXPECT_NE(r.Err().Reason().find(c.words), std::string::npos) << r.Err().Reason();
+    }
+    // The errors a full disk, a read-only file system and a refused permission give.
+    EXPECT_EQ(ErrorFromErrno(ENOSPC, path).Kind(), ErrorKind::NoSpace);
+    EXPECT_EQ(ErrorFromErrno(EROFS, path).Kind(), ErrorKind::ReadOnly);
+    EXPECT_EQ(ErrorFromErrno(EACCES, path).Kind(), ErrorKind::Permission);
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("old"));
+
+    const auto fifo = ReadRegularFile(dir.filePath("fifo"));
+    ASSERT_TRUE(fifo.IsError());
+    EXPECT_NE(fifo.Err().Reason().find("not a regular file"), std::string::npos);
+    EXPECT_TRUE(ReadRegularFile(dir.filePath("folder")).IsError());
+    // Nothing of the failed saves is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"f.bin", "fifo"}));
+}
+
+TEST(Records, OnlyTheTemporaryFilesOfEndedProcessesAreRemoved) {
+    QTemporaryDir dir;
+    // A process that has ended, and this one, which is alive.
+    QProcess ended;
+    ended.start("sleep", {"0.05"});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_TRUE(WriteFileAtomic(dir.filePath("keep.bin"), QByteArray("x")).IsOk());
+    const QString stale = QStringLiteral(".Default1.RV57.saving-%1-0000abcd").arg(gone);
+    const QString live = QStringLiteral(".Default2.RV57.saving-%1-0000abcd").arg(::getpid());
+    const QString other = QStringLiteral(".mine.saving-notapid");
+    for (const QString& n : {stale, live, other})
+        ASSERT_TRUE(WriteFileAtomic(dir.filePath(n), QByteArray("part")).IsOk());
+    EXPECT_EQ(RemoveStaleSaveFiles(dir.path()), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(stale)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(live)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(other)));
+    EXPECT_TRUE(QFile::exists(dir.filePath("keep.bin")));
 }
 
 }  // namespace

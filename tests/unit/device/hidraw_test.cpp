@@ -424,8 +424,6 @@ TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
 
     backend.HandleEvent("remove", "hidraw5");
     EXPECT_EQ(changed, 1);
-    backend.HandleEvent("change", "hidraw5");
-    EXPECT_EQ(changed, 1);
 
     QFile(dev.path() + "/hidraw6").open(QIODevice::WriteOnly);
     backend.HandleEvent("add", "hidraw6");
@@ -451,6 +449,60 @@ TEST(HidrawMonitor, ArrivalWaitsForTheNodeRemovalDoesNot) {
     clock.AdvanceBy(HidrawBackend::kNodeRetries * HidrawBackend::kNodeRetryMs);
     EXPECT_EQ(changed, 4);
     EXPECT_EQ(clock.PendingCount(), 0u);
+
+    // A change (a new owner or mode of the node) is looked at like an arrival.
+    QFile(dev.path() + "/hidraw9").open(QIODevice::WriteOnly);
+    backend.HandleEvent("change", "hidraw9");
+    EXPECT_EQ(changed, 5);
+}
+
+// Without the netlink socket there are no plug events: the nodes are looked at on a timer, and
+// a change of them (also a node that comes back under its name for another device) is
+// reported, nothing else.
+TEST(HidrawMonitor, WithoutNetlinkTheNodesAreLookedAtOnATimer) {
+    test::EnsureCoreApp();
+    ManualClock clock;
+    FakeSysfs sys;
+    HidrawBackend backend(sys.Root(), sys.Dev());
+    backend.NoNetlink = true;
+    int changed = 0;
+    backend.StartMonitor([&] { ++changed; });
+    EXPECT_FALSE(backend.Monitoring());
+    EXPECT_TRUE(backend.Polling());
+    clock.AdvanceBy(3 * HidrawBackend::kPollMs);
+    EXPECT_EQ(changed, 0);
+
+    const QByteArray uevent = "HID_ID=0003:0000062A:00008530\nHID_NAME=RV57\n";
+    sys.AddHid("pci0000:00/usb3/3-2/3-2:1.1/0003:062A:8530.0001", "hidraw0", &uevent, &test::kRv57);
+    clock.AdvanceBy(HidrawBackend::kPollMs);
+    EXPECT_EQ(changed, 1);
+    clock.AdvanceBy(HidrawBackend::kPollMs);
+    EXPECT_EQ(changed, 1);
+
+    QFile::remove(sys.Root() + "/class/hidraw/hidraw0");
+    sys.AddHid("pci0000:00/usb3/3-2/3-2:1.1/0003:062A:8530.0002", "hidraw0", &uevent, &test::kRv57);
+    clock.AdvanceBy(HidrawBackend::kPollMs);
+    EXPECT_EQ(changed, 2);
+}
+
+// The identity a keyboard is known by across its restart: its USB port path with vendor and
+// product, the same when it comes back with another device number.
+TEST(HidrawEnumerate, PortIdentityStaysAcrossAReenumeration) {
+    FakeSysfs sys;
+    const QString usb = "pci0000:00/usb3/3-2.4";
+    sys.Write("devices/" + usb + "/busnum", "3\n");
+    sys.Write("devices/" + usb + "/devnum", "7\n");
+    const QByteArray uevent = "HID_ID=0003:0000062A:00008530\nHID_NAME=RV57\n";
+    sys.AddHid(usb + "/3-2.4:1.1/0003:062A:8530.0001", "hidraw0", &uevent, &test::kRv57);
+    HidrawBackend backend(sys.Root(), sys.Dev());
+    const auto before = backend.ReadDevice("hidraw0");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->portIdentity, "usb:3-2.4 062a:8530");
+    sys.Write("devices/" + usb + "/devnum", "8\n");
+    const auto after = backend.ReadDevice("hidraw0");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->busNumber, before->busNumber);
+    EXPECT_EQ(after->portIdentity, before->portIdentity);
 }
 
 }  // namespace

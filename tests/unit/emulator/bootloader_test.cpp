@@ -181,16 +181,57 @@ TEST_F(BootLoaderTest, RestartWithABrokenImageReportsVersionZero) {
     Frame(FirmwareCommand::Restart, 0, {});
     EXPECT_EQ(kb.FirmwareVersion(), 0);
 
-    // Power loss locks the boot loader again; a restart without erasing keeps the version.
-    kb.SetHost(nullptr);
-    kb.SetHost(&host);
-    kb.SetFirmwareVersion(0x0009);
-    EXPECT_EQ(Status(FirmwareCommand::Enter, 0, {}), 1);
+    // Power loss locks the boot loader; a restart without erasing keeps the factory version.
+    EmulatedRv57 fresh;
+    fresh.SetHost(&host);
+    fresh.SetFirmwareVersion(0x0009);
+    fresh.SetHost(nullptr);
+    fresh.SetHost(&host);
+    EXPECT_FALSE(fresh.InBootLoader());
+    EXPECT_EQ(fresh.FirmwareVersion(), 0x0009);
+}
+
+// A keyboard whose flash was erased and only partly written, then unplugged: at every power-up
+// after that (and from its saved state) it stays in its boot loader, open for the download,
+// answering nothing else, until a whole image is written and it restarts.
+TEST_F(BootLoaderTest, ErasedFlashKeepsTheKeyboardInItsBootLoaderAcrossPowerAndState) {
+    const Bytes image = MakeImage(0x0012, 0x8FFF);
     ASSERT_TRUE(Unlock());
     ASSERT_EQ(Status(FirmwareCommand::Enter, 0, {}), 0);
+    ASSERT_EQ(Status(FirmwareCommand::Erase, 0x8000, {32}), 0);
+    ASSERT_EQ(Status(FirmwareCommand::Write, 0x8000,
+                     Bytes(image.begin() + 0x8000, image.begin() + 0x8080)),
+              0);
+    kb.SetHost(nullptr);  // pulled out
+    kb.SetHost(&host);
+    auto inBootLoader = [&](EmulatedRv57& k) {
+        EXPECT_TRUE(k.InBootLoader());
+        EXPECT_EQ(k.FirmwareVersion(), 0);
+        EXPECT_EQ(k.Attributes().VersionNumber, 0);
+        EXPECT_EQ(k.Attributes().VendorID, emu::kVendorId);
+        Bytes geometry(16, 0);
+        geometry[0] = emu::kGeometryReport;
+        EXPECT_FALSE(k.OnGetFeature(geometry)) << "only the boot loader answers";
+    };
+    inBootLoader(kb);
+
+    EmulatedRv57 reloaded(emu::DecodeEmulatorState(emu::EncodeEmulatorState(kb.State())).Value());
+    reloaded.SetHost(&host);
+    inBootLoader(reloaded);
+
+    // No unlock: the boot loader is already in download mode. An erase comes first.
+    EXPECT_EQ(Status(FirmwareCommand::Write, 0x8000, Bytes(16, 1)), 3) << "not erased";
+    ASSERT_EQ(Status(FirmwareCommand::Erase, 0x8000, {32}), 0);
+    for (std::uint32_t a = 0x8000; a < 0x9000; a += 128)
+        ASSERT_EQ(Status(FirmwareCommand::Write, static_cast<std::uint16_t>(a),
+                         Bytes(image.begin() + a, image.begin() + a + 128)),
+                  0);
     Frame(FirmwareCommand::Restart, 0, {});
-    EXPECT_EQ(kb.FirmwareVersion(), 0x0009);
-    EXPECT_EQ(kb.RestartCount(), 2);
+    EXPECT_EQ(kb.FirmwareVersion(), 0x0012);
+    kb.SetHost(nullptr);
+    kb.SetHost(&host);
+    EXPECT_FALSE(kb.InBootLoader());
+    EXPECT_EQ(kb.FirmwareVersion(), 0x0012);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class EmulatedSetupTest : public ::testing::Test {
 protected:
     QString Write(const char* name, const QByteArray& bytes) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(WriteFileAtomic(path, bytes));
+        EXPECT_TRUE(WriteFileAtomic(path, bytes).IsOk());
         return path;
     }
     QTemporaryDir dir;

@@ -82,8 +82,17 @@ TEST(EmulatorStateTest, BrokenFilesAreRefusedAndChangeNothing) {
     magic[0] = 'X';
     cases.push_back({"magic", Resealed(magic)});
     Bytes version = good;
-    version[emu::statefile::FormatVersion::offset] = 2;
+    version[emu::statefile::FormatVersion::offset] = 3;
     cases.push_back({"version", Resealed(version)});
+    Bytes older = good;  // says format 1 but has the application part
+    older[emu::statefile::FormatVersion::offset] = 1;
+    cases.push_back({"format 1 size", Resealed(older)});
+    Bytes area = good;
+    area[emu::statefile::ApplicationSize::offset] ^= 1;
+    cases.push_back({"application size", Resealed(area)});
+    Bytes flags = good;
+    flags[emu::statefile::Flags::offset] |= 0x80;
+    cases.push_back({"flags", Resealed(flags)});
     Bytes sizes = good;
     sizes[emu::statefile::LightingSize::offset] ^= 1;
     cases.push_back({"sizes", Resealed(sizes)});
@@ -109,6 +118,27 @@ TEST(EmulatorStateTest, BrokenFilesAreRefusedAndChangeNothing) {
     WriteRaw(Path(dir, "good"), good);
     EXPECT_TRUE(kb.LoadState(Path(dir, "good")).IsOk());
     EXPECT_TRUE(kb.State() == source.State());
+}
+
+TEST(EmulatorStateTest, FormatOneStateStillLoadsWithItsFactoryApplication) {
+    EmulatedRv57 source;
+    source.SetFirmwareVersion(0x0021);
+    source.StepBrightnessOnKeyboard(-2);
+    const Bytes now = emu::EncodeEmulatorState(source.State());
+    // The older file is the same record cut before the application part.
+    Bytes old(now.begin(), now.begin() + emu::statefile::Flags::offset);
+    old[emu::statefile::FormatVersion::offset] = 1;
+    old.resize(emu::statefile::v1::kSize);
+    old = Resealed(old);
+    const auto state = emu::DecodeEmulatorState(old);
+    ASSERT_TRUE(state.IsOk()) << state.Err().Reason();
+    EXPECT_TRUE(state.Value().memory == source.Memory());
+    EXPECT_FALSE(state.Value().applicationWritten);
+    EmulatedRv57 kb(state.Value());
+    test::RecordingHost host;
+    kb.SetHost(&host);
+    EXPECT_EQ(kb.FirmwareVersion(), 0x0021);
+    EXPECT_FALSE(kb.InBootLoader());
 }
 
 }  // namespace

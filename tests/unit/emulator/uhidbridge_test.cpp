@@ -104,6 +104,19 @@ TEST_F(UhidBridgeTest, CreatesTheKeyboardsIdentityWithADescriptorThatParsesAsIts
     EXPECT_EQ(typing.outputReportLength, 0);
 }
 
+// A keyboard started from a state whose flash was cut while writing is in its boot loader
+// from the start: the kernel is told firmware version 0.
+TEST_F(UhidBridgeTest, AKeyboardLeftInItsBootLoaderIsCreatedWithVersionZero) {
+    emu::EmulatorState state = kb->State();
+    state.firmwareVersion = 0x0006;
+    state.applicationWritten = true;  // erased, nothing written back
+    kb->SetState(state);
+    ASSERT_TRUE(bridge.Plug());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Get<uhid::create2::Version>(), 0u);
+    EXPECT_TRUE(kb->InBootLoader());
+}
+
 TEST_F(UhidBridgeTest, CarriesReportsBothWaysAndAnswersEveryRequestById) {
     ASSERT_TRUE(bridge.Plug());
     written.clear();

@@ -65,7 +65,7 @@ TEST(HexToolFiles, LoadToTheirAddresses) {
     QTemporaryDir dir;
     const std::vector<std::uint8_t> payload = RandomBytes(1000, 7);  // a short last record
     const QString bin = dir.filePath("app.bin");
-    ASSERT_TRUE(WriteFileAtomic(bin, payload));
+    ASSERT_TRUE(WriteFileAtomic(bin, payload).IsOk());
     const QString hex16 = dir.filePath("objcopy.hex"), hex32 = dir.filePath("srec.hex");
     const std::string objcopy =
         RunTool("objcopy",
@@ -102,7 +102,7 @@ TEST(HexToolFiles, LoadToTheirAddresses) {
 TEST(HexToolFiles, DataAbove64KIsRefused) {
     QTemporaryDir dir;
     const QString bin = dir.filePath("app.bin"), hex = dir.filePath("high.hex");
-    ASSERT_TRUE(WriteFileAtomic(bin, RandomBytes(64, 3)));
+    ASSERT_TRUE(WriteFileAtomic(bin, RandomBytes(64, 3)).IsOk());
     const std::string text = RunTool(
         "objcopy", {"-I", "binary", "-O", "ihex", "--change-addresses", "0x10000", bin, hex}, hex);
     FirmwareImage image;

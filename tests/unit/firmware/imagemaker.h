@@ -26,7 +26,7 @@ inline QByteArray ToBytes(const std::string& s) {
 }
 
 inline bool WriteText(const QString& path, const std::string& text) {
-    return WriteFileAtomic(path, ToBytes(text));
+    return WriteFileAtomic(path, ToBytes(text)).IsOk();
 }
 
 }  // namespace rv57::test

@@ -37,7 +37,7 @@ protected:
     }
     QString Ini() const { return Config() + "config_RV57.ini"; }
     void WriteBytes(const QString& path, const QByteArray& bytes) {
-        ASSERT_TRUE(WriteFileAtomic(path, bytes));
+        ASSERT_TRUE(WriteFileAtomic(path, bytes).IsOk());
     }
     static QByteArray Bytes(const ProfileRecord& p) {
         return QByteArray(reinterpret_cast<const char*>(p.data()),
@@ -201,12 +201,12 @@ TEST_F(ConfigFixture, SetActiveProfileWritesBothKeys) {
     TClassDeviceRV57 model;
     model.ShownProfile = 4;
     model.CurrentPage = 1;
-    model.SetActiveProfile(-1);
+    EXPECT_TRUE(model.SetActiveProfile(-1).IsOk());
     EXPECT_EQ(model.ActiveProfile, 4);
     const IniDocument doc = ReadIniFile(Ini());
     EXPECT_EQ(doc.ReadInteger("Setting", "ActiveProfile", -1), 4);
     EXPECT_EQ(doc.ReadInteger("Setting", "ActivePage", -1), 1);
-    model.SetActiveProfile(5);
+    EXPECT_TRUE(model.SetActiveProfile(5).IsOk());  // out of range: nothing to save
     EXPECT_EQ(model.ActiveProfile, 4);
 }
 
@@ -214,6 +214,7 @@ TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
     // The pages are asked to show the profiles again through the page set the window gives.
     struct RecordingPages : Rv57PageSet {
         int Build(const QString&, QWidget*, int, int) override { return 0; }
+        bool BuildPage(int) override { return false; }
         void UpdateCaptions() override {}
         void PageShown(int) override {}
         void Refresh(int which) override { refreshes.push_back(which); }
@@ -285,7 +286,7 @@ TEST_F(ConfigFixture, KeyBuffersFollowTheRangeRules) {
 TEST_F(ConfigFixture, DeleteSettingsFilesRemovesTheModelsFiles) {
     TClassDeviceRV57 model;
     model.LoadProfiles(-1);
-    model.SetActiveProfile(0);
+    ASSERT_TRUE(model.SetActiveProfile(0).IsOk());
     WriteBytes(Config() + "macro.kov", QByteArray("keep"));
     model.DeleteSettingsFiles();
     EXPECT_EQ(QDir(Config()).entryList(QDir::Files), QStringList{QStringLiteral("macro.kov")});

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "common/appservices.h"
 #include "common/checksum.h"
 #include "common/savefile.h"
 #include "keyfunc/keyfunctions.h"
@@ -77,7 +80,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 bool WriteBytes(const QString& path, std::span<const std::uint8_t> b) {
-    return WriteFileAtomic(path, b);
+    return WriteFileAtomic(path, b).IsOk();
 }
 
 class MacroStoreTest : public ::testing::Test {
@@ -142,8 +145,21 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
     empty.append(char(0xDB)).append(char(0xDB));
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(WriteFileAtomic(store.FilePath(), bytes));
+        ASSERT_TRUE(WriteFileAtomic(store.FilePath(), bytes).IsOk());
+        QStringList told;
+        PlainAppServices tell(QString(), dir.path());
+        tell.onTellUser = [&](const QString& text) { told << text; };
+        AppServices* previous = Services();
+        SetServices(&tell);
         store.LoadMacroStore(true);
+        SetServices(previous);
+        // The damaged file is kept beside the new one, and the user hears of it.
+        const QStringList kept = QDir(QFileInfo(store.FilePath()).path())
+                                     .entryList({QStringLiteral("*.damaged-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadFile(QFileInfo(store.FilePath()).dir().filePath(kept.front())), bytes);
+        ASSERT_TRUE(QFile::remove(QFileInfo(store.FilePath()).dir().filePath(kept.front())));
+        EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(store.Count(), 0);
         EXPECT_TRUE(list.rows.empty());
         EXPECT_EQ(ReadFile(store.FilePath()), empty);
@@ -154,7 +170,7 @@ TEST_F(MacroStoreTest, DamagedStoreFilesBecomeAnEmptyStoreAndAreRewritten) {
     EXPECT_EQ(ReadFile(fresh.FilePath()), empty);
 
     // The good file loads as it is and is not rewritten.
-    ASSERT_TRUE(WriteFileAtomic(store.FilePath(), good));
+    ASSERT_TRUE(WriteFileAtomic(store.FilePath(), good).IsOk());
     store.LoadMacroStore(true);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(list.rows, std::vector<QString>{"Jump"});

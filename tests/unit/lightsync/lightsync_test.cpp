@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "common/appservices.h"
 #include "common/savefile.h"
 #include "device/classdevice.h"
 
@@ -72,13 +73,30 @@ TEST(LightSyncFile, LoadKeepsAGoodFileAndReplacesEveryBadOneByTheDefault) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QLatin1String(kLightSyncFileName));
         const QString other = QDir(dir.path()).filePath(QStringLiteral("Default1.RV57"));
-        ASSERT_TRUE(WriteFileAtomic(other, QByteArray("user's own file")));
+        ASSERT_TRUE(WriteFileAtomic(other, QByteArray("user's own file")).IsOk());
         if (c.content) {
-            ASSERT_TRUE(WriteFileAtomic(path, *c.content));
+            ASSERT_TRUE(WriteFileAtomic(path, *c.content).IsOk());
         }
         LightSyncState state;
         state.working.Set<LightSyncData::Effect>(0);
+        QStringList told;
+        PlainAppServices tell(QString(), dir.path());
+        tell.onTellUser = [&](const QString& text) { told << text; };
+        AppServices* previous = Services();
+        SetServices(&tell);
         EXPECT_EQ(LoadLightSync(dir.path(), state), c.valid);
+        SetServices(previous);
+        // A damaged file is kept beside the new one, and the user hears of it.
+        const bool damaged = c.content && !c.valid;
+        const QStringList kept =
+            QDir(dir.path())
+                .entryList({QLatin1String(kLightSyncFileName) + QStringLiteral(".damaged-*")},
+                           QDir::Files);
+        ASSERT_EQ(kept.size(), damaged ? 1 : 0);
+        if (damaged) {
+            EXPECT_EQ(ReadWholeFile(QDir(dir.path()).filePath(kept.front())), *c.content);
+        }
+        EXPECT_EQ(told.size(), damaged ? 1 : 0);
         const LightSyncData expected = c.valid ? Custom() : LightSyncData::Default();
         EXPECT_EQ(state.saved, expected);
         EXPECT_EQ(state.working, expected);

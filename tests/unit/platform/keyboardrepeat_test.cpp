@@ -77,7 +77,8 @@ TEST(KeyboardRepeat, KcmInputRcIsWrittenWhole) {
     const QString path = dir.filePath("kcminputrc");
     ASSERT_TRUE(WriteKcmInputRc(path, 750, 10));
     EXPECT_EQ(*ReadWholeFile(path), "[Keyboard]\nRepeatDelay=750\nRepeatRate=10\n");
-    ASSERT_TRUE(WriteFileAtomic(path, QByteArray("[Mouse]\nA=1\n[Keyboard]\nRepeatDelay=250\n")));
+    ASSERT_TRUE(
+        WriteFileAtomic(path, QByteArray("[Mouse]\nA=1\n[Keyboard]\nRepeatDelay=250\n")).IsOk());
     ASSERT_TRUE(WriteKcmInputRc(path, 1000, 2.5));
     EXPECT_EQ(*ReadWholeFile(path), "[Mouse]\nA=1\n[Keyboard]\nRepeatDelay=1000\nRepeatRate=2.5\n");
     // A folder that cannot be written keeps the write from happening, and says so.
@@ -89,7 +90,8 @@ class FakeGsettings {
 public:
     FakeGsettings() : path_("PATH", (dir.path() + ":" + qgetenv("PATH")).toLocal8Bit()) {
         const QString script = dir.filePath("gsettings");
-        WriteFileAtomic(script, QByteArray("#!/bin/sh\n"
+        EXPECT_TRUE(WriteFileAtomic(
+                        script, QByteArray("#!/bin/sh\n"
                                            "[ \"$2\" = org.gnome.desktop.peripherals.keyboard ] "
                                            "|| exit 1\n"
                                            "f=\"$(dirname \"$0\")/$3\"\n"
@@ -97,11 +99,12 @@ public:
                                            "get) cat \"$f\" ;;\n"
                                            "set) echo \"$4\" > \"$f\" ;;\n"
                                            "*) exit 1 ;;\n"
-                                           "esac\n"));
+                                           "esac\n"))
+                        .IsOk());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void Put(const char* key, const QByteArray& value) {
-        WriteFileAtomic(dir.filePath(key), value + "\n");
+        EXPECT_TRUE(WriteFileAtomic(dir.filePath(key), value + "\n").IsOk());
     }
     QByteArray Get(const char* key) {
         return ReadWholeFile(dir.filePath(key)).value_or("").trimmed();

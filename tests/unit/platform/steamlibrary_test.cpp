@@ -28,7 +28,7 @@ void Place(const char* name, const QString& to, const QString& steam = {},
     QByteArray bytes = Fixture(name);
     bytes.replace("@STEAM@", steam.toUtf8()).replace("@LIB@", lib.toUtf8());
     QDir().mkpath(QFileInfo(to).path());
-    ASSERT_TRUE(WriteFileAtomic(to, bytes));
+    ASSERT_TRUE(WriteFileAtomic(to, bytes).IsOk());
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(AppState, LanguageSettingFile) {
     s.LoadLanguageSetting();  // no folder, no file: follow the system
     EXPECT_EQ(s.languageSetting, -1);
     ASSERT_TRUE(QDir().mkdir(s.configFolder));
-    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("\x01\x02garbage[[[\n=\n")));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("\x01\x02garbage[[[\n=\n")).IsOk());
     s.LoadLanguageSetting();
     EXPECT_EQ(s.languageSetting, -1);
     s.languageSetting = 2;

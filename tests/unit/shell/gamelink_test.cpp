@@ -28,7 +28,7 @@ struct World {
 
     void File(const QString& path) {
         QDir().mkpath(QFileInfo(t + path).path());
-        ASSERT_TRUE(WriteFileAtomic(t + path, QByteArray("MZ")));
+        ASSERT_TRUE(WriteFileAtomic(t + path, QByteArray("MZ")).IsOk());
     }
     void Link(const QString& target, const QString& at) {
         QDir().mkpath(QFileInfo(t + at).path());
@@ -45,12 +45,12 @@ struct World {
         QByteArray cmdline, environ;
         for (const QString& w : words) cmdline += w.toUtf8() + '\0';
         for (const QString& e : env) environ += e.toUtf8() + '\0';
-        ASSERT_TRUE(WriteFileAtomic(t + base + "cmdline", cmdline));
-        ASSERT_TRUE(WriteFileAtomic(t + base + "environ", environ));
+        ASSERT_TRUE(WriteFileAtomic(t + base + "cmdline", cmdline).IsOk());
+        ASSERT_TRUE(WriteFileAtomic(t + base + "environ", environ).IsOk());
         if (!cwd.isEmpty()) Link(t + cwd, base + "cwd");
         if (!flatpakInfo.isEmpty()) {
             QDir().mkpath(t + base + "root");
-            ASSERT_TRUE(WriteFileAtomic(t + base + "root/.flatpak-info", flatpakInfo));
+            ASSERT_TRUE(WriteFileAtomic(t + base + "root/.flatpak-info", flatpakInfo).IsOk());
         }
     }
     RunningProcess Running(int pid) const {

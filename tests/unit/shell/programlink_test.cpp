@@ -89,7 +89,7 @@ TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
     EXPECT_EQ(ResolveProgramLink(self).ValueOr({}), self);
 
     const QString text = dir.filePath(QStringLiteral("notes.txt"));
-    ASSERT_TRUE(WriteFileAtomic(text, QByteArray("text")));
+    ASSERT_TRUE(WriteFileAtomic(text, QByteArray("text")).IsOk());
     EXPECT_TRUE(ResolveProgramLink(text).IsError());
     EXPECT_TRUE(ResolveProgramLink(dir.path()).IsError());
     const Result<QString> missing = ResolveProgramLink(dir.filePath(QStringLiteral("gone")));
@@ -98,9 +98,11 @@ TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
 
     const QString entry = dir.filePath(QStringLiteral("game.desktop"));
     ASSERT_TRUE(
-        WriteFileAtomic(entry, QStringLiteral("[Desktop Entry]\nExec=%1 %f\n").arg(self).toUtf8()));
+        WriteFileAtomic(entry, QStringLiteral("[Desktop Entry]\nExec=%1 %f\n").arg(self).toUtf8())
+            .IsOk());
     EXPECT_EQ(ResolveProgramLink(entry).ValueOr({}), self);
-    ASSERT_TRUE(WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")));
+    ASSERT_TRUE(
+        WriteFileAtomic(entry, QByteArray("[Desktop Entry]\nExec=/nonexistent/x\n")).IsOk());
     const Result<QString> gone = ResolveProgramLink(entry);
     ASSERT_TRUE(gone.IsError());
     EXPECT_NE(gone.Err().Reason().find("/nonexistent/x"), std::string::npos);
@@ -111,7 +113,7 @@ TEST(ProgramLink, OnlyAnExistingProgramIsTaken) {
 TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("start-game"));
-    ASSERT_TRUE(WriteFileAtomic(script, QByteArray("#!/bin/sh\nexec /opt/game/bin/game\n")));
+    ASSERT_TRUE(WriteFileAtomic(script, QByteArray("#!/bin/sh\nexec /opt/game/bin/game\n")).IsOk());
     QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     ASSERT_FALSE(sh.isEmpty());
@@ -131,7 +133,8 @@ TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
         {entry, "starts other programs"},
     };
     ASSERT_TRUE(WriteFileAtomic(
-        entry, QByteArray("[Desktop Entry]\nExec=sh -c \"cd /opt/game && ./game\"\n")));
+                    entry, QByteArray("[Desktop Entry]\nExec=sh -c \"cd /opt/game && ./game\"\n"))
+                    .IsOk());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const Result<QString> link = ResolveProgramLink(c.path);
@@ -146,7 +149,7 @@ TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
 TEST(ProgramLink, GamesOfWineSteamAndFlatpakAreTakenAsTheirLinks) {
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("game.exe"));  // not executable: Wine runs it
-    ASSERT_TRUE(WriteFileAtomic(exe, QByteArray("MZ")));
+    ASSERT_TRUE(WriteFileAtomic(exe, QByteArray("MZ")).IsOk());
     const QString entry = dir.filePath(QStringLiteral("game.desktop"));
     const QString longPath = QStringLiteral("C:\\") + QString(520, QLatin1Char('a')) + ".exe";
     struct Case {
@@ -174,7 +177,7 @@ TEST(ProgramLink, GamesOfWineSteamAndFlatpakAreTakenAsTheirLinks) {
         SCOPED_TRACE(c.text.toStdString());
         QString text = c.text;
         if (c.entry) {
-            ASSERT_TRUE(WriteFileAtomic(entry, c.text.toUtf8()));
+            ASSERT_TRUE(WriteFileAtomic(entry, c.text.toUtf8()).IsOk());
             text = entry;
         }
         const Result<QString> link = ResolveProgramLink(text);

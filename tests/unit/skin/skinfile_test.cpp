@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "skin/bmpmask.h"
 #include "skinfixture.h"
 
@@ -154,10 +156,12 @@ TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->normal.size(), QSize(50, 40));  // cropped width, height kept
     EXPECT_EQ(d->normal.format(), QImage::Format_RGB888);
-    ASSERT_FALSE(d->over.isNull());  // JPEG by extension
-    EXPECT_GT(qRed(d->over.pixel(5, 5)), 200);
-    EXPECT_FALSE(d->down.isNull());
-    EXPECT_TRUE(d->disabled.isNull());
+    // The state pictures wait until they are first used.
+    EXPECT_FALSE(d->over.Decoded() || d->down.Decoded() || d->disabled.Decoded());
+    ASSERT_FALSE(d->over.Image().isNull());  // JPEG by extension
+    EXPECT_GT(qRed(d->over.Image().pixel(5, 5)), 200);
+    EXPECT_FALSE(d->down.Image().isNull());
+    EXPECT_TRUE(d->disabled.Image().isNull());
     EXPECT_TRUE(d->maskFile.endsWith("/RV57/pics/mask.bmp"));
     ASSERT_EQ(d->controls.size(), 1u);
     EXPECT_EQ(d->controls[0].rect, (SkinRect{15, 5, 45, 25}));
@@ -168,12 +172,29 @@ TEST(SkinDescriptionLoad, PicturesFoldersCropAndArrows) {
     EXPECT_EQ(d->arrowKeyColors[2], 0u);
 }
 
-TEST(SkinDescriptionLoad, PngContentNamedAsAnythingButJpegIsReadAsBmp) {
+// The picture format goes by the name's ending: ".png" is PNG (the form the default skins ship
+// in), every name but JPEG's and PNG's is BMP, whatever the content.
+TEST(SkinDescriptionLoad, PictureFormatByTheNamesEnding) {
     test::EnsureGuiApp();
     SkinFolder f;
     Solid(10, 10, 0x123456).save(f.Path() + "n.png", "PNG");
-    f.Ini("s.ini", "[SCREEN]\nNormal=n.png\n");
-    EXPECT_FALSE(LoadSkinDescription(f.Path(), "s.ini"));
+    Solid(10, 10, 0x123456).save(f.Path() + "n.PNG", "PNG");
+    Solid(10, 10, 0x123456).save(f.Path() + "png-inside.bmp", "PNG");
+    Solid(10, 10, 0x123456).save(f.Path() + "bmp-inside.png", "BMP");
+    const struct {
+        const char* name;
+        bool read;
+    } cases[] = {
+        {"n.png", true}, {"n.PNG", true}, {"png-inside.bmp", false}, {"bmp-inside.png", false}};
+    for (const auto& c : cases) {
+        f.Ini("s.ini", QByteArray("[SCREEN]\nNormal=") + c.name + "\n");
+        const auto d = LoadSkinDescription(f.Path(), "s.ini");
+        ASSERT_EQ(d.has_value(), c.read) << c.name;
+        if (d) {
+            EXPECT_EQ(d->normal.format(), QImage::Format_RGB888);
+            EXPECT_EQ(SkinPixel(d->normal, 9, 9), 0x123456u) << c.name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,6 +280,51 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_FALSE(ReadMaskBmp(Bytes(pal)).bitmap);
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(300));
     EXPECT_EQ(ReadMaskBmp(Bytes(pal)).error, MaskReadError::BadHeader);
+}
+
+// A PNG Mask reads as the 24-bit BMP of the same pixels would: same outline, same rules.
+TEST(MaskReader, PngMaskAsItsBmp) {
+    test::EnsureGuiApp();
+    const auto colour = [](int x, int y) -> std::uint32_t {
+        return (x < 2 || y == 0) ? 0xFFFFFFu : 0x000000u + std::uint32_t(x * 16 + y);
+    };
+    const QByteArray bmp = MakeBmp(7, 5, 24, colour);
+    QImage picture(7, 5, QImage::Format_RGB888);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) picture.setPixel(x, y, 0xFF000000u | colour(x, y));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const MaskReadResult fromBmp = ReadMaskBmp(Bytes(bmp));
+    const MaskReadResult fromPng = ReadMaskPng(Bytes(png));
+    ASSERT_TRUE(fromBmp.bitmap);
+    ASSERT_TRUE(fromPng.bitmap);
+    EXPECT_EQ(fromPng.bitmap->bitCount, 24);
+    EXPECT_EQ(fromPng.bitmap->pixels, fromBmp.bitmap->pixels);
+    EXPECT_EQ(MaskRuns(*fromPng.bitmap, 0xFFFFFF), MaskRuns(*fromBmp.bitmap, 0xFFFFFF));
+
+    // What is not a PNG, or a PNG cut short, is refused with a reason.
+    EXPECT_EQ(ReadMaskPng(Bytes(bmp)).error, MaskReadError::BadPicture);
+    EXPECT_EQ(ReadMaskPng(Bytes(png.left(png.size() / 2))).error, MaskReadError::BadPicture);
+    EXPECT_EQ(ReadMaskPng({}).error, MaskReadError::Truncated);
+    // A picture beyond the limits is refused before its pixels are decoded.
+    QImage wide(kMaskMaxSide + 1, 1, QImage::Format_RGB888);
+    wide.fill(Qt::white);
+    QByteArray big;
+    QBuffer bigBuffer(&big);
+    bigBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&bigBuffer, "PNG"));
+    EXPECT_EQ(ReadMaskPng(Bytes(big)).error, MaskReadError::TooLarge);
+
+    // The file reader goes by the name's ending.
+    SkinFolder f;
+    f.Write("m.png", png);
+    f.Write("m.bmp", bmp);
+    f.Write("png-inside.bmp", png);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.png").bitmap->pixels, fromBmp.bitmap->pixels);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.bmp").bitmap->pixels, fromBmp.bitmap->pixels);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "png-inside.bmp").error, MaskReadError::NotBmp);
 }
 
 }  // namespace

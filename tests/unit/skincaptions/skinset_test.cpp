@@ -151,16 +151,16 @@ TEST_P(SkinSet, StatePicturesMatchTheNormalPicture) {
     const auto skin = rv57::LoadSkinDescription(SkinsFolder(), QString::fromLatin1(w.file));
     ASSERT_TRUE(skin);
     const QSize size = skin->normal.size();
-    const std::pair<const char*, const QImage*> states[] = {{"Over", &skin->over},
-                                                            {"Down", &skin->down},
-                                                            {"Disable", &skin->disabled},
-                                                            {"Hide", &skin->hidden}};
+    const std::pair<const char*, const QImage*> states[] = {{"Over", &skin->over.Image()},
+                                                            {"Down", &skin->down.Image()},
+                                                            {"Disable", &skin->disabled.Image()},
+                                                            {"Hide", &skin->hidden.Image()}};
     for (const auto& [key, image] : states) {
         ASSERT_FALSE(image->isNull()) << w.file << " has no " << key << " picture";
         EXPECT_EQ(image->size(), size) << w.file << " " << key;
     }
-    if (!skin->colorMask.isNull()) {
-        EXPECT_EQ(skin->colorMask.size(), size) << w.file;
+    if (!skin->colorMask.Image().isNull()) {
+        EXPECT_EQ(skin->colorMask.Image().size(), size) << w.file;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_P(SkinSet, MaskShapesTheWindow) {
     const auto skin = rv57::LoadSkinDescription(SkinsFolder(), QString::fromLatin1(w.file));
     ASSERT_TRUE(skin);
     ASSERT_FALSE(skin->maskFile.isEmpty()) << w.file << " names no Mask";
-    const rv57::MaskReadResult mask = rv57::ReadMaskBmpFile(skin->maskFile);
+    const rv57::MaskReadResult mask = rv57::ReadMaskFile(skin->maskFile);
     ASSERT_TRUE(mask.bitmap) << w.file << ": Mask unreadable";
     const rv57::MaskBitmap& m = *mask.bitmap;
     ASSERT_EQ(m.width, skin->normal.width());
@@ -199,7 +199,7 @@ TEST(SkinSetFiles, TintedKeysHaveMarksAndPicturesOutsideWindowsExist) {
     const auto kb =
         rv57::LoadSkinDescription(SkinsFolder(), QStringLiteral("RV57\\skin_keyboard.ini"));
     ASSERT_TRUE(kb);
-    ASSERT_FALSE(kb->colorMask.isNull());
+    ASSERT_FALSE(kb->colorMask.Image().isNull());
     // Every lit key, state light and side light has marked pixels for its tint; G6 to G10 are
     // kept as places only.
     for (const rv57::SkinControlEntry& c : kb->controls) {
@@ -211,7 +211,7 @@ TEST(SkinSetFiles, TintedKeysHaveMarksAndPicturesOutsideWindowsExist) {
         int marked = 0;
         for (int y = c.rect.Top; y < c.rect.Bottom; ++y)
             for (int x = c.rect.Left; x < c.rect.Right; ++x)
-                if ((rv57::SkinPixel(kb->colorMask, x, y) & 0xF0F0F0) == 0) ++marked;
+                if ((rv57::SkinPixel(kb->colorMask.Image(), x, y) & 0xF0F0F0) == 0) ++marked;
         EXPECT_GT(marked, c.rect.Width() * c.rect.Height() / 4) << c.name;
     }
 

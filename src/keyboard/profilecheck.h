@@ -1,0 +1,20 @@
+#pragma once
+// The range checks of a profile that comes from outside (an imported file, rv57ctl apply or
+// profile check): besides its size and sum, every field with a range holds a value the pages
+// can set, so that nothing the keyboard cannot take reaches it.
+
+#include <QString>
+
+#include "common/result.h"
+#include "keyboard/profile.h"
+
+namespace rv57 {
+
+// Success, or an Invalid error naming the first field out of range and its value.
+Result<void> CheckProfileRanges(const ProfileRecord& profile);
+
+// Reads `path` as a profile file and checks it whole: size, sum and ranges. The error names
+// the file and says what is wrong.
+Result<ProfileRecord> ReadCheckedProfile(const QString& path);
+
+}  // namespace rv57
