@@ -104,10 +104,10 @@ TEST(Help, GuideFoundInTheInstalledOrTheBuildTreePlace) {
     const QString installed = root.filePath("usr/share/doc/rv57/guide.html");
     QDir().mkpath(program + "doc");
     EXPECT_EQ(UserGuideFile(program), installed);  // neither: where it belongs
-    ASSERT_TRUE(WriteFileAtomic(program + "doc/guide.html", "<html>").IsOk());
+    ASSERT_TRUE(WriteFileAtomic(program + "doc/guide.html", QByteArray("<html>")).IsOk());
     EXPECT_EQ(UserGuideFile(program), program + "doc/guide.html");
     QDir().mkpath(root.filePath("usr/share/doc/rv57"));
-    ASSERT_TRUE(WriteFileAtomic(installed, "<html>").IsOk());
+    ASSERT_TRUE(WriteFileAtomic(installed, QByteArray("<html>")).IsOk());
     EXPECT_EQ(UserGuideFile(program), installed);
 }
 

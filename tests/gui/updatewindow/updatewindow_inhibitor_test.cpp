@@ -38,19 +38,26 @@ TEST(UpdateWindowInhibitor, HeldForTheWholeUpdateAndReleasedHoweverItEnds) {
 
     // Whether the lock was held at every look while the update ran: at each firmware transfer,
     // and every few milliseconds while the keyboard restarts off the bus.
+    // Once the lock is let go the update may still be telling the user how it ended; from then
+    // on no transfer may reach the keyboard.
     struct Watch {
-        int looks = 0, held = 0, offBus = 0;
+        int looks = 0, held = 0, offBus = 0, transfersAfterRelease = 0;
     } watch;
-    auto look = [&] {
+    auto look = [&](bool transfer) {
         if (!rig.form->UpdateDriver().UpdateBusy() || logind.readEnd < 0) return;
+        const int state = logind.LockState();
+        if (state == 0) {
+            watch.transfersAfterRelease += transfer;
+            return;
+        }
         ++watch.looks;
-        watch.held += logind.LockState() == 1;
+        watch.held += state == 1;
         watch.offBus += !rig.Model()->IsConnected();
     };
-    rig.bus->OnTransfer = [&](const EmulatedBus::Transfer&) { look(); };
+    rig.bus->OnTransfer = [&](const EmulatedBus::Transfer&) { look(true); };
     QTimer timer;
     timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, look);
+    QObject::connect(&timer, &QTimer::timeout, [&] { look(false); });
     timer.start();
 
     struct Case {
@@ -103,6 +110,7 @@ TEST(UpdateWindowInhibitor, HeldForTheWholeUpdateAndReleasedHoweverItEnds) {
         EXPECT_EQ(logind.arguments.value(3), QStringLiteral("block"));
         EXPECT_GT(watch.looks, 0);
         EXPECT_EQ(watch.held, watch.looks);
+        EXPECT_EQ(watch.transfersAfterRelease, 0);
         if (c.cutAt == 0) {
             EXPECT_GT(watch.offBus, 0) << "the restart was watched";
         }
