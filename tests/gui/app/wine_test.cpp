@@ -73,7 +73,8 @@ void LinkProfile(TClassDeviceRV57* model, int profile, const QString& text) {
 
 TEST(WineGame, TheProfileLinkedToTheExeIsShownWhileItRunsUnderWine) {
     const QString wine = Wine();
-    if (wine.isEmpty()) GTEST_SKIP() << "wine64 is not installed (scripts/setup --tests installs it)";
+    if (wine.isEmpty())
+        GTEST_SKIP() << "wine64 is not installed (scripts/setup --tests installs it)";
     const QString cc = QStandardPaths::findExecutable(QStringLiteral("x86_64-w64-mingw32-gcc"));
     if (cc.isEmpty())
         GTEST_SKIP() << "x86_64-w64-mingw32-gcc is not installed (scripts/setup --tests installs "
@@ -133,8 +134,7 @@ TEST(WineGame, TheProfileLinkedToTheExeIsShownWhileItRunsUnderWine) {
     ASSERT_TRUE(game.waitForStarted());
     EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == kLinked; }, 60000), WaitResult::Done)
         << "the Windows program did not switch the profile";
-    EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000),
-              WaitResult::Done);
+    EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000), WaitResult::Done);
 
     ASSERT_TRUE(WriteFileAtomic(folder + QStringLiteral("/quit"), QByteArray("1")).IsOk());
     ASSERT_TRUE(game.waitForFinished(60000));
@@ -147,7 +147,8 @@ TEST(WineGame, TheProfileLinkedToTheExeIsShownWhileItRunsUnderWine) {
     QString windowsPath = QStringLiteral("Z:") + exe;
     windowsPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
     LinkProfile(model, kLinked, QString());
-    LinkProfile(model, 2, windowsPath.toUpper().replace(QStringLiteral(".EXE"), QStringLiteral(".exe")));
+    LinkProfile(model, 2,
+                windowsPath.toUpper().replace(QStringLiteral(".EXE"), QStringLiteral(".exe")));
     game.start(wine, {windowsPath});
     ASSERT_TRUE(game.waitForStarted());
     EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 2; }, 60000), WaitResult::Done);
