@@ -16,6 +16,7 @@
 #include "common/savefile.h"
 #include "device/classdevice.h"
 #include "shell/gameswitch.h"
+#include "shell/runningprograms.h"
 
 using namespace rv57;
 
@@ -52,6 +53,14 @@ struct World {
             QDir().mkpath(t + base + "root");
             ASSERT_TRUE(WriteFileAtomic(t + base + "root/.flatpak-info", flatpakInfo).IsOk());
         }
+    }
+    // When the process started, in the kernel's clock ticks.
+    void Started(int pid, int ticks) {
+        QByteArray stat = QByteArray::number(pid) + " (x y) S";
+        for (int i = 4; i <= 21; ++i) stat += " 0";
+        ASSERT_TRUE(WriteFileAtomic(t + QStringLiteral("/proc/%1/stat").arg(pid),
+                                    stat + ' ' + QByteArray::number(ticks) + " 0 0\n")
+                        .IsOk());
     }
     RunningProcess Running(int pid) const {
         return IdentifyProcess(ReadProcessFacts(t + QStringLiteral("/proc"), pid));
@@ -210,4 +219,44 @@ TEST(GameLink, WindowsPathsResolveThroughThePrefixOfTheProcess) {
     EXPECT_TRUE(ResolveWindowsPath("b.exe", facts).isEmpty());
     facts.folder = w.t + "/p/drive_c/a";
     EXPECT_EQ(ResolveWindowsPath("b.exe", facts), w.t + "/p/drive_c/a/b.exe");
+}
+
+// The programs offered to link: one entry a game, newest first, each kind by what names it, and
+// nothing for launchers or what cannot be linked; the filter keeps what has all its words.
+TEST(RunningPrograms, EachGameOnceNewestFirstByWhatNamesIt) {
+    World w;
+    w.Prefix("/home/u/.wine");
+    w.File("/home/u/.wine/drive_c/Games/x.exe");
+    w.File("/opt/game/bin/game");
+    const QString home = "HOME=" + w.t + "/home/u";
+    w.Process(201, w.t + "/opt/game/bin/game", {"game"}, {});
+    w.Process(202, "/usr/lib/wine/wine64-preloader", {"C:\\Games\\x.exe"}, {home});
+    w.Process(203, "/usr/bin/python3", {"python3"}, {"SteamAppId=440"});
+    w.Process(204, "/usr/bin/true", {"reaper"}, {"SteamAppId=440"});  // the same game
+    w.Process(205, "/app/bin/g", {"g"}, {}, {}, "[Application]\nname=org.example.Game\n");
+    w.Process(206, "/usr/bin/bash", {"bash"}, {});
+    w.Process(207, "/usr/bin/python3", {"python3"}, {"SteamAppId=570"});
+    w.Process(208, "/usr/lib/wine/wine64-preloader", {"game.exe"}, {home});  // nowhere
+    const int ticks[] = {500, 300, 100, 900, 700, 800, 50, 1000};
+    for (int i = 0; i < 8; ++i) w.Started(201 + i, ticks[i]);
+
+    const std::vector<RunningProgram> programs =
+        ListRunningPrograms(w.t + "/proc", {SteamGame{"440", "Team Fortress 2", {}}});
+    std::vector<std::pair<QString, QString>> got;
+    for (const RunningProgram& p : programs) got.emplace_back(p.label, p.link);
+    const QString x = w.t + "/home/u/.wine/drive_c/Games/x.exe";
+    const QString game = w.t + "/opt/game/bin/game";
+    const std::vector<std::pair<QString, QString>> want{
+        {"Team Fortress 2  steam:440", "steam:440"},
+        {"flatpak:org.example.Game", "flatpak:org.example.Game"},
+        {"game  " + game, game},
+        {"x.exe  " + x, x},
+        {"steam:570", "steam:570"},
+    };
+    EXPECT_EQ(got, want);
+
+    EXPECT_TRUE(MatchesFilter(programs[0], "fortress STEAM"));
+    EXPECT_TRUE(MatchesFilter(programs[0], "  "));
+    EXPECT_FALSE(MatchesFilter(programs[0], "fortress 570"));
+    EXPECT_TRUE(ListRunningPrograms(w.t + "/nothing", {}).empty());
 }
