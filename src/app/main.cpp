@@ -6,7 +6,9 @@
 #include "app/accessprompt.h"
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "app/remotehost.h"
 #include "app/screenshots.h"
+#include "dbus/client.h"
 #include "device/hidraw.h"
 #include "emulator/emulatedsetup.h"
 #include "keyboard/rv57device.h"
@@ -97,6 +99,15 @@ int main(int argc, char** argv) {
     if (!form.Constructed()) return form.InitFailed() ? 1 : 0;
     if (access) AttachAccessPrompt(shell, *access);
     form.PostInit();
+    // Scripts and rv57ctl reach the running program over the session bus.
+    std::unique_ptr<RemoteControl> remoteControl;
+    if (remote::SessionBusAvailable()) {
+        auto started = StartRemoteService(form, QDBusConnection::sessionBus());
+        if (started.IsOk())
+            remoteControl = std::move(started.Value());
+        else
+            std::fprintf(stderr, "rv57: no D-Bus service: %s\n", started.Err().Reason().c_str());
+    }
     if (qEnvironmentVariableIsSet("RV57_TRACE_MESSAGES")) {
         std::printf("started\n");
         std::fflush(stdout);

@@ -352,6 +352,15 @@ bool TForm1::BuildMainWindow() {
         mainSkin_->SetButtonVisible(kTabNames[p], false);
     }
     mainSkin_->MakePictureArea(mainskin::kDeviceImage, {});
+    // The keys users expect; each clicks its control as the mouse would, so it does nothing
+    // while the control is hidden or disabled.
+    mainSkin_->SetButtonShortcut(mainskin::kApply, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mainSkin_->SetButtonShortcut(mainskin::kImport, QKeySequence(Qt::CTRL | Qt::Key_I));
+    mainSkin_->SetButtonShortcut(mainskin::kExport, QKeySequence(Qt::CTRL | Qt::Key_E));
+    mainSkin_->SetButtonShortcut(mainskin::kHelp, QKeySequence(Qt::Key_F1));
+    for (std::size_t p = 0; p < kTabNames.size(); ++p)
+        mainSkin_->SetButtonShortcut(kTabNames[p],
+                                     QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(p))));
 
     profileMenu_.clear();
     for (int j = 0; j < kProfileCount; ++j) {

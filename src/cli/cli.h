@@ -33,8 +33,11 @@ struct EmulatorFaults {
 // Takes one SPEC ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
 Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec);
 
+class TClassDeviceRV57;
+
 struct CliContext {
     bool emulate = false;
+    bool json = false;           // --json: commands that print write one JSON document
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
@@ -113,11 +116,23 @@ void PrintLine(const QString& text);
 void PrintError(const Error& error);
 void PrintError(const QString& sentence, const Error& error);
 
+// Connects to the keyboard as the program does when it arrives (every profile loaded, read,
+// merged, written back as needed) and runs `work` on the model; false, with the reason
+// printed, when there is no usable keyboard.
+bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work);
+
+// `profile list`, `activate N`, `rename N NAME`, `link N TARGET|--none`, `export N FILE`:
+// through the running program when it offers its D-Bus service, on the keyboard itself
+// otherwise.
+bool IsLiveProfileCommand(const QString& sub);
+int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args);
+
 // The commands, by the part of the system they serve. The dispatch in main.cpp lists each
 // group once.
 std::vector<CliCommand> DeviceCommands();    // devices
 std::vector<CliCommand> KeyboardCommands();  // read, sync, apply, profile, macro
 std::vector<CliCommand> EmulatorCommands();  // emulator poke
 std::vector<CliCommand> FirmwareCommands();  // firmware check, info, flash
+std::vector<CliCommand> LightCommands();     // light, key, rollover, game-mode, repeat
 
 }  // namespace rv57

@@ -352,15 +352,17 @@ void ShowProfile(const ProfileRecord& p) {
     line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
 }
 
-int CmdProfile(CliContext&, const QStringList& argsIn) {
+int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     QStringList args = argsIn;
     if (args.isEmpty()) {
         PrintError(QStringLiteral(
-            "usage: profile default N FILE | profile check FILE | profile show FILE"));
+            "usage: profile default N FILE | check FILE | show FILE | list | activate N | rename "
+            "N NAME | link N TARGET|--none | export N FILE"));
         return kExitUsage;
     }
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("default")) return CmdProfileDefault(args);
+    if (IsLiveProfileCommand(sub)) return CmdProfileLive(ctx, sub, args);
     if (sub != QLatin1String("check") && sub != QLatin1String("show")) {
         PrintError(QStringLiteral("unknown profile command %1").arg(sub));
         return kExitUsage;
@@ -390,12 +392,22 @@ int CmdMacro(CliContext&, const QStringList& args) {
 
 }  // namespace
 
+bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work) {
+    Connection c(ctx);
+    if (!c.Open()) return false;
+    work(*c.model);
+    return true;
+}
+
 std::vector<CliCommand> KeyboardCommands() {
     return {
         {"read", "", CmdRead},
         {"sync", "", CmdSync},
         {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
-        {"profile", "default N FILE | check FILE | show FILE", CmdProfile},
+        {"profile",
+         "default N FILE | check FILE | show FILE | list | activate N | rename N NAME | link N "
+         "TARGET|--none | export N FILE",
+         CmdProfile},
         {"macro", "check FILE", CmdMacro},
     };
 }

@@ -16,7 +16,8 @@ namespace {
 void Usage(const std::vector<CliCommand>& commands) {
     QString text = QStringLiteral(
         "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE] "
-        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] COMMAND "
+        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] [--json] "
+        "COMMAND "
         "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), QLatin1String(c.usage));
@@ -28,7 +29,8 @@ void Usage(const std::vector<CliCommand>& commands) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<CliCommand> commands;
-    for (auto group : {DeviceCommands, KeyboardCommands, EmulatorCommands, FirmwareCommands})
+    for (auto group :
+         {DeviceCommands, KeyboardCommands, LightCommands, EmulatorCommands, FirmwareCommands})
         for (auto& c : group()) commands.push_back(std::move(c));
 
     CliContext ctx;
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--emulate")) {
             ctx.emulate = true;
+        } else if (opt == QLatin1String("--json")) {
+            ctx.json = true;
         } else if (opt == QLatin1String("--emulator-state") ||
                    opt == QLatin1String("--emulator-descriptor") ||
                    opt == QLatin1String("--emulator-fault") || opt == QLatin1String("--config")) {

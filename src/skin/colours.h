@@ -17,5 +17,7 @@ inline constexpr std::uint32_t kGrey = 0x808080;      // captions, a button's re
 inline constexpr std::uint32_t kDimGrey = 0x646464;   // a menu's selection
 inline constexpr std::uint32_t kDarkGrey = 0x4B4B4B;  // disabled text
 inline constexpr std::uint32_t kCharcoal = 0x323232;  // menu background, an unlit key
+// The keyboard focus mark: the skins' accent, the red of a pressed caption.
+inline constexpr std::uint32_t kFocusMark = kRed;
 
 }  // namespace rv57

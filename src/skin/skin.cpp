@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -13,6 +14,8 @@
 
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
+#include "skin/colours.h"
+#include "skin/skinaccessible.h"
 #include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
 
@@ -31,8 +34,12 @@ int IndexOfName(std::initializer_list<std::string_view> list, std::string_view n
 // Image control
 
 TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent) {
+    InstallSkinAccessibility();
+    InstallSkinTabOrder();
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tab reaches the controls; a click never takes the focus from an edit the user types in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TSkinImage::SetPicture(const QImage* picture) {
@@ -50,6 +57,13 @@ void TSkinImage::SetBand(std::optional<QRect> band) {
     if (band_ == band) return;
     band_ = band;
     update();
+}
+
+void TSkinImage::SetFocusMark(std::optional<QRect> mark) {
+    if (focusMark_ == mark) return;
+    if (focusMark_) update(focusMark_->adjusted(-2, -2, 2, 2));
+    focusMark_ = mark;
+    if (focusMark_) update(focusMark_->adjusted(-2, -2, 2, 2));
 }
 
 namespace {
@@ -77,6 +91,15 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(band_->adjusted(1, 1, -1, -1));
     }
+    if (focusMark_) {
+        // Over the picture, never into it: the skin's own pixels stay as the mouse left them.
+        QPen pen(QColor((kFocusMark >> 16) & 0xFF, (kFocusMark >> 8) & 0xFF, kFocusMark & 0xFF));
+        pen.setWidth(2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(focusMark_->adjusted(1, 1, -1, -1));
+    }
 }
 
 void TSkinImage::hideEvent(QHideEvent* e) {
@@ -99,6 +122,30 @@ void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e) {
     // A copy: the skin may detach itself while the event is handled.
     if (auto f = onMouseUp) f(e);
+}
+
+void TSkinImage::keyPressEvent(QKeyEvent* e) {
+    if (skin_ && skin_->HandleKey(e)) {
+        e->accept();
+        return;
+    }
+    // Unused keys go on to the window (a dialog's Escape and Enter).
+    QWidget::keyPressEvent(e);
+}
+
+void TSkinImage::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    if (skin_) skin_->FocusEntered(e->reason());
+}
+
+void TSkinImage::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    if (skin_) skin_->FocusLeft();
+}
+
+bool TSkinImage::focusNextPrevChild(bool next) {
+    if (skin_ && skin_->MoveFocus(next)) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,6 +194,8 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
         b->SlantRight = entry.slantRight;
         b->Once = entry.once;
         b->BackColor = entry.backColor;
+        b->Look = entry.kindText;
+        if (!b->Look.empty() && b->Look.back() == ',') b->Look.pop_back();
         b->TextColor = entry.backColor ^ 0xFFFFFFu;
         for (StateFont* f : {&b->NormalFont, &b->OverFont, &b->DownFont, &b->DisabledFont})
             f->Color = b->TextColor;
@@ -168,6 +217,7 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     ImageControl->onMouseDown = [this](QMouseEvent* e) { OnMouse(e, 0); };
     ImageControl->onMouseMove = [this](QMouseEvent* e) { OnMouse(e, 1); };
     ImageControl->onMouseUp = [this](QMouseEvent* e) { OnMouse(e, 2); };
+    ImageControl->SetSkin(this);
 
     WorkImage = NormalImage.copy();
     const QString face = Services() ? Services()->MainFontFace() : QString();
@@ -183,12 +233,16 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
 TSkin::~TSkin() {
     *alive_ = false;
     LeavePoll.stop();
+    shortcuts_.clear();
+    ReleaseAccessibleControls();
     if (Owner) SkinBalloon().CancelHintFor(Owner);
     if (ImageControl) {
         ImageControl->onMouseDown = nullptr;
         ImageControl->onMouseMove = nullptr;
         ImageControl->onMouseUp = nullptr;
         ImageControl->SetBand(std::nullopt);
+        ImageControl->SetFocusMark(std::nullopt);
+        if (ImageControl->Skin() == this) ImageControl->SetSkin(nullptr);
         ImageControl->KeepPicture();
         if (ownsImage_) {
             // The skin may be destroyed from inside one of the control's own mouse events.
@@ -620,6 +674,7 @@ bool TSkin::SetButtonCaption(TSkinButton* b, const QString& text) {
         UpdateFitArea(*b);
     if (!changed) return false;
     Repaint(*b);
+    NotifyNameChanged(*b);
     return true;
 }
 
@@ -643,6 +698,7 @@ void TSkin::ApplyLabel(TSkinButton& b, const SkinLabel& label) {
         store(*fonts[i], f);
     }
     store(b.Enabled, !label.disabled);
+    b.IsLabel = label.disabled;
     store(b.WordWrap, label.wordWrap);
     store(b.FitToText, label.fitToText);
     if (!label.captionRect.IsEmpty()) store(b.CaptionRect, label.captionRect);
@@ -706,9 +762,13 @@ TSkinButton* TSkin::FindButton(std::string_view name) const {
 
 void TSkin::SetButtonEnabled(std::string_view name, bool flag) {
     TSkinButton* b = FindButton(name);
-    if (!b || b->Enabled == flag) return;
+    if (!b) return;
+    if (flag) b->IsLabel = false;
+    if (b->Enabled == flag) return;
     b->Enabled = flag;
     Repaint(*b);
+    if (b == focusButton_ && !TakesFocus(*b)) SetFocusButton(nullptr, false);
+    NotifyStateChanged(*b);
 }
 
 void TSkin::SetButtonsEnabled(const NameList& names, bool flag) {
@@ -721,6 +781,8 @@ void TSkin::SetButtonVisible(std::string_view name, bool flag) {
     b->Visible = flag;
     PaintButton(*b, !flag && !b->PaintWhenHidden);
     ShowIfDirty();
+    if (b == focusButton_ && !TakesFocus(*b)) SetFocusButton(nullptr, false);
+    NotifyStateChanged(*b);
 }
 
 void TSkin::SetButtonDrawHidden(std::string_view name, bool flag) {

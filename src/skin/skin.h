@@ -7,6 +7,7 @@
 // handler, whenever a control is activated.
 
 #include <QImage>
+#include <QKeySequence>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,9 @@
 
 #include "common/appservices.h"
 #include "skin/skinfile.h"
+
+class QAccessibleInterface;
+class QShortcut;
 
 namespace rv57 {
 
@@ -142,6 +146,13 @@ struct TSkinButton {
     bool NoOverLook = false;
     bool NoDownWhenChecked = false;
     std::array<std::string, 4> ImageFiles;  // normal, over, down, disabled
+    // The look the skin description gives the control ("button", "tab", "glyph:close", ...;
+    // "ONCE" for the once-controls), which tells a screen reader what it is.
+    std::string Look;
+    // Made a caption text by a label call that disabled it (until it is enabled again).
+    bool IsLabel = false;
+    // The key that clicks the control from anywhere in its window (shown in its hint).
+    QKeySequence Shortcut;
 
     // Enabled and not a once-control whose event is running.
     bool IsEnabled() const { return Enabled && !(Once && !OnceReady); }
@@ -165,6 +176,13 @@ public:
     void SetBand(std::optional<QRect> band);
     std::optional<QRect> Band() const { return band_; }
 
+    // The focus mark around the keyboard's control, in picture pixels (none: no mark).
+    void SetFocusMark(std::optional<QRect> mark);
+    std::optional<QRect> FocusMark() const { return focusMark_; }
+    // The skin drawing on the control now (null between skins).
+    TSkin* Skin() const { return skin_; }
+    void SetSkin(TSkin* skin) { skin_ = skin; }
+
     std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp;
 
 protected:
@@ -173,12 +191,22 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     const QImage* picture_ = nullptr;
     QImage kept_;
     std::optional<QRect> band_;
+    std::optional<QRect> focusMark_;
+    TSkin* skin_ = nullptr;
 };
+
+// Makes Tab in the other widgets of a skinned window follow the window's reading order (once
+// per program; the skins' pictures call it).
+void InstallSkinTabOrder();
 
 // Arguments of the complete form of SetButtonLabel.
 struct SkinLabel {
@@ -290,6 +318,41 @@ public:
     // The mouse is on a control (hovering, pressing or holding one) or drags the window.
     bool MouseOnControl() const;
 
+    // --- keyboard (skinfocus.cpp) ---
+    // The control takes the keyboard focus: shown, enabled and taking a click.
+    static bool TakesFocus(const TSkinButton& b);
+    // Clicks the control as a mouse click on its middle would; false when it takes no click.
+    bool KeyClick(TSkinButton& b);
+    bool KeyClick(std::string_view name);
+    // Moves a slider or number box by `steps` as its arrows would; false when it is neither.
+    bool KeyStep(TSkinButton& b, int steps);
+    // The keyboard's control of this skin (null: none); `cue` shows the focus mark.
+    void SetFocusButton(TSkinButton* b, bool cue);
+    TSkinButton* FocusButton() const { return focusButton_; }
+    // The control is clicked by `keys` anywhere in the window; its hint names the keys.
+    void SetButtonShortcut(std::string_view name, const QKeySequence& keys);
+    // A key on the picture: true when the skin used it.
+    bool HandleKey(QKeyEvent* e);
+    // Tab and Shift+Tab: the next control of the window in reading order.
+    bool MoveFocus(bool next);
+    // The step of the window's focus order from a control (`fromImage`, `fromButton`) or from
+    // another widget; false when the window has nothing to take the focus.
+    static bool MoveWindowFocus(QWidget* window, TSkinImage* fromImage, TSkinButton* fromButton,
+                                QWidget* fromWidget, bool next);
+    void FocusEntered(Qt::FocusReason reason);
+    void FocusLeft();
+    // The hint shown for a control: its text and the keys that click it.
+    QString HintFor(const TSkinButton& b) const;
+
+    // --- assistive technology (skinaccessible.cpp) ---
+    // The accessible object of a control, made when first asked for and kept with the skin.
+    QAccessibleInterface* AccessibleControl(TSkinButton& b);
+    // Tells assistive technology that a control changed (nothing when none listens).
+    void NotifyStateChanged(TSkinButton& b);
+    void NotifyNameChanged(TSkinButton& b);
+    void NotifyValueChanged(TSkinButton& b);
+    void NotifyFocus(TSkinButton& b);
+
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
     void Redraw() override { RedrawButton({}, false); }
@@ -379,7 +442,14 @@ private:
     void StartLeavePoll();
     void OnMouse(QMouseEvent* e, int kind);
 
+    void UpdateFocusMark();
+    void ReleaseAccessibleControls();
+
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TSkinButton* focusButton_ = nullptr;
+    bool focusCue_ = false;
+    std::vector<std::unique_ptr<QShortcut>> shortcuts_;
+    std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
     QRect dirtyRect_;
     QPoint cursor_;  // screen position of the current mouse update
     bool hasEventCursor_ = false;

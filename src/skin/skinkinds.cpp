@@ -38,14 +38,18 @@ void TSkin::SetChecked(TSkinButton& b, bool flag) {
     if (b.Checked == flag) return;
     b.Checked = flag;
     PaintButton(b);
+    std::vector<TSkinButton*> cleared;
     if (b.Group >= 0) {
         for (const auto& other : Buttons) {
             if (other.get() == &b || other->Group != b.Group || !other->Checked) continue;
             other->Checked = false;
             PaintButton(*other);
+            cleared.push_back(other.get());
         }
     }
     ShowIfDirty();
+    NotifyStateChanged(b);
+    for (TSkinButton* other : cleared) NotifyStateChanged(*other);
 }
 
 void TSkin::SetButtonChecked(std::string_view name, bool flag) {
@@ -132,6 +136,7 @@ void TSkin::SetSpinValue(std::string_view name, int value, const QString& text) 
     if (!b) return;
     SetSpin(*b, value, text);
     Repaint(*b);
+    NotifyValueChanged(*b);
 }
 
 void TSkin::PaintSpin(const TSkinButton& b) {
@@ -213,6 +218,7 @@ void TSkin::SetSliderPosition(std::string_view name, int position) {
     if (!b) return;
     SetSliderPos(*b, position);
     Repaint(*b);
+    NotifyValueChanged(*b);
 }
 
 bool TSkin::SliderValueFromPoint(TSkinButton& b, int x, int y) {

@@ -154,7 +154,7 @@ void TSkin::HandleHint(TSkinButton& b) {
     TBalloonHint& balloon = SkinBalloon();
     const SkinArea& a = b.HitArea;
     if (a.Hover && !a.Pressed && !a.Captured && !a.ClickPending && b.HintEnabled) {
-        const QString text = b.HintFromCaption ? b.Caption : b.HintText;
+        const QString text = HintFor(b);
         if (text.isEmpty() || balloon.IsShowing() || !Owner || !ImageControl) return;
         const QPoint picture = ImageControl->mapTo(Owner, QPoint(0, 0));
         const int x = picture.x() + a.Left + a.Width() / 2;
@@ -288,6 +288,11 @@ void TSkin::PollMouseLeave() {
 
 void TSkin::OnMouse(QMouseEvent* e, int kind) {
     QWidget* top = Owner ? Owner->window() : nullptr;
+    // The mouse is in use: the focus mark waits for the keyboard again.
+    if (kind == kMousePress && focusCue_) {
+        focusCue_ = false;
+        UpdateFocusMark();
+    }
     if (kind == kMousePress && (e->button() == Qt::LeftButton)) {
         // A press the window system delivers follows a release it saw: the button has been up
         // since the last event, even when no move came between (a second click on the same
@@ -458,6 +463,8 @@ void TSkin::HandleClick(TSkinButton& b, bool down, bool fg) {
 void TSkin::DeliverEvent(TSkinButton& b, bool down, bool fg) {
     PaintButton(b);
     ShowIfDirty();
+    if (b.Kind == kKindToggle) NotifyStateChanged(b);
+    if (b.Kind == kKindSlider || b.Kind == kKindSpin) NotifyValueChanged(b);
     if (!EventHandler) return;
     if (!down)
         IgnorePress = true;

@@ -37,6 +37,9 @@ foreach(path ./usr/lib/rv57/rv57 ./usr/lib/rv57/rv57ctl ./usr/lib/rv57/skins/ski
              ./etc/xdg/autostart/rv57.desktop ./usr/lib/rv57/rv57-access-helper
              ./usr/lib/rv57/rv57-vendor-node
              ./usr/share/polkit-1/actions/io.github.rv57.install-access-rule.policy
+             ./usr/share/dbus-1/interfaces/com.example.RV57.Manager1.xml
+             ./usr/share/dbus-1/interfaces/com.example.RV57.Device1.xml
+             ./usr/share/bash-completion/completions/rv57ctl
              ./usr/share/metainfo/com.example.rv57.metainfo.xml ./usr/share/doc/rv57/guide.html)
     string(REPLACE "." "\\." pattern "${path}")
     if(NOT listing MATCHES " ${pattern}( |\n)")

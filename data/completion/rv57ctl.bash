@@ -1,0 +1,152 @@
+# bash completion for rv57ctl: commands, their words, profile numbers, effect and colour names.
+
+# Files and folders through bash-completion's helper when it is loaded, plain compgen otherwise.
+_rv57ctl_files() {
+    if declare -F _filedir >/dev/null; then
+        _filedir "$@"
+    elif [[ $1 == -d ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+
+_rv57ctl() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
+
+    local commands="devices read sync apply profile light key rollover game-mode repeat macro
+        emulator firmware"
+    local effects="no-trace-of-snow drip constantly-bright breathe trial-of-light
+        flow-by-direction colourful-clouds meteor peak-circuit starry running-away speed-passion
+        hundreds-of-flowers dapeng-wings right-and-left digital-age thick-and-thin-hair
+        zhongzhichengcheng"
+    local sides="off streamer colourful-cycle all-light breathe"
+    local colours="red orange yellow green cyan blue purple white multicolour"
+    local profiles="0 1 2 3 4"
+
+    case $prev in
+        --config)
+            _rv57ctl_files -d
+            return
+            ;;
+        --emulator-state | --emulator-descriptor)
+            _rv57ctl_files
+            return
+            ;;
+        --emulator-fault)
+            COMPREPLY=($(compgen -W "unplug-at= fail-at= late-reply=" -- "$cur"))
+            return
+            ;;
+        --colour | --color)
+            COMPREPLY=($(compgen -W "$colours" -- "$cur"))
+            return
+            ;;
+        --speed | --brightness)
+            COMPREPLY=($(compgen -W "0 1 2 3 4 5" -- "$cur"))
+            return
+            ;;
+        --profile)
+            COMPREPLY=($(compgen -W "$profiles" -- "$cur"))
+            return
+            ;;
+    esac
+
+    # The command is the first word that is not an option or an option's value.
+    local i command="" at=0
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            --config | --emulator-state | --emulator-descriptor | --emulator-fault)
+                ((i++))
+                ;;
+            -*) ;;
+            *)
+                command=${words[i]}
+                at=$i
+                break
+                ;;
+        esac
+    done
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--emulate --emulator-state --emulator-descriptor
+                --emulator-fault --config --json --help" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    local sub=${words[at + 1]} n=$((cword - at))
+    case $command in
+        profile)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "list activate rename link export default check show" \
+                    -- "$cur"))
+            elif ((n == 2)) && [[ $sub == @(activate|default|rename|link|export) ]]; then
+                COMPREPLY=($(compgen -W "$profiles" -- "$cur"))
+            elif ((n == 3)) && [[ $sub == link ]]; then
+                COMPREPLY=($(compgen -W "--none" -- "$cur"))
+                [[ $cur != -* ]] && _rv57ctl_files
+            elif [[ $sub != rename ]]; then
+                _rv57ctl_files
+            fi
+            ;;
+        light)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "effect side" -- "$cur"))
+            elif ((n == 2)) && [[ $sub == side ]]; then
+                COMPREPLY=($(compgen -W "$sides" -- "$cur"))
+            elif ((n == 2)); then
+                COMPREPLY=($(compgen -W "$effects" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "--colour --speed --brightness" -- "$cur"))
+            fi
+            ;;
+        key)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "M1 M2 M3" -- "$cur"))
+            elif ((n == 2)); then
+                COMPREPLY=($(compgen -W "button-off media" -- "$cur"))
+            elif ((n == 3)) && [[ ${words[at + 2]} == media ]]; then
+                COMPREPLY=($(compgen -W "media-center previous-track next-track play-pause stop
+                    mute volume-up volume-down" -- "$cur"))
+            fi
+            ;;
+        rollover)
+            ((n == 1)) && COMPREPLY=($(compgen -W "16 full" -- "$cur"))
+            ;;
+        game-mode)
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "on off" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "--no-shift-tab --no-alt-tab --no-alt-f4 --swap-wasd" \
+                    -- "$cur"))
+            fi
+            ;;
+        repeat)
+            case $prev in
+                --delay) COMPREPLY=($(compgen -W "0.25 0.5 0.75 1" -- "$cur")) ;;
+                --rate) ;;
+                *) COMPREPLY=($(compgen -W "--delay --rate" -- "$cur")) ;;
+            esac
+            ;;
+        apply)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--profile --trust-keys" -- "$cur"))
+            else
+                _rv57ctl_files
+            fi
+            ;;
+        macro)
+            ((n == 1)) && COMPREPLY=($(compgen -W "check" -- "$cur")) || _rv57ctl_files
+            ;;
+        emulator)
+            ((n == 1)) && COMPREPLY=($(compgen -W "poke" -- "$cur"))
+            ;;
+        firmware)
+            ((n == 1)) && COMPREPLY=($(compgen -W "check info flash" -- "$cur")) || _rv57ctl_files
+            ;;
+    esac
+} && complete -F _rv57ctl rv57ctl

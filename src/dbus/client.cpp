@@ -1,0 +1,104 @@
+#include "dbus/client.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+
+#include "dbus/names.h"
+#include "dbus/profileinfo.h"
+
+namespace rv57::remote {
+
+namespace {
+
+// A SAVE writes the whole keyboard; a busy keyboard answers within the transfers' time-outs.
+constexpr int kCallTimeoutMs = 120000;
+
+Result<QDBusMessage> Call(const QString& path, const char* interface, const char* method,
+                          const QList<QVariant>& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QLatin1String(kServiceName), path, QLatin1String(interface), QLatin1String(method));
+    m.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString name = reply.errorName();
+        const bool ours = name.startsWith(QLatin1String("com.example.RV57.Error."));
+        return Error(ErrorKindOf(name), ours ? reply.errorMessage().toStdString()
+                                             : "the RV57 program did not answer: " +
+                                                   reply.errorMessage().toStdString());
+    }
+    return reply;
+}
+
+Result<QString> FirstDevice() {
+    const Result<QDBusMessage> reply =
+        Call(QLatin1String(kManagerPath), kManagerInterface, "ListDevices");
+    if (reply.IsError()) return reply.Err();
+    const QList<QVariant> out = reply.Value().arguments();
+    QList<QDBusObjectPath> paths;
+    if (!out.isEmpty()) out.front().value<QDBusArgument>() >> paths;
+    if (paths.isEmpty()) return Error(ErrorKind::NotFound, "no RV57 keyboard found");
+    return paths.front().path();
+}
+
+Result<void> CallOnDevice(const char* method, const QList<QVariant>& args) {
+    const Result<QString> device = FirstDevice();
+    if (device.IsError()) return device.Err();
+    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, method, args);
+    if (reply.IsError()) return reply.Err();
+    return Success();
+}
+
+}  // namespace
+
+bool SessionBusAvailable() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
+bool ServiceRunning() {
+    if (!SessionBusAvailable()) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
+    const QDBusReply<bool> owned =
+        bus.interface()->isServiceRegistered(QLatin1String(kServiceName));
+    return owned.isValid() && owned.value();
+}
+
+Result<std::vector<ProfileEntry>> CallListProfiles() {
+    RegisterProfileInfoType();
+    const Result<QString> device = FirstDevice();
+    if (device.IsError()) return device.Err();
+    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "ListProfiles");
+    if (reply.IsError()) return reply.Err();
+    const QList<QVariant> out = reply.Value().arguments();
+    QList<ProfileInfo> list;
+    if (!out.isEmpty()) out.front().value<QDBusArgument>() >> list;
+    std::vector<ProfileEntry> entries;
+    for (const ProfileInfo& p : list) entries.push_back({p.name, p.link, p.active});
+    return entries;
+}
+
+Result<void> CallActivateProfile(int index) {
+    return CallOnDevice("ActivateProfile", {index});
+}
+
+Result<void> CallSetLightEffect(const EffectChange& change) {
+    return CallOnDevice("SetLightEffect",
+                        {change.effect, change.colour, change.speed, change.brightness});
+}
+
+Result<void> CallDevice(const char* method, const QList<QVariant>& args) {
+    return CallOnDevice(method, args);
+}
+
+Result<void> CallAssignKey(int key, const QString& function) {
+    return CallOnDevice("AssignKey", {key, function});
+}
+
+}  // namespace rv57::remote

@@ -1,0 +1,30 @@
+#pragma once
+// rv57ctl's end of the service: finds the running program on the session bus and asks it
+// for the same operations it would otherwise run itself. Failures come back as the
+// program's reasons.
+
+#include <QList>
+#include <QVariant>
+#include <vector>
+
+#include "common/result.h"
+#include "dbus/keyboardops.h"
+
+namespace rv57::remote {
+
+// There is a session bus to connect to (its address is given, or the user's runtime folder
+// has one): without one nothing is tried, and no bus is started on demand.
+bool SessionBusAvailable();
+
+// The program owns its name on the session bus.
+bool ServiceRunning();
+
+// On the program's first keyboard.
+Result<std::vector<ProfileEntry>> CallListProfiles();
+Result<void> CallActivateProfile(int index);
+Result<void> CallSetLightEffect(const EffectChange& change);
+Result<void> CallAssignKey(int key, const QString& function);
+// Any other method of the device interface that gives nothing back.
+Result<void> CallDevice(const char* method, const QList<QVariant>& args);
+
+}  // namespace rv57::remote

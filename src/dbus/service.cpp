@@ -1,0 +1,254 @@
+#include "dbus/service.h"
+
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QFileInfo>
+
+#include "common/appservices.h"
+#include "common/savefile.h"
+#include "dbus/names.h"
+#include "keyboard/profile.h"
+#include "keyboard/rv57device.h"
+
+namespace rv57::remote {
+
+void RegisterProfileInfoType() {
+    static const bool done = [] {
+        // The manager's signals carry object paths; Qt relays only registered types.
+        qRegisterMetaType<QDBusObjectPath>();
+        qDBusRegisterMetaType<ProfileInfo>();
+        qDBusRegisterMetaType<QList<ProfileInfo>>();
+        return true;
+    }();
+    (void)done;
+}
+
+// ---- manager ----
+
+QList<QDBusObjectPath> ManagerObject::ListDevices() {
+    if (!service_.Admit(*this)) return {};
+    return service_.DevicePaths();
+}
+
+// ---- devices ----
+
+TClassDeviceRV57* DeviceObject::Begin() {
+    if (!service_.Admit(*this)) return nullptr;
+    const std::vector<TClassDeviceRV57*> keyboards = service_.Host().Keyboards();
+    TClassDeviceRV57* model = index_ < static_cast<int>(keyboards.size())
+                                  ? keyboards[static_cast<std::size_t>(index_)]
+                                  : nullptr;
+    if (model == nullptr) {
+        sendErrorReply(QLatin1String(kErrorNotFound), QStringLiteral("the keyboard has left"));
+        return nullptr;
+    }
+    service_.BeginCall();
+    return model;
+}
+
+void DeviceObject::Finish(const Result<void>& result) {
+    service_.EndCall();
+    if (result.IsError())
+        sendErrorReply(QLatin1String(ErrorNameOf(result.Err().Kind())),
+                       QString::fromStdString(result.Err().Reason()));
+}
+
+QList<ProfileInfo> DeviceObject::ListProfiles() {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return {};
+    QList<ProfileInfo> list;
+    for (const ProfileEntry& e : remote::ListProfiles(*model))
+        list.push_back({e.name, e.link, e.active});
+    Finish(Success());
+    return list;
+}
+
+void DeviceObject::ActivateProfile(int profile) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(remote::ActivateProfile(*model, profile, &service_.Host()));
+}
+
+void DeviceObject::SetLightEffect(int effect, int colour, int speed, int brightness) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(remote::SetLightEffect(*model, {effect, colour, speed, brightness}, &service_.Host()));
+}
+
+void DeviceObject::AssignKey(int key, const QString& function) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(remote::AssignKey(*model, key, function, &service_.Host()));
+}
+
+void DeviceObject::Run(const std::function<Result<void>(TClassDeviceRV57&)>& op) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return;
+    Finish(op(*model));
+}
+
+void DeviceObject::SetSideLight(int effect, int colour, int speed, int brightness) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::SetSideLight(m, {effect, colour, speed, brightness}, &service_.Host());
+    });
+}
+
+void DeviceObject::SetRollover(bool full) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetRollover(m, full, &service_.Host()); });
+}
+
+void DeviceObject::SetGameMode(bool on, int options) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetGameMode(m, on, options, &service_.Host()); });
+}
+
+void DeviceObject::SetRepeat(int delay, int rate) {
+    Run([&](TClassDeviceRV57& m) { return remote::SetRepeat(m, delay, rate, &service_.Host()); });
+}
+
+void DeviceObject::RenameProfile(int profile, const QString& name) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::RenameProfile(m, profile, name, &service_.Host());
+    });
+}
+
+void DeviceObject::LinkProfile(int profile, const QString& application) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::LinkProfile(m, profile, application, &service_.Host());
+    });
+}
+
+void DeviceObject::ExportProfile(int profile, const QString& file) {
+    Run([&](TClassDeviceRV57& m) { return remote::ExportProfile(m, profile, file); });
+}
+
+// ---- the service ----
+
+RemoteService::RemoteService(ServiceHost& host) : host_(host) {
+    RegisterProfileInfoType();
+    manager_ = std::make_unique<ManagerObject>(*this);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { FilesMayHaveChanged(); });
+}
+
+RemoteService::~RemoteService() {
+    if (!connection_) return;
+    connection_->unregisterService(QLatin1String(kServiceName));
+    for (const auto& [index, object] : devices_) connection_->unregisterObject(DevicePath(index));
+    connection_->unregisterObject(QLatin1String(kManagerPath));
+}
+
+Result<void> RemoteService::Register(QDBusConnection connection) {
+    if (!connection.isConnected())
+        return Error(ErrorKind::NotOpen,
+                     "no D-Bus session bus: " + connection.lastError().message().toStdString());
+    connection_ = std::make_unique<QDBusConnection>(connection);
+    if (!connection_->registerObject(
+            QLatin1String(kManagerPath), manager_.get(),
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
+        return Error(ErrorKind::Failed, "the D-Bus object cannot be exported");
+    DevicesChanged();
+    if (!connection_->registerService(QLatin1String(kServiceName)))
+        return Error(ErrorKind::Busy,
+                     std::string("the D-Bus name ") + kServiceName +
+                         " is taken: " + connection_->lastError().message().toStdString());
+    return Success();
+}
+
+QList<QDBusObjectPath> RemoteService::DevicePaths() const {
+    QList<QDBusObjectPath> paths;
+    for (const auto& [index, object] : devices_)
+        paths.push_back(QDBusObjectPath(DevicePath(index)));
+    return paths;
+}
+
+void RemoteService::DevicesChanged() {
+    if (!connection_) return;
+    const std::vector<TClassDeviceRV57*> keyboards = host_.Keyboards();
+    for (auto it = devices_.begin(); it != devices_.end();) {
+        const auto index = static_cast<std::size_t>(it->first);
+        if (index < keyboards.size() && keyboards[index] != nullptr) {
+            ++it;
+            continue;
+        }
+        connection_->unregisterObject(DevicePath(it->first));
+        activeProfiles_.erase(it->first);
+        Q_EMIT manager_->DeviceRemoved(QDBusObjectPath(DevicePath(it->first)));
+        it = devices_.erase(it);
+    }
+    for (std::size_t i = 0; i < keyboards.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (keyboards[i] == nullptr || devices_.count(index)) continue;
+        auto object = std::make_unique<DeviceObject>(*this, index);
+        if (!connection_->registerObject(
+                DevicePath(index), object.get(),
+                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
+            continue;
+        activeProfiles_[index] = keyboards[i]->ActiveProfile;
+        devices_.emplace(index, std::move(object));
+        Q_EMIT manager_->DeviceAdded(QDBusObjectPath(DevicePath(index)));
+    }
+    WatchConfigFolder();
+    FilesMayHaveChanged();
+}
+
+bool RemoteService::Admit(const QDBusContext& context) {
+    // Another user's client could change this user's keyboard and files: the session bus may
+    // be shared (a bus configured for several users), so the caller is checked by the bus.
+    const QDBusReply<uint> uid =
+        context.connection().interface()->serviceUid(context.message().service());
+    if (!uid.isValid() || uid.value() != ::getuid()) {
+        context.sendErrorReply(QLatin1String(kErrorAccessDenied),
+                               QStringLiteral("only the user running the RV57 program may use it"));
+        return false;
+    }
+    QString busy = running_ ? QStringLiteral("another call is under way") : host_.BusyReason();
+    if (!busy.isEmpty()) {
+        context.sendErrorReply(
+            QLatin1String(kErrorBusy),
+            QStringLiteral("the RV57 program is busy (%1); try again").arg(busy));
+        return false;
+    }
+    return true;
+}
+
+void RemoteService::EndCall() {
+    running_ = false;
+    FilesMayHaveChanged();
+}
+
+void RemoteService::WatchConfigFolder() {
+    const AppServices* services = Services();
+    const QString folder = services ? services->ConfigFolder() : QString();
+    if (folder == watchedFolder_) return;
+    if (!watchedFolder_.isEmpty()) watcher_.removePath(watchedFolder_);
+    watchedFolder_ = folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) watcher_.addPath(folder);
+}
+
+void RemoteService::FilesMayHaveChanged() {
+    const std::vector<TClassDeviceRV57*> keyboards = host_.Keyboards();
+    for (auto& [index, object] : devices_) {
+        TClassDeviceRV57* model = keyboards[static_cast<std::size_t>(index)];
+        if (model == nullptr) continue;
+        int& announced = activeProfiles_[index];
+        if (announced != model->ActiveProfile) {
+            announced = model->ActiveProfile;
+            Q_EMIT object->ActiveProfileChanged(announced);
+        }
+    }
+    if (watchedFolder_.isEmpty()) return;
+    for (int i = 0; i < kProfileCount; ++i) {
+        const QByteArray now =
+            ReadWholeFile(watchedFolder_ + ProfileFileName(i)).value_or(QByteArray());
+        QByteArray& known = profileFiles_[static_cast<std::size_t>(i)];
+        if (now == known) continue;
+        const bool first = known.isNull();
+        known = now.isNull() ? QByteArray("") : now;
+        if (first) continue;  // the files as found at start are no change
+        for (auto& [index, object] : devices_) Q_EMIT object->ProfileFileChanged(i);
+    }
+}
+
+}  // namespace rv57::remote

@@ -1,0 +1,130 @@
+#pragma once
+// The running program's D-Bus service: the manager object lists the keyboards, each keyboard
+// is an object of its own. Calls arrive on the GUI thread and run the same operations as the
+// window; one runs at a time, none while the window is busy, and only for callers of this
+// program's user.
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/result.h"
+#include "dbus/keyboardops.h"
+#include "dbus/profileinfo.h"
+#include "device/classdevice.h"
+
+namespace rv57 {
+
+class TClassDeviceRV57;
+
+namespace remote {
+
+// What the service asks of the program.
+class ServiceHost : public OperationHost {
+public:
+    // The keyboards by their place in the device table (null: no keyboard there now).
+    virtual std::vector<TClassDeviceRV57*> Keyboards() = 0;
+    // Why the window cannot take a change now (a transfer, a dialog, a menu); empty when it can.
+    virtual QString BusyReason() = 0;
+};
+
+class RemoteService;
+
+class ManagerObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.example.RV57.Manager1")
+public:
+    explicit ManagerObject(RemoteService& service) : service_(service) {}
+
+public Q_SLOTS:
+    QList<QDBusObjectPath> ListDevices();
+
+Q_SIGNALS:
+    void DeviceAdded(const QDBusObjectPath& device);
+    void DeviceRemoved(const QDBusObjectPath& device);
+
+private:
+    RemoteService& service_;
+};
+
+class DeviceObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.example.RV57.Device1")
+public:
+    DeviceObject(RemoteService& service, int index) : service_(service), index_(index) {}
+    int Index() const { return index_; }
+
+public Q_SLOTS:
+    QList<rv57::remote::ProfileInfo> ListProfiles();
+    void ActivateProfile(int profile);
+    void SetLightEffect(int effect, int colour, int speed, int brightness);
+    void AssignKey(int key, const QString& function);
+    void SetSideLight(int effect, int colour, int speed, int brightness);
+    void SetRollover(bool full);
+    void SetGameMode(bool on, int options);
+    void SetRepeat(int delay, int rate);
+    void RenameProfile(int profile, const QString& name);
+    void LinkProfile(int profile, const QString& application);
+    void ExportProfile(int profile, const QString& file);
+
+Q_SIGNALS:
+    void ActiveProfileChanged(int profile);
+    void ProfileFileChanged(int profile);
+
+private:
+    // The keyboard for this call, or null with the error already sent.
+    TClassDeviceRV57* Begin();
+    void Finish(const Result<void>& result);
+    // Begin, `op` on the keyboard, Finish.
+    void Run(const std::function<Result<void>(TClassDeviceRV57&)>& op);
+
+    RemoteService& service_;
+    int index_;
+};
+
+class RemoteService : public QObject {
+    Q_OBJECT
+public:
+    explicit RemoteService(ServiceHost& host);
+    ~RemoteService() override;
+
+    // Exports the objects and takes the bus name; an error says why not (another program
+    // has the name, no bus).
+    Result<void> Register(QDBusConnection connection);
+
+    // The device table changed: device objects come and go with the keyboards.
+    void DevicesChanged();
+
+    // --- for the objects ---
+    ServiceHost& Host() { return host_; }
+    // Whether the call in `context` may run: the caller is of this user, nothing else runs
+    // and the window is free. Otherwise the error reply is sent and false answered.
+    bool Admit(const QDBusContext& context);
+    void BeginCall() { running_ = true; }
+    void EndCall();
+    QList<QDBusObjectPath> DevicePaths() const;
+
+private:
+    void FilesMayHaveChanged();
+    void WatchConfigFolder();
+
+    ServiceHost& host_;
+    std::unique_ptr<QDBusConnection> connection_;
+    std::unique_ptr<ManagerObject> manager_;
+    std::map<int, std::unique_ptr<DeviceObject>> devices_;
+    std::map<int, int> activeProfiles_;  // as last announced, by device
+    std::array<QByteArray, kProfileCount> profileFiles_;
+    QFileSystemWatcher watcher_;
+    QString watchedFolder_;
+    bool running_ = false;
+};
+
+}  // namespace remote
+}  // namespace rv57

@@ -1,0 +1,369 @@
+// How a skin is used from the keyboard: which controls take the focus, the window's focus order
+// in reading order across its skins and other widgets, the focus mark, the keys on the focused
+// control, and the window-wide keys that click a control.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <algorithm>
+
+#include "lang/controlnames.h"
+#include "skin/skin.h"
+#include "skin/skinruntime.h"
+
+namespace rv57 {
+namespace {
+
+// One place the focus stops at: a skin control, or a widget of the window (an edit).
+struct FocusStop {
+    TSkinImage* image = nullptr;
+    TSkinButton* button = nullptr;
+    QWidget* widget = nullptr;
+    QRect rect;  // in window coordinates
+};
+
+QRect ToQRect(const SkinRect& r) {
+    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
+
+// The picture the user sees at `point` of `window`: pages lie on each other, the last raised
+// on top.
+TSkinImage* ImageInFrontAt(QWidget* window, QWidget* parent, const QPoint& point) {
+    const QObjectList& children = parent->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* image = qobject_cast<TSkinImage*>(*it);
+        if (!image || !image->isVisibleTo(window)) continue;
+        if (image->geometry().contains(image->parentWidget()->mapFrom(parent, point))) return image;
+    }
+    return nullptr;
+}
+
+// Reading order: rows from the top, each row from the left. A stop joins a row when it starts
+// above the middle of the row's first stop.
+void SortReadingOrder(std::vector<FocusStop>& stops) {
+    std::stable_sort(stops.begin(), stops.end(), [](const FocusStop& a, const FocusStop& b) {
+        return a.rect.top() < b.rect.top();
+    });
+    for (std::size_t start = 0; start < stops.size();) {
+        const int middle = stops[start].rect.center().y();
+        std::size_t end = start + 1;
+        while (end < stops.size() && stops[end].rect.top() <= middle) ++end;
+        std::stable_sort(
+            stops.begin() + static_cast<std::ptrdiff_t>(start),
+            stops.begin() + static_cast<std::ptrdiff_t>(end),
+            [](const FocusStop& a, const FocusStop& b) { return a.rect.left() < b.rect.left(); });
+        start = end;
+    }
+}
+
+std::vector<FocusStop> WindowFocusChain(QWidget* window) {
+    std::vector<FocusStop> stops;
+    for (TSkinImage* image : window->findChildren<TSkinImage*>()) {
+        TSkin* skin = image->Skin();
+        if (!skin || !image->isVisibleTo(window) || !image->isEnabled()) continue;
+        QWidget* parent = image->parentWidget();
+        for (const auto& p : skin->Buttons) {
+            if (!TSkin::TakesFocus(*p)) continue;
+            const QRect r = ToQRect(p->HitArea);
+            // A control under another page's picture is out of sight.
+            if (parent && ImageInFrontAt(window, parent, image->mapTo(parent, r.center())) != image)
+                continue;
+            stops.push_back(
+                {image, p.get(), nullptr, QRect(image->mapTo(window, r.topLeft()), r.size())});
+        }
+    }
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (qobject_cast<TSkinImage*>(w) || w->window() != window || w->focusProxy() ||
+            !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        stops.push_back({nullptr, nullptr, w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+    }
+    SortReadingOrder(stops);
+    return stops;
+}
+
+bool IsButtonLike(const TSkinButton& b) {
+    return b.Kind == kKindButton || b.Kind == kKindToggle || b.Kind == kKindSwatch ||
+           b.Kind == kKindTint;
+}
+
+// Tab in an edit or list of a skinned window goes on in the window's reading order, as it does
+// from the skin's own controls.
+class SkinTabFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const bool back = k->key() == Qt::Key_Backtab ||
+                          (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier));
+        if (!back && k->key() != Qt::Key_Tab) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w != QApplication::focusWidget() || qobject_cast<TSkinImage*>(w)) return false;
+        QWidget* window = w->window();
+        const auto images = window->findChildren<TSkinImage*>();
+        if (std::none_of(images.begin(), images.end(), [](TSkinImage* i) { return i->Skin(); }))
+            return false;
+        return TSkin::MoveWindowFocus(window, nullptr, nullptr, w, !back);
+    }
+};
+
+}  // namespace
+
+void InstallSkinTabOrder() {
+    static SkinTabFilter* filter = nullptr;
+    if (filter || !QCoreApplication::instance()) return;
+    filter = new SkinTabFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool TSkin::TakesFocus(const TSkinButton& b) {
+    if (!b.Visible || !b.IsEnabled() || b.IsLabel || b.HitArea.IsEmpty()) return false;
+    if (b.Kind == kKindProgress || b.Kind == kKindPicture) return false;
+    return b.Look != "anchor" && b.Look != "label";
+}
+
+bool TSkin::KeyClick(TSkinButton& b) {
+    if (!b.Visible || !b.IsEnabled()) return false;
+    const auto alive = alive_;
+    switch (b.Kind) {
+        case kKindToggle:
+            if (b.Group < 0) {
+                b.Checked = !b.Checked;
+            } else {
+                // A checked radio button or tab takes no click, as with the mouse.
+                if (b.Checked) return true;
+                SetChecked(b, true);
+            }
+            break;
+        case kKindSpin:
+            // The body: the window opens its edit over the number.
+            b.SpinBodyClicked = true;
+            break;
+        case kKindSlider:
+        case kKindProgress:
+        case kKindPicture:
+            return false;
+        default:
+            break;
+    }
+    DeliverEvent(b, false, true);
+    if (*alive) IgnorePress = false;  // no mouse button was seen down
+    return true;
+}
+
+bool TSkin::KeyClick(std::string_view name) {
+    TSkinButton* b = FindButton(name);
+    return b && KeyClick(*b);
+}
+
+bool TSkin::KeyStep(TSkinButton& b, int steps) {
+    if (!b.Visible || !b.IsEnabled()) return false;
+    const auto alive = alive_;
+    if (b.Kind == kKindSlider) {
+        const int old = b.SliderPos;
+        SetSliderPos(
+            b, static_cast<int>(std::clamp<long long>(static_cast<long long>(b.SliderPos) + steps,
+                                                      b.SliderMin, b.SliderMax)));
+        if (b.SliderPos == old) return true;
+    } else if (b.Kind == kKindSpin) {
+        const long long value = static_cast<long long>(b.SpinValue) + steps;
+        if (value > b.SpinMax || value < b.SpinMin) return true;
+        b.SpinBodyClicked = false;
+        SetSpin(b, static_cast<int>(value), QString());
+    } else {
+        return false;
+    }
+    DeliverEvent(b, false, true);
+    if (*alive) IgnorePress = false;
+    return true;
+}
+
+void TSkin::UpdateFocusMark() {
+    if (!ImageControl) return;
+    const bool show =
+        focusCue_ && focusButton_ && ImageControl->hasFocus() && TakesFocus(*focusButton_);
+    ImageControl->SetFocusMark(show ? std::optional<QRect>(ToQRect(focusButton_->HitArea))
+                                    : std::nullopt);
+}
+
+void TSkin::SetFocusButton(TSkinButton* b, bool cue) {
+    const bool changed = b != focusButton_;
+    focusButton_ = b;
+    if (cue) focusCue_ = true;
+    UpdateFocusMark();
+    if (changed && b && ImageControl && ImageControl->hasFocus()) NotifyFocus(*b);
+}
+
+bool TSkin::MoveFocus(bool next) {
+    if (!ImageControl) return false;
+    focusCue_ = true;
+    return MoveWindowFocus(ImageControl->window(), ImageControl, focusButton_, nullptr, next);
+}
+
+bool TSkin::MoveWindowFocus(QWidget* window, TSkinImage* fromImage, TSkinButton* fromButton,
+                            QWidget* fromWidget, bool next) {
+    const std::vector<FocusStop> stops = WindowFocusChain(window);
+    if (stops.empty()) return false;
+    const auto n = static_cast<std::ptrdiff_t>(stops.size());
+    const auto stop = [&stops](std::ptrdiff_t i) -> const FocusStop& {
+        return stops[std::size_t(i)];
+    };
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < n && at < 0; ++i) {
+        const FocusStop& s = stop(i);
+        if (fromImage ? s.image == fromImage && s.button == fromButton
+                      : s.widget && (s.widget == fromWidget || s.widget->isAncestorOf(fromWidget)))
+            at = i;
+    }
+    if (at < 0 && fromImage) {
+        // No control of the picture had the focus: start from its first (or last) one.
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (stop(i).image == fromImage) {
+                at = next ? i - 1 : i + 1;
+                if (next) break;
+            }
+    }
+    if (at < 0) at = next ? -1 : n;
+    const FocusStop& to = stop(((at + (next ? 1 : -1)) % n + n) % n);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (to.widget) {
+        to.widget->setFocus(reason);
+        return true;
+    }
+    TSkin* skin = to.image->Skin();
+    skin->SetFocusButton(to.button, true);
+    if (!to.image->hasFocus()) to.image->setFocus(reason);
+    skin->UpdateFocusMark();
+    return true;
+}
+
+void TSkin::FocusEntered(Qt::FocusReason reason) {
+    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    if (byKeys) focusCue_ = true;
+    if (!focusButton_ || !TakesFocus(*focusButton_)) {
+        // The window's own order brought the focus here: our first or last control in sight.
+        TSkinButton* pick = nullptr;
+        if (ImageControl)
+            for (const FocusStop& s : WindowFocusChain(ImageControl->window())) {
+                if (s.image != ImageControl) continue;
+                pick = s.button;
+                if (reason != Qt::BacktabFocusReason) break;
+            }
+        focusButton_ = pick;
+    }
+    UpdateFocusMark();
+    // After the window told that the picture has the focus: then the control inside it.
+    QPointer<TSkinImage> image = ImageControl;
+    const auto alive = alive_;
+    QMetaObject::invokeMethod(
+        image.data(),
+        [this, image, alive] {
+            if (*alive && image && image->hasFocus() && focusButton_) NotifyFocus(*focusButton_);
+        },
+        Qt::QueuedConnection);
+}
+
+void TSkin::FocusLeft() {
+    UpdateFocusMark();
+}
+
+bool TSkin::HandleKey(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    focusCue_ = true;
+    if (!focusButton_ || !TakesFocus(*focusButton_)) {
+        UpdateFocusMark();
+        return false;
+    }
+    TSkinButton& b = *focusButton_;
+    UpdateFocusMark();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const int key = e->key();
+    switch (key) {
+        case Qt::Key_Space:
+            return KeyClick(b) || b.Kind == kKindSlider;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Only a button: elsewhere Enter is the dialog's own.
+            return IsButtonLike(b) && KeyClick(b);
+        default:
+            break;
+    }
+    if (b.Kind == kKindSlider || b.Kind == kKindSpin) {
+        const int range = b.Kind == kKindSlider ? b.SliderMax - b.SliderMin : b.SpinMax - b.SpinMin;
+        const int page = std::max(1, range / 10);
+        const int value = b.Kind == kKindSlider ? b.SliderPos : b.SpinValue;
+        const int lo = b.Kind == kKindSlider ? b.SliderMin : b.SpinMin;
+        const int hi = b.Kind == kKindSlider ? b.SliderMax : b.SpinMax;
+        switch (key) {
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+                return KeyStep(b, 1);
+            case Qt::Key_Left:
+            case Qt::Key_Down:
+                return KeyStep(b, -1);
+            case Qt::Key_PageUp:
+                return KeyStep(b, page);
+            case Qt::Key_PageDown:
+                return KeyStep(b, -page);
+            case Qt::Key_Home:
+                return KeyStep(b, lo - value);
+            case Qt::Key_End:
+                return KeyStep(b, hi - value);
+            default:
+                return false;
+        }
+    }
+    if (b.Kind == kKindToggle && b.Group >= 0) {
+        int step = 0;
+        if (key == Qt::Key_Right || key == Qt::Key_Down) step = 1;
+        if (key == Qt::Key_Left || key == Qt::Key_Up) step = -1;
+        if (step == 0) return false;
+        // Within the group, in reading order: the arrow selects, as radio buttons and tabs do.
+        std::vector<FocusStop> group;
+        for (const auto& p : Buttons)
+            if (p->Kind == kKindToggle && p->Group == b.Group && TakesFocus(*p))
+                group.push_back({ImageControl, p.get(), nullptr, ToQRect(p->HitArea)});
+        SortReadingOrder(group);
+        const auto n = static_cast<std::ptrdiff_t>(group.size());
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            if (group[std::size_t(i)].button != &b) continue;
+            TSkinButton& to = *group[std::size_t(((i + step) % n + n) % n)].button;
+            SetFocusButton(&to, true);
+            KeyClick(to);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TSkin::SetButtonShortcut(std::string_view name, const QKeySequence& keys) {
+    TSkinButton* b = FindButton(name);
+    if (!b || !Owner) return;
+    b->Shortcut = keys;
+    if (!b->HintEnabled) SetButtonHint(name, QString(), true, true);
+    auto shortcut = std::make_unique<QShortcut>(keys, Owner->window());
+    shortcut->setContext(Qt::WindowShortcut);
+    const std::string control = b->Name;
+    const auto alive = alive_;
+    QObject::connect(shortcut.get(), &QShortcut::activated, [this, control, alive] {
+        // Not while a dialog of ours runs over the window, as a click could not reach it.
+        if (*alive && SkinDialogDepth() == 0) KeyClick(control);
+    });
+    shortcuts_.push_back(std::move(shortcut));
+}
+
+QString TSkin::HintFor(const TSkinButton& b) const {
+    QString text = b.HintFromCaption ? b.Caption : b.HintText;
+    if (!b.Shortcut.isEmpty()) {
+        if (text.isEmpty()) text = PictureControlName(b.Look);
+        const QString keys = b.Shortcut.toString(QKeySequence::NativeText);
+        text = text.isEmpty() ? keys : text + QStringLiteral(" (") + keys + QLatin1Char(')');
+    }
+    return text;
+}
+
+}  // namespace rv57

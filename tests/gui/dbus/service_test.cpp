@@ -1,0 +1,175 @@
+// The service over the real main window: a change asked for over the bus shows in the window's
+// controls at once, as if the user had made it, and reaches the keyboard; a call that arrives
+// while the window saves is refused as busy and changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <utility>
+
+#include "../../support/mainwindowkit.h"
+#include "../../support/sessionbus.h"
+#include "../pages/pagekit.h"
+#include "app/mainskinnames.h"
+#include "app/remotehost.h"
+#include "dbus/names.h"
+#include "pages/pagecontext.h"
+#include "pages/pageskinnames.h"
+
+using namespace rv57;
+
+namespace {
+
+// Collects the device signals a client receives.
+class SignalLog : public QObject {
+    Q_OBJECT
+public:
+    std::vector<int> active, files;
+public Q_SLOTS:
+    void ActiveProfileChanged(int profile) { active.push_back(profile); }
+    void ProfileFileChanged(int profile) { files.push_back(profile); }
+};
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.Address().isEmpty());
+        ASSERT_TRUE(rig.form->Constructed());
+        ASSERT_NE(rig.Model(), nullptr);
+        ASSERT_TRUE(rig.Model()->IsConnected());
+        const QDBusConnection server =
+            QDBusConnection::connectToBus(bus.Address(), QStringLiteral("rv57-service"));
+        auto started = StartRemoteService(*rig.form, server);
+        ASSERT_TRUE(started.IsOk()) << started.Err().Reason();
+        control = std::move(started.Value());
+    }
+    void TearDown() override {
+        control.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("rv57-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("rv57-service"));
+    }
+
+    // Sends a call to keyboard 0 from a client connection of its own; the reply comes while
+    // the event loop runs.
+    QDBusPendingCall Send(const char* method, const QList<QVariant>& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QLatin1String(remote::kServiceName), remote::DevicePath(0),
+            QLatin1String(remote::kDeviceInterface), QLatin1String(method));
+        m.setArguments(args);
+        return client.asyncCall(m, 60000);
+    }
+    static bool Wait(QDBusPendingCall& call) {
+        return WaitUntil([&] { return call.isFinished(); }, 60000) == WaitResult::Done;
+    }
+
+    test::SessionBus bus;
+    test::MainWindowRig rig;
+    std::unique_ptr<RemoteControl> control;
+    QDBusConnection client =
+        QDBusConnection::connectToBus(bus.Address(), QStringLiteral("rv57-client"));
+};
+
+}  // namespace
+
+TEST_F(ServiceTest, AChangeOverTheBusShowsInTheWindowAndOnTheKeyboard) {
+    QDBusPendingCall activate = Send("ActivateProfile", {2});
+    ASSERT_TRUE(Wait(activate));
+    ASSERT_FALSE(activate.isError()) << activate.error().message().toStdString();
+    EXPECT_EQ(rig.Model()->ActiveProfile, 2);
+    EXPECT_EQ(rig.Model()->ShownProfile, 2);
+    EXPECT_EQ(rig.Skin().FindButton(mainskin::kProfileSelect)->Caption,
+              rig.form->GetProfileCaption(2));
+
+    // The Backlight page on show, as the user would have it to watch the change.
+    rig.form->ShowPage(kBacklightPage);
+    ASSERT_NE(test::PagesOf(rig).Page(kBacklightPage), nullptr);
+    QDBusPendingCall effect = Send("SetLightEffect", {3, 0, 2, 4});
+    ASSERT_TRUE(Wait(effect));
+    ASSERT_FALSE(effect.isError()) << effect.error().message().toStdString();
+    TSkin& page = test::PageSkin(rig, kBacklightPage);
+    EXPECT_EQ(page.FindButton(backlightskin::kBacklightEffect)->Caption, "Breathe");
+    const auto& s = rig.kbd->Memory().settings;
+    EXPECT_EQ(s.Get<emu::settings::Effect>(), 3);
+    EXPECT_EQ(s.Get<emu::settings::Brightness>(), 4);
+
+    // Refused by the page's own checks: the window keeps what it shows.
+    QDBusPendingCall refused = Send("SetLightEffect", {4, 1, -1, -1});  // trial of light
+    ASSERT_TRUE(Wait(refused));
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().name(), remote::kErrorInvalid);
+    EXPECT_EQ(page.FindButton(backlightskin::kBacklightEffect)->Caption, "Breathe");
+}
+
+TEST_F(ServiceTest, ACallDuringASaveIsRefusedAsBusy) {
+    const int effectBefore = rig.kbd->Memory().settings.Get<emu::settings::Effect>();
+    const int wanted = effectBefore == 5 ? 6 : 5;
+    // Replies come late, so the SAVE waits for them in the event loop, where the call arrives.
+    rig.bus->SetReplyDelay(100);
+    QDBusPendingCall during = Send("SetLightEffect", {wanted, -1, -1, -1});
+    ASSERT_TRUE(rig.Click(mainskin::kApply));
+    rig.bus->SetReplyDelay(0);
+    ASSERT_TRUE(Wait(during));
+    ASSERT_TRUE(during.isError());
+    EXPECT_EQ(during.error().name(), remote::kErrorBusy);
+    EXPECT_TRUE(during.error().message().contains("busy"));
+    EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), effectBefore);
+
+    // Once the SAVE is over the same call goes through.
+    QDBusPendingCall after = Send("SetLightEffect", {wanted, -1, -1, -1});
+    ASSERT_TRUE(Wait(after));
+    EXPECT_FALSE(after.isError()) << after.error().message().toStdString();
+    EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), wanted);
+}
+
+TEST_F(ServiceTest, ACallerThatLeavesMidCallLeavesTheServiceWorking) {
+    const int wanted = rig.kbd->Memory().settings.Get<emu::settings::Effect>() == 5 ? 6 : 5;
+    QDBusConnection caller =
+        QDBusConnection::connectToBus(bus.Address(), QStringLiteral("rv57-gone"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QLatin1String(remote::kServiceName), remote::DevicePath(0),
+        QLatin1String(remote::kDeviceInterface), QStringLiteral("SetLightEffect"));
+    m.setArguments({wanted, -1, -1, -1});
+    QDBusPendingCall call = caller.asyncCall(m, 60000);
+    // The caller goes at the call's first transfer to the keyboard.
+    bool left = false;
+    rig.bus->OnTransfer = [&](const auto&) {
+        if (std::exchange(left, true)) return;
+        QDBusConnection::disconnectFromBus(QStringLiteral("rv57-gone"));
+    };
+    EXPECT_EQ(WaitUntil([&] { return left && rig.Model()->WriteNesting() == 0; }, 20000),
+              WaitResult::Done);
+    rig.bus->OnTransfer = nullptr;
+    // The call was carried out for nobody; the next caller is served.
+    EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), wanted);
+    QDBusPendingCall list = Send("ListProfiles");
+    ASSERT_TRUE(Wait(list));
+    EXPECT_FALSE(list.isError()) << list.error().message().toStdString();
+}
+
+TEST_F(ServiceTest, SignalsFollowTheWindowAndTheBus) {
+    SignalLog log;
+    for (const char* name : {"ActiveProfileChanged", "ProfileFileChanged"})
+        ASSERT_TRUE(client.connect(
+            QLatin1String(remote::kServiceName), remote::DevicePath(0),
+            QLatin1String(remote::kDeviceInterface), QLatin1String(name), &log,
+            std::string_view(name) == "ActiveProfileChanged" ? SLOT(ActiveProfileChanged(int))
+                                                             : SLOT(ProfileFileChanged(int))));
+    // The user picks profile 4 and saves it in the window.
+    rig.form->SelectProfile(4, 0);
+    ASSERT_TRUE(rig.Click(mainskin::kApply));
+    EXPECT_EQ(WaitUntil([&] { return !log.active.empty(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(log.active, std::vector<int>{4});
+
+    // A script changes the active profile's effect: its file changes.
+    const int wanted = rig.kbd->Memory().settings.Get<emu::settings::Effect>() == 5 ? 6 : 5;
+    QDBusPendingCall effect = Send("SetLightEffect", {wanted, -1, -1, -1});
+    ASSERT_TRUE(Wait(effect));
+    ASSERT_FALSE(effect.isError()) << effect.error().message().toStdString();
+    EXPECT_EQ(WaitUntil([&] { return !log.files.empty(); }, 20000), WaitResult::Done);
+    EXPECT_EQ(log.files, std::vector<int>{4});
+    EXPECT_EQ(log.active, std::vector<int>{4});
+}
+
+#include "service_test.moc"

@@ -1,0 +1,56 @@
+# rv57ctl's bash completion offers the commands rv57ctl --help lists, and the words of the
+# commands that take names. RV57CTL is the program, SCRIPT the completion.
+cmake_minimum_required(VERSION 3.20)
+
+function(fail)
+    message(FATAL_ERROR ${ARGN})
+endfunction()
+
+# The words the completion offers for the command line `words` (a list, the last one being
+# completed).
+function(complete out words)
+    list(JOIN words "\" \"" quoted)
+    execute_process(
+        COMMAND bash -c "source '${SCRIPT}'; COMP_WORDS=(\"${quoted}\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _rv57ctl; printf '%s\\n' \"\${COMPREPLY[@]}\""
+        RESULT_VARIABLE rc OUTPUT_VARIABLE words ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        fail("completing ${words}: ${rc} ${err}")
+
+    endif()
+    string(STRIP "${words}" words)
+    string(REPLACE "\n" ";" words "${words}")
+    set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND ${RV57CTL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE help)
+string(REGEX REPLACE "^.*\ncommands:\n" "" listing "${help}")
+string(REPLACE "\n" ";" listing "${listing}")
+complete(offered "rv57ctl;")
+foreach(line IN LISTS listing)
+    if(line MATCHES "^  ([a-z-]+)")
+        if(NOT CMAKE_MATCH_1 IN_LIST offered)
+            fail("the completion does not offer the command ${CMAKE_MATCH_1} (offers: ${offered})")
+        endif()
+    endif()
+endforeach()
+
+# Each case: the words, the last one being completed, then what is offered (commas for list
+# separators).
+foreach(case
+        "rv57ctl,--json,profile,activate,|0,1,2,3,4"
+        "rv57ctl,light,effect,br|breathe"
+        "rv57ctl,light,effect,breathe,--colour,p|purple"
+        "rv57ctl,--config,/tmp,profile,l|list,link"
+        "rv57ctl,--js|--json"
+        "rv57ctl,key,M2,media,play|play-pause"
+        "rv57ctl,light,side,st|streamer"
+        "rv57ctl,repeat,--delay,0.|0.25,0.5,0.75"
+        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab")
+    string(REPLACE "," ";" case "${case}")
+    string(REGEX REPLACE "^.*\\|" "" expected "${case}")
+    string(REGEX REPLACE "\\|.*$" "" words "${case}")
+    complete(got "${words}")
+    if(NOT got STREQUAL expected)
+        fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
+    endif()
+endforeach()

@@ -1,0 +1,397 @@
+// The program as a user's session runs it (rv57 Emulate, offscreen, on a private session bus)
+// and rv57ctl as a script runs it beside it: each command gives the same output, exit code,
+// keyboard and files as rv57ctl on the keyboard itself; callers of another user are refused;
+// what the bus introspects is the shipped interface XML.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <map>
+
+#include "../../support/qtapp.h"
+#include "../../support/sessionbus.h"
+#include "common/ini.h"
+#include "common/savefile.h"
+#include "device/classdevice.h"
+#include "emulator/statefile.h"
+#include "keyboard/profile.h"
+#include "keyboard/protocol.h"
+
+using namespace rv57;
+
+namespace {
+
+struct CtlRun {
+    int code = -1;
+    QString out, err;
+    bool operator==(const CtlRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CtlRun& r) {
+    return os << "exit " << r.code << ", out \"" << r.out.toStdString() << "\", err \""
+              << r.err.toStdString() << "\"";
+}
+
+class RemoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureCoreApp();
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath("prog");
+        QDir(root.path()).mkpath("run");
+        QFile::setPermissions(root.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/rv57"), root.filePath("prog/rv57")));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), root.filePath("prog/skins")));
+        config = root.filePath("prog/config/");
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    QProcessEnvironment Env(bool withBus) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", root.filePath("run"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("RV57_TRACE_MESSAGES", "1");
+        env.insert("RV57_EMULATOR_STATE", root.filePath("program.state"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (withBus) env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        return env;
+    }
+
+    void StartProgram() {
+        program.setProcessEnvironment(Env(true));
+        program.start(root.filePath("prog/rv57"), {"Emulate"});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.split('\n').contains("started") && t.elapsed() < 30000 &&
+               program.state() == QProcess::Running) {
+            program.waitForReadyRead(100);
+            out += program.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.split('\n').contains("started")) << program.readAllStandardError().data();
+    }
+
+    // Ends the program as a user would from outside; it saves the emulated keyboard.
+    void StopProgram() {
+        QProcess destroy;
+        destroy.setProcessEnvironment(Env(true));
+        destroy.start(root.filePath("prog/rv57"), {"Destroy"});
+        ASSERT_TRUE(destroy.waitForFinished(20000));
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    CtlRun Process(const QString& exe, const QStringList& args, const QProcessEnvironment& env,
+                   const std::function<void(QProcess&)>& prepare = {}) const {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        if (prepare) prepare(p);
+        p.start(exe, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << exe.toStdString();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // rv57ctl beside the running program (through its service).
+    CtlRun Ctl(const QStringList& args) const {
+        return Process(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"), args, Env(true));
+    }
+    // rv57ctl on an emulated keyboard of its own, with no bus and its own folders.
+    CtlRun Direct(const QStringList& args) const {
+        return Process(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"),
+                       QStringList{"--emulate", "--emulator-state", root.filePath("direct.state"),
+                                   "--config", root.filePath("direct-config")} +
+                           args,
+                       Env(false));
+    }
+
+    QTemporaryDir root;
+    QString config;
+    QString busAddress;
+    QProcess program;
+};
+
+emu::EmulatorState LoadState(const QString& path) {
+    auto state = emu::LoadEmulatorState(path);
+    EXPECT_TRUE(state.IsOk()) << path.toStdString();
+    return state.ValueOr(emu::EmulatorState{});
+}
+
+SettingsBlock SettingsOf(const emu::EmulatorState& state) {
+    SettingsBlock s;
+    s.Assign(state.memory.settings.span());
+    return s;
+}
+
+QJsonObject ParseJson(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return doc.object();
+}
+
+}  // namespace
+
+TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // Each step with its exit code: a refusal by the checks (1) and a usage error (2) too.
+    const std::vector<std::pair<QStringList, int>> script{
+        {{"--json", "profile", "list"}, 0},
+        {{"profile", "activate", "2"}, 0},
+        {{"profile", "list"}, 0},
+        {{"light", "effect", "breathe", "--colour", "red", "--speed", "3", "--brightness", "4"}, 0},
+        {{"light", "effect", "trial-of-light", "--colour", "red"}, 1},
+        {{"light", "effect", "sparkle"}, 2},
+        {{"profile", "activate", "5"}, 2},
+        {{"key", "M2", "media", "play-pause"}, 0},
+        {{"key", "M4", "button-off"}, 2},
+        {{"key", "M1", "media", "louder"}, 2},
+        {{"light", "side", "streamer", "--colour", "blue", "--speed", "2"}, 0},
+        {{"light", "side", "all-light", "--colour", "multicolour"}, 1},
+        {{"light", "side", "colourful-cycle", "--speed", "5"}, 2},
+        {{"rollover", "full"}, 0},
+        {{"game-mode", "on", "--no-alt-tab", "--swap-wasd"}, 0},
+        {{"repeat", "--delay", "0.5", "--rate", "20"}, 0},
+        {{"repeat", "--delay", "2"}, 2},
+        {{"profile", "rename", "1", "Racing"}, 0},
+        {{"profile", "rename", "1", "A name far too long for it"}, 1},
+        {{"profile", "link", "1", "/usr/games/racer"}, 0},
+        {{"profile", "link", "3", "--none"}, 0},
+        {{"profile", "export", "2", "EXPORT"}, 0},
+        {{"--json", "profile", "list"}, 0},
+    };
+    // Each run exports to a file of its own.
+    auto exportingTo = [](QStringList args, const QString& file) {
+        args.replaceInStrings(QRegularExpression("^EXPORT$"), file);
+        return args;
+    };
+    std::vector<CtlRun> beside;
+    for (const auto& [args, code] : script) {
+        beside.push_back(Ctl(exportingTo(args, root.filePath("beside.RV57"))));
+        EXPECT_EQ(beside.back().code, code)
+            << args.join(' ').toStdString() << ": " << beside.back();
+    }
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+
+    const QJsonObject before = ParseJson(beside.front().out);
+    EXPECT_EQ(before["active"].toInt(), 0);
+    ASSERT_EQ(before["profiles"].toArray().size(), kProfileCount);
+    EXPECT_EQ(before["profiles"].toArray()[0].toObject()["name"].toString(), "PROFILE1");
+    EXPECT_TRUE(before["profiles"].toArray()[0].toObject()["link"].isNull());
+    const QJsonObject after = ParseJson(beside.back().out);
+    EXPECT_EQ(after["active"].toInt(), 2);
+    EXPECT_TRUE(after["profiles"].toArray()[2].toObject()["active"].toBool());
+    EXPECT_TRUE(beside[2].out.contains("2  \"PROFILE3\"  not linked  active\n"));
+    EXPECT_TRUE(beside[4].err.contains("trial-of-light has no colour"));
+
+    // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
+    const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
+    const SettingsBlock s = SettingsOf(kept);
+    EXPECT_EQ(s.Get<SettingsBlock::Effect>(), 3);
+    EXPECT_EQ(s.Get<SettingsBlock::EffectColour>(), 0);
+    EXPECT_EQ(s.Get<SettingsBlock::EffectSpeed>(), 3);
+    EXPECT_EQ(s.Get<SettingsBlock::Brightness>(), 4);
+    const ProfileParse file = ReadProfileFile(config + ProfileFileName(2));
+    ASSERT_TRUE(file.record.has_value());
+    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(), s.span()));
+    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::DeviceKeys>(),
+                                   kept.memory.keys.span()));
+    EXPECT_EQ(s.Get<SettingsBlock::SideEffect>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::SideColour>(), 5);
+    EXPECT_EQ(s.Get<SettingsBlock::SideSpeed>(), 2);
+    EXPECT_EQ(s.Get<SettingsBlock::KeyMode>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::GameMode>(), 1);
+    EXPECT_EQ(s.Get<SettingsBlock::GameModeOptions>(), 0x42);
+    const CtlRun shown = Direct({"profile", "show", config + ProfileFileName(2)});
+    for (const char* line : {"key 2: Play / pause\n", "repeat delay: 1 (0.50 s)\n",
+                             "repeat speed: 20 (20.24 per second)\n"})
+        EXPECT_TRUE(shown.out.contains(line)) << line << "\n" << shown;
+    EXPECT_EQ(ReadWholeFile(root.filePath("beside.RV57")),
+              ReadWholeFile(config + ProfileFileName(2)));
+    const CtlRun renamed = Direct({"profile", "show", config + ProfileFileName(1)});
+    EXPECT_TRUE(renamed.out.contains("name: Racing\nlinked application: /usr/games/racer\n"))
+        << renamed;
+    EXPECT_EQ(ReadIniFile(config + "config_RV57.ini").Value("Setting", "ActiveProfile"), "2");
+
+    // The same script without the program: the same answers, keyboard and files.
+    for (std::size_t i = 0; i < script.size(); ++i)
+        EXPECT_EQ(Direct(exportingTo(script[i].first, root.filePath("direct.RV57"))), beside[i])
+            << script[i].first.join(' ').toStdString();
+    EXPECT_EQ(ReadWholeFile(root.filePath("direct.RV57")),
+              ReadWholeFile(root.filePath("beside.RV57")));
+    EXPECT_EQ(LoadState(root.filePath("direct.state")).memory, kept.memory);
+    for (int i = 0; i < kProfileCount; ++i)
+        EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/") + ProfileFileName(i)),
+                  ReadWholeFile(config + ProfileFileName(i)))
+            << i;
+}
+
+namespace {
+
+// The members of the com.example interfaces of an introspection document, each as
+// "interface kind name(type direction name, ...)", sorted: annotations and the standard
+// interfaces left out, the order of arguments kept.
+QStringList Members(const QString& xml) {
+    QStringList members;
+    QXmlStreamReader r(xml);
+    QString interface, member;
+    QStringList args;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto name = r.name();
+            const auto a = r.attributes();
+            if (name == u"interface") interface = a.value("name").toString();
+            if (!interface.startsWith("com.example.")) continue;
+            if (name == u"method" || name == u"signal") {
+                member = interface + ' ' + name.toString() + ' ' + a.value("name").toString();
+                args.clear();
+            }
+            if (name == u"arg")
+                args << a.value("type").toString() + ' ' +
+                            (a.hasAttribute("direction") ? a.value("direction").toString()
+                                                         : QStringLiteral("in")) +
+                            ' ' + a.value("name").toString();
+        } else if (r.isEndElement() && (r.name() == u"method" || r.name() == u"signal") &&
+                   interface.startsWith("com.example.")) {
+            members << member + '(' + args.join(", ") + ')';
+        } else if (r.isEndElement() && r.name() == u"interface") {
+            interface.clear();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    members.sort();
+    return members;
+}
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+TEST_F(RemoteTest, TheBusIntrospectsTheShippedInterfaces) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const auto& [path, file] : std::map<QString, QString>{
+             {"/com/example/RV57", "com.example.RV57.Manager1.xml"},
+             {"/com/example/RV57/device/0", "com.example.RV57.Device1.xml"}}) {
+        const CtlRun introspected = Process("gdbus",
+                                            {"introspect", "--session", "--dest",
+                                             "com.example.RV57", "--object-path", path, "--xml"},
+                                            Env(true));
+        ASSERT_EQ(introspected.code, 0) << introspected;
+        const QStringList shipped = Members(ReadText(RV57_SOURCE_DIR "/data/dbus/" + file));
+        EXPECT_FALSE(shipped.isEmpty());
+        EXPECT_EQ(Members(introspected.out), shipped) << path.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+}
+
+TEST_F(RemoteTest, ACallerOfAnotherUserIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "calling as another user needs root to change user";
+    // A bus that lets every user connect, as a shared bus might: the program itself must
+    // refuse them. Its socket is in a folder everyone may enter.
+    QDir(root.path()).mkpath("bus");
+    QFile::setPermissions(root.filePath("bus"), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ExeOther |
+                                                    QFile::ReadOther | QFile::ExeGroup);
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ExeOther | QFile::ExeGroup);
+    const QString conf = root.filePath("bus.conf");
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                               "Configuration 1.0//EN\" "
+                               "\"http://www.freedesktop.org/standards/dbus/1.0/"
+                               "busconfig.dtd\">\n<busconfig><type>session</type>"
+                               "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                               "<policy context=\"default\"><allow user=\"*\"/>"
+                               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                               "</busconfig>\n")
+                    .arg(root.filePath("bus"))
+                    .toUtf8());
+    }
+    test::SessionBus bus(conf);
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    const QStringList call{"call",          "--session",
+                           "--dest",        "com.example.RV57",
+                           "--object-path", "/com/example/RV57/device/0",
+                           "--method",      "com.example.RV57.Device1.ListProfiles"};
+    const CtlRun own = Process("gdbus", call, Env(true));
+    EXPECT_EQ(own.code, 0) << own;
+    EXPECT_TRUE(own.out.contains("PROFILE1")) << own;
+    const CtlRun other = Process("gdbus", call, Env(true), [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            // nobody
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        });
+    });
+    EXPECT_NE(other.code, 0) << other;
+    EXPECT_TRUE(other.err.contains("com.example.RV57.Error.AccessDenied")) << other;
+    EXPECT_FALSE(other.out.contains("PROFILE1")) << other;
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+}
+
+TEST_F(RemoteTest, ASetterCutAtAnyTransferLeavesTheOldEffectOrTheNewAndSaysSo) {
+    // The same change on a factory-fresh keyboard, cut at each transfer in turn. rv57ctl keeps
+    // the keyboard's state file only when the keyboard changed: no file is the old keyboard.
+    emu::EmulatorState factory;
+    factory.memory = emu::KeyboardMemory::Factory();
+    const int before = SettingsOf(factory).Get<SettingsBlock::Effect>();
+    ASSERT_NE(before, 3);
+    bool reachedTheEnd = false;
+    for (int n = 1; n < 200 && !reachedTheEnd; ++n) {
+        QFile::remove(root.filePath("direct.state"));
+        QDir(root.filePath("direct-config")).removeRecursively();
+        const CtlRun cut = Direct({"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n),
+                                   "light", "effect", "breathe", "--colour", "red"});
+        if (cut.code == 0) {
+            reachedTheEnd = true;  // the change needs fewer transfers than n
+            EXPECT_EQ(
+                SettingsOf(LoadState(root.filePath("direct.state"))).Get<SettingsBlock::Effect>(),
+                3);
+            continue;
+        }
+        EXPECT_EQ(cut.code, 1) << n << ": " << cut;
+        EXPECT_FALSE(cut.err.isEmpty()) << n;
+        if (!QFile::exists(root.filePath("direct.state"))) continue;
+        const SettingsBlock s = SettingsOf(LoadState(root.filePath("direct.state")));
+        EXPECT_TRUE(s.ChecksumOk()) << n;
+        const int effect = s.Get<SettingsBlock::Effect>();
+        EXPECT_TRUE(effect == 3 || effect == before) << n << ": effect " << effect;
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}

@@ -1,0 +1,47 @@
+// The names scripts give effects and colours, and their agreement with what the Backlight page
+// offers (which settings each effect uses).
+
+#include "dbus/keyboardops.h"
+
+#include <gtest/gtest.h>
+
+#include "pages/backlighttables.h"
+
+using namespace rv57;
+using namespace rv57::remote;
+
+TEST(ScriptNames, EachEffectUsesWhatThePageLetsItUse) {
+    ASSERT_EQ(ScriptEffects().size(), kEffectTable.size());
+    for (std::size_t i = 0; i < kEffectTable.size(); ++i) {
+        EXPECT_EQ(ScriptEffects()[i].usesSpeed, kEffectTable[i].usesSpeed) << i;
+        EXPECT_EQ(ScriptEffects()[i].usesColour, kEffectTable[i].usesColour) << i;
+    }
+    ASSERT_EQ(ScriptSideEffects().size(), kSideEffectTable.size());
+    for (std::size_t i = 0; i < kSideEffectTable.size(); ++i) {
+        EXPECT_EQ(ScriptSideEffects()[i].usesSpeed, kSideEffectTable[i].usesSpeed) << i;
+        EXPECT_EQ(ScriptSideEffects()[i].usesColour, kSideEffectTable[i].usesColour) << i;
+    }
+    EXPECT_STREQ(ScriptSideEffects()[kSideAllLight].name, "all-light");
+    EXPECT_EQ(ScriptColours().size(), kColourButtons);
+}
+
+TEST(ScriptNames, NamesAndNumbersAreTakenAndNothingElse) {
+    const std::vector<std::pair<const char*, std::optional<int>>> effects{
+        {"breathe", 3},
+        {"BREATHE", 3},
+        {"zhongzhichengcheng", 17},
+        {"0", 0},
+        {"17", 17},
+        {"18", std::nullopt},
+        {"-1", std::nullopt},
+        {" 3", std::nullopt},
+        {"", std::nullopt},
+        {"breath", std::nullopt}};
+    for (const auto& [text, want] : effects)
+        EXPECT_EQ(EffectByName(QString::fromLatin1(text)), want) << text;
+    const std::vector<std::pair<const char*, std::optional<int>>> colours{
+        {"red", 0}, {"white", 7},        {"multicolour", 8},
+        {"8", 8},   {"9", std::nullopt}, {"grey", std::nullopt}};
+    for (const auto& [text, want] : colours)
+        EXPECT_EQ(ColourByName(QString::fromLatin1(text)), want) << text;
+}
