@@ -34,6 +34,7 @@
 #include "macro/formsetup.h"
 #include "pages/keyboardpages.h"
 #include "skin/colours.h"
+#include "skin/errortext.h"
 #include "skin/menustyle.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
@@ -611,7 +612,8 @@ void TForm1::OpenLightSyncEditor() {
         formEdit_->ShowLightSyncEditor(QString::fromLatin1(lightsyncskin::kSynchronizeFile),
                                        sync.working) == kModalOk) {
         sync.saved = sync.working;
-        SaveLightSync(ConfigFolder(), sync);
+        if (const auto saved = SaveLightSync(ConfigFolder(), sync); saved.IsError())
+            TellUser(ErrorText(saved.Err()));
         PushLightSync(&sync.working, true, false, -1);
     }
     shell_.SendTickToAll();
@@ -831,17 +833,17 @@ void TForm1::ImportProfile(int profile) {
     // Read once: the keys the user is asked about are the ones imported, whatever happens to
     // the file meanwhile; a file that is not a profile goes on to be refused as before.
     const std::optional<QByteArray> content = ReadWholeFile(path);
-    const ProfileParse parsed = ParseProfileBytes(content.value_or(QByteArray()));
-    if (!parsed.record) {
+    const auto parsed = ParseProfileBytes(content.value_or(QByteArray()));
+    if (parsed.IsError()) {
         d->TransferProfileFile(true, profile, path);
         return;
     }
     // Out-of-range fields are refused before the user is asked about any key.
-    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+    if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError()) {
         TellUser(QStringLiteral("%1: %2").arg(path, QString::fromStdString(ranged.Err().Reason())));
         return;
     }
-    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record))) return;
+    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
     if (!scratch.isValid() || WriteFileAtomic(copy, *content).IsError()) return;

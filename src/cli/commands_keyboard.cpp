@@ -183,18 +183,17 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
         PrintError(QStringLiteral("refused: %1").arg(QString::fromStdString(bytes.Err().Reason())));
         return kExitFailed;
     }
-    const ProfileParse parsed = ParseProfileBytes(bytes.Value());
-    if (!parsed.record) {
-        PrintError(QStringLiteral("%1 is refused: %2")
-                       .arg(file, ProfileErrorText(parsed.error, bytes.Value().size())));
+    const auto parsed = ParseProfileBytes(bytes.Value());
+    if (parsed.IsError()) {
+        PrintError(parsed.Err().In(file.toStdString() + " is refused"));
         return kExitFailed;
     }
-    if (const auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError()) {
+    if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError()) {
         PrintError(QStringLiteral("%1 is refused: %2")
                        .arg(file, QString::fromStdString(ranged.Err().Reason())));
         return kExitFailed;
     }
-    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(*parsed.record));
+    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()));
     if (!keys.isEmpty()) {
         PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
         for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);

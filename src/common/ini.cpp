@@ -212,16 +212,17 @@ IniDocument ReadIniFile(const QString& path) {
     return data ? IniDocument::Parse(*data) : IniDocument();
 }
 
-bool WriteIniValue(const QString& path, std::string_view section, std::string_view key,
-                   std::string_view value) {
+Result<void> WriteIniValue(const QString& path, std::string_view section, std::string_view key,
+                           std::string_view value) {
     IniDocument doc;
     if (QFile::exists(path)) {
-        auto data = ReadWholeFile(path, 16 * 1024 * 1024);
-        if (!data) return false;  // keep a file we could not read rather than replace it
-        doc = IniDocument::Parse(*data);
+        // Keep a file we could not read rather than replace it.
+        auto data = ReadRegularFile(path, 16 * 1024 * 1024);
+        if (data.IsError()) return data.Err();
+        doc = IniDocument::Parse(data.Value());
     }
     doc.Write(section, key, value);
-    return WriteFileAtomic(path, doc.Serialize()).IsOk();
+    return WriteFileAtomic(path, doc.Serialize());
 }
 
 }  // namespace rv57

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 namespace rv57 {
 
 class IniDocument {
@@ -58,8 +60,9 @@ std::optional<int> ParseIniInteger(std::string_view text);
 IniDocument ReadIniFile(const QString& path);
 
 // Writes one key of the INI file at `path` (created when missing) through an atomic
-// rename. False when the file cannot be written.
-bool WriteIniValue(const QString& path, std::string_view section, std::string_view key,
-                   std::string_view value);
+// rename. An existing file that cannot be read is kept as it is; the error names the file and
+// says why.
+Result<void> WriteIniValue(const QString& path, std::string_view section, std::string_view key,
+                           std::string_view value);
 
 }  // namespace rv57

@@ -85,12 +85,14 @@ const char* HexErrorText(HexError error) {
     return "unknown error";
 }
 
-std::string HexLoadResult::Describe() const {
-    if (ok()) return HexErrorText(error);
-    return "line " + std::to_string(line) + ": " + HexErrorText(error);
+namespace {
+Error Refused(HexError error, std::size_t line) {
+    return Error(ErrorKind::Invalid, "line " + std::to_string(line) + ": " + HexErrorText(error))
+        .WithCode(static_cast<int>(error));
 }
+}  // namespace
 
-HexLoadResult LoadHexText(std::string_view text, FirmwareImage& image) {
+Result<void> LoadHexText(std::string_view text, FirmwareImage& image) {
     image.Fill();
     std::string line;
     std::size_t lineNumber = 0;
@@ -102,14 +104,15 @@ HexLoadResult LoadHexText(std::string_view text, FirmwareImage& image) {
         line.clear();
         for (std::size_t i = at; i < stop; ++i)
             if (text[i] != '\r') line.push_back(text[i]);
-        if (const HexError e = LoadRecord(line, image); e != HexError::None) return {e, lineNumber};
+        if (const HexError e = LoadRecord(line, image); e != HexError::None)
+            return Refused(e, lineNumber);
         at = stop + 1;
     }
     image.Seal();
-    return {};
+    return Success();
 }
 
-HexLoadResult LoadHexLines(const QStringList& lines, FirmwareImage& image) {
+Result<void> LoadHexLines(const QStringList& lines, FirmwareImage& image) {
     image.Fill();
     std::string line;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -120,10 +123,10 @@ HexLoadResult LoadHexLines(const QStringList& lines, FirmwareImage& image) {
             line.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
         }
         if (const HexError e = LoadRecord(line, image); e != HexError::None)
-            return {e, static_cast<std::size_t>(i) + 1};
+            return Refused(e, static_cast<std::size_t>(i) + 1);
     }
     image.Seal();
-    return {};
+    return Success();
 }
 
 std::string WriteHexText(std::span<const std::uint8_t, kImageSize> image, std::uint32_t first,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "firmware/firmwareimage.h"
 
 namespace rv57::fw {
@@ -29,20 +30,18 @@ enum class HexError {
 };
 const char* HexErrorText(HexError error);
 
-struct HexLoadResult {
-    HexError error = HexError::None;
-    std::size_t line = 0;  // 1-based line of the error
-    bool ok() const { return error == HexError::None; }
-    // "line 3: ..." for the user.
-    std::string Describe() const;
-};
+// A refused text is Invalid; its reason names the 1-based line and why ("line 3: ..."), its
+// code is the HexError.
+inline HexError HexErrorOf(const Error& refusal) {
+    return static_cast<HexError>(refusal.Code());
+}
 
 // Loads text: lines end at line feeds, carriage returns are dropped, a last line without a line
 // feed counts. On success the image sum is computed; on failure the image keeps what was loaded
 // before the bad line.
-HexLoadResult LoadHexText(std::string_view text, FirmwareImage& image);
+Result<void> LoadHexText(std::string_view text, FirmwareImage& image);
 // The same for lines already split (the lines of a downloaded file).
-HexLoadResult LoadHexLines(const QStringList& lines, FirmwareImage& image);
+Result<void> LoadHexLines(const QStringList& lines, FirmwareImage& image);
 
 struct HexWriteOptions {
     std::size_t recordSize = 16;  // data bytes per record, 1 to 122 (a line stays within 255)

@@ -1,5 +1,6 @@
 #include "keyboard/profile.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "common/savefile.h"
@@ -69,54 +70,41 @@ ProfileRecord ProfileRecord::Default(int index) {
     return p;
 }
 
-ProfileParse ParseProfileBytes(std::span<const std::uint8_t> bytes) {
-    ProfileParse r;
+namespace {
+Error WrongSize(qint64 size) {
+    return Error(ErrorKind::Invalid,
+                 QStringLiteral("a profile file must be exactly %1 bytes long, this one has %2")
+                     .arg(kProfileSize)
+                     .arg(size)
+                     .toStdString())
+        .WithCode(static_cast<int>(ProfileFileError::WrongSize));
+}
+}  // namespace
+
+Result<ProfileRecord> ParseProfileBytes(std::span<const std::uint8_t> bytes) {
     ProfileRecord p;
-    if (!p.Assign(bytes)) {
-        r.error = ProfileFileError::WrongSize;
-        return r;
-    }
-    if (!p.SumOk()) {
-        r.error = ProfileFileError::BadSum;
-        return r;
-    }
-    r.record = p;
-    return r;
+    if (!p.Assign(bytes)) return WrongSize(static_cast<qint64>(bytes.size()));
+    if (!p.SumOk())
+        return Error(ErrorKind::Invalid, "the profile checksum does not match its content")
+            .WithCode(static_cast<int>(ProfileFileError::BadSum));
+    return p;
 }
 
-ProfileParse ParseProfileBytes(const QByteArray& bytes) {
+Result<ProfileRecord> ParseProfileBytes(const QByteArray& bytes) {
     return ParseProfileBytes(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       static_cast<std::size_t>(bytes.size())));
 }
 
-ProfileParse ReadProfileFile(const QString& path) {
+Result<ProfileRecord> ReadProfileFile(const QString& path) {
     // One byte more than a record is enough to tell a long file from a good one.
     const auto content = ReadWholeFile(path, static_cast<qint64>(kProfileSize) + 1);
-    if (!content) {
-        ProfileParse r;
-        r.error = ProfileFileError::WrongSize;
-        return r;
-    }
+    if (!content) return WrongSize(QFileInfo(path).size());
     return ParseProfileBytes(*content);
 }
 
 QString ProfileFileName(int index) {
     return QStringLiteral("Default%1.RV57").arg(index + 1);
-}
-
-QString ProfileErrorText(ProfileFileError e, qsizetype size) {
-    switch (e) {
-        case ProfileFileError::None:
-            return QStringLiteral("valid profile record");
-        case ProfileFileError::WrongSize:
-            return QStringLiteral("a profile file must be exactly %1 bytes long, this one has %2")
-                .arg(kProfileSize)
-                .arg(size);
-        case ProfileFileError::BadSum:
-            return QStringLiteral("the profile checksum does not match its content");
-    }
-    return {};
 }
 
 }  // namespace rv57

@@ -7,10 +7,10 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "keyboard/protocol.h"
 #include "keyfunc/keyrecord.h"
 
@@ -106,25 +106,22 @@ static_assert(ProfileRecord::RepeatSpeed::offset == 9553 &&
               ProfileRecord::PaintColour::offset == 9557);
 static_assert(ProfileRecord::Sum::end == kProfileSize);
 
-// Why a profile file was refused.
+// Why a profile file was refused: the code of the error a parse answers.
 enum class ProfileFileError { None, WrongSize, BadSum };
 
-struct ProfileParse {
-    std::optional<ProfileRecord> record;
-    ProfileFileError error = ProfileFileError::None;
-};
+inline ProfileFileError ProfileErrorOf(const Error& refusal) {
+    return static_cast<ProfileFileError>(refusal.Code());
+}
 
-// A profile file's content is one whole record with a matching sum, nothing else.
-ProfileParse ParseProfileBytes(std::span<const std::uint8_t> bytes);
-ProfileParse ParseProfileBytes(const QByteArray& bytes);
+// A profile file's content is one whole record with a matching sum, nothing else. A refusal
+// is Invalid, says why in plain words and carries its ProfileFileError as the code.
+Result<ProfileRecord> ParseProfileBytes(std::span<const std::uint8_t> bytes);
+Result<ProfileRecord> ParseProfileBytes(const QByteArray& bytes);
 
 // Reads and checks a profile file; a missing or unreadable file is WrongSize.
-ProfileParse ReadProfileFile(const QString& path);
+Result<ProfileRecord> ReadProfileFile(const QString& path);
 
 // The file name of profile `index` (0 to 4): "Default" + (index + 1) + ".RV57".
 QString ProfileFileName(int index);
-
-// A plain-words reason for a refused file.
-QString ProfileErrorText(ProfileFileError e, qsizetype size);
 
 }  // namespace rv57

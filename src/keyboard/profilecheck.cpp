@@ -117,14 +117,11 @@ Result<ProfileRecord> ReadCheckedProfile(const QString& path) {
     // One byte more than a record is enough to tell a long file from a good one.
     auto content = ReadRegularFile(path, static_cast<qint64>(kProfileSize) + 1);
     if (content.IsError()) return content.Err();
-    const ProfileParse parsed = ParseProfileBytes(content.Value());
-    if (!parsed.record)
-        return Error(ErrorKind::Invalid,
-                     ProfileErrorText(parsed.error, content.Value().size()).toStdString())
-            .In(path.toStdString());
-    if (auto ranged = CheckProfileRanges(*parsed.record); ranged.IsError())
+    auto parsed = ParseProfileBytes(content.Value());
+    if (parsed.IsError()) return parsed.Err().In(path.toStdString());
+    if (auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError())
         return ranged.Err().In(path.toStdString());
-    return *parsed.record;
+    return parsed;
 }
 
 }  // namespace rv57

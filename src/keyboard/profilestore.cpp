@@ -73,17 +73,19 @@ void ProfileStore::Load(int index) {
     if (!Range(index, first, last)) return;
     for (int i = first; i <= last; ++i) {
         const QString path = Path(i);
-        ProfileParse parsed = path.isEmpty() ? ProfileParse{} : ReadProfileFile(path);
-        if (parsed.record) {
-            *Record(i) = *parsed.record;
-            continue;
-        }
         *Record(i) = ProfileRecord::Default(i);
-        // A damaged file that cannot be moved aside stays rather than be overwritten.
-        if (!path.isEmpty() &&
-            !SetDamagedFileAside(path, ProfileErrorText(parsed.error, QFileInfo(path).size()),
-                                 QStringLiteral("profile %1 is back to its defaults").arg(i + 1)))
-            continue;
+        if (!path.isEmpty()) {
+            const auto parsed = ReadProfileFile(path);
+            if (parsed.IsOk()) {
+                *Record(i) = parsed.Value();
+                continue;
+            }
+            // A damaged file that cannot be moved aside stays rather than be overwritten.
+            if (!SetDamagedFileAside(
+                    path, QString::fromStdString(parsed.Err().Reason()),
+                    QStringLiteral("profile %1 is back to its defaults").arg(i + 1)))
+                continue;
+        }
         if (const auto saved = Save(i); saved.IsError())
             TellUser(QString::fromStdString(saved.Err().Reason()));
     }

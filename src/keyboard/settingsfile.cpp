@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <string>
 
+#include "common/appservices.h"
 #include "common/ini.h"
 #include "common/savefile.h"
 #include "device/classdevice.h"
@@ -31,7 +32,9 @@ Rv57SettingsFile::Choice Rv57SettingsFile::Read() const {
         if (!exists) return def;
         const auto text = doc.Value(kIniSection, key);
         if (!text || text->empty()) {
-            WriteIniValue(path, kIniSection, key, std::to_string(def));
+            if (const auto written = WriteIniValue(path, kIniSection, key, std::to_string(def));
+                written.IsError())
+                TellUser(QString::fromStdString(written.Err().Reason()));
             return def;
         }
         bool ok = false;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "common/appservices.h"
 #include "common/checksum.h"
@@ -177,7 +178,7 @@ void MacroStore::LoadMacroStore(bool fillList) {
         for (auto& r : records_) r.Clear();
         if (SetDamagedFileAside(FilePath(), QStringLiteral("not a whole macro store"),
                                 QStringLiteral("the macro list starts empty")))
-            SaveMacroStore();
+            SaveMacroStoreOrTell();
     }
     if (!fillList) return;
     if (list_) list_->ClearRows();
@@ -189,10 +190,20 @@ void MacroStore::LoadMacroStore(bool fillList) {
     }
 }
 
-bool MacroStore::SaveMacroStore() {
+Result<void> MacroStore::SaveMacroStore() {
     QDir dir(folder_);
-    if (!dir.exists() && !QDir().mkdir(folder_)) return false;
-    return WriteFileAtomic(FilePath(), Image().span()).IsOk();
+    if (!dir.exists() && !QDir().mkdir(folder_)) {
+        const int why = errno;
+        return why != 0 ? ErrorFromErrno(why, folder_)
+                        : Error(ErrorKind::Failed, "the folder could not be made")
+                              .In(folder_.toStdString());
+    }
+    return WriteFileAtomic(FilePath(), Image().span());
+}
+
+void MacroStore::SaveMacroStoreOrTell() {
+    if (const auto saved = SaveMacroStore(); saved.IsError())
+        TellUser(QString::fromStdString(saved.Err().Reason()));
 }
 
 int MacroStore::FindMacroByName(const QString& name) const {
@@ -402,7 +413,7 @@ void MacroStore::MergeKeyboardMacro(KeyRecord& keyRecord) {
             const int index = AppendMacro(name, kept);
             if (index >= 0) {
                 CopyName(Macro(index), keyRecord);
-                SaveMacroStore();
+                SaveMacroStoreOrTell();
             }
         }
     }
@@ -417,7 +428,7 @@ void MacroStore::AddProfileMacro(KeyRecord& keyRecord, const QString& name) {
     // The stored macro keeps the profile's playback settings.
     auto& stored = records_[static_cast<std::size_t>(index)];
     std::copy(keyRecord.Head().begin(), keyRecord.Head().end(), stored.Head().begin());
-    SaveMacroStore();
+    SaveMacroStoreOrTell();
     if (list_) list_->RefreshWindow();
 }
 

@@ -99,7 +99,11 @@ public:
 
     // --- The store and its file
     void LoadMacroStore(bool fillList);
-    bool SaveMacroStore();
+    // Creates the folder (one level) when missing; the error names the file or the folder and
+    // says why the store could not be saved.
+    Result<void> SaveMacroStore();
+    // The same, and the user is told when it failed.
+    void SaveMacroStoreOrTell();
     // Takes a store image; false (and nothing changed) when it is not a valid "macro.kov".
     bool LoadFromBytes(std::span<const std::uint8_t> bytes);
     MacroStoreImage Image() const;

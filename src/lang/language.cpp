@@ -48,7 +48,7 @@ int LoadLanguageSetting(const QString& configFolder) {
         .ReadInteger(kLanguageSection, kLanguageKey, -1);
 }
 
-bool SaveLanguageSetting(const QString& configFolder, int setting) {
+Result<void> SaveLanguageSetting(const QString& configFolder, int setting) {
     return WriteIniValue(MainConfigPath(configFolder), kLanguageSection, kLanguageKey,
                          std::to_string(setting));
 }

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "common/appservices.h"
+#include "common/result.h"
 #include "lang/stringtable.h"
 
 namespace rv57 {
@@ -32,8 +34,8 @@ QString GetLanguageCode(const StringTable* active, bool forceEnglish);
 int LoadLanguageSetting(const QString& configFolder);
 
 // Writes the setting as a decimal number, keeping the rest of the file (created when
-// missing); false when it cannot be written.
-bool SaveLanguageSetting(const QString& configFolder, int setting);
+// missing); the error names the file and says why it could not be written.
+Result<void> SaveLanguageSetting(const QString& configFolder, int setting);
 
 // The operations below work on the application state, or on any record with its fields
 // `languageSetting`, `activeTable` and `systemTable` (LanguageState below).
@@ -48,15 +50,16 @@ void ChooseActiveTable(State& state, const QLocale& systemLocale = QLocale::syst
 // The setting side of a language pick from the menu (`index` is the item's tag): nothing
 // when it is already the setting; else stores it, chooses the active table again and saves
 // the setting to "config_main.ini" in `configFolder`. True when the setting changed: the
-// caller then applies the font and the texts and shows the current page again. A file that
-// cannot be written is not reported; the choice holds until the program ends.
+// caller then applies the font and the texts and shows the current page again. When the file
+// cannot be written the user is told, and the choice holds until the program ends.
 template <class State>
 bool ChangeLanguage(State& state, int index, const QString& configFolder,
                     const QLocale& systemLocale = QLocale::system()) {
     if (index == state.languageSetting) return false;
     state.languageSetting = index;
     ChooseActiveTable(state, systemLocale);
-    SaveLanguageSetting(configFolder, index);
+    if (const auto saved = SaveLanguageSetting(configFolder, index); saved.IsError())
+        TellUser(QString::fromStdString(saved.Err().Reason()));
     return true;
 }
 

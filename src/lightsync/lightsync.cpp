@@ -54,17 +54,20 @@ bool LoadLightSync(const QString& configFolder, LightSyncState& state) {
         state.saved = LightSyncData::Default();
         const QString why = QString::fromStdString(parsed.Err().Reason());
         if (SetDamagedFileAside(path, why, QStringLiteral("light sync is back to its defaults")))
-            SaveLightSync(configFolder, state);
+            if (const auto saved = SaveLightSync(configFolder, state); saved.IsError())
+                TellUser(QString::fromStdString(saved.Err().Reason()));
     }
     state.working = state.saved;
     return valid;
 }
 
-bool SaveLightSync(const QString& configFolder, const LightSyncState& state) {
-    if (!QDir(configFolder).exists()) return false;
+Result<void> SaveLightSync(const QString& configFolder, const LightSyncState& state) {
+    const QString path = QDir(configFolder).filePath(QLatin1String(kLightSyncFileName));
+    if (!QDir(configFolder).exists())
+        return Error(ErrorKind::NotFound, "the configuration folder is missing")
+            .In(path.toStdString());
     const LightSyncFile f = LightSyncFile::From(state.saved);
-    return WriteFileAtomic(QDir(configFolder).filePath(QLatin1String(kLightSyncFileName)), f.span())
-        .IsOk();
+    return WriteFileAtomic(path, f.span());
 }
 
 int ApplyLightSync(const std::function<TClassDevice*(int)>& device, int deviceCount,

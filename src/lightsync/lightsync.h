@@ -41,9 +41,9 @@ struct LightSyncState {
 // Reads the file of `configFolder`; an invalid one is replaced by the default setting, written
 // back. The working copy becomes the saved one. Answers whether the file was valid.
 bool LoadLightSync(const QString& configFolder, LightSyncState& state);
-// Writes the saved setting with its sum, whole, over the file; false when it could not (the
-// folder is not created here).
-bool SaveLightSync(const QString& configFolder, const LightSyncState& state);
+// Writes the saved setting with its sum, whole, over the file; the error names the file (or
+// the missing folder, which is not created here) and says why it could not be saved.
+Result<void> SaveLightSync(const QString& configFolder, const LightSyncState& state);
 
 // Pushes `data` (null: the devices leave light sync) to every available device that takes part
 // in light sync and matches `type` (a device-type bit, or -1 for every device with a mask).

@@ -241,7 +241,7 @@ bool MacroPage::Apply(bool saving) {
     }
     if (saving && form_.dialogMode_ == TFormSetup::kMacroManager) {
         store_.NameUnnamedMacros(true);
-        store_.SaveMacroStore();
+        store_.SaveMacroStoreOrTell();
     }
     return ok;
 }

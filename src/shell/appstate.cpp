@@ -27,7 +27,7 @@ void AppState::LoadLanguageSetting() {
     languageSetting = rv57::LoadLanguageSetting(configFolder);
 }
 
-bool AppState::SaveLanguageSetting() const {
+Result<void> AppState::SaveLanguageSetting() const {
     return rv57::SaveLanguageSetting(configFolder, languageSetting);
 }
 

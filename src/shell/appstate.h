@@ -78,8 +78,8 @@ struct AppState {
     // "Language" of section "Setting" of "config_main.ini"; -1 when the file is missing or
     // the value unreadable.
     void LoadLanguageSetting();
-    // Writes the choice; a read-only folder keeps it in memory only. False when not written.
-    bool SaveLanguageSetting() const;
+    // Writes the choice; a read-only folder keeps it in memory only (the error says why).
+    Result<void> SaveLanguageSetting() const;
 
     // Adds a device object to the table; false when the table is full.
     bool AddDevice(std::unique_ptr<TClassDevice> device);

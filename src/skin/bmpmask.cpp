@@ -13,17 +13,37 @@ namespace {
 
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 
-MaskReadResult Fail(MaskReadError e) {
-    return {std::nullopt, e};
+const char* MaskErrorText(MaskReadError e) {
+    switch (e) {
+        case MaskReadError::None:
+            return "a whole bitmap";
+        case MaskReadError::Truncated:
+            return "the bitmap ends before its headers, palette or pixels do";
+        case MaskReadError::NotBmp:
+            return "not a BMP file";
+        case MaskReadError::BadHeader:
+            return "the bitmap's header is not sound";
+        case MaskReadError::UnsupportedDepth:
+            return "only bitmaps of 8, 16, 24 or 32 bits per pixel are read";
+        case MaskReadError::UnsupportedCompression:
+            return "compressed bitmaps are not read";
+        case MaskReadError::TooLarge:
+            return "the bitmap is larger than any window";
+        case MaskReadError::BadPicture:
+            return "the PNG picture does not decode";
+    }
+    return "unknown error";
+}
+
+Error Fail(MaskReadError e) {
+    return Error(e == MaskReadError::TooLarge ? ErrorKind::TooLarge : ErrorKind::Invalid,
+                 MaskErrorText(e))
+        .WithCode(static_cast<int>(e));
 }
 
 }  // namespace
 
-std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error) {
-    const auto Fail = [&error](MaskReadError e) -> std::optional<BmpLayout> {
-        error = e;
-        return std::nullopt;
-    };
+Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data) {
     BmpFileHeader file;
     if (data.size() < BmpFileHeader::kSize + 4) return Fail(MaskReadError::Truncated);
     file.Assign(data.first(BmpFileHeader::kSize));
@@ -103,15 +123,13 @@ std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskR
     l.pixelOffset = pixelOffset;
     l.stride = stride;
     l.palette = std::move(palette);
-    error = MaskReadError::None;
     return l;
 }
 
-MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
-    MaskReadError error = MaskReadError::None;
-    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
-    if (!layout) return Fail(error);
-    const BmpLayout& l = *layout;
+Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data) {
+    const Result<BmpLayout> layout = ReadBmpLayout(data);
+    if (layout.IsError()) return layout.Err();
+    const BmpLayout& l = layout.Value();
     const std::vector<std::uint32_t>& palette = l.palette;
     const int bitCount = l.bitCount;
     MaskBitmap m;
@@ -143,17 +161,17 @@ MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data) {
             }
         }
     }
-    return {std::move(m), MaskReadError::None};
+    return m;
 }
 
-MaskReadResult ReadMaskBmpFile(const QString& path) {
-    const auto bytes = ReadWholeFile(path, 256 * 1024 * 1024);
-    if (!bytes) return Fail(MaskReadError::Truncated);
-    return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                                 static_cast<std::size_t>(bytes->size())));
+Result<MaskBitmap> ReadMaskBmpFile(const QString& path) {
+    const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
+    if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
+    return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
+                                 static_cast<std::size_t>(bytes.Value().size())));
 }
 
-MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data) {
+Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data) {
     if (data.empty()) return Fail(MaskReadError::Truncated);
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
                                                static_cast<qsizetype>(data.size()));
@@ -181,15 +199,15 @@ MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data) {
             row[x] = (std::uint32_t(line[3 * x]) << 16) | (std::uint32_t(line[3 * x + 1]) << 8) |
                      std::uint32_t(line[3 * x + 2]);
     }
-    return {std::move(bmp), MaskReadError::None};
+    return bmp;
 }
 
-MaskReadResult ReadMaskFile(const QString& path) {
+Result<MaskBitmap> ReadMaskFile(const QString& path) {
     if (!IsSkinPngName(path)) return ReadMaskBmpFile(path);
-    const auto bytes = ReadWholeFile(path, 256 * 1024 * 1024);
-    if (!bytes) return Fail(MaskReadError::Truncated);
-    return ReadMaskPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                                 static_cast<std::size_t>(bytes->size())));
+    const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
+    if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
+    return ReadMaskPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
+                                 static_cast<std::size_t>(bytes.Value().size())));
 }
 
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour) {

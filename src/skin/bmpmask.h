@@ -8,11 +8,11 @@
 #include <QRegion>
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/result.h"
 #include "skin/skinfile.h"
 
 namespace rv57 {
@@ -77,10 +77,10 @@ struct MaskBitmap {
     }
 };
 
-struct MaskReadResult {
-    std::optional<MaskBitmap> bitmap;
-    MaskReadError error = MaskReadError::None;
-};
+// A refused Mask says why in words for the user; its code is the MaskReadError.
+inline MaskReadError MaskErrorOf(const Error& refusal) {
+    return static_cast<MaskReadError>(refusal.Code());
+}
 
 // Where the pixels of a checked BMP file are: every offset and size lies inside the data.
 struct BmpLayout {
@@ -98,20 +98,21 @@ struct BmpLayout {
 };
 
 // Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit
-// fields for 16 and 32 bits) and where its pixels lie; `error` says why when it answers none.
-std::optional<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data, MaskReadError& error);
+// fields for 16 and 32 bits) and where its pixels lie.
+Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data);
 
 // Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
-// 32 bits). Every offset and size is checked against the data.
-MaskReadResult ReadMaskBmp(std::span<const std::uint8_t> data);
-MaskReadResult ReadMaskBmpFile(const QString& path);
+// 32 bits). Every offset and size is checked against the data. A file that cannot be read is
+// Truncated, with the reason it could not.
+Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data);
+Result<MaskBitmap> ReadMaskBmpFile(const QString& path);
 
 // A Mask given as PNG (the form the default skins ship in), decoded by Qt and held as a 24-bit
 // bitmap (pixels 0xRRGGBB), so that the outline rules compare it as they compare a 24-bit BMP.
 // The size limits are checked before the pixels are decoded.
-MaskReadResult ReadMaskPng(std::span<const std::uint8_t> data);
+Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data);
 // The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise.
-MaskReadResult ReadMaskFile(const QString& path);
+Result<MaskBitmap> ReadMaskFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour);

@@ -270,9 +270,9 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
         Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
     }
     if (!MaskFile.isEmpty()) {
-        const MaskReadResult mask = ReadMaskFile(MaskFile);
-        if (mask.bitmap) {
-            Owner->setMask(MaskRegion(*mask.bitmap, transparentColour));
+        const Result<MaskBitmap> mask = ReadMaskFile(MaskFile);
+        if (mask.IsOk()) {
+            Owner->setMask(MaskRegion(mask.Value(), transparentColour));
             return true;
         }
     }

@@ -177,9 +177,9 @@ QImage ReadTrueColourBmp(const QString& path, int cropWidth, int cropHeight, boo
         mapped = reinterpret_cast<const uchar*>(read.constData());
     }
     const std::span<const std::uint8_t> data(mapped, static_cast<std::size_t>(size));
-    MaskReadError error = MaskReadError::None;
-    const std::optional<BmpLayout> layout = ReadBmpLayout(data, error);
-    if (!layout || layout->bitCount != 24) return {};
+    const Result<BmpLayout> checked = ReadBmpLayout(data);
+    if (checked.IsError() || checked.Value().bitCount != 24) return {};
+    const BmpLayout* layout = &checked.Value();
     handled = true;
     const int w = cropWidth > 0 && cropWidth < layout->width ? cropWidth : layout->width;
     const int h = cropHeight > 0 && cropHeight < layout->height ? cropHeight : layout->height;

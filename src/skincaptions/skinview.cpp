@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
 
     QImage picture = skin->WorkImage.convertToFormat(QImage::Format_ARGB32);
     if (!skin->MaskFile.isEmpty()) {
-        const rv57::MaskReadResult mask = rv57::ReadMaskFile(skin->MaskFile);
-        if (mask.bitmap) {
+        const rv57::Result<rv57::MaskBitmap> mask = rv57::ReadMaskFile(skin->MaskFile);
+        if (mask.IsOk()) {
             QImage shaped(picture.size(), QImage::Format_ARGB32);
             shaped.fill(Qt::transparent);
             QPainter p(&shaped);
-            p.setClipRegion(rv57::MaskRegion(*mask.bitmap, 0xFFFFFF));
+            p.setClipRegion(rv57::MaskRegion(mask.Value(), 0xFFFFFF));
             p.drawImage(0, 0, picture);
             p.end();
             picture = shaped;

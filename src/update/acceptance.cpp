@@ -32,9 +32,9 @@ Result<void> LoadFirmwareImage(FirmwareImage& image, const ImageSource& source) 
         const auto text = ReadWholeFile(source.path, kMaxHexFileSize);
         if (!text)
             return Refusal(ImageRule::Read, QStringLiteral("cannot read %1").arg(source.path));
-        const HexLoadResult r = LoadHexText(
+        const auto r = LoadHexText(
             std::string_view(text->constData(), static_cast<std::size_t>(text->size())), image);
-        if (!r.ok()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Describe()));
+        if (r.IsError()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Err().Reason()));
         return Success();
     }
     if (source.bytes != nullptr) {
@@ -46,8 +46,8 @@ Result<void> LoadFirmwareImage(FirmwareImage& image, const ImageSource& source) 
         image.Seal();
         return Success();
     }
-    const HexLoadResult r = LoadHexLines(*source.lines, image);
-    if (!r.ok()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Describe()));
+    const auto r = LoadHexLines(*source.lines, image);
+    if (r.IsError()) return Refusal(ImageRule::Hex, QString::fromStdString(r.Err().Reason()));
     return Success();
 }
 

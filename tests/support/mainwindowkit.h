@@ -158,7 +158,7 @@ public:
             r.SetEvents(std::span<const std::uint16_t>(words));
             ASSERT_GE(store.AppendMacro(name, r), 0);
         }
-        ASSERT_TRUE(store.SaveMacroStore());
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
     }
 
     static bool ClickIn(TSkin& skin, QWidget& image, const std::string& name,

@@ -73,10 +73,10 @@ void BM_ReadMainWindowPictures(benchmark::State& state) {
     for (auto _ : state) {
         const auto d = LoadSkinDescription(folder, "skin_main.ini");
         if (!d) return state.SkipWithError("the main window's skin does not load");
-        const MaskReadResult mask = ReadMaskFile(d->maskFile);
-        if (!mask.bitmap) return state.SkipWithError("the main window's Mask does not load");
+        const auto mask = ReadMaskFile(d->maskFile);
+        if (mask.IsError()) return state.SkipWithError("the main window's Mask does not load");
         benchmark::DoNotOptimize(d->normal.constBits());
-        benchmark::DoNotOptimize(mask.bitmap->pixels.data());
+        benchmark::DoNotOptimize(mask.Value().pixels.data());
     }
     state.SetLabel(state.range(0) == 0 ? "PNG" : "BMP");
 }

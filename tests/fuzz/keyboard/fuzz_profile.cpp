@@ -41,13 +41,15 @@ void Inspect(const ProfileRecord& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
-    const ProfileParse parsed = ParseProfileBytes(input);
-    Require(parsed.record.has_value() == (parsed.error == ProfileFileError::None));
-    if (parsed.record) {
-        Require(size == kProfileSize && parsed.record->SumOk());
-        Inspect(*parsed.record);
+    const auto parsed = ParseProfileBytes(input);
+    Require(parsed.IsOk() || (parsed.Err().Kind() == ErrorKind::Invalid &&
+                              ProfileErrorOf(parsed.Err()) != ProfileFileError::None &&
+                              !parsed.Err().Reason().empty()));
+    if (parsed.IsOk()) {
+        Require(size == kProfileSize && parsed.Value().SumOk());
+        Inspect(parsed.Value());
     } else {
-        Require(size != kProfileSize || parsed.error == ProfileFileError::BadSum);
+        Require(size != kProfileSize || ProfileErrorOf(parsed.Err()) == ProfileFileError::BadSum);
     }
     // The same bytes fitted to a record's size and sealed with a matching sum, so that the
     // fuzzer reaches every field instead of stopping at the size and the sum.
@@ -56,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProfileRecord p;
     Require(p.Assign(sealed));
     p.UpdateSum();
-    const ProfileParse again = ParseProfileBytes(p.span());
-    Require(again.record.has_value());
-    Inspect(*again.record);
+    const auto again = ParseProfileBytes(p.span());
+    Require(again.IsOk());
+    Inspect(again.Value());
     return 0;
 }

@@ -14,7 +14,7 @@ void Require(bool condition) {
 }  // namespace
 
 namespace {
-void Check(const rv57::MaskReadResult& mask);
+void Check(const rv57::Result<rv57::MaskBitmap>& mask);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,10 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 namespace {
-void Check(const rv57::MaskReadResult& mask) {
-    Require(mask.bitmap.has_value() == (mask.error == rv57::MaskReadError::None));
-    if (!mask.bitmap) return;
-    const rv57::MaskBitmap& bmp = *mask.bitmap;
+void Check(const rv57::Result<rv57::MaskBitmap>& mask) {
+    if (mask.IsError()) {
+        Require(rv57::MaskErrorOf(mask.Err()) != rv57::MaskReadError::None &&
+                !mask.Err().Reason().empty());
+        return;
+    }
+    const rv57::MaskBitmap& bmp = mask.Value();
     Require(bmp.width > 0 && bmp.height > 0 && bmp.width <= rv57::kMaskMaxSide &&
             bmp.height <= rv57::kMaskMaxSide);
     Require(bmp.pixels.size() ==

@@ -168,7 +168,7 @@ TEST(MainWindowFaults, ExportThroughALinkToTheConfigurationFolderIsRefused) {
     // A file of another name beside them is a user's export.
     rig.dialogs->answers = {link + "/mine.RV57"};
     ASSERT_TRUE(rig.Click("Export"));
-    EXPECT_TRUE(ReadProfileFile(rig.configFolder + "mine.RV57").record.has_value());
+    EXPECT_TRUE(ReadProfileFile(rig.configFolder + "mine.RV57").IsOk());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ QString Caption(const TSkin& s, const char* name) {
 }
 
 ProfileRecord FileRecord(const TClassDeviceRV57& m, int index) {
-    ProfileParse p = ReadProfileFile(m.ProfilePath(index));
-    return p.record ? *p.record : ProfileRecord{};
+    auto p = ReadProfileFile(m.ProfilePath(index));
+    return p.IsOk() ? p.Value() : ProfileRecord{};
 }
 
 // The settings as the user sets them, without the block's own checksum (recomputed on writes).
@@ -186,9 +186,9 @@ TEST(MainWindow, ExportAndImport) {
     ASSERT_TRUE(rig.Click("Export"));
     EXPECT_EQ(rig.dialogs->lastExtension, ".RV57");
     EXPECT_EQ(rig.dialogs->lastFilter, "RV57 Profile|*.RV57");
-    ProfileParse out = ReadProfileFile(exported);
-    ASSERT_TRUE(out.record);
-    EXPECT_EQ(Settings(*out.record), Settings(*m.Profile(0)));
+    auto out = ReadProfileFile(exported);
+    ASSERT_TRUE(out.IsOk());
+    EXPECT_EQ(Settings(out.Value()), Settings(*m.Profile(0)));
 
     // A cancelled dialog and a damaged file change nothing.
     QByteArray bytes = *ReadWholeFile(exported);
@@ -212,7 +212,7 @@ TEST(MainWindow, ExportAndImport) {
     // A good file replaces the shown profile (not yet the keyboard's until applied).
     rig.dialogs->answers = {exported};
     ASSERT_TRUE(rig.Click("Import"));
-    EXPECT_EQ(Settings(*m.Profile(1)), Settings(*out.record));
+    EXPECT_EQ(Settings(*m.Profile(1)), Settings(out.Value()));
     EXPECT_EQ(m.ShownProfile, 1);
 }
 
@@ -313,7 +313,7 @@ TEST(MainWindow, UnplugDuringApplyLeavesWholeFiles) {
     ASSERT_TRUE(rig.Click("Apply"));
     ASSERT_TRUE(rig.WaitShown(false));
     for (int i = 0; i < kProfileCount; ++i)
-        EXPECT_TRUE(ReadProfileFile(m.ProfilePath(i)).record) << i;
+        EXPECT_TRUE(ReadProfileFile(m.ProfilePath(i)).IsOk()) << i;
 }
 
 TEST(MainWindow, SecondInstanceMessageShowsTheWindow) {

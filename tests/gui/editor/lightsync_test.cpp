@@ -1,12 +1,15 @@
 // The light-sync editor opened from the main window's "Light Sync" button against the emulated
 // keyboard: its settings and colour controls follow the effect and colour mode, colours come
 // from the panel and the user swatches, "SAVE" writes lightSyncData.bin with its sum and
-// "CANCEL" keeps it.
+// "CANCEL" keeps it; a save that fails is named to the user.
 
 #include "lightsync/lightsync.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 
 #include "common/savefile.h"
@@ -101,6 +104,31 @@ TEST(LightSyncEditor, SaveWritesTheEditsWithTheirSum) {
     expected.Set<LightSyncData::CurrentColour>(0x0000FF00);
     EXPECT_EQ(rig.shell->State().lightSync.saved, expected);
     EXPECT_EQ(FileSetting(rig), expected);
+}
+
+TEST(LightSyncEditor, ASaveThatFailsIsNamedToTheUser) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    // Something that is not a file where the setting goes: no save can replace it (the test
+    // may run as root, whom permissions do not stop).
+    const QString path = rig.configFolder + kLightSyncFileName;
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            f.Skin()->SetSliderPosition("Light Bright TrackBar", 1);
+            f.Skin()->FireButtonEvent("Light Bright TrackBar");
+        },
+        "Ok");
+    QString seen;
+    rig.AnswerMessage("Ok", &seen);
+    ASSERT_TRUE(rig.Click("Light Sync"));
+    ASSERT_EQ(WaitUntil([&] { return !seen.isEmpty(); }, 5000), WaitResult::Done);
+    EXPECT_TRUE(seen.contains(QLatin1String(kLightSyncFileName))) << seen.toStdString();
+    // The choice holds in memory; nothing replaced what stands in the file's place.
+    EXPECT_EQ(rig.shell->State().lightSync.saved.Get<LightSyncData::Brightness>(), 1);
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(LightSyncEditor, ThePanelAndTheSwatchesGiveTheCurrentColour) {

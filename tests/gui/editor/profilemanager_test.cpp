@@ -52,10 +52,10 @@ TEST(ProfileManager, ANameAndALinkedProgramReachTheProfileFileOnApply) {
     EXPECT_EQ(model->Profile(shown)->NameText(), QStringLiteral("Racing"));
 
     ASSERT_TRUE(rig.Click("Apply"));
-    const ProfileParse file = ReadProfileFile(rig.configFolder + ProfileFileName(shown));
-    ASSERT_TRUE(file.record.has_value());
-    EXPECT_EQ(file.record->NameText(), QStringLiteral("Racing"));
-    EXPECT_EQ(file.record->LinkText(), Program());
+    const auto file = ReadProfileFile(rig.configFolder + ProfileFileName(shown));
+    ASSERT_TRUE(file.IsOk());
+    EXPECT_EQ(file.Value().NameText(), QStringLiteral("Racing"));
+    EXPECT_EQ(file.Value().LinkText(), Program());
     EXPECT_EQ(model->ProfileLink(shown), Program());
 }
 

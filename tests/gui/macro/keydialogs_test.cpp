@@ -363,7 +363,7 @@ TEST(KeyDialogs, MacroSelectionTakesTheChosenMacroAndKeepsTheKeysLoopSetting) {
             m.SetEvents(std::span<const std::uint16_t>(words));
             ASSERT_GE(store.AppendMacro(name, m), 0);
         }
-        ASSERT_TRUE(store.SaveMacroStore());
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
     }
     const QByteArray storeBefore = StoreFile(rig);
     SetMacroName(record, QStringLiteral("Jump"));
@@ -473,7 +473,7 @@ TEST(KeyDialogs, MacrosMergedWhileTheWindowIsOpenAppearInIt) {
         m.SetAction(GetMacroTemplate());
         m.SetEvents({0x2001, 0x6001});
         ASSERT_GE(store.AppendMacro(QStringLiteral("Jump"), m), 0);
-        ASSERT_TRUE(store.SaveMacroStore());
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
     }
     KeyRecord arriving;
     arriving.SetAction(GetMacroTemplate());
@@ -559,7 +559,7 @@ TEST(KeyDialogs, AfterAFileDialogTheFormWaitsForTheButtonToGoUp) {
         m.SetAction(GetMacroTemplate());
         m.SetEvents({0x2001, 0x6001});
         ASSERT_GE(seed.AppendMacro(QStringLiteral("Jump"), m), 0);
-        ASSERT_TRUE(seed.SaveMacroStore());
+        ASSERT_TRUE(seed.SaveMacroStore().IsOk());
     }
     struct PressedDialogs : FileDialogs {
         test::RigInput* input = nullptr;

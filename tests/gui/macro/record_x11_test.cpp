@@ -60,7 +60,7 @@ TEST(RecordX11, TypedKeysBecomeTheMacrosRowsWithTheirPauses) {
         const Words old{0x2001, 0x6001};  // left button down and up
         r.SetEvents(std::span<const std::uint16_t>(old));
         ASSERT_GE(store.AppendMacro(QStringLiteral("Jump"), r), 0);
-        ASSERT_TRUE(store.SaveMacroStore());
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
     }
 
     struct Key {

@@ -398,13 +398,13 @@ TEST(BacklightPage, UnplugWhilePaintingKeepsTheProfileWhole) {
     EXPECT_FALSE(m.IsAvailable(false));
     // Hiding the window drops the unapplied edit: the shown profile is its file again, and
     // every file is whole.
-    for (int i = 0; i < kProfileCount; ++i) EXPECT_TRUE(ReadProfileFile(m.ProfilePath(i)).record);
-    const ProfileParse file = ReadProfileFile(m.ProfilePath(m.ShownProfile));
-    ASSERT_TRUE(file.record);
+    for (int i = 0; i < kProfileCount; ++i) EXPECT_TRUE(ReadProfileFile(m.ProfilePath(i)).IsOk());
+    const auto file = ReadProfileFile(m.ProfilePath(m.ShownProfile));
+    ASSERT_TRUE(file.IsOk());
     EXPECT_TRUE(std::ranges::equal(m.Profile(-1)->Span<ProfileRecord::Lighting>(),
-                                   file.record->Span<ProfileRecord::Lighting>()));
+                                   file.Value().Span<ProfileRecord::Lighting>()));
     EXPECT_TRUE(std::ranges::equal(m.Profile(-1)->Span<ProfileRecord::Settings>(),
-                                   file.record->Span<ProfileRecord::Settings>()));
+                                   file.Value().Span<ProfileRecord::Settings>()));
     EXPECT_EQ(b.Cell(2, "KEY_H"), 0);
     EXPECT_FALSE(m.PreviewRunning());
 

@@ -133,11 +133,11 @@ TEST(PerformancePage, ApplyKeepsAndCancelDropsTheEdits) {
         if (apply) {
             ASSERT_TRUE(r.rig.Click("Apply"));
             EXPECT_EQ(r.rig.kbd->Memory().settings.bytes[kKeyMode], 0);
-            const ProfileParse file = ReadProfileFile(m.ProfilePath(m.ShownProfile));
-            ASSERT_TRUE(file.record);
-            EXPECT_EQ(file.record->Span<ProfileRecord::Settings>()[kKeyMode], 0);
-            EXPECT_EQ(file.record->Get<ProfileRecord::RepeatDelay>(), 0);
-            EXPECT_EQ(file.record->Get<ProfileRecord::RepeatSpeed>(), 0);
+            const auto file = ReadProfileFile(m.ProfilePath(m.ShownProfile));
+            ASSERT_TRUE(file.IsOk());
+            EXPECT_EQ(file.Value().Span<ProfileRecord::Settings>()[kKeyMode], 0);
+            EXPECT_EQ(file.Value().Get<ProfileRecord::RepeatDelay>(), 0);
+            EXPECT_EQ(file.Value().Get<ProfileRecord::RepeatSpeed>(), 0);
         }
         ASSERT_TRUE(r.rig.Click("Cancel"));
         const int keyMode = apply ? 0 : 1, delay = apply ? 0 : 1, speed = apply ? 0 : 31;

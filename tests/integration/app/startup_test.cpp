@@ -59,7 +59,8 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
         before[static_cast<std::size_t>(i)] = *ReadWholeFile(config + ProfileFileName(i));
     }
     ASSERT_TRUE(WriteIniValue(config + QStringLiteral("config_RV57.ini"), "Setting",
-                              "ActiveProfile", std::to_string(kActive)));
+                              "ActiveProfile", std::to_string(kActive))
+                    .IsOk());
 
     // The keyboard's settings fail their check: the connection writes the active profile back.
     auto made = MakeEmulatedKeyboardBus({});
@@ -91,10 +92,10 @@ TEST(AppStartup, AKeyboardThatNeedsAWriteBackKeepsEveryProfileFile) {
     EXPECT_TRUE(std::ranges::equal(onKeyboard, active.Span<ProfileRecord::Settings>()));
     for (int i = 0; i < kProfileCount; ++i) {
         SCOPED_TRACE(i);
-        const ProfileParse file = ReadProfileFile(config + ProfileFileName(i));
-        ASSERT_TRUE(file.record.has_value());
-        EXPECT_EQ(file.record->NameText(), QStringLiteral("Game %1").arg(i * 11));
-        EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(),
+        const auto file = ReadProfileFile(config + ProfileFileName(i));
+        ASSERT_TRUE(file.IsOk());
+        EXPECT_EQ(file.Value().NameText(), QStringLiteral("Game %1").arg(i * 11));
+        EXPECT_TRUE(std::ranges::equal(file.Value().Span<ProfileRecord::Settings>(),
                                        UserProfile(i).Span<ProfileRecord::Settings>()));
         EXPECT_EQ(*ReadWholeFile(config + ProfileFileName(i)), before[static_cast<std::size_t>(i)]);
     }

@@ -149,7 +149,7 @@ TEST(ConfigFolder, InstalledProgramKeepsAndDeletesTheXdgFolder) {
     ASSERT_TRUE(QFileInfo(config).isDir());
     EXPECT_EQ(ModeOf(config), 0700u);
     shell.State().languageSetting = 1;
-    ASSERT_TRUE(shell.State().SaveLanguageSetting());
+    ASSERT_TRUE(shell.State().SaveLanguageSetting().IsOk());
     EXPECT_TRUE(QFile::exists(config + "config_main.ini"));
 
     shell.PostPrivateMessage(UM_CLOSE_INSTANCE, kDeleteCode,

@@ -85,7 +85,9 @@ std::optional<ProfileRecord> ActiveProfileFile(const QString& folder) {
     const QByteArray ini = ReadWholeFile(folder + "/config/config_RV57.ini").value_or("");
     const qsizetype at = ini.indexOf("ActiveProfile=");
     const int index = at < 0 ? 0 : ini.at(at + 14) - '0';
-    return ReadProfileFile(folder + "/config/" + ProfileFileName(index)).record;
+    auto file = ReadProfileFile(folder + "/config/" + ProfileFileName(index));
+    if (file.IsError()) return std::nullopt;
+    return file.Value();
 }
 
 class CliFaults : public ::testing::Test {

@@ -257,9 +257,9 @@ TEST_F(CliFixture, ApplyListsLaunchAndTextKeysAndTakesThemOnlyWhenTrusted) {
     EXPECT_EQ(taken.code, 0) << taken.err.toStdString();
     for (const QString& line : listing)
         EXPECT_TRUE(taken.out.split('\n').contains(line)) << taken.out.toStdString();
-    const ProfileParse saved = ReadProfileFile(Path("config/Default1.RV57"));
-    ASSERT_TRUE(saved.record);
-    EXPECT_EQ(ReadUtf16Buffer(saved.record->ProgramPath(1)), program);
+    const auto saved = ReadProfileFile(Path("config/Default1.RV57"));
+    ASSERT_TRUE(saved.IsOk());
+    EXPECT_EQ(ReadUtf16Buffer(saved.Value().ProgramPath(1)), program);
     EXPECT_NE(Ctl({"read"}).out.split('\n', Qt::SkipEmptyParts), FactoryLines());
 }
 

@@ -72,9 +72,9 @@ TEST(KeyboardSync, ConnectionTakesOverGoodBlocksAndWritesNothing) {
     EXPECT_EQ(FunctionCodeOf(active.KeyActionPart(2)), 27);
 
     // The merge saved the active profile's file.
-    const ProfileParse file = ReadProfileFile(rig.model->ProfilePath(0));
-    ASSERT_TRUE(file.record.has_value());
-    EXPECT_EQ(*file.record, active);
+    const auto file = ReadProfileFile(rig.model->ProfilePath(0));
+    ASSERT_TRUE(file.IsOk());
+    EXPECT_EQ(file.Value(), active);
 }
 
 TEST(KeyboardSync, BadSettingsChecksumWritesTheWholeProfileBack) {
@@ -100,7 +100,7 @@ TEST(KeyboardSync, BadSettingsChecksumWritesTheWholeProfileBack) {
     SettingsBlock s;
     s.Assign(rig.KeyboardBlock(Block::Settings));
     EXPECT_TRUE(s.ChecksumOk());
-    EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, ProfileRecord::Default(0));
+    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).Value(), ProfileRecord::Default(0));
 }
 
 TEST(KeyboardSync, KeyWithoutFunctionCodeIsCompletedAndWrittenBack) {
@@ -150,7 +150,7 @@ TEST(KeyboardSync, NotificationOfSelfChangeRereadsAfterTheDelay) {
     EXPECT_GE(firstRead - notified, 190'000'000);
     EXPECT_EQ(rig.CountCommands(kCmdBeginWrite), 0);
     EXPECT_TRUE(rig.InStep());
-    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).record->Span<ProfileRecord::Settings>()[2],
+    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).Value().Span<ProfileRecord::Settings>()[2],
               1);
 }
 
@@ -209,7 +209,7 @@ TEST(KeyboardSync, ImportedProfileAppliedAsTheActiveOneReachesTheKeyboard) {
     // The keyboard's status reply at the start of the write does not undo the import.
     EXPECT_EQ(*rig.model->Profile(0), imported);
     EXPECT_TRUE(rig.InStep());
-    EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, imported);
+    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).Value(), imported);
 }
 
 TEST(KeyboardSync, StatusReplyDuringWriteCausesExactlyOneExtraSettingsWrite) {
@@ -376,7 +376,7 @@ TEST(KeyboardSync, FactoryResetRestoresKeyboardAndShownProfile) {
     EXPECT_EQ(rig.kbd->Memory(), emu::KeyboardMemory::Factory());
     EXPECT_TRUE(rig.InStep());
     EXPECT_EQ(*rig.model->Profile(0), ProfileRecord::Default(0));
-    EXPECT_EQ(*ReadProfileFile(rig.model->ProfilePath(0)).record, ProfileRecord::Default(0));
+    EXPECT_EQ(ReadProfileFile(rig.model->ProfilePath(0)).Value(), ProfileRecord::Default(0));
     EXPECT_EQ(rig.services->depth, 0);
 }
 
@@ -623,8 +623,8 @@ TEST(KeyboardSync, ChangeOnTheKeyboardJustBeforeApplyIsReadAfterTheWrite) {
                 WaitResult::Done);
     EXPECT_EQ(rig.KeyboardBlock(Block::Settings)[2], 1);
     EXPECT_EQ(FunctionCodeOf(rig.model->Profile(0)->KeyActionPart(1)), 27);
-    const ProfileParse file = ReadProfileFile(rig.model->ProfilePath(0));
-    ASSERT_TRUE(file.record.has_value());
-    EXPECT_EQ(file.record->Span<ProfileRecord::Settings>()[2], 1);
-    EXPECT_TRUE(file.record->SettingsCopy().ChecksumOk());
+    const auto file = ReadProfileFile(rig.model->ProfilePath(0));
+    ASSERT_TRUE(file.IsOk());
+    EXPECT_EQ(file.Value().Span<ProfileRecord::Settings>()[2], 1);
+    EXPECT_TRUE(file.Value().SettingsCopy().ChecksumOk());
 }

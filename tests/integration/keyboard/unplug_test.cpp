@@ -19,8 +19,8 @@ namespace {
 // `unsynced`: whether the mark that the keyboard has not taken the active profile may be left.
 void ExpectFilesWhole(const Rig& rig, bool unsynced) {
     for (int i = 0; i < kProfileCount; ++i) {
-        const ProfileParse p = ReadProfileFile(rig.model->ProfilePath(i));
-        EXPECT_TRUE(p.record.has_value()) << "profile file " << i;
+        const auto p = ReadProfileFile(rig.model->ProfilePath(i));
+        EXPECT_TRUE(p.IsOk()) << "profile file " << i;
     }
     // No temporary files of interrupted writes are left behind.
     const QStringList names =

@@ -214,10 +214,10 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_EQ(s.Get<SettingsBlock::EffectColour>(), 0);
     EXPECT_EQ(s.Get<SettingsBlock::EffectSpeed>(), 3);
     EXPECT_EQ(s.Get<SettingsBlock::Brightness>(), 4);
-    const ProfileParse file = ReadProfileFile(config + ProfileFileName(2));
-    ASSERT_TRUE(file.record.has_value());
-    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::Settings>(), s.span()));
-    EXPECT_TRUE(std::ranges::equal(file.record->Span<ProfileRecord::DeviceKeys>(),
+    const auto file = ReadProfileFile(config + ProfileFileName(2));
+    ASSERT_TRUE(file.IsOk());
+    EXPECT_TRUE(std::ranges::equal(file.Value().Span<ProfileRecord::Settings>(), s.span()));
+    EXPECT_TRUE(std::ranges::equal(file.Value().Span<ProfileRecord::DeviceKeys>(),
                                    kept.memory.keys.span()));
     EXPECT_EQ(s.Get<SettingsBlock::SideEffect>(), 1);
     EXPECT_EQ(s.Get<SettingsBlock::SideColour>(), 5);

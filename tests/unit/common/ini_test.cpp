@@ -69,9 +69,9 @@ TEST(Ini, WriteKeepsTheRestOfTheFile) {
 TEST(Ini, FileWriteCreatesFileAndSectionAndReplacesAtomically) {
     QTemporaryDir dir;
     const QString path = dir.filePath("config_main.ini");
-    ASSERT_TRUE(WriteIniValue(path, "Setting", "Language", "2"));
+    ASSERT_TRUE(WriteIniValue(path, "Setting", "Language", "2").IsOk());
     EXPECT_EQ(ReadWholeFile(path).value(), QByteArray("[Setting]\r\nLanguage=2\r\n"));
-    ASSERT_TRUE(WriteIniValue(path, "Setting", "Language", "0"));
+    ASSERT_TRUE(WriteIniValue(path, "Setting", "Language", "0").IsOk());
     EXPECT_EQ(ReadIniFile(path).ReadInteger("Setting", "Language", -1), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               QStringList{"config_main.ini"});  // no leftovers
@@ -80,11 +80,11 @@ TEST(Ini, FileWriteCreatesFileAndSectionAndReplacesAtomically) {
 TEST(Ini, UnwritablePlaceFailsWithoutDamage) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
-    ASSERT_TRUE(WriteIniValue(path, "S", "k", "1"));
+    ASSERT_TRUE(WriteIniValue(path, "S", "k", "1").IsOk());
     // A folder standing where the file should be cannot be replaced (even by root).
     ASSERT_TRUE(QDir(dir.path()).mkdir("b.ini"));
-    EXPECT_FALSE(WriteIniValue(dir.filePath("b.ini"), "S", "k", "2"));
-    EXPECT_FALSE(WriteIniValue(dir.filePath("missing/c.ini"), "S", "k", "2"));
+    EXPECT_TRUE(WriteIniValue(dir.filePath("b.ini"), "S", "k", "2").IsError());
+    EXPECT_TRUE(WriteIniValue(dir.filePath("missing/c.ini"), "S", "k", "2").IsError());
     EXPECT_EQ(ReadIniFile(path).ReadInteger("S", "k", -1), 1);
 }
 

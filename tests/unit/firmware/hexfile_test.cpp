@@ -8,11 +8,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "imagemaker.h"
 
 namespace rv57::fw {
 namespace {
+
+// The reason of a refused load, for the failure message ("" when it loaded).
+std::string Why(const Result<void>& r) {
+    return r.IsOk() ? std::string() : r.Err().Reason();
+}
+
+// The case of a refusal and the line its reason names ("line 3"); None when it loaded.
+std::pair<HexError, std::string> Refusal(const Result<void>& r) {
+    if (r.IsOk()) return {HexError::None, {}};
+    const std::string& why = r.Err().Reason();
+    return {HexErrorOf(r.Err()), why.substr(0, why.find(':'))};
+}
+
+std::pair<HexError, std::string> AtLine(HexError error, std::size_t line) {
+    return {error, "line " + std::to_string(line)};
+}
 
 std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
@@ -90,8 +108,8 @@ TEST(HexToolFiles, LoadToTheirAddresses) {
         if (c.crlf) text = Crlf(text);
         FirmwareImage image;
         image.Data()[0] = 0;  // a load starts from a blank image
-        const HexLoadResult r = LoadHexText(text, image);
-        ASSERT_TRUE(r.ok()) << r.Describe();
+        const auto r = LoadHexText(text, image);
+        ASSERT_TRUE(r.IsOk()) << Why(r);
         std::vector<std::uint8_t> expected(kImageSize, 0xFF);
         std::copy(payload.begin(), payload.end(), expected.begin() + 0x8000);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.Data().begin()));
@@ -106,9 +124,8 @@ TEST(HexToolFiles, DataAbove64KIsRefused) {
     const std::string text = RunTool(
         "objcopy", {"-I", "binary", "-O", "ihex", "--change-addresses", "0x10000", bin, hex}, hex);
     FirmwareImage image;
-    const HexLoadResult r = LoadHexText(text, image);
-    EXPECT_EQ(r.error, HexError::HighAddress) << r.Describe();
-    EXPECT_EQ(r.line, 1u);
+    const auto r = LoadHexText(text, image);
+    EXPECT_EQ(Refusal(r), AtLine(HexError::HighAddress, 1));
 }
 
 struct BadCase {
@@ -146,30 +163,31 @@ TEST(HexLoader, RefusesBadLinesNamingTheLine) {
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         FirmwareImage image;
-        const HexLoadResult r = LoadHexText(c.text, image);
-        EXPECT_EQ(r.error, c.error) << r.Describe();
-        EXPECT_EQ(r.line, c.line);
-        EXPECT_NE(r.Describe().find("line " + std::to_string(c.line)), std::string::npos);
+        const auto r = LoadHexText(c.text, image);
+        EXPECT_EQ(Refusal(r), AtLine(c.error, c.line)) << Why(r);
+        if (r.IsError()) {
+            EXPECT_EQ(r.Err().Kind(), ErrorKind::Invalid);
+        }
     }
     FirmwareImage image;
-    EXPECT_TRUE(LoadHexText(maxRecord, image).ok()) << "a 255-character line is allowed";
+    EXPECT_TRUE(LoadHexText(maxRecord, image).IsOk()) << "a 255-character line is allowed";
 }
 
 TEST(HexLoader, LineRulesAndWhatAFailureLeaves) {
     FirmwareImage image;
     // A last line without a line feed counts; other record types pass their sum and are ignored.
     ASSERT_TRUE(
-        LoadHexText(":020000040000FA\n:0400000305060708DF\n:0400100001020304E2", image).ok());
+        LoadHexText(":020000040000FA\n:0400000305060708DF\n:0400100001020304E2", image).IsOk());
     EXPECT_EQ(image.Data()[0x10], 1);
     EXPECT_EQ(image.Data()[0x13], 4);
     EXPECT_EQ(image.Data()[0], 0xFF) << "a start address record is not data";
     // An empty text is no records at all: a blank image.
-    ASSERT_TRUE(LoadHexText("", image).ok());
+    ASSERT_TRUE(LoadHexText("", image).IsOk());
     EXPECT_EQ(image.ImageSum(), 0);  // 65536 times 0xFF
     // The image keeps the records before a bad line; the next load starts from blank again.
-    EXPECT_FALSE(LoadHexText(":0400100001020304E2\nbad\n", image).ok());
+    EXPECT_FALSE(LoadHexText(":0400100001020304E2\nbad\n", image).IsOk());
     EXPECT_EQ(image.Data()[0x10], 1);
-    ASSERT_TRUE(LoadHexText(":00000001FF\n", image).ok());
+    ASSERT_TRUE(LoadHexText(":00000001FF\n", image).IsOk());
     EXPECT_EQ(image.Data()[0x10], 0xFF);
 }
 
@@ -179,18 +197,17 @@ TEST(HexLoader, LinesLoadLikeText) {
     const QStringList lines =
         QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     FirmwareImage fromLines;
-    ASSERT_TRUE(LoadHexLines(lines, fromLines).ok());
+    ASSERT_TRUE(LoadHexLines(lines, fromLines).IsOk());
     EXPECT_EQ(fromLines.Record(), source.Record());
     EXPECT_EQ(fromLines.ImageSum(), source.ImageSum());
 
     QStringList withBlank = lines;
     withBlank.insert(3, QString());
-    const HexLoadResult r = LoadHexLines(withBlank, fromLines);
-    EXPECT_EQ(r.error, HexError::NoColon);
-    EXPECT_EQ(r.line, 4u);
+    const auto r = LoadHexLines(withBlank, fromLines);
+    EXPECT_EQ(Refusal(r), AtLine(HexError::NoColon, 4));
     QStringList wide = lines;
     wide[0].replace(1, 1, QChar(0x0661));  // an Arabic-Indic digit one is not a hex digit
-    EXPECT_EQ(LoadHexLines(wide, fromLines).error, HexError::BadDigit);
+    EXPECT_EQ(Refusal(LoadHexLines(wide, fromLines)), AtLine(HexError::BadDigit, 1));
 }
 
 TEST(HexWriter, EveryImageRoundTrips) {
@@ -210,8 +227,8 @@ TEST(HexWriter, EveryImageRoundTrips) {
                         WriteHexText(source->Data(), 0, kImageSize - 1,
                                      {.recordSize = size, .lowerCase = lower, .crlf = crlf});
                     FirmwareImage back;
-                    const HexLoadResult r = LoadHexText(text, back);
-                    ASSERT_TRUE(r.ok()) << r.Describe();
+                    const auto r = LoadHexText(text, back);
+                    ASSERT_TRUE(r.IsOk()) << Why(r);
                     EXPECT_EQ(back.Record(), source->Record());
                     EXPECT_EQ(text.find(lower ? 'A' : 'a'), std::string::npos);
                 }

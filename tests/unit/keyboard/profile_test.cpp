@@ -123,9 +123,12 @@ TEST(ProfileRecordTest, ParserAcceptsExactlyOneWholeRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProfileParse r = ParseProfileBytes(c.data);
-        EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.record.has_value(), c.error == ProfileFileError::None);
+        const auto r = ParseProfileBytes(c.data);
+        EXPECT_EQ(r.IsOk(), c.error == ProfileFileError::None);
+        if (r.IsError()) {
+            EXPECT_EQ(ProfileErrorOf(r.Err()), c.error);
+            EXPECT_EQ(r.Err().Kind(), ErrorKind::Invalid);
+        }
     }
 }
 
@@ -247,9 +250,9 @@ TEST_F(ConfigFixture, ImportAndExportOfProfileFiles) {
     // Export fixes the sum of the edited record and writes it whole.
     model.Profile(2)->Span<ProfileRecord::Settings>()[2] = 1;
     ASSERT_TRUE(model.TransferProfileFile(false, 2, external));
-    const ProfileParse back = ReadProfileFile(external);
-    ASSERT_TRUE(back.record.has_value());
-    EXPECT_EQ(back.record->Span<ProfileRecord::Settings>()[2], 1);
+    const auto back = ReadProfileFile(external);
+    ASSERT_TRUE(back.IsOk());
+    EXPECT_EQ(back.Value().Span<ProfileRecord::Settings>()[2], 1);
     EXPECT_FALSE(model.TransferProfileFile(false, 1, dir.path() + "/no/such/folder/x.RV57"));
 
     EXPECT_TRUE(model.IsExternalProfilePath(external));

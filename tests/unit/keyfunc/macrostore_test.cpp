@@ -103,7 +103,7 @@ protected:
             store.EditRecord() = m;
             ASSERT_TRUE(store.StoreEditRecord(i));  // keep the given head as well
         }
-        ASSERT_TRUE(store.SaveMacroStore());
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
         store.LoadMacroStore(true);
     }
     QString WriteMacroFile(const KeyRecord& r, const QString& name = "in.macro") {
@@ -211,7 +211,7 @@ TEST_F(MacroStoreTest, ImportNamesTakenNamesWithANumber) {
             KeyRecord m = MacroWith(n, {code++});
             store.AppendMacro(n, m);
         }
-        store.SaveMacroStore();
+        ASSERT_TRUE(store.SaveMacroStore().IsOk());
         store.LoadMacroStore(true);
 
         dialogs.answer = WriteMacroFile(MacroWith(c.imported, {0x0004, 0xC014, 0x4004}),
@@ -450,7 +450,7 @@ TEST_F(MacroStoreTest, HundredIsTheLimit) {
     EXPECT_EQ(store.AppendMacro("x", r), -1);
     dialogs.answer = WriteMacroFile(MacroWith("x", {1}));
     EXPECT_EQ(store.ImportMacro(dialogs), -1);
-    store.SaveMacroStore();
+    ASSERT_TRUE(store.SaveMacroStore().IsOk());
     KeyRecord k = MacroWith("", {0x0004});
     store.MergeKeyboardMacro(k);
     EXPECT_EQ(store.Count(), 100);

@@ -124,7 +124,7 @@ TEST(LanguageTest, ChangeLanguageCreatesTheFileAndSurvivesAFailedWrite) {
     EXPECT_TRUE(ChangeLanguage(state, 1, missing, QLocale(QLocale::German)));
     EXPECT_EQ(state.activeTable, BuiltInTable(kSimplifiedChineseTable));
     EXPECT_FALSE(QDir(missing).exists());
-    EXPECT_FALSE(SaveLanguageSetting(missing, 1));
+    EXPECT_TRUE(SaveLanguageSetting(missing, 1).IsError());
 }
 
 TEST(LanguageTest, LoadLanguageSettingDefaultsToFollowTheSystem) {

@@ -122,9 +122,9 @@ TEST(LightSyncFile, SaveNeedsTheFolderAndWritesTheSum) {
     QTemporaryDir dir;
     LightSyncState state;
     state.saved = Custom();
-    EXPECT_FALSE(SaveLightSync(dir.filePath(QStringLiteral("missing")), state));
+    EXPECT_TRUE(SaveLightSync(dir.filePath(QStringLiteral("missing")), state).IsError());
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
-    ASSERT_TRUE(SaveLightSync(dir.path(), state));
+    ASSERT_TRUE(SaveLightSync(dir.path(), state).IsOk());
     LightSyncState back;
     EXPECT_TRUE(LoadLightSync(dir.path(), back));
     EXPECT_EQ(back.saved, Custom());

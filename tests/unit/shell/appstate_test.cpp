@@ -70,7 +70,7 @@ TEST(AppState, LanguageSettingFile) {
     s.LoadLanguageSetting();
     EXPECT_EQ(s.languageSetting, -1);
     s.languageSetting = 2;
-    ASSERT_TRUE(s.SaveLanguageSetting());
+    ASSERT_TRUE(s.SaveLanguageSetting().IsOk());
     EXPECT_EQ(ReadIniFile(file).ReadInteger("Setting", "Language", -1), 2);
     s.languageSetting = 0;
     s.LoadLanguageSetting();
@@ -79,7 +79,7 @@ TEST(AppState, LanguageSettingFile) {
     AppState t;
     t.configFolder = dir.filePath("missing/config/");
     t.languageSetting = 1;
-    EXPECT_FALSE(t.SaveLanguageSetting());
+    EXPECT_TRUE(t.SaveLanguageSetting().IsError());
     EXPECT_EQ(t.languageSetting, 1);
 }
 

@@ -226,9 +226,9 @@ TEST(MaskReader, EachDepthInItsOwnForm) {
         const QByteArray bmp = MakeBmp(
             6, 3, c.bpp, [&](int x, int y) { return inside(x, y) ? c.black : c.white; }, c.palette,
             c.topDown);
-        const MaskReadResult r = ReadMaskBmp(Bytes(bmp));
-        ASSERT_TRUE(r.bitmap);
-        EXPECT_EQ(MaskRuns(*r.bitmap, 0xFFFFFF), expected);
+        const auto r = ReadMaskBmp(Bytes(bmp));
+        ASSERT_TRUE(r.IsOk());
+        EXPECT_EQ(MaskRuns(r.Value(), 0xFFFFFF), expected);
     }
 }
 
@@ -236,27 +236,32 @@ TEST(MaskReader, ComparesInTheBitmapsOwnForm) {
     // 16 bits are 5-6-5: a 5-5-5 white (0x7FFF) is not the transparent colour.
     auto r16 =
         ReadMaskBmp(Bytes(MakeBmp(2, 1, 16, [](int x, int) { return x ? 0xFFFF : 0x7FFF; })));
-    ASSERT_TRUE(r16.bitmap);
-    EXPECT_EQ(MaskRuns(*r16.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
+    ASSERT_TRUE(r16.IsOk());
+    EXPECT_EQ(MaskRuns(r16.Value(), 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 32 bits compare the whole word: white with alpha set is a window pixel.
     auto r32 = ReadMaskBmp(
         Bytes(MakeBmp(2, 1, 32, [](int x, int) { return x ? 0x00FFFFFFu : 0xFFFFFFFFu; })));
-    ASSERT_TRUE(r32.bitmap);
-    EXPECT_EQ(MaskRuns(*r32.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
+    ASSERT_TRUE(r32.IsOk());
+    EXPECT_EQ(MaskRuns(r32.Value(), 0xFFFFFF), (std::vector<SkinRect>{{0, 0, 1, 1}}));
     // 8 bits through the palette; an index past it reads as black.
     auto r8 = ReadMaskBmp(
         Bytes(MakeBmp(3, 1, 8, [](int x, int) { return std::uint32_t(x); }, {0xFFFFFF, 0xFFFFFF})));
-    ASSERT_TRUE(r8.bitmap);
-    EXPECT_EQ(MaskRuns(*r8.bitmap, 0xFFFFFF), (std::vector<SkinRect>{{2, 0, 3, 1}}));
+    ASSERT_TRUE(r8.IsOk());
+    EXPECT_EQ(MaskRuns(r8.Value(), 0xFFFFFF), (std::vector<SkinRect>{{2, 0, 3, 1}}));
+}
+
+// The case of a refused Mask; None when it was read.
+MaskReadError CaseOf(const Result<MaskBitmap>& r) {
+    return r.IsOk() ? MaskReadError::None : MaskErrorOf(r.Err());
 }
 
 TEST(MaskReader, RejectsBadFilesCleanly) {
     const QByteArray good = MakeBmp(4, 4, 24, [](int, int) { return 0u; });
-    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).bitmap);
+    ASSERT_TRUE(ReadMaskBmp(Bytes(good)).IsOk());
     auto with = [&](int offset, auto value) {
         QByteArray b = good;
         StoreLE(reinterpret_cast<std::uint8_t*>(b.data()) + offset, value);
-        return ReadMaskBmp(Bytes(b)).error;
+        return CaseOf(ReadMaskBmp(Bytes(b)));
     };
     EXPECT_EQ(with(0, std::uint16_t(0x4D43)), MaskReadError::NotBmp);
     EXPECT_EQ(with(28, std::uint16_t(4)), MaskReadError::UnsupportedDepth);
@@ -272,14 +277,14 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_EQ(with(10, std::uint32_t(0xFFFFFFF0u)), MaskReadError::Truncated);
     EXPECT_EQ(with(10, std::uint32_t(20)), MaskReadError::Truncated);
     EXPECT_EQ(with(14, std::uint32_t(0xFFFFFFFFu)), MaskReadError::BadHeader);
-    EXPECT_EQ(ReadMaskBmp(Bytes(good.left(good.size() - 1))).error, MaskReadError::Truncated);
-    EXPECT_EQ(ReadMaskBmp(Bytes(good.left(20))).error, MaskReadError::Truncated);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(good.left(good.size() - 1)))), MaskReadError::Truncated);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(good.left(20)))), MaskReadError::Truncated);
     // An 8-bit file claiming more palette entries than it holds.
     QByteArray pal = MakeBmp(2, 2, 8, [](int, int) { return 0u; }, {0, 0});
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(200));
-    EXPECT_FALSE(ReadMaskBmp(Bytes(pal)).bitmap);
+    EXPECT_TRUE(ReadMaskBmp(Bytes(pal)).IsError());
     StoreLE(reinterpret_cast<std::uint8_t*>(pal.data()) + 46, std::uint32_t(300));
-    EXPECT_EQ(ReadMaskBmp(Bytes(pal)).error, MaskReadError::BadHeader);
+    EXPECT_EQ(CaseOf(ReadMaskBmp(Bytes(pal))), MaskReadError::BadHeader);
 }
 
 // A PNG Mask reads as the 24-bit BMP of the same pixels would: same outline, same rules.
@@ -296,18 +301,18 @@ TEST(MaskReader, PngMaskAsItsBmp) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    const MaskReadResult fromBmp = ReadMaskBmp(Bytes(bmp));
-    const MaskReadResult fromPng = ReadMaskPng(Bytes(png));
-    ASSERT_TRUE(fromBmp.bitmap);
-    ASSERT_TRUE(fromPng.bitmap);
-    EXPECT_EQ(fromPng.bitmap->bitCount, 24);
-    EXPECT_EQ(fromPng.bitmap->pixels, fromBmp.bitmap->pixels);
-    EXPECT_EQ(MaskRuns(*fromPng.bitmap, 0xFFFFFF), MaskRuns(*fromBmp.bitmap, 0xFFFFFF));
+    const auto fromBmp = ReadMaskBmp(Bytes(bmp));
+    const auto fromPng = ReadMaskPng(Bytes(png));
+    ASSERT_TRUE(fromBmp.IsOk());
+    ASSERT_TRUE(fromPng.IsOk());
+    EXPECT_EQ(fromPng.Value().bitCount, 24);
+    EXPECT_EQ(fromPng.Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(MaskRuns(fromPng.Value(), 0xFFFFFF), MaskRuns(fromBmp.Value(), 0xFFFFFF));
 
     // What is not a PNG, or a PNG cut short, is refused with a reason.
-    EXPECT_EQ(ReadMaskPng(Bytes(bmp)).error, MaskReadError::BadPicture);
-    EXPECT_EQ(ReadMaskPng(Bytes(png.left(png.size() / 2))).error, MaskReadError::BadPicture);
-    EXPECT_EQ(ReadMaskPng({}).error, MaskReadError::Truncated);
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(bmp))), MaskReadError::BadPicture);
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(png.left(png.size() / 2)))), MaskReadError::BadPicture);
+    EXPECT_EQ(CaseOf(ReadMaskPng({})), MaskReadError::Truncated);
     // A picture beyond the limits is refused before its pixels are decoded.
     QImage wide(kMaskMaxSide + 1, 1, QImage::Format_RGB888);
     wide.fill(Qt::white);
@@ -315,16 +320,16 @@ TEST(MaskReader, PngMaskAsItsBmp) {
     QBuffer bigBuffer(&big);
     bigBuffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(wide.save(&bigBuffer, "PNG"));
-    EXPECT_EQ(ReadMaskPng(Bytes(big)).error, MaskReadError::TooLarge);
+    EXPECT_EQ(CaseOf(ReadMaskPng(Bytes(big))), MaskReadError::TooLarge);
 
     // The file reader goes by the name's ending.
     SkinFolder f;
     f.Write("m.png", png);
     f.Write("m.bmp", bmp);
     f.Write("png-inside.bmp", png);
-    EXPECT_EQ(ReadMaskFile(f.Path() + "m.png").bitmap->pixels, fromBmp.bitmap->pixels);
-    EXPECT_EQ(ReadMaskFile(f.Path() + "m.bmp").bitmap->pixels, fromBmp.bitmap->pixels);
-    EXPECT_EQ(ReadMaskFile(f.Path() + "png-inside.bmp").error, MaskReadError::NotBmp);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.png").Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(ReadMaskFile(f.Path() + "m.bmp").Value().pixels, fromBmp.Value().pixels);
+    EXPECT_EQ(CaseOf(ReadMaskFile(f.Path() + "png-inside.bmp")), MaskReadError::NotBmp);
 }
 
 }  // namespace

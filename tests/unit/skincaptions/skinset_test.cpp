@@ -169,9 +169,9 @@ TEST_P(SkinSet, MaskShapesTheWindow) {
     const auto skin = rv57::LoadSkinDescription(SkinsFolder(), QString::fromLatin1(w.file));
     ASSERT_TRUE(skin);
     ASSERT_FALSE(skin->maskFile.isEmpty()) << w.file << " names no Mask";
-    const rv57::MaskReadResult mask = rv57::ReadMaskFile(skin->maskFile);
-    ASSERT_TRUE(mask.bitmap) << w.file << ": Mask unreadable";
-    const rv57::MaskBitmap& m = *mask.bitmap;
+    const auto mask = rv57::ReadMaskFile(skin->maskFile);
+    ASSERT_TRUE(mask.IsOk()) << w.file << ": " << mask.Err().Reason();
+    const rv57::MaskBitmap& m = mask.Value();
     ASSERT_EQ(m.width, skin->normal.width());
     ASSERT_EQ(m.height, skin->normal.height());
     const QRegion region = rv57::MaskRegion(m, 0xFFFFFF);
