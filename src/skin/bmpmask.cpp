@@ -7,11 +7,12 @@
 #include <algorithm>
 
 #include "common/savefile.h"
+#include "skin/bmprle.h"
 
 namespace rv57 {
 namespace {
 
-constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiBitfields = 3;
 
 const char* MaskErrorText(MaskReadError e) {
     switch (e) {
@@ -26,11 +27,13 @@ const char* MaskErrorText(MaskReadError e) {
         case MaskReadError::UnsupportedDepth:
             return "only bitmaps of 8, 16, 24 or 32 bits per pixel are read";
         case MaskReadError::UnsupportedCompression:
-            return "compressed bitmaps are not read";
+            return "of compressed bitmaps only 8-bit run-length and bit fields are read";
         case MaskReadError::TooLarge:
             return "the bitmap is larger than any window";
         case MaskReadError::BadPicture:
             return "the PNG picture does not decode";
+        case MaskReadError::BadRle:
+            return "the bitmap's runs go past its edge";
     }
     return "unknown error";
 }
@@ -53,7 +56,7 @@ Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data) {
     const std::uint32_t headerSize = LoadLE<std::uint32_t>(data.data() + infoStart);
     long long width = 0, height = 0;
     int bitCount = 0;
-    std::uint32_t compression = kBiRgb, colorsUsed = 0;
+    std::uint32_t compression = kBiRgb, colorsUsed = 0, imageSize = 0;
     std::size_t paletteEntrySize = 4;
     std::size_t afterHeader = 0;
     if (headerSize == BmpCoreHeader::kSize) {
@@ -76,6 +79,7 @@ Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data) {
         bitCount = info.Get<BmpInfoHeader::BitCount>();
         compression = info.Get<BmpInfoHeader::Compression>();
         colorsUsed = info.Get<BmpInfoHeader::ColorsUsed>();
+        imageSize = info.Get<BmpInfoHeader::ImageSize>();
         afterHeader = infoStart + headerSize;
         // A plain info header is followed by the three colour masks of a bit-field bitmap.
         if (compression == kBiBitfields && headerSize == BmpInfoHeader::kSize) afterHeader += 12;
@@ -84,10 +88,13 @@ Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data) {
     }
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return Fail(MaskReadError::UnsupportedDepth);
-    if (!(compression == kBiRgb ||
+    if (!(compression == kBiRgb || (compression == kBiRle8 && bitCount == 8) ||
           (compression == kBiBitfields && (bitCount == 16 || bitCount == 32))))
         return Fail(MaskReadError::UnsupportedCompression);
+    const bool rle = compression == kBiRle8;
     const bool topDown = height < 0;
+    // Run-length rows always run from the bottom.
+    if (rle && topDown) return Fail(MaskReadError::BadHeader);
     if (topDown) height = -height;
     if (width <= 0 || height <= 0) return Fail(MaskReadError::BadHeader);
     if (width > kMaskMaxSide || height > kMaskMaxSide || width * height > kMaskMaxPixels)
@@ -111,15 +118,24 @@ Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data) {
     const std::size_t stride =
         ((static_cast<std::size_t>(width) * std::size_t(bitCount) + 31) / 32) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
-    if (pixelOffset < afterHeader || pixelOffset > data.size() ||
-        stride > (data.size() - pixelOffset) / rows)
+    if (pixelOffset < afterHeader || pixelOffset > data.size())
         return Fail(MaskReadError::Truncated);
+    std::size_t rleSize = 0;
+    if (rle) {
+        // The stated size of the run-length data, or all that follows when it states none.
+        rleSize = imageSize == 0 ? data.size() - pixelOffset : imageSize;
+        if (rleSize > data.size() - pixelOffset) return Fail(MaskReadError::Truncated);
+    } else if (stride > (data.size() - pixelOffset) / rows) {
+        return Fail(MaskReadError::Truncated);
+    }
 
     BmpLayout l;
     l.width = static_cast<int>(width);
     l.height = static_cast<int>(height);
     l.bitCount = bitCount;
     l.topDown = topDown;
+    l.rle = rle;
+    l.rleSize = rleSize;
     l.pixelOffset = pixelOffset;
     l.stride = stride;
     l.palette = std::move(palette);
@@ -137,17 +153,37 @@ Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data) {
     m.height = l.height;
     m.bitCount = bitCount;
     m.pixels.resize(std::size_t(m.width) * std::size_t(m.height));
+    // Indexes past the palette read as black, as the system's own drawing does.
+    const auto colour = [&palette](std::uint8_t index) {
+        return index < palette.size() ? palette[index] : 0;
+    };
+    if (l.rle) {
+        struct Sink {
+            MaskBitmap& m;
+            decltype(colour)& colourOf;
+            std::uint32_t* At(int y, int x) {
+                return m.pixels.data() + std::size_t(y) * std::size_t(m.width) + std::size_t(x);
+            }
+            void Fill(int y, int x, int n, std::uint8_t index) {
+                std::fill_n(At(y, x), n, colourOf(index));
+            }
+            void Copy(int y, int x, const std::uint8_t* indexes, int n) {
+                std::uint32_t* out = At(y, x);
+                for (int i = 0; i < n; ++i) out[i] = colourOf(indexes[i]);
+            }
+        } sink{m, colour};
+        const MaskReadError e = DecodeRle8(data, l, sink);
+        if (e != MaskReadError::None) return Fail(e);
+        return m;
+    }
     for (int y = 0; y < m.height; ++y) {
         const std::uint8_t* row = l.Row(data, y);
         std::uint32_t* out = m.pixels.data() + std::size_t(y) * std::size_t(m.width);
         for (int x = 0; x < m.width; ++x) {
             switch (bitCount) {
-                case 8: {
-                    const std::uint8_t index = row[x];
-                    // Indexes past the palette read as black, as the system's own drawing does.
-                    out[x] = index < palette.size() ? palette[index] : 0;
+                case 8:
+                    out[x] = colour(row[x]);
                     break;
-                }
                 case 16:
                     out[x] = LoadLE<std::uint16_t>(row + 2 * x);
                     break;

@@ -64,7 +64,8 @@ enum class MaskReadError {
     UnsupportedDepth,
     UnsupportedCompression,
     TooLarge,
-    BadPicture  // a PNG Mask that does not decode
+    BadPicture,  // a PNG Mask that does not decode
+    BadRle       // run-length pixels that run past the picture's edge
 };
 
 struct MaskBitmap {
@@ -87,23 +88,25 @@ struct BmpLayout {
     int width = 0, height = 0;
     int bitCount = 0;
     bool topDown = false;  // rows stored from the top
+    bool rle = false;      // 8-bit run-length pixels (see bmprle.h) instead of rows
     std::size_t pixelOffset = 0, stride = 0;
+    std::size_t rleSize = 0;             // bytes of run-length pixels from pixelOffset
     std::vector<std::uint32_t> palette;  // 8 bits: colours as 0xRRGGBB
 
-    // File row of picture row y (0: the top).
+    // File row of picture row y (0: the top); rows of uncompressed pixels only.
     const std::uint8_t* Row(std::span<const std::uint8_t> data, int y) const {
         const std::size_t fileRow = topDown ? std::size_t(y) : std::size_t(height - 1 - y);
         return data.data() + pixelOffset + fileRow * stride;
     }
 };
 
-// Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit
-// fields for 16 and 32 bits) and where its pixels lie.
+// Checks the headers of a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, bit fields
+// for 16 and 32 bits, or run-length for 8 bits) and where its pixels lie.
 Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data);
 
-// Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, or bit fields for 16 and
-// 32 bits). Every offset and size is checked against the data. A file that cannot be read is
-// Truncated, with the reason it could not.
+// Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, bit fields for 16 and 32
+// bits, or run-length for 8 bits). Every offset, size and run is checked against the data. A
+// file that cannot be read is Truncated, with the reason it could not.
 Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data);
 Result<MaskBitmap> ReadMaskBmpFile(const QString& path);
 

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
 #include "skin/bmpmask.h"
+#include "skin/bmprle.h"
 #include "skin/skinpixels.h"
 
 namespace rv57 {
@@ -161,10 +163,8 @@ QString SkinPathFolder(const QString& path) {
 
 namespace {
 
-// A 24-bit BMP, the form skins are drawn in, decoded in one pass from the mapped file straight
-// into the picture the skin draws with (its kept part only), after the program's checked BMP
-// reader has checked where the pixels lie. Anything else is left to the general decoder.
-QImage ReadTrueColourBmp(const QString& path, int cropWidth, int cropHeight, bool& handled) {
+// The BMP file at `path`, mapped, through DecodeSkinBmp.
+QImage ReadSkinBmpFile(const QString& path, int cropWidth, int cropHeight, bool& handled) {
     handled = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -176,29 +176,79 @@ QImage ReadTrueColourBmp(const QString& path, int cropWidth, int cropHeight, boo
         read = file.readAll();
         mapped = reinterpret_cast<const uchar*>(read.constData());
     }
-    const std::span<const std::uint8_t> data(mapped, static_cast<std::size_t>(size));
+    return DecodeSkinBmp(std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(size)),
+                         cropWidth, cropHeight, handled);
+}
+
+}  // namespace
+
+QImage DecodeSkinBmp(std::span<const std::uint8_t> data, int cropWidth, int cropHeight,
+                     bool& handled) {
+    handled = false;
     const Result<BmpLayout> checked = ReadBmpLayout(data);
-    if (checked.IsError() || checked.Value().bitCount != 24) return {};
+    if (checked.IsError() || (checked.Value().bitCount != 24 && checked.Value().bitCount != 8))
+        return {};
     const BmpLayout* layout = &checked.Value();
     handled = true;
     const int w = cropWidth > 0 && cropWidth < layout->width ? cropWidth : layout->width;
     const int h = cropHeight > 0 && cropHeight < layout->height ? cropHeight : layout->height;
     QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return {};
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* in = layout->Row(data, y);
-        uchar* out = image.scanLine(y);
-        // The file keeps blue, green, red; the picture red, green, blue.
-        for (int x = 0; x < w; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+    if (layout->bitCount == 24) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* in = layout->Row(data, y);
+            uchar* out = image.scanLine(y);
+            // The file keeps blue, green, red; the picture red, green, blue.
+            for (int x = 0; x < w; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
         }
+        return image;
     }
+    // Palette as the picture's bytes; indexes past it are black, as the system's drawing does.
+    std::array<std::array<uchar, 3>, 256> rgb{};
+    for (std::size_t i = 0; i < layout->palette.size() && i < rgb.size(); ++i) {
+        const std::uint32_t c = layout->palette[i];
+        rgb[i] = {uchar(c >> 16), uchar(c >> 8), uchar(c)};
+    }
+    if (!layout->rle) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* in = layout->Row(data, y);
+            uchar* out = image.scanLine(y);
+            for (int x = 0; x < w; ++x, out += 3) std::memcpy(out, rgb[in[x]].data(), 3);
+        }
+        return image;
+    }
+    // Runs straight into the kept part of the picture.
+    struct Sink {
+        QImage& image;
+        const std::array<std::array<uchar, 3>, 256>& rgb;
+        int w, h;
+        // The part of n pixels from (x, y) that is kept: how many, and where they go.
+        int Kept(int y, int x, int n) const { return y < h && x < w ? std::min(n, w - x) : 0; }
+        void Fill(int y, int x, int n, std::uint8_t index) {
+            n = Kept(y, x, n);
+            if (n == 0) return;
+            uchar* out = image.scanLine(y) + std::size_t(x) * 3;
+            const uchar* c = rgb[index].data();
+            if (c[0] == c[1] && c[1] == c[2]) {
+                std::memset(out, c[0], std::size_t(n) * 3);
+                return;
+            }
+            for (int i = 0; i < n; ++i, out += 3) std::memcpy(out, c, 3);
+        }
+        void Copy(int y, int x, const std::uint8_t* indexes, int n) {
+            n = Kept(y, x, n);
+            if (n == 0) return;
+            uchar* out = image.scanLine(y) + std::size_t(x) * 3;
+            for (int i = 0; i < n; ++i, out += 3) std::memcpy(out, rgb[indexes[i]].data(), 3);
+        }
+    } sink{image, rgb, w, h};
+    if (DecodeRle8(data, *layout, sink) != MaskReadError::None) return {};
     return image;
 }
-
-}  // namespace
 
 bool IsSkinPngName(const QString& path) {
     return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
@@ -209,7 +259,7 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     const char* format = SkinPictureFormat(path);
     bool decoded = false;
     QImage image = std::strcmp(format, "BMP") == 0
-                       ? ReadTrueColourBmp(path, cropWidth, cropHeight, decoded)
+                       ? ReadSkinBmpFile(path, cropWidth, cropHeight, decoded)
                        : QImage();
     if (decoded) return image;
     if (image.isNull()) {

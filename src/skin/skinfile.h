@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,12 @@ std::vector<SkinControlEntry> ReadSkinControls(const IniDocument& ini, int image
 QString JoinSkinPath(const QString& folder, const QString& name);
 // The folder part (ending in "/") of a joined path.
 QString SkinPathFolder(const QString& path);
+
+// A BMP skin picture of 24 bits, or of 8 bits uncompressed or run-length, held as 24-bit RGB
+// and cut to `cropWidth` x `cropHeight` when those are smaller and positive. `handled` says
+// whether the data was a BMP of those forms; a null picture with `handled` set is refused data.
+QImage DecodeSkinBmp(std::span<const std::uint8_t> data, int cropWidth, int cropHeight,
+                     bool& handled);
 
 // Whether a skin picture's name ends in ".png" (any case): a PNG picture.
 bool IsSkinPngName(const QString& path);

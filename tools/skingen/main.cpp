@@ -13,6 +13,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "common/bytes.h"
 #include "common/savefile.h"
 #include "paint.h"
+#include "skin/bmprle.h"
 #include "windowdesc.h"
 
 namespace rv57::skingen {
@@ -53,10 +55,10 @@ QByteArray Encode(const QImage& image, const char* format) {
     return bytes;
 }
 
-// The picture as an 8-bit picture of at most 256 colours, for a PNG that decodes about as fast
-// as the BMP would read (a third of the data to inflate, one table look-up a pixel). A picture of
-// more colours keeps its 256 most frequent ones; each other colour, only ever a few edge pixels
-// of smoothed shapes and letters, becomes the nearest kept one.
+// The picture as an 8-bit picture of at most 256 colours, for a run-length BMP a tenth the size
+// of the 24-bit one that still decodes at copying speed. A picture of more colours keeps its 256
+// most frequent ones; each other colour, only ever a few edge pixels of smoothed shapes and
+// letters, becomes the nearest kept one.
 QImage WithPalette(const QImage& picture) {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     std::unordered_map<QRgb, long long> count;
@@ -129,7 +131,19 @@ public:
     Writer(QString skins, QString program)
         : skins_(std::move(skins)), program_(std::move(program)) {}
 
-    // BMP or PNG, as the name's ending says.
+    // 8-bit run-length BMP of at most 256 colours: the window pictures, large and flat.
+    bool CompactPicture(const QString& relative, const QImage& image) {
+        const QImage indexed = WithPalette(image);
+        const int w = indexed.width(), h = indexed.height();
+        std::vector<std::uint8_t> indexes(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(indexes.data() + std::size_t(y) * std::size_t(w), indexed.constScanLine(y),
+                        std::size_t(w));
+        std::vector<std::uint32_t> colours;
+        for (QRgb c : indexed.colorTable()) colours.push_back(c & 0xFFFFFFu);
+        return File(JoinPath(skins_, relative), EncodeRle8Bmp(w, h, indexes, colours));
+    }
+    // 24-bit BMP, or 8-bit PNG when the name ends in ".png".
     bool Picture(const QString& relative, const QImage& image) {
         if (relative.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
             return File(JoinPath(skins_, relative), Encode(WithPalette(image), "PNG"));
@@ -206,18 +220,18 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
            "; edit that file instead.\r\n";
     ini += "[SCREEN]\r\n";
     auto picture = [&](const char* key, const QString& name, const QImage& img) {
-        if (!w.Picture(sub + name, img)) return false;
+        if (!w.CompactPicture(sub + name, img)) return false;
         ini += QByteArray(key) + "=" + name.toUtf8() + "\r\n";
         return true;
     };
     for (int i = 0; i < kLookCount; ++i)
         if (!picture(kKeys[std::size_t(i)],
-                     QStringLiteral("%1_%2.png").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
+                     QStringLiteral("%1_%2.bmp").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
                      pics.states[std::size_t(i)]))
             return false;
-    if (!picture("Mask", base + QStringLiteral("_mask.png"), pics.mask)) return false;
+    if (!picture("Mask", base + QStringLiteral("_mask.bmp"), pics.mask)) return false;
     if (!pics.colorMask.isNull() &&
-        !picture("ColorMask", base + QStringLiteral("_colormask.png"), pics.colorMask))
+        !picture("ColorMask", base + QStringLiteral("_colormask.bmp"), pics.colorMask))
         return false;
     ini += "OffsetX=0\r\nOffsetY=0\r\n\r\n[BUTTONPOS]\r\n";
     int n = 0;

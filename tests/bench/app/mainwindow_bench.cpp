@@ -39,7 +39,7 @@ private:
 
 void BM_BareFramelessPicture(benchmark::State& state) {
     rv57::test::EnsureGuiApp();
-    const QString file = QStringLiteral(RV57_PROGRAM_DIR "/skins/skin_main_normal.png");
+    const QString file = QStringLiteral(RV57_PROGRAM_DIR "/skins/skin_main_normal.bmp");
     for (auto _ : state) {
         PictureWindow w(file);
         w.show();

@@ -1,6 +1,7 @@
 // Speed of the skin engine: building and composing a skin of 150 controls on a 1000 x 680
 // picture, a mouse move that changes nothing, a hover change from one control to another, and
-// reading the main window's pictures and outline as shipped (PNG) and as BMP.
+// reading the main window's pictures and outline as shipped (8-bit run-length BMP), as 8-bit PNG
+// and as 24-bit BMP.
 
 #include <benchmark/benchmark.h>
 
@@ -47,28 +48,34 @@ void BM_BuildAndCompose(benchmark::State& state) {
 BENCHMARK(BM_BuildAndCompose)->Unit(benchmark::kMillisecond);
 
 // The main window's description with its five pictures and its Mask, as the build draws them
-// (PNG, argument 0) and re-saved as 24-bit BMP (argument 1), the form they had before.
+// (8-bit run-length BMP, argument 0), re-saved as 8-bit PNG (argument 1, the form they had before)
+// and as 24-bit BMP (argument 2, the form before that).
 void BM_ReadMainWindowPictures(benchmark::State& state) {
     EnsureGuiApp();
     const QString shipped = QStringLiteral(RV57_PROGRAM_DIR "/skins/");
-    QTemporaryDir bmpCopy;
+    QTemporaryDir copyDir;
     QString folder = shipped;
-    if (state.range(0) == 1) {
+    const bool png = state.range(0) == 1;
+    if (state.range(0) != 0) {
         QFile ini(shipped + "skin_main.ini");
         if (!ini.open(QIODevice::ReadOnly)) return state.SkipWithError("no skin_main.ini");
         QByteArray text = ini.readAll();
         for (const char* look : {"normal", "over", "down", "disable", "hide", "mask"}) {
             const QString name = QStringLiteral("skin_main_%1").arg(QLatin1String(look));
-            QImage(shipped + name + ".png")
-                .convertToFormat(QImage::Format_RGB888)
-                .save(bmpCopy.filePath(name + ".bmp"), "BMP");
-            text.replace((name + ".png").toLatin1(), (name + ".bmp").toLatin1());
+            const QImage picture = LoadSkinImage(shipped + name + ".bmp");
+            if (picture.isNull()) return state.SkipWithError("a shipped picture does not load");
+            const QString copy = copyDir.filePath(name + (png ? ".png" : ".bmp"));
+            const bool saved =
+                png ? picture.convertToFormat(QImage::Format_Indexed8).save(copy, "PNG")
+                    : picture.save(copy, "BMP");
+            if (!saved) return state.SkipWithError("cannot write the copy");
+            if (png) text.replace((name + ".bmp").toLatin1(), (name + ".png").toLatin1());
         }
-        QFile copy(bmpCopy.filePath("skin_main.ini"));
+        QFile copy(copyDir.filePath("skin_main.ini"));
         if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
-            return state.SkipWithError("cannot write the BMP copy");
+            return state.SkipWithError("cannot write the copy");
         copy.close();
-        folder = bmpCopy.path() + "/";
+        folder = copyDir.path() + "/";
     }
     for (auto _ : state) {
         const auto d = LoadSkinDescription(folder, "skin_main.ini");
@@ -78,9 +85,10 @@ void BM_ReadMainWindowPictures(benchmark::State& state) {
         benchmark::DoNotOptimize(d->normal.constBits());
         benchmark::DoNotOptimize(mask.Value().pixels.data());
     }
-    state.SetLabel(state.range(0) == 0 ? "PNG" : "BMP");
+    static const char* const kForm[] = {"RLE8 BMP", "8-bit PNG", "24-bit BMP"};
+    state.SetLabel(kForm[state.range(0)]);
 }
-BENCHMARK(BM_ReadMainWindowPictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMainWindowPictures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_MouseMoveNoChange(benchmark::State& state) {
     SkinWindow w(Grid(), 1000, 680);

@@ -1,6 +1,6 @@
-// Mask files from outside: the BMP reader and the PNG reader must refuse what they cannot read
-// with a reason, and a bitmap they accept must hold exactly its pixels, with every window run
-// inside it.
+// Mask files from outside: the BMP reader (uncompressed and run-length) and the PNG reader must
+// refuse what they cannot read with a reason, and a bitmap they accept must hold exactly its
+// pixels, with every window run inside it.
 
 #include <cstddef>
 #include <cstdint>

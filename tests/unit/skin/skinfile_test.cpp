@@ -266,7 +266,7 @@ TEST(MaskReader, RejectsBadFilesCleanly) {
     EXPECT_EQ(with(0, std::uint16_t(0x4D43)), MaskReadError::NotBmp);
     EXPECT_EQ(with(28, std::uint16_t(4)), MaskReadError::UnsupportedDepth);
     EXPECT_EQ(with(28, std::uint16_t(1)), MaskReadError::UnsupportedDepth);
-    EXPECT_EQ(with(30, std::uint32_t(1)), MaskReadError::UnsupportedCompression);  // RLE
+    EXPECT_EQ(with(30, std::uint32_t(1)), MaskReadError::UnsupportedCompression);  // RLE on 24 bits
     EXPECT_EQ(with(26, std::uint16_t(2)), MaskReadError::BadHeader);               // planes
     EXPECT_EQ(with(18, std::int32_t(0)), MaskReadError::BadHeader);
     EXPECT_EQ(with(18, std::int32_t(-4)), MaskReadError::BadHeader);
