@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +283,12 @@ void TForm1::CloseMain(bool realExit) {
 void TForm1::closeEvent(QCloseEvent* e) {
     CloseSkinMessage();
     SetKeyboardHook(false);
+    // The shell ending the program ("Destroy", a second instance's request) asks every window
+    // to close; refusing would cancel the end and leave the program running.
+    if (ApplicationEnding()) {
+        e->accept();
+        return;
+    }
     if (!realExit_) {
         // Closing hides the window; the program goes on in the background.
         hide();
@@ -830,23 +837,42 @@ void TForm1::ImportProfile(int profile) {
     for (int i = 0; i < St().deviceCount; ++i)
         if (TClassDevice* other = St().GetDevice(i); other && !other->IsExternalProfilePath(path))
             return;
+    // A refused file is named with the reason, in the words the macro import uses too.
+    const auto refuse = [this, &path](const QString& why) {
+        TellUser(QStringLiteral("Not imported: %1: %2.").arg(QFileInfo(path).fileName(), why));
+    };
     // Read once: the keys the user is asked about are the ones imported, whatever happens to
-    // the file meanwhile; a file that is not a profile goes on to be refused as before.
-    const std::optional<QByteArray> content = ReadWholeFile(path);
-    const auto parsed = ParseProfileBytes(content.value_or(QByteArray()));
+    // the file meanwhile. A file somewhat off in size is told apart from one far too large to
+    // be read at all.
+    constexpr qint64 kImportReadLimit = 64 * 1024;
+    const Result<QByteArray> content = ReadRegularFile(path, kImportReadLimit);
+    if (content.IsError()) {
+        refuse(content.Err().Kind() == ErrorKind::TooLarge
+                   ? QStringLiteral("too large (%1 bytes; a profile file is %2 bytes)")
+                         .arg(QFileInfo(path).size())
+                         .arg(kProfileSize)
+                   : ErrorText(content.Err()));
+        return;
+    }
+    const Result<ProfileRecord> parsed = ParseProfileBytes(content.Value());
     if (parsed.IsError()) {
-        d->TransferProfileFile(true, profile, path);
+        refuse(ProfileErrorOf(parsed.Err()) == ProfileFileError::BadSum
+                   ? QStringLiteral("damaged (checksum)")
+                   : QStringLiteral("not a profile file (it is %1 bytes long; a profile file is "
+                                    "%2 bytes)")
+                         .arg(content.Value().size())
+                         .arg(kProfileSize));
         return;
     }
     // Out-of-range fields are refused before the user is asked about any key.
     if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError()) {
-        TellUser(QStringLiteral("%1: %2").arg(path, QString::fromStdString(ranged.Err().Reason())));
+        refuse(QStringLiteral("damaged (%1)").arg(QString::fromStdString(ranged.Err().Reason())));
         return;
     }
     if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
-    if (!scratch.isValid() || WriteFileAtomic(copy, *content).IsError()) return;
+    if (!scratch.isValid() || WriteFileAtomic(copy, content.Value()).IsError()) return;
     if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {

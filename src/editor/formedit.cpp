@@ -221,11 +221,13 @@ void TFormEdit::StorePath() {
     // A game is recognised by the program its process runs: the link must be one.
     if (mode_ == Mode::ProfileManager && !path.trimmed().isEmpty() &&
         path != ReadUtf16Buffer(profileBlock_.Path(Current()))) {
+        if (path == refusedPath_) return;
         const Result<QString> link = ResolveProgramLink(path.trimmed());
         if (link.IsError()) {
-            ShowStoredPath();
-            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile), ErrorText(link.Err()),
-                            {}, {});
+            // A notice with one button; the typed path stays to be corrected.
+            refusedPath_ = path;
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile),
+                            ErrorText(link.Err()), {}, {});
             return;
         }
         path = link.Value().left(ProfileBlock::kPathChars);
@@ -235,6 +237,7 @@ void TFormEdit::StorePath() {
 }
 
 void TFormEdit::ShowStoredPath() {
+    refusedPath_.clear();
     TntEditExeName->setText(ReadUtf16Buffer(profileBlock_.Path(Current())));
     ShowLinkedGame();
 }

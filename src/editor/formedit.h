@@ -134,6 +134,9 @@ private:
     std::uint32_t currentColour_ = 0;            // 0x00BBGGRR
     std::array<std::int64_t, 9> userColours_{};  // -1: empty
     bool customMode_ = true;
+    // The program path last refused: kept in the field for the user to correct, and not
+    // refused again by every click that ends the field's editing.
+    QString refusedPath_;
     bool updating_ = false;               // the form itself writes the colour edits
     std::array<bool, 4> colourPlaced_{};  // panel, bar, edits were placed
     ColourPicker* picker_ = nullptr;

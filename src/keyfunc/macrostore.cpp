@@ -71,7 +71,7 @@ Result<KeyRecord> CheckMacroFile(std::span<const std::uint8_t> bytes, bool stric
     if (bytes.size() != MacroFileLayout::kSize)
         return MacroFileRefused(
             ErrorKind::Invalid,
-            QStringLiteral("the file is %1 bytes long; an exported macro is %2 bytes")
+            QStringLiteral("not a macro file (it is %1 bytes long; an exported macro is %2 bytes)")
                 .arg(bytes.size())
                 .arg(MacroFileLayout::kSize));
     MacroFileImage f;
@@ -82,7 +82,7 @@ Result<KeyRecord> CheckMacroFile(std::span<const std::uint8_t> bytes, bool stric
     if (stored != computed)
         return MacroFileRefused(
             ErrorKind::Invalid,
-            QStringLiteral("its checksum is 0x%1 but its contents add up to 0x%2")
+            QStringLiteral("damaged (checksum: 0x%1 stored, its contents add up to 0x%2)")
                 .arg(stored, 4, 16, QLatin1Char('0'))
                 .arg(computed, 4, 16, QLatin1Char('0')));
     KeyRecord record;
@@ -91,14 +91,16 @@ Result<KeyRecord> CheckMacroFile(std::span<const std::uint8_t> bytes, bool stric
         if (record.ActionType() != kActionMacro)
             return MacroFileRefused(
                 ErrorKind::Invalid,
-                QStringLiteral("it holds no macro (its action type is %1, a macro's is %2)")
+                QStringLiteral(
+                    "not a macro file (it holds no macro: its action type is %1, a macro's is %2)")
                     .arg(record.ActionType())
                     .arg(int(kActionMacro)));
         if (record.EventCount() > kMaxEventWords)
-            return MacroFileRefused(ErrorKind::Invalid,
-                                    QStringLiteral("it claims %1 codes; a macro holds at most %2")
-                                        .arg(record.EventCount())
-                                        .arg(kMaxEventWords));
+            return MacroFileRefused(
+                ErrorKind::Invalid,
+                QStringLiteral("damaged (it claims %1 codes; a macro holds at most %2)")
+                    .arg(record.EventCount())
+                    .arg(kMaxEventWords));
     }
     return record;
 }
@@ -346,20 +348,34 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
     return WriteFileAtomic(path, file.span()).IsOk();
 }
 
-int MacroStore::ImportMacro(FileDialogs& dialogs) {
+int MacroStore::ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused) {
     if (ListRowCount() >= kMacroStoreCapacity || count_ >= kMacroStoreCapacity) return -1;
     const QString path = dialogs.GetOpenFileName(QString::fromLatin1(kMacroFileFilter),
                                                  QString::fromLatin1(kMacroFileExtension));
     if (path.isEmpty()) return -1;
-    const auto data = ReadWholeFile(path, MacroFileLayout::kSize);
-    if (!data) return -1;
+    const auto refuse = [&](const Error& why) {
+        if (refused) *refused = why.In(QFileInfo(path).fileName().toStdString());
+        return -1;
+    };
+    // A file somewhat off in size is told apart from one far too large to be read at all.
+    constexpr qint64 kImportReadLimit = 64 * 1024;
+    const Result<QByteArray> read = ReadRegularFile(path, kImportReadLimit);
+    if (read.IsError()) {
+        if (read.Err().Kind() != ErrorKind::TooLarge) return refuse(read.Err());
+        return refuse(Error(ErrorKind::TooLarge,
+                            QStringLiteral("too large (%1 bytes; an exported macro is %2 bytes)")
+                                .arg(QFileInfo(path).size())
+                                .arg(MacroFileLayout::kSize)
+                                .toStdString()));
+    }
+    const QByteArray* data = &read.Value();
     // Only a macro is taken: another key function would reach the key with macro codes as its
     // events once the macro is assigned, and a code count above 125 runs past the record.
     const Result<KeyRecord> file = CheckMacroFile(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->constData()),
                                       static_cast<std::size_t>(data->size())),
         true);
-    if (file.IsError()) return -1;
+    if (file.IsError()) return refuse(file.Err());
 
     const QString base = MacroNameOf(file.Value()).left(static_cast<qsizetype>(kMacroNameUnits));
     QString name = base;

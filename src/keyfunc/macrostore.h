@@ -134,8 +134,9 @@ public:
 
     // --- Single-macro files
     bool ExportMacro(FileDialogs& dialogs);
-    // The index the macro was imported to, or -1.
-    int ImportMacro(FileDialogs& dialogs);
+    // The index the macro was imported to, or -1; `refused` (when given) gets why a chosen file
+    // was not taken, naming the file.
+    int ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused = nullptr);
 
     // --- Merges
     void MergeKeyboardMacro(KeyRecord& keyRecord);

@@ -159,7 +159,13 @@ int TFormSetup::ShowKeyFunctionDialog(const QString& skinFile, int mode, KeyReco
     if (skin_ && Open()) {
         // Only the OK path writes back; a closed or cancelled dialog leaves the key alone.
         qApp->installEventFilter(this);
-        result = RunModalLoop(this) == kModalOk ? kModalOk : kModalCancel;
+        // A key being captured or recorded may be Escape or Enter itself.
+        const auto keysTaken = [this] {
+            const QLineEdit* capture = ui_.TntCenterEditKeyboard;
+            return recorder_->Recording() ||
+                   (capture && capture->isVisible() && capture->hasFocus());
+        };
+        result = RunModalLoop(this, keysTaken) == kModalOk ? kModalOk : kModalCancel;
         qApp->removeEventFilter(this);
         if (result == kModalOk) record = store_.EditRecord();
     }

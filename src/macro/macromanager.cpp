@@ -14,6 +14,7 @@
 #include "macro/macrorename.h"
 #include "macro/macrorows.h"
 #include "macro/macroskinnames.h"
+#include "skin/errortext.h"
 #include "skin/messageskinnames.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
@@ -237,8 +238,12 @@ void MacroManager::Event(TSkin* skin, TSkinButton* control) {
     } else if (n == macroskin::kButtonExportMacro) {
         store_.ExportMacro(form_.dialogs_);
     } else if (n == macroskin::kButtonImportMacro) {
-        store_.ImportMacro(form_.dialogs_);
+        std::optional<Error> refused;
+        store_.ImportMacro(form_.dialogs_, &refused);
         UpdateNewImport(true);
+        if (refused)
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                            ErrorMessage(QStringLiteral("Not imported: %1."), *refused), {}, {});
     } else if (n == macroskin::kButtonStartRecord || n == macroskin::kButtonRecordStart ||
                n == macroskin::kButtonRecordStop) {
         form_.recorder_->StartRecordFromMain();

@@ -68,6 +68,7 @@ bool MacroRecorder::OwnsPage(const TSkin* skin) const {
 void MacroRecorder::ForgetInsert() {
     snapshotTaken_ = false;
     insertRecording_ = false;
+    fixedDelayHidden_ = false;
 }
 
 void MacroRecorder::EndOpening() {
@@ -246,6 +247,15 @@ void MacroRecorder::OpenInsertPage(int page) {
     for (QLineEdit* e :
          {ui_.CenterEditRepeat, ui_.CenterEditFixedDelay1, ui_.CenterEditInsertDelay})
         if (e) e->hide();
+    // The main page's own fields lie over the controls of the insert pages.
+    QLineEdit* fixedDelay = ui_.CenterEditFixedDelay;
+    if (page != 0 && fixedDelay && fixedDelay->isVisible()) {
+        fixedDelay->hide();
+        fixedDelayHidden_ = true;
+    } else if (page == 0 && fixedDelay && fixedDelayHidden_) {
+        fixedDelay->show();
+        fixedDelayHidden_ = false;
+    }
 
     if (page == 0) {
         SetRecording(false, false);

@@ -74,6 +74,9 @@ private:
     bool insertRecording_ = false;
     int insertPosition_ = -1;
     int insertMenuTag_ = 1;  // TntPopupMenuMacroInsert's own Tag (insert mode 0..3)
+    // The main page's fixed-delay field was hidden for an insert page (shown again with the
+    // main page).
+    bool fixedDelayHidden_ = false;
     KeyRecord insertSettings_{};
     struct Snapshot {
         KeyRecord record{};

@@ -15,6 +15,7 @@
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
 #include "skin/colours.h"
+#include "skin/dialogkeys.h"
 #include "skin/skinaccessible.h"
 #include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
@@ -159,6 +160,7 @@ std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QStri
     if (!skin->Build(skinsFolder, fileName, owner, imageControl, std::move(handler), left, top,
                      cropWidth, cropHeight))
         return nullptr;
+    NoteSkinBuilt(skin.get());
     return skin;
 }
 
@@ -231,6 +233,7 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
 }
 
 TSkin::~TSkin() {
+    NoteSkinGone(this);
     *alive_ = false;
     LeavePoll.stop();
     shortcuts_.clear();

@@ -272,6 +272,8 @@ public:
     void SetButtonBackColor(std::string_view name, std::uint32_t colour, bool repaint);
     void SetButtonHint(std::string_view name, const QString& text, bool hintOn, bool useCaption);
     void FireButtonEvent(std::string_view name);
+    // Runs the control's event as a click on it does (Escape and Enter in the dialogs).
+    void PressControl(TSkinButton& control) { DeliverEvent(control, true, true); }
     // One control, or every control when `name` is empty; the picture is shown in any case.
     void RedrawButton(std::string_view name, bool relayout);
     void RefreshSkin(bool force);

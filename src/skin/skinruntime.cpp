@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+#include "skin/dialogkeys.h"
+
 namespace rv57 {
 namespace {
 
@@ -98,7 +100,7 @@ void SetSkinInput(SkinInput* input) {
     g_input = input;
 }
 
-int RunModalLoop(QWidget* form) {
+int RunModalLoop(QWidget* form, std::function<bool()> keysTaken) {
     if (!form) return kModalCancel;
     ModalLoop state;
     QEventLoop loop;
@@ -110,6 +112,7 @@ int RunModalLoop(QWidget* form) {
     form->show();
     {
         ModalWatcher watcher(form, &state);
+        DialogKeys keys(form, std::move(keysTaken));
         loop.exec(QEventLoop::DialogExec);
     }
     auto& stack = g_loops[form];

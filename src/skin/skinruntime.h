@@ -4,6 +4,7 @@
 // can script, the modal loop, and font sizing at 96 dots per inch.
 
 #include <QPoint>
+#include <functional>
 
 class QWidget;
 
@@ -55,8 +56,10 @@ inline constexpr int kModalCancel = 2;
 
 // Shows `form` application-modal and runs an event loop until EndModalLoop gives a result or
 // the form is closed or hidden (result kModalCancel). Clicks that tests schedule with a
-// single-shot timer before the call are delivered inside the loop.
-int RunModalLoop(QWidget* form);
+// single-shot timer before the call are delivered inside the loop. Escape and Enter answer as
+// the form's cancelling and default controls do (skin/dialogkeys.h), except while `keysTaken`
+// says the form takes them as input.
+int RunModalLoop(QWidget* form, std::function<bool()> keysTaken = {});
 // Ends the modal loop of `form` with `result`; nothing when none runs.
 void EndModalLoop(QWidget* form, int result);
 bool IsInModalLoop(const QWidget* form);

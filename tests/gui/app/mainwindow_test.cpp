@@ -200,12 +200,32 @@ TEST(MainWindow, ExportAndImport) {
     ASSERT_TRUE(rig.Click("Profile Select"));
     ASSERT_EQ(m.ShownProfile, 1);
     const ProfileRecord shown = *m.Profile(1);
-    for (const QString& answer : {QString(), rig.dir.filePath("short.RV57"),
-                                  rig.dir.filePath("badsum.RV57"), m.ProfilePath(0)}) {
+    const QString huge = rig.dir.filePath("huge.RV57");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) << 20));  // sparse: nothing is written
+    }
+    // The refused files are named with the reason; a cancelled dialog and the program's own
+    // profile file say nothing.
+    const std::pair<QString, QString> answers[] = {
+        {QString(), QString()},
+        {rig.dir.filePath("short.RV57"), "short.RV57: not a profile file"},
+        {rig.dir.filePath("badsum.RV57"), "badsum.RV57: damaged (checksum)"},
+        {huge, "huge.RV57: too large"},
+        {m.ProfilePath(0), QString()}};
+    for (const auto& [answer, reason] : answers) {
         SCOPED_TRACE(answer.toStdString());
         rig.dialogs->answers = {answer};
+        QString told;
+        if (!reason.isEmpty()) rig.AnswerMessage("Ok", &told);
         ASSERT_TRUE(rig.Click("Import"));
         EXPECT_EQ(*m.Profile(1), shown);
+        if (!reason.isEmpty()) {
+            WaitUntil([&told] { return !told.isEmpty(); }, 10000);
+            EXPECT_TRUE(told.contains(reason)) << told.toStdString();
+        }
+        EXPECT_TRUE(rig.form->PendingNotices().isEmpty());
         EXPECT_EQ(SkinDialogDepth(), 0);  // no message box was left open
     }
 

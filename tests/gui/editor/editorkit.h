@@ -10,14 +10,14 @@
 
 namespace rv57::test {
 
-// Runs `steps` once the editor's dialog is open, then presses `closeWith` in it.
+// Runs `steps` once the editor's dialog is open, then presses `closeWith` in it (none when empty).
 inline void WhenEditorOpen(MainWindowRig& rig, std::function<void(TFormEdit&)> steps,
                            std::string closeWith) {
     TFormEdit* form = rig.form->EditForm();
     MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
                             [&rig, form, steps, closeWith] {
                                 steps(*form);
-                                if (form->Skin() && IsInModalLoop(form))
+                                if (!closeWith.empty() && form->Skin() && IsInModalLoop(form))
                                     rig.ClickOn(form->Skin(), closeWith);
                             });
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "../../support/envscope.h"
 #include "common/savefile.h"
@@ -111,18 +112,30 @@ TEST(ProfileManager, AProgramThatDoesNotExistIsRefusedWithAMessage) {
     ASSERT_TRUE(rig.WaitShown());
     const int shown = rig.Model()->ShownProfile;
     QString message, kept;
+    bool secondButton = true;
     WhenEditorOpen(
         rig,
         [&](TFormEdit& f) {
             Type(f.EditExeName(), Program());
-            rig.AnswerMessage("Ok", &message);
+            MainWindowRig::Whenever(
+                [] { return FormHint().MessageSkin && IsInModalLoop(&FormHint()); },
+                [&] {
+                    TSkin& box = *FormHint().MessageSkin;
+                    message = box.FindButton("Caption Message")->Caption;
+                    const TSkinButton* cancel = box.FindButton("Cancel");
+                    secondButton = cancel && cancel->Visible;
+                    rig.ClickOn(box, "Ok");
+                });
             Type(f.EditExeName(), QStringLiteral("/nonexistent/game"));
             kept = f.EditExeName()->text();
         },
+        // The click on Ok ends the field's editing again: the same refused path is not asked
+        // about twice (a second box would never be answered).
         "Ok");
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_TRUE(message.contains(QStringLiteral("/nonexistent/game"))) << message.toStdString();
-    EXPECT_EQ(kept, Program());
+    EXPECT_FALSE(secondButton) << "the notice offers one answer";
+    EXPECT_EQ(kept, QStringLiteral("/nonexistent/game"));  // the typed path stays to be corrected
     EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), Program());
 }
 
@@ -142,6 +155,43 @@ TEST(ProfileManager, ADesktopEntryChosenInTheDialogLinksItsProgram) {
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_EQ(rig.dialogs->opened, 1);
     EXPECT_EQ(rig.Model()->Profile(-1)->LinkText(), Program());
+}
+
+// Escape and Enter reaching the dialog answer as Cancel and Ok do; in a field they only store
+// or bring back its text.
+TEST(ProfileManager, EscapeCancelsAndEnterConfirmsOutsideTheFields) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    const int shown = model->ShownProfile;
+    const QString before = model->Profile(shown)->NameText();
+    TFormEdit* form = rig.form->EditForm();
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Enter}) {
+        bool openAfterField = false, endedByGuard = false;
+        // The dialog ends only by the key; one that ignored it is ended here after a while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            endedByGuard = true;
+            EndModalLoop(form, kModalCancel);
+        });
+        WhenEditorOpen(
+            rig,
+            [&](TFormEdit& f) {
+                Type(f.EditName(), QStringLiteral("Typed"), Qt::Key_Return);
+                Type(f.EditName(), QStringLiteral("Dropped"), Qt::Key_Escape);
+                openAfterField = f.isVisible();
+                guard.start(5000);
+                QTest::keyClick(&f, closing);
+            },
+            "");
+        ASSERT_TRUE(rig.Click("Profile Management"));
+        EXPECT_TRUE(openAfterField) << closing;
+        EXPECT_FALSE(endedByGuard) << closing;
+        EXPECT_EQ(model->Profile(shown)->NameText(),
+                  closing == Qt::Key_Enter ? QStringLiteral("Typed") : before)
+            << closing;
+    }
 }
 
 TEST(TextEntry, EnterStoresTheTextAndEscapeBringsTheStoredOneBack) {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 #include "keyboard/profile.h"
@@ -360,17 +361,34 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
     badSum[301] ^= 1;
     KeyRecord hotKey = run;
     hotKey.SetActionType(kActionKeyCombination);
-    rig.dialogs->answers = {write("sum.macro", badSum), write("type.macro", MakeMacroFile(hotKey)),
-                            write("run.macro", MakeMacroFile(run)), rig.dir.filePath("out.macro")};
+    // Each refused file is named with the reason; a 300 MB one is not read.
+    const QString huge = rig.dir.filePath("huge.macro");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) << 20));
+    }
+    const QString shortFile = write("short.macro", MakeMacroFile(run));
+    ASSERT_TRUE(QFile::resize(shortFile, 100));
+    const std::pair<QString, QString> refusals[] = {
+        {write("sum.macro", badSum), "sum.macro: damaged (checksum"},
+        {write("type.macro", MakeMacroFile(hotKey)), "type.macro: not a macro file"},
+        {shortFile, "short.macro: not a macro file"},
+        {huge, "huge.macro: too large"}};
+    for (const auto& [path, reason] : refusals) rig.dialogs->answers.push_back(path);
+    rig.dialogs->answers.push_back(write("run.macro", MakeMacroFile(run)));
+    rig.dialogs->answers.push_back(rig.dir.filePath("out.macro"));
     ASSERT_TRUE(RunManager(
         rig,
         [&](TFormSetup& f) {
             const MacroStoreImage before = f.Store().Image();
-            for (int refused = 0; refused < 2; ++refused) {
+            for (const auto& [path, reason] : refusals) {
+                QString told;
+                rig.AnswerMessage("Ok", &told);
                 ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
                 EXPECT_EQ(f.Store().Image(), before);
                 EXPECT_EQ(Names(f), QStringList{"Jump"});
-                EXPECT_FALSE(FormHint().MessageSkin);
+                EXPECT_TRUE(told.contains(reason)) << told.toStdString();
             }
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ImportMacro"));
             EXPECT_EQ(Names(f), (QStringList{"Jump", "Run"}));
@@ -439,6 +457,49 @@ TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {
             EXPECT_EQ(f.NumberEdit("CenterEditRepeat")->text(), "3");
         },
         "Cancel"));
+}
+
+// Escape and Enter reaching the window answer as Cancel and Ok do; inside the name field they
+// end the rename and the window stays open.
+TEST(MacroManager, EscapeCancelsAndEnterConfirmsOutsideTheFields) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    rig.SeedMacros({{"Jump", {kRightDown, kRightUp}}, {"Fire", {kLeftDown, kLeftUp}}});
+    const auto keyHasMacro = [&rig] {
+        KeyRecord key;
+        key.Assign(
+            std::span<const std::uint8_t>(rig.Model()->Profile(-1)->KeyAction(0), kKeyRecordSize));
+        return key.IsMacro();
+    };
+    ASSERT_FALSE(keyHasMacro());
+    TFormSetup* form = rig.form->SetupForm();
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+        bool ran = false, openAfterField = false, endedByGuard = false;
+        // The window ends only by the key; one that ignored it is ended here after a while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            endedByGuard = true;
+            EndModalLoop(form, kModalCancel);
+        });
+        MainWindowRig::Whenever([form] { return form->Skin() && IsInModalLoop(form); },
+                                [&] {
+                                    ran = true;
+                                    ClickRow(form->MacroListBox(), 1);
+                                    ASSERT_TRUE(rig.ClickOn(form->Skin(), "BUTTON_Copy"));
+                                    ASSERT_TRUE(form->MacroNameEdit()->isVisible());
+                                    QTest::keyClick(form->MacroNameEdit(), Qt::Key_Escape);
+                                    openAfterField = form->isVisible();
+                                    guard.start(5000);
+                                    QTest::keyClick(form, closing);
+                                });
+        MainWindowRig::PickKeyFunction(MenuItemId::MacroManagement);
+        rig.ClickOn(rig.AssignmentPage(), "Macro Button1");
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(openAfterField) << closing;
+        EXPECT_FALSE(endedByGuard) << closing;
+        EXPECT_EQ(keyHasMacro(), closing == Qt::Key_Return) << closing;
+    }
 }
 
 }  // namespace

@@ -143,9 +143,13 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
             MainDelays(rig, f, "BUTTON_Delay_OFF", "90");
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_LoopTimes_Until_Press"));
             ClickRow(f.CodeListBox(), 1);
+            QLineEdit* mainDelay = f.NumberEdit("CenterEditFixedDelay");
+            EXPECT_TRUE(mainDelay->isVisible());
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));
             TSkin* page = f.InsertSkin();
             ASSERT_NE(page, nullptr);
+            // The main page's delay field does not float over the insert page.
+            EXPECT_FALSE(mainDelay->isVisible());
 
             // Two recordings on the insert page (record after, its own delay setting), then
             // Cancel: rows, current row and store are as before the page recorded.
@@ -165,6 +169,7 @@ TEST(MacroRecording, InsertPageCancelRestoresTheMacroAndOkKeepsTheKeysSettings) 
             EXPECT_EQ(StoredWords(f.Store().Macro(0)), original);
             EXPECT_EQ(f.CodeListBox()->currentRow(), 1);
             EXPECT_FALSE(f.Skin()->IsButtonChecked("Macro_Item_Insert"));
+            EXPECT_TRUE(mainDelay->isVisible());
 
             // Cancel in the middle of a recording stops it and undoes it as well.
             ASSERT_TRUE(rig.ClickOn(f.Skin(), "Macro_Item_Insert"));

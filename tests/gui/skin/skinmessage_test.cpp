@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include "skintestkit.h"
@@ -97,6 +98,32 @@ TEST_F(MessageBox, AnswersAndLabels) {
     EXPECT_EQ(ShowSkinMessage("skin_message.ini", "Main", "Title", ""), 2);
     QTimer::singleShot(0, [] { FormHint().close(); });
     EXPECT_EQ(ShowSkinMessage("skin_message.ini", "Main", "Title", ""), 2);
+}
+
+// Escape answers as Cancel, Enter as Ok; a notice without Cancel closes on Escape.
+TEST_F(MessageBox, EscapeAndEnterAnswer) {
+    folder.Ini("skin_notice.ini",
+               "[SCREEN]\nNormal=m.bmp\n[BUTTONPOS]\n1=Caption Message,,0,20,200,30\n"
+               "2=Ok,,10,75,50,20\n");
+    const struct {
+        const char* skin;
+        Qt::Key key;
+        int answer;
+    } cases[] = {{"skin_message.ini", Qt::Key_Escape, 2},
+                 {"skin_message.ini", Qt::Key_Return, 1},
+                 {"skin_message.ini", Qt::Key_Enter, 1},
+                 {"skin_notice.ini", Qt::Key_Return, 1},
+                 {"skin_notice.ini", Qt::Key_Escape, 2}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&c] { QTest::keyClick(&FormHint(), c.key); });
+        // A box that ignored the key would never end: end it as Ok's opposite after a while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout,
+                         [&c] { EndModalLoop(&FormHint(), 3 - c.answer); });
+        guard.start(5000);
+        EXPECT_EQ(ShowSkinMessage(c.skin, "Main", "Title", ""), c.answer) << c.skin << " " << c.key;
+    }
 }
 
 TEST_F(MessageBox, MissingSkinAnswersCancelWithoutShowing) {
