@@ -296,7 +296,7 @@ int CmdProfileRename(CliContext& ctx, const QStringList& args) {
         PrintError(QStringLiteral("usage: profile rename N NAME (N from 0 to 4)"));
         return kExitUsage;
     }
-    const QString name = args.at(1);
+    const QString& name = args.at(1);
     return RunSetter(ctx, "RenameProfile", {*index, name}, [&](TClassDeviceRV57& m) {
         return remote::RenameProfile(m, *index, name, nullptr);
     });

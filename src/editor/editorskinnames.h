@@ -28,6 +28,9 @@ inline constexpr char kProfileApply[] = "Profile Apply";
 inline constexpr char kImport[] = "Import";
 inline constexpr char kExport[] = "Export";
 inline constexpr char kBrowser[] = "browser";
+inline constexpr char kSteamGames[] = "Steam Games";
+inline constexpr char kRunningPrograms[] = "Running Programs";
+inline constexpr char kCaptionLinkedGame[] = "Caption Linked Game";
 inline constexpr char kProfileName[] = "Profile name";
 inline constexpr char kGamingPathToExecuteable[] = "Gaming path to executeable";
 inline constexpr char kHintCaption[] = "Hint Caption";
@@ -38,7 +41,7 @@ inline constexpr std::array<const char*, 5> kProfileButtons{"Profile1", "Profile
 inline constexpr std::array<const char*, 5> kProfileNumberButtons{
     "Profile1_1", "Profile2_1", "Profile3_1", "Profile4_1", "Profile5_1"};
 
-inline constexpr std::array<const char*, 15> kProfileManagerNames{kCaptionTitle,
+inline constexpr std::array<const char*, 18> kProfileManagerNames{kCaptionTitle,
                                                                   kOk,
                                                                   kCancel,
                                                                   kExit,
@@ -51,6 +54,9 @@ inline constexpr std::array<const char*, 15> kProfileManagerNames{kCaptionTitle,
                                                                   kImport,
                                                                   kExport,
                                                                   kBrowser,
+                                                                  kSteamGames,
+                                                                  kRunningPrograms,
+                                                                  kCaptionLinkedGame,
                                                                   kProfileName,
                                                                   kGamingPathToExecuteable};
 inline constexpr std::array<const char*, 8> kLanuchProgramNames{

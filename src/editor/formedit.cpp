@@ -138,6 +138,7 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         return kModalCancel;
     }
     mode_ = Mode::ProfileManager;
+    ReadSteamGames();
     const AppServices* services = Services();
     if (rect.isEmpty())
         skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
@@ -197,6 +198,7 @@ void TFormEdit::ShowProfile(int k) {
     if (skin_)
         skin_->SetButtonCaption(kProfileButtons[static_cast<std::size_t>(current)],
                                 TntEditName->text());
+    ShowLinkedGame();
 }
 
 void TFormEdit::StoreName() {
@@ -237,6 +239,7 @@ void TFormEdit::StorePath() {
 void TFormEdit::ShowStoredPath() {
     refusedPath_.clear();
     TntEditExeName->setText(ReadUtf16Buffer(profileBlock_.Path(Current())));
+    ShowLinkedGame();
 }
 
 bool TFormEdit::FieldKey(QLineEdit* edit, QKeyEvent* key) {
@@ -283,6 +286,14 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
     const std::string& name = control->Name;
     if (name == profileskin::kBrowser) {
         Browse();
+        return;
+    }
+    if (name == profileskin::kSteamGames) {
+        PickSteamGame();
+        return;
+    }
+    if (name == profileskin::kRunningPrograms) {
+        PickRunningProgram();
         return;
     }
     if (name == profileskin::kOk) {

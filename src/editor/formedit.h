@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "device/lightsyncdata.h"
+#include "platform/steamlibrary.h"
 #include "shell/profileblock.h"
 #include "skin/skin.h"
 
@@ -90,6 +92,13 @@ private:
     void ShowStoredPath();
     void ShowProfile(int k);
     void Browse();
+    // The lists of games to link (formedit_games.cpp).
+    void ReadSteamGames();
+    void ShowLinkedGame();
+    void LinkPicked(const QString& link);
+    void PickSteamGame();
+    void PickRunningProgram();
+    bool MakeGamesMenu();
     int Current() const;
     void StyleButton(std::string_view name, int textId);
 
@@ -133,6 +142,8 @@ private:
     ColourPicker* picker_ = nullptr;
     QTimer* TimerLightSync = nullptr;
     QMenu* TntPopupMenuLightSyncEffect = nullptr;
+    QMenu* gamesMenu_ = nullptr;
+    std::vector<SteamGame> steamGames_;  // read at each opening of the profile manager
 };
 
 }  // namespace rv57

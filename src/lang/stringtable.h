@@ -12,7 +12,7 @@
 
 namespace rv57 {
 
-inline constexpr int kStringRowCount = 287;  // ids 0 .. 286 in every table
+inline constexpr int kStringRowCount = 289;  // ids 0 .. 288 in every table
 inline constexpr int kStringTableCount = 3;
 
 // Table index: also the language menu item's tag and the stored language setting.

@@ -80,6 +80,8 @@ inline constexpr int kFirmwareNotSupported = 265;
 inline constexpr int kSideColour = 284;
 inline constexpr int kSideBrightness = 285;
 inline constexpr int kSideSpeed = 286;
+inline constexpr int kTypeToFilter = 287;
+inline constexpr int kNothingToLink = 288;
 
 // Light effects: the side light and light sync ones, then the backlight ones.
 inline constexpr int kLightTrails = 125;

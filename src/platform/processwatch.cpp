@@ -1,12 +1,10 @@
 #include "platform/processwatch.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <QFile>
-#include <array>
-#include <cerrno>
 #include <climits>
+#include <vector>
 
 namespace rv57 {
 
@@ -26,18 +24,6 @@ bool ProcessId(const char* name, int& pid) {
 }
 
 }  // namespace
-
-QString ProcessProgram(const QString& procRoot, int pid) {
-    const QByteArray link = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/exe";
-    std::array<char, PATH_MAX> target{};
-    const ssize_t n = ::readlink(link.constData(), target.data(), target.size() - 1);
-    if (n <= 0) return {};
-    QString program = QFile::decodeName(QByteArray(target.data(), static_cast<qsizetype>(n)));
-    // A program replaced while it runs is named with this mark.
-    const QLatin1String deleted(" (deleted)");
-    if (program.endsWith(deleted)) program.chop(deleted.size());
-    return program;
-}
 
 ProcessWatcher::ProcessWatcher(QString procRoot)
     : procRoot_(std::move(procRoot)), procRootBytes_(QFile::encodeName(procRoot_)) {
@@ -76,6 +62,17 @@ int ProcessWatcher::Scan() {
     known_ = std::move(seen);
     const bool report = primed_;
     primed_ = true;
+    std::vector<int> ended;
+    for (auto it = watchedEnds_.begin(); it != watchedEnds_.end();) {
+        if (known_.contains(*it)) {
+            ++it;
+            continue;
+        }
+        ended.push_back(*it);
+        it = watchedEnds_.erase(it);
+    }
+    for (int pid : ended)
+        if (endedHandler_) endedHandler_(pid);
     if (!report) return 0;
 
     std::vector<std::pair<int, QString>> reports;

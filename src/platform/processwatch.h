@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/processinfo.h"
+
 namespace rv57 {
 
 class ProcessWatcher : public QObject {
@@ -23,7 +25,12 @@ public:
     // `procRoot` is the proc file system (a folder of the same shape in tests).
     explicit ProcessWatcher(QString procRoot = QStringLiteral("/proc"));
 
+    using EndedHandler = std::function<void(int pid)>;
+
     void SetHandler(StartedHandler handler) { handler_ = std::move(handler); }
+    void SetEndedHandler(EndedHandler handler) { endedHandler_ = std::move(handler); }
+    // Reports the end of `pid` at the first scan that no longer finds it (also after a pause).
+    void WatchEnd(int pid) { watchedEnds_.insert(pid); }
     // Scans every `intervalMs`; the first scan only learns what already runs.
     void Start(int intervalMs = kDefaultIntervalMs);
     void Stop();
@@ -41,6 +48,8 @@ private:
     QString procRoot_;
     QByteArray procRootBytes_;
     StartedHandler handler_;
+    EndedHandler endedHandler_;
+    std::unordered_set<int> watchedEnds_;
     QTimer timer_;
     std::unordered_set<int> known_;
     struct Young {
@@ -50,8 +59,5 @@ private:
     std::unordered_map<int, Young> young_;
     bool primed_ = false;
 };
-
-// The program a process runs, or empty when it cannot be read.
-QString ProcessProgram(const QString& procRoot, int pid);
 
 }  // namespace rv57

@@ -1,6 +1,7 @@
 #include "shell/gameswitch.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "shell/shell.h"
 
@@ -13,20 +14,34 @@ constexpr std::size_t kRememberedProcesses = 4096;
 
 }  // namespace
 
-bool IsLinkedProgram(const TClassDevice& device, int profile, const QString& program) {
-    if (program.size() < 2) return false;
-    if (device.MatchLinkedProfile(profile, program) >= 0) return true;
+bool IsLinkedProgram(const TClassDevice& device, int profile, const RunningProcess& process) {
     const QString link = device.ProfileLink(profile);
-    if (link.isEmpty()) return false;
-    // /proc names the file a program really is; the link may name it through a symbolic link.
-    const QString real = QFileInfo(link).canonicalFilePath();
-    return !real.isEmpty() && real == program;
+    const GameLink parsed = ParseGameLink(link);
+    if (parsed.kind == LinkKind::None) return false;
+    if (parsed.kind == LinkKind::Steam || parsed.kind == LinkKind::Flatpak)
+        return LinkMatchesProcess(parsed, process);
+    const QString& program = process.facts.program;
+    if (program.size() >= 2) {
+        if (device.MatchLinkedProfile(profile, program) >= 0) return true;
+        // /proc names the file a program really is; the link may name it through a symbolic
+        // link.
+        const QString real = QFileInfo(link).canonicalFilePath();
+        if (!real.isEmpty() && real == program) return true;
+    }
+    return parsed.kind == LinkKind::Windows && LinkMatchesProcess(parsed, process);
+}
+
+bool IsLinkedProgram(const TClassDevice& device, int profile, const QString& program) {
+    RunningProcess process;
+    process.facts.program = program;
+    return IsLinkedProgram(device, profile, process);
 }
 
 GameSwitcher::GameSwitcher(AppShell& shell, QString procRoot)
-    : shell_(shell), watcher_(procRoot), windows_(procRoot) {
+    : shell_(shell), procRoot_(procRoot), watcher_(procRoot), windows_(procRoot) {
     watcher_.SetHandler(
         [this](int pid, const QString& program) { ProgramEvent(kProgramStarted, pid, program); });
+    watcher_.SetEndedHandler([this](int pid) { ProcessEnded(pid); });
     windows_.SetHandler([this](int code, int pid, const QString& program) {
         // A window's program is known only while it lives: a window that went tells nothing.
         if (!program.isEmpty()) ProgramEvent(code, pid, program);
@@ -58,6 +73,11 @@ bool GameSwitcher::Pause(bool pause) {
     return was;
 }
 
+bool GameSwitcher::AwaitsEnd() const {
+    return std::any_of(switches_.begin(), switches_.end(),
+                       [](const Switch& s) { return !s.pids.empty(); });
+}
+
 bool GameSwitcher::AnyLinked() const {
     const AppState& st = shell_.State();
     for (int i = 0; i < st.deviceCount; ++i)
@@ -66,8 +86,9 @@ bool GameSwitcher::AnyLinked() const {
 }
 
 void GameSwitcher::Apply() {
-    // Without a link there is nothing to switch to: /proc is not scanned.
-    const bool scan = active_ && useProcesses_ && AnyLinked();
+    // Without a link there is nothing to switch to, and without a game that switched nothing to
+    // switch back from: /proc is not scanned.
+    const bool scan = active_ && useProcesses_ && (AnyLinked() || AwaitsEnd());
     if (scan && !watcher_.Running()) {
         watcher_.Start();
     } else if (!scan && watcher_.Running()) {
@@ -92,16 +113,62 @@ void GameSwitcher::ProgramEvent(int code, int pid, const QString& program) {
         handled_[pid] = program;
     }
     if (code != kProgramStarted) return;
+    ProcessFacts facts;
+    if (pid > 0) facts = ReadProcessFacts(procRoot_, pid, program);
+    facts.program = program;
+    ProcessStarted(pid, IdentifyProcess(std::move(facts)));
+}
+
+void GameSwitcher::ProcessStarted(int pid, const RunningProcess& process) {
+    if (!active_ || shell_.Ending()) return;
     const AppState& st = shell_.State();
     for (int i = 0; i < st.deviceCount; ++i) {
         const TClassDevice* d = st.GetDevice(i);
         if (d == nullptr) continue;
-        for (int p = 0; p < kProfileCount; ++p)
-            if (IsLinkedProgram(*d, p, program))
-                shell_.PostPrivateMessage(UM_SELECT_PROFILE,
-                                          static_cast<std::uintptr_t>(p + 256 * i),
-                                          shell_.ApplicationHandle());
+        for (int p = 0; p < kProfileCount; ++p) {
+            if (!IsLinkedProgram(*d, p, process)) continue;
+            auto sw = std::find_if(switches_.begin(), switches_.end(), [&](const Switch& s) {
+                return s.device == i && s.profile == p;
+            });
+            // Another process of a game that already switched (and still runs) switches no
+            // more: it is one more process whose end the switch back waits for.
+            if (sw != switches_.end() && !sw->pids.empty()) {
+                if (pid > 0 && sw->pids.insert(pid).second) watcher_.WatchEnd(pid);
+                continue;
+            }
+            if (sw == switches_.end()) sw = switches_.insert(switches_.end(), Switch{i, p});
+            sw->previous = d->ShownProfile;
+            sw->pids.clear();
+            if (pid > 0) {
+                sw->pids.insert(pid);
+                watcher_.WatchEnd(pid);
+            }
+            shell_.PostPrivateMessage(UM_SELECT_PROFILE, static_cast<std::uintptr_t>(p + 256 * i),
+                                      shell_.ApplicationHandle());
+        }
     }
+}
+
+void GameSwitcher::ProcessEnded(int pid) {
+    handled_.erase(pid);
+    for (auto sw = switches_.begin(); sw != switches_.end();) {
+        if (sw->pids.erase(pid) == 0 || !sw->pids.empty()) {
+            ++sw;
+            continue;
+        }
+        const AppState& st = shell_.State();
+        const TClassDevice* d = sw->device < st.deviceCount ? st.GetDevice(sw->device) : nullptr;
+        // Back to the profile shown before, unless the user has picked another since.
+        if (active_ && !shell_.Ending() && d != nullptr && d->ShownProfile == sw->profile &&
+            sw->previous >= 0 && sw->previous < kProfileCount && sw->previous != sw->profile)
+            shell_.PostPrivateMessage(UM_SELECT_PROFILE,
+                                      static_cast<std::uintptr_t>(sw->previous + 256 * sw->device),
+                                      shell_.ApplicationHandle());
+        sw = switches_.erase(sw);
+    }
+    // The watcher may stop now; not from inside its own scan.
+    QMetaObject::invokeMethod(
+        &watcher_, [this] { Apply(); }, Qt::QueuedConnection);
 }
 
 }  // namespace rv57

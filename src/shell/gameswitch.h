@@ -1,14 +1,20 @@
 #pragma once
 // Profile switching by program: when a program linked to a profile starts, the keyboard gets
-// that profile. Programs are found by watching the processes that start (every session), and
-// by the top-level windows of an X11 session; a process switches once for each program it runs,
-// whichever source sees it first. The switch goes through the shell's private message, as every
-// other request from the background does.
+// that profile, and when the last process of it ends, the profile shown before comes back
+// (unless the user picked another meanwhile). Programs are found by watching the processes
+// that start (every session), and by the top-level windows of an X11 session; a process
+// switches once for each program it runs, whichever source sees it first, and what matching
+// needs of it beyond its program (command line, environment, sandbox) is read once then. A game
+// of many processes (Steam's launcher, Wine's helpers) switches once. The switch goes through
+// the shell's private message, as every other request from the background does.
 
 #include <QString>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/processwatch.h"
+#include "shell/gamelink.h"
 #include "x11/x11windows.h"
 
 namespace rv57 {
@@ -33,6 +39,10 @@ public:
 
     // A program appeared (code 1: started, or its window was created) or went (2).
     void ProgramEvent(int code, int pid, const QString& program);
+    // A process started whose facts are known (pid 0: its end cannot be followed).
+    void ProcessStarted(int pid, const RunningProcess& process);
+    // A process that switched the keyboard ended.
+    void ProcessEnded(int pid);
     ProcessWatcher& Watcher() { return watcher_; }
     X11WindowWatcher& Windows() { return windows_; }
     // Which sources report programs while the switching runs: processes that start (/proc)
@@ -45,8 +55,10 @@ public:
 private:
     void Apply();
     bool AnyLinked() const;
+    bool AwaitsEnd() const;  // a game that switched still runs
 
     AppShell& shell_;
+    QString procRoot_;
     ProcessWatcher watcher_;
     X11WindowWatcher windows_;
     bool useProcesses_ = true;
@@ -54,10 +66,20 @@ private:
     bool wanted_ = false;  // the wish that the busy state keeps
     bool active_ = false;
     std::unordered_map<int, QString> handled_;  // the program each process was handled with
+    // A profile a game switched to: the profile shown before, and the game's processes that run.
+    struct Switch {
+        int device = 0;
+        int profile = 0;
+        int previous = -1;
+        std::unordered_set<int> pids;
+    };
+    std::vector<Switch> switches_;
 };
 
-// Whether `program` is the program linked to `profile` of the device: the link itself (letter
-// case ignored, as links were always compared) or the file a linked symbolic link leads to.
+// Whether `process` is the game linked to `profile` of the device. A program's path matches
+// its program as links always did: the link itself (letter case ignored) or the file a linked
+// symbolic link leads to; Windows, Steam and Flatpak links as gamelink.h says.
+bool IsLinkedProgram(const TClassDevice& device, int profile, const RunningProcess& process);
 bool IsLinkedProgram(const TClassDevice& device, int profile, const QString& program);
 
 }  // namespace rv57

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "common/savefile.h"
+#include "shell/gamelink.h"
+#include "shell/profileblock.h"
 
 namespace rv57 {
 
@@ -93,9 +95,11 @@ EntryValues ReadEntry(const QByteArray& content) {
     return v;
 }
 
+}  // namespace
+
 // Programs that run other programs: a process of one of them is seldom the game, and a link to
 // one would switch the profile at every shell, sandboxed application or snap that starts.
-bool IsLauncher(const QString& fileName) {
+bool IsLauncherName(const QString& fileName) {
     static const QStringList launchers{
         QStringLiteral("sh"),   QStringLiteral("bash"),    QStringLiteral("dash"),
         QStringLiteral("zsh"),  QStringLiteral("ksh"),     QStringLiteral("mksh"),
@@ -103,6 +107,8 @@ bool IsLauncher(const QString& fileName) {
         QStringLiteral("env"),  QStringLiteral("flatpak"), QStringLiteral("snap")};
     return launchers.contains(fileName);
 }
+
+namespace {
 
 Result<QString> CheckExecutable(const QString& path) {
     const QFileInfo info(path);
@@ -113,7 +119,7 @@ Result<QString> CheckExecutable(const QString& path) {
         return Refused(ErrorKind::Invalid,
                        QStringLiteral("\"%1\" is not a program that can be run.").arg(path));
     const QString real = info.canonicalFilePath();
-    if (IsLauncher(info.fileName()) || IsLauncher(QFileInfo(real).fileName()))
+    if (IsLauncherName(info.fileName()) || IsLauncherName(QFileInfo(real).fileName()))
         return Refused(
             ErrorKind::Invalid,
             QStringLiteral("\"%1\" starts other programs; link the game's own program.").arg(path));
@@ -185,15 +191,69 @@ Result<QString> ProgramOfDesktopEntry(const QByteArray& content) {
     return FindProgram(words.front());
 }
 
-Result<QString> ResolveProgramLink(const QString& path) {
+std::optional<QString> GameOfDesktopEntry(const QByteArray& content) {
+    const std::optional<QStringList> found = ExecWords(ReadEntry(content).exec);
+    if (!found || found->size() < 2) return std::nullopt;
+    const QStringList& words = *found;
+    const QString program = QFileInfo(words.front()).fileName();
+    if (program == QLatin1String("flatpak") && words[1] == QLatin1String("run")) {
+        // "flatpak run [--option ...] ID [arguments]": the first word that is no option.
+        for (qsizetype i = 2; i < words.size(); ++i) {
+            if (words[i].startsWith(QLatin1Char('-'))) continue;
+            if (!IsFlatpakAppId(words[i])) return std::nullopt;
+            return FlatpakLink(words[i]);
+        }
+        return std::nullopt;
+    }
+    if (program == QLatin1String("steam")) {
+        const QLatin1String run("steam://rungameid/");
+        for (const QString& word : words.mid(1))
+            if (word.startsWith(run) && IsSteamAppId(word.mid(run.size())))
+                return SteamLink(word.mid(run.size()));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+Result<QString> ResolveLinkText(const QString& path) {
+    switch (ParseGameLink(path).kind) {
+        case LinkKind::Steam:
+        case LinkKind::Flatpak:
+            return path;
+        case LinkKind::Windows:
+            // A Windows path names a file only inside the prefix of the process that runs it.
+            if (IsWindowsDrivePath(path)) return path;
+            if (!QFileInfo(path).isFile())
+                return Refused(ErrorKind::NotFound,
+                               QStringLiteral("The program \"%1\" does not exist.").arg(path));
+            return QFileInfo(path).absoluteFilePath();
+        case LinkKind::None:
+        case LinkKind::Program:
+            break;
+    }
     if (IsDesktopEntryPath(path)) {
         const Result<QByteArray> content = ReadEntryFile(path);
         if (content.IsError()) return content.Err();
+        if (std::optional<QString> game = GameOfDesktopEntry(content.Value())) return *game;
         const Result<QString> program = ProgramOfDesktopEntry(content.Value());
         if (program.IsError()) return program;
         return CheckExecutable(program.Value());
     }
     return CheckExecutable(path);
+}
+
+}  // namespace
+
+Result<QString> ResolveProgramLink(const QString& path) {
+    Result<QString> link = ResolveLinkText(path);
+    // Cut, a link would name another file; it must fit the profile's field whole.
+    if (link.IsOk() && link.Value().size() > ProfileBlock::kPathChars)
+        return Refused(ErrorKind::TooLarge,
+                       QStringLiteral("The link to \"%1\" is longer than %2 characters.")
+                           .arg(path)
+                           .arg(ProfileBlock::kPathChars));
+    return link;
 }
 
 }  // namespace rv57

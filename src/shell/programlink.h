@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "common/result.h"
 
@@ -22,6 +23,10 @@ struct DesktopCommand {
 Result<DesktopCommand> CommandOfDesktopEntry(const QByteArray& content);
 // The same for the desktop entry file at `path`.
 Result<DesktopCommand> CommandOfDesktopEntryFile(const QString& path);
+// Whether a program of this file name starts other programs (shells, env, flatpak, snap): its
+// process is seldom the game, so it is not linked.
+bool IsLauncherName(const QString& fileName);
+
 // Whether `path` names a desktop entry (by its name).
 bool IsDesktopEntryPath(const QString& path);
 
@@ -30,9 +35,15 @@ bool IsDesktopEntryPath(const QString& path);
 // entry has no usable Exec line.
 Result<QString> ProgramOfDesktopEntry(const QByteArray& content);
 
-// The program a chosen file stands for (the absolute path of an executable file): the file
-// itself, or the program of a ".desktop" entry; refused with a reason when it does not exist or
-// cannot be run.
+// The game a desktop entry starts through a launcher that names it: "flatpak run ID" links the
+// Flatpak application, "steam steam://rungameid/APPID" the Steam game. Nothing otherwise.
+std::optional<QString> GameOfDesktopEntry(const QByteArray& content);
+
+// The link a chosen file or typed text stands for (gamelink.h): the absolute path of an
+// executable file, or of a Windows program's ".exe" file; a ".desktop" entry's program or the
+// game its launcher names; a typed Windows path, "steam:APPID" or "flatpak:ID" as it is.
+// Refused with a reason when the file does not exist or cannot be run, or when the link would
+// not fit a profile whole.
 Result<QString> ResolveProgramLink(const QString& path);
 
 }  // namespace rv57

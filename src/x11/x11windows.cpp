@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/processwatch.h"
+#include "platform/processinfo.h"
 
 // Xlib's macros clash with Qt names: include it after Qt.
 #include <X11/Xatom.h>

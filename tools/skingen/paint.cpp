@@ -291,6 +291,23 @@ void Glyph(QPainter& p, const QString& name, const QRectF& r, QRgb rgb) {
         p.setPen(Qt::NoPen);
         p.setBrush(C(rgb));
         p.drawRect(QRectF(c.x() - s * 0.5, c.y() - s * 0.5, s, s));
+    } else if (name == QLatin1String("gamepad")) {
+        // A pad with a cross on the left and two buttons on the right.
+        p.drawRoundedRect(QRectF(c.x() - s * 1.1, c.y() - s * 0.6, s * 2.2, s * 1.2), s * 0.5,
+                          s * 0.5);
+        const QPointF cross(c.x() - s * 0.5, c.y());
+        p.drawLine(cross - QPointF(s * 0.3, 0), cross + QPointF(s * 0.3, 0));
+        p.drawLine(cross - QPointF(0, s * 0.3), cross + QPointF(0, s * 0.3));
+        p.setBrush(C(rgb));
+        p.drawEllipse(QPointF(c.x() + s * 0.4, c.y() + s * 0.15), s * 0.12, s * 0.12);
+        p.drawEllipse(QPointF(c.x() + s * 0.7, c.y() - s * 0.15), s * 0.12, s * 0.12);
+    } else if (name == QLatin1String("running")) {
+        // A list whose first line is marked as the one that runs.
+        for (int i = 0; i < 3; ++i) {
+            const double y = c.y() - s * 0.6 + i * s * 0.6;
+            p.drawLine(QPointF(c.x() - s * 0.4, y), QPointF(c.x() + s, y));
+        }
+        Triangle(p, QPointF(c.x() - s * 0.85, c.y() - s * 0.6), s * 0.6, 3, rgb);
     }
 }
 

@@ -1,6 +1,6 @@
 // Profile switching by program through the real main window on the emulated keyboard: a
-// program linked to a profile starts and the keyboard gets that profile; the switching is off
-// while the window is busy or no keyboard is present.
+// program linked to a profile starts and the keyboard gets that profile, and the profile shown
+// before when it ends; the switching is off while the window is busy or no keyboard is present.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,18 @@ QString Sleep() {
     return QStandardPaths::findExecutable(QStringLiteral("sleep"));
 }
 
+// Links `text` to `profile` as the profile manager's APPLY and SAVE do: in the profile itself,
+// so that it stays when the shown profile changes.
+void LinkProfile(TClassDeviceRV57* model, int profile, const QString& text) {
+    char16_t* link = nullptr;
+    model->GetProfileInfo(profile, link);
+    ASSERT_NE(link, nullptr);
+    std::fill_n(link, ProfileBlock::kPathChars + 1, u'\0');
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), link);
+    ASSERT_TRUE(model->SaveProfiles(profile).IsOk());
+    ASSERT_EQ(model->ProfileLink(profile), text);
+}
+
 }  // namespace
 
 TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
@@ -31,6 +43,7 @@ TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
     ASSERT_FALSE(Sleep().isEmpty());
     constexpr int kLinked = 2;  // the third profile
     ASSERT_NE(model->ShownProfile, kLinked);
+    const int before = model->ShownProfile;
     model->SetProfileLink(kLinked, Sleep());
     const auto settingsWrites = rig.kbd->AnsweredCount(kCmdBeginWrite);
 
@@ -43,9 +56,10 @@ TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
     EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000), WaitResult::Done);
     EXPECT_GT(rig.kbd->AnsweredCount(kCmdBeginWrite), settingsWrites);
 
-    // Ending the program does not switch back; a program linked to nothing changes nothing.
+    // Ending the program switches back; a program linked to nothing changes nothing.
     game.kill();
     game.waitForFinished();
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == before; }, 10000), WaitResult::Done);
     rig.form->SelectProfile(0, 0);
     QProcess other;
     other.start(QStandardPaths::findExecutable(QStringLiteral("true")));
@@ -144,4 +158,48 @@ TEST(GameSwitch, ALinkThroughASymbolicLinkMatchesTheProgramItLeadsTo) {
     EXPECT_TRUE(IsLinkedProgram(*model, 4, QFileInfo(Sleep()).canonicalFilePath()));
     EXPECT_FALSE(IsLinkedProgram(*model, 3, QFileInfo(Sleep()).canonicalFilePath()));
     EXPECT_FALSE(IsLinkedProgram(*model, 4, QStringLiteral("/usr/bin/other")));
+}
+
+// A game that runs as several processes (Steam's launcher and the game, all with the game's
+// SteamAppId) switches once, and back only when the last of them ends; a profile the user
+// picked meanwhile stays.
+TEST(GameSwitch, ASteamGameSwitchesOnceAndBackWhenItsLastProcessEnds) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    ASSERT_FALSE(Sleep().isEmpty());
+    rig.form->SelectProfile(0, 0);
+    LinkProfile(model, 3, QStringLiteral("steam:4000"));
+    LinkProfile(model, 1, QStringLiteral("steam:400"));  // a lookalike id
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SteamAppId"), QStringLiteral("4000"));
+    QProcess launcher, game;
+    for (QProcess* p : {&launcher, &game}) p->setProcessEnvironment(env);
+    launcher.start(Sleep(), {QStringLiteral("30")});
+    ASSERT_TRUE(launcher.waitForStarted());
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
+    const auto writes = rig.kbd->AnsweredCount(kCmdBeginWrite);
+    game.start(Sleep(), {QStringLiteral("30")});
+    ASSERT_TRUE(game.waitForStarted());
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(rig.kbd->AnsweredCount(kCmdBeginWrite), writes);  // no second switch
+
+    launcher.kill();
+    launcher.waitForFinished();
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, 3);  // the game still runs
+    game.kill();
+    game.waitForFinished();
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 0; }, 10000), WaitResult::Done);
+
+    // Picked by hand while the game ran: ending it leaves the user's choice.
+    game.start(Sleep(), {QStringLiteral("30")});
+    ASSERT_TRUE(game.waitForStarted());
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
+    rig.form->SelectProfile(4, 0);
+    game.kill();
+    game.waitForFinished();
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, 4);
 }

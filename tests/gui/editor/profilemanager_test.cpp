@@ -6,16 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "../../support/envscope.h"
 #include "common/savefile.h"
+#include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "editorkit.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
 using rv57::test::WhenEditorOpen;
+constexpr const auto& kProfileButtonNames = profileskin::kProfileButtons;
 
 namespace {
 
@@ -210,4 +217,109 @@ TEST(TextEntry, EnterStoresTheTextAndEscapeBringsTheStoredOneBack) {
     // Without its skin the dialog answers "cancelled" at once.
     EXPECT_EQ(form->ShowTextEntry(QStringLiteral("skin_missing.ini"), {}, {}, {}, {}, {}),
               kModalCancel);
+}
+
+// The installed Steam games of the user's Steam folders are offered by name; picking one links
+// it as steam:APPID and the game's name shows beside the field. A link the program does not
+// recognise is kept and shown as it was.
+TEST(ProfileManager, AnInstalledSteamGameIsLinkedByItsIdAndShownByName) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const QString home = rig.dir.filePath(QStringLiteral("home"));
+    const QString steamapps = home + "/.local/share/Steam/steamapps";
+    ASSERT_TRUE(QDir().mkpath(steamapps));
+    ASSERT_TRUE(WriteFileAtomic(steamapps + "/appmanifest_440.acf",
+                                "\"AppState\" { \"appid\" \"440\" \"name\" \"Team Fortress 2\" }")
+                    .IsOk());
+    ASSERT_TRUE(WriteFileAtomic(steamapps + "/appmanifest_730.acf",
+                                "\"AppState\" { \"appid\" \"730\" \"name\" \"Counter-Strike 2\" }")
+                    .IsOk());
+    test::EnvScope homeScope("HOME", QFile::encodeName(home));
+    TClassDeviceRV57* model = rig.Model();
+    const int shown = model->ShownProfile;
+    const int other = (shown + 1) % kProfileCount;
+    char16_t* otherLink = nullptr;
+    model->GetProfileInfo(other, otherLink);
+    ASSERT_NE(otherLink, nullptr);
+    std::copy_n(u"old:link text", 14, otherLink);
+
+    QStringList offered;
+    QString linkedCaption, otherShown;
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            rig.PickMenuItem(1, &offered);  // by name: Counter-Strike 2, Team Fortress 2
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Steam Games"));
+            linkedCaption = f.Skin()->FindButton("Caption Linked Game")->Caption;
+            rig.ClickOn(f.Skin(), kProfileButtonNames[static_cast<std::size_t>(other)]);
+            otherShown = f.EditExeName()->text();
+            rig.ClickOn(f.Skin(), kProfileButtonNames[static_cast<std::size_t>(shown)]);
+        },
+        "Ok");
+    ASSERT_TRUE(rig.Click("Profile Management"));
+    EXPECT_EQ(offered, (QStringList{"Counter-Strike 2", "Team Fortress 2"}));
+    EXPECT_EQ(linkedCaption, QStringLiteral("Team Fortress 2"));
+    EXPECT_EQ(model->Profile(shown)->LinkText(), QStringLiteral("steam:440"));
+    EXPECT_EQ(otherShown, QStringLiteral("old:link text"));
+    EXPECT_EQ(model->Profile(other)->LinkText(), QStringLiteral("old:link text"));
+}
+
+// The running programs are listed with a filter field that takes the typing; what the filter
+// leaves shows, and picking an entry links it: here a Steam game's process by its SteamAppId.
+TEST(ProfileManager, AProgramThatRunsIsPickedFromTheFilteredList) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleep.isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SteamAppId"), QStringLiteral("987654"));
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(sleep, {QStringLiteral("30")});
+    ASSERT_TRUE(game.waitForStarted());
+    // Its environment is its own once it runs sleep.
+    ASSERT_EQ(WaitUntil(
+                  [&] {
+                      return QFileInfo(QStringLiteral("/proc/%1/exe").arg(game.processId()))
+                                 .symLinkTarget() == QFileInfo(sleep).canonicalFilePath();
+                  },
+                  5000),
+              WaitResult::Done);
+
+    QStringList visible;
+    bool focused = false;
+    MainWindowRig::Whenever(
+        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+        [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            auto* filter = menu->findChild<QLineEdit*>(QStringLiteral("RunningProgramsFilter"));
+            if (filter == nullptr) {
+                menu->close();
+                return;
+            }
+            QTest::qWait(50);  // the filter takes the focus once the list shows
+            focused = filter->hasFocus();
+            QTest::keyClicks(filter, QStringLiteral("STEAM:98765"));
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (!a->isVisible() || a->data().toInt() < 0) continue;
+                visible.push_back(a->text());
+                if (a->text().contains(QStringLiteral("steam:987654"))) pick = a;
+            }
+            if (pick == nullptr) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(pick);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    const int shown = rig.Model()->ShownProfile;
+    WhenEditorOpen(
+        rig, [&](TFormEdit& f) { EXPECT_TRUE(rig.ClickOn(f.Skin(), "Running Programs")); }, "Ok");
+    ASSERT_TRUE(rig.Click("Profile Management"));
+    game.kill();
+    game.waitForFinished();
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(visible, QStringList{"steam:987654"});
+    EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), QStringLiteral("steam:987654"));
 }

@@ -66,7 +66,7 @@ TEST(LanguageTest, SingaporeWithoutSettingShowsTraditionalTexts) {
     ChooseActiveTable(state, QLocale(QLocale::Chinese, QLocale::Singapore));
     EXPECT_EQ(state.GetText(1), QString::fromUtf8("中文(繁體)"));
     EXPECT_EQ(state.GetText(-1), "[???]");
-    EXPECT_EQ(state.GetText(287), "[287]");
+    EXPECT_EQ(state.GetText(kStringRowCount), "[289]");
 }
 
 TEST(LanguageTest, UnusableSystemTableFallsBackToEnglish) {

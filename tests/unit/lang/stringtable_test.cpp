@@ -31,7 +31,7 @@ TEST(StringTableTest, GetTextAnswersOutsideTheTable) {
     const StringTable* english = BuiltInTable(kEnglishTable);
     EXPECT_EQ(GetText(english, -1), "[???]");
     EXPECT_EQ(GetText(english, INT_MIN), "[???]");
-    EXPECT_EQ(GetText(english, 287), "[287]");
+    EXPECT_EQ(GetText(english, kStringRowCount), "[289]");
     EXPECT_EQ(GetText(english, 300), "[300]");
     EXPECT_EQ(GetText(english, INT_MAX), QStringLiteral("[%1]").arg(INT_MAX));
     EXPECT_EQ(GetText(english, 0), QString::fromUtf8("英文"));

@@ -142,3 +142,48 @@ TEST(ProgramLink, ShellsLaunchersAndScriptsAreRefused) {
         EXPECT_NE(link.Err().Reason().find(c.reason), std::string::npos) << link.Err().Reason();
     }
 }
+
+// Games that are not a native program: Windows programs picked on disk or typed, Steam and
+// Flatpak links, and the desktop entries of their launchers; a link that would not fit a
+// profile whole is refused rather than cut.
+TEST(ProgramLink, GamesOfWineSteamAndFlatpakAreTakenAsTheirLinks) {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("game.exe"));  // not executable: Wine runs it
+    ASSERT_TRUE(WriteFileAtomic(exe, QByteArray("MZ")).IsOk());
+    const QString entry = dir.filePath(QStringLiteral("game.desktop"));
+    const QString longPath = QStringLiteral("C:\\") + QString(520, QLatin1Char('a')) + ".exe";
+    struct Case {
+        QString text;  // typed, or the desktop entry's content when entry is set
+        bool entry;
+        QString link;  // empty: refused
+    };
+    const Case cases[] = {
+        {exe, false, exe},
+        {dir.filePath(QStringLiteral("gone.exe")), false, {}},
+        {QStringLiteral("C:\\Games\\x.exe"), false, QStringLiteral("C:\\Games\\x.exe")},
+        {QStringLiteral("steam:730"), false, QStringLiteral("steam:730")},
+        {QStringLiteral("flatpak:org.example.Game"), false,
+         QStringLiteral("flatpak:org.example.Game")},
+        {longPath, false, {}},
+        {QStringLiteral("[Desktop Entry]\nExec=/usr/bin/flatpak run --branch=stable "
+                        "--command=game org.example.Game %U\n"),
+         true, QStringLiteral("flatpak:org.example.Game")},
+        {QStringLiteral("[Desktop Entry]\nExec=flatpak run --arch=x86_64\n"), true, {}},
+        {QStringLiteral("[Desktop Entry]\nExec=flatpak run not-an-id\n"), true, {}},
+        {QStringLiteral("[Desktop Entry]\nExec=steam steam://rungameid/570\n"), true,
+         QStringLiteral("steam:570")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString text = c.text;
+        if (c.entry) {
+            ASSERT_TRUE(WriteFileAtomic(entry, c.text.toUtf8()).IsOk());
+            text = entry;
+        }
+        const Result<QString> link = ResolveProgramLink(text);
+        EXPECT_EQ(link.ValueOr({}), c.link);
+        if (link.IsError()) {
+            EXPECT_FALSE(link.Err().Reason().empty());
+        }
+    }
+}

@@ -82,7 +82,7 @@ TEST(SkinCaptions, ListRejectsMalformedLines) {
         {"window a.ini\nOk | 0 12 bold | 80\n", true},
         {"window a.ini\nOk | 0 12 bold #FF0000 wrap | 86 \"5\"\n", true},
         {"Ok | 0 12 | 80\n", false},                        // no window yet
-        {"window a.ini\nOk | 0 12 | 287\n", false},         // beyond the tables
+        {"window a.ini\nOk | 0 12 | 289\n", false},         // beyond the tables
         {"window a.ini\nOk | 0 12 | 4294967296\n", false},  // far beyond, not row 0
         {"window a.ini\nOk | 2 12 | 80\n", false},          // alignment
         {"window a.ini\nOk | 0 12 italic | 80\n", false},   // unknown style
