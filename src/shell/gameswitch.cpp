@@ -131,13 +131,12 @@ void GameSwitcher::ProcessStarted(int pid, const RunningProcess& process) {
                 return s.device == i && s.profile == p;
             });
             // Another process of a game that already switched (and still runs) switches no
-            // more: it is one more process whose end the switch back waits for.
+            // more: it is one more process whose end the game's next start waits for.
             if (sw != switches_.end() && !sw->pids.empty()) {
                 if (pid > 0 && sw->pids.insert(pid).second) watcher_.WatchEnd(pid);
                 continue;
             }
             if (sw == switches_.end()) sw = switches_.insert(switches_.end(), Switch{i, p});
-            sw->previous = d->ShownProfile;
             sw->pids.clear();
             if (pid > 0) {
                 sw->pids.insert(pid);
@@ -156,14 +155,8 @@ void GameSwitcher::ProcessEnded(int pid) {
             ++sw;
             continue;
         }
-        const AppState& st = shell_.State();
-        const TClassDevice* d = sw->device < st.deviceCount ? st.GetDevice(sw->device) : nullptr;
-        // Back to the profile shown before, unless the user has picked another since.
-        if (active_ && !shell_.Ending() && d != nullptr && d->ShownProfile == sw->profile &&
-            sw->previous >= 0 && sw->previous < kProfileCount && sw->previous != sw->profile)
-            shell_.PostPrivateMessage(UM_SELECT_PROFILE,
-                                      static_cast<std::uintptr_t>(sw->previous + 256 * sw->device),
-                                      shell_.ApplicationHandle());
+        // The game's profile stays when it ends: a profile is switched when a program starts,
+        // never back when it closes. Its end only lets the same game switch again next time.
         sw = switches_.erase(sw);
     }
     // The watcher may stop now; not from inside its own scan.

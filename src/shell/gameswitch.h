@@ -1,7 +1,7 @@
 #pragma once
 // Profile switching by program: when a program linked to a profile starts, the keyboard gets
-// that profile, and when the last process of it ends, the profile shown before comes back
-// (unless the user picked another meanwhile). Programs are found by watching the processes
+// that profile; it stays when the program ends, and the game's next start switches again.
+// Programs are found by watching the processes
 // that start (every session), and by the top-level windows of an X11 session; a process
 // switches once for each program it runs, whichever source sees it first, and what matching
 // needs of it beyond its program (command line, environment, sandbox) is read once then. A game
@@ -66,11 +66,11 @@ private:
     bool wanted_ = false;  // the wish that the busy state keeps
     bool active_ = false;
     std::unordered_map<int, QString> handled_;  // the program each process was handled with
-    // A profile a game switched to: the profile shown before, and the game's processes that run.
+    // A profile a game switched to and the game's processes that run (its end lets it switch
+    // again at its next start).
     struct Switch {
         int device = 0;
         int profile = 0;
-        int previous = -1;
         std::unordered_set<int> pids;
     };
     std::vector<Switch> switches_;

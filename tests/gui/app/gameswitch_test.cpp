@@ -1,6 +1,6 @@
 // Profile switching by program through the real main window on the emulated keyboard: a
-// program linked to a profile starts and the keyboard gets that profile, and the profile shown
-// before when it ends; the switching is off while the window is busy or no keyboard is present.
+// program linked to a profile starts and the keyboard gets that profile (it stays when the
+// program ends); the switching is off while the window is busy or no keyboard is present.
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,12 @@ TEST(GameSwitch, AProgramLinkedToAProfileSwitchesTheKeyboardToIt) {
     EXPECT_EQ(WaitUntil([&] { return model->ActiveProfile == kLinked; }, 10000), WaitResult::Done);
     EXPECT_GT(rig.kbd->AnsweredCount(kCmdBeginWrite), settingsWrites);
 
-    // Ending the program switches back; a program linked to nothing changes nothing.
+    // Ending the program does not switch back; a program linked to nothing changes nothing.
     game.kill();
     game.waitForFinished();
-    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == before; }, 10000), WaitResult::Done);
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, kLinked);
+    EXPECT_NE(before, kLinked);
     rig.form->SelectProfile(0, 0);
     QProcess other;
     other.start(QStandardPaths::findExecutable(QStringLiteral("true")));
@@ -161,9 +163,9 @@ TEST(GameSwitch, ALinkThroughASymbolicLinkMatchesTheProgramItLeadsTo) {
 }
 
 // A game that runs as several processes (Steam's launcher and the game, all with the game's
-// SteamAppId) switches once, and back only when the last of them ends; a profile the user
-// picked meanwhile stays.
-TEST(GameSwitch, ASteamGameSwitchesOnceAndBackWhenItsLastProcessEnds) {
+// SteamAppId) switches once; its profile stays when it ends, and the game switches again when it
+// starts the next time.
+TEST(GameSwitch, ASteamGameSwitchesOnceWhileItsProcessesRunAndAgainAtItsNextStart) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     TClassDeviceRV57* model = rig.Model();
@@ -191,15 +193,14 @@ TEST(GameSwitch, ASteamGameSwitchesOnceAndBackWhenItsLastProcessEnds) {
     EXPECT_EQ(model->ShownProfile, 3);  // the game still runs
     game.kill();
     game.waitForFinished();
-    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 0; }, 10000), WaitResult::Done);
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, 3);  // no switch back
 
-    // Picked by hand while the game ran: ending it leaves the user's choice.
+    // Another profile picked by hand; the game's next start switches again.
+    rig.form->SelectProfile(4, 0);
     game.start(Sleep(), {QStringLiteral("30")});
     ASSERT_TRUE(game.waitForStarted());
     EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
-    rig.form->SelectProfile(4, 0);
     game.kill();
     game.waitForFinished();
-    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
-    EXPECT_EQ(model->ShownProfile, 4);
 }

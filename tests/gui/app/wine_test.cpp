@@ -1,7 +1,7 @@
 // A real Windows program under Wine switches the emulated keyboard through the real main
 // window: a tiny console program is cross-compiled with MinGW, run by wine64 in a private
-// prefix, and the profile linked to its .exe is shown while it runs and the one before comes
-// back when it ends. Without Wine or the cross compiler the test says SKIPPED and why.
+// prefix, and the profile linked to its .exe is shown when it starts (and stays when it ends).
+// Without Wine or the cross compiler the test says SKIPPED and why.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 
 #include "../../support/mainwindowkit.h"
 #include "common/savefile.h"
+#include "common/wait.h"
+#include "platform/processwatch.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -139,8 +141,9 @@ TEST(WineGame, TheProfileLinkedToTheExeIsShownWhileItRunsUnderWine) {
     ASSERT_TRUE(WriteFileAtomic(folder + QStringLiteral("/quit"), QByteArray("1")).IsOk());
     ASSERT_TRUE(game.waitForFinished(60000));
     EXPECT_EQ(game.exitCode(), 0) << game.readAll().toStdString();
-    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 1; }, 10000), WaitResult::Done)
-        << "the profile before did not come back when the program ended";
+    // The profile stays when the program ends (no switch back).
+    SleepInEventLoop(3 * ProcessWatcher::kDefaultIntervalMs);
+    EXPECT_EQ(model->ShownProfile, kLinked);
 
     // Typed as a Windows path instead, in other letter case, started by its Windows path.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/quit")));
@@ -154,5 +157,4 @@ TEST(WineGame, TheProfileLinkedToTheExeIsShownWhileItRunsUnderWine) {
     EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 2; }, 60000), WaitResult::Done);
     ASSERT_TRUE(WriteFileAtomic(folder + QStringLiteral("/quit"), QByteArray("1")).IsOk());
     ASSERT_TRUE(game.waitForFinished(60000));
-    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 1; }, 10000), WaitResult::Done);
 }
