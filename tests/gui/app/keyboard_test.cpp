@@ -226,6 +226,9 @@ TEST(MainWindowKeyboard, ShortcutsClickTheirControls) {
     ASSERT_TRUE(rig.Click("Profile Select"));
     ASSERT_EQ(rig.Model()->ShownProfile, 2);
     ASSERT_NE(rig.Model()->ActiveProfile, 2);
+    // The profile menu has closed; the window is in front again, as a user finds it.
+    rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(rig.Model()->ActiveProfile, 2);
 
