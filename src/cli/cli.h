@@ -30,8 +30,8 @@ struct EmulatorFaults {
     int failAt = 0;       // that transfer fails; the keyboard stays
     int lateReplyAt = 0;  // the reply to that command comes after the reply time-out
 };
-// Takes one SPEC ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
-Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec);
+// Takes one fault ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
+Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& fault);
 
 class TClassDeviceRV57;
 

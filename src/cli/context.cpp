@@ -16,21 +16,21 @@ NoConfigScope::~NoConfigScope() {
     SetServices(previous_);
 }
 
-Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& spec) {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
-    const QString kind = spec.left(eq);
+Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& fault) {
+    const qsizetype eq = fault.indexOf(QLatin1Char('='));
+    const QString kind = fault.left(eq);
     bool ok = false;
-    const int n = eq < 0 ? 0 : spec.mid(eq + 1).toInt(&ok);
+    const int n = eq < 0 ? 0 : fault.mid(eq + 1).toInt(&ok);
     int* slot = kind == QLatin1String("unplug-at")    ? &faults.unplugAt
                 : kind == QLatin1String("fail-at")    ? &faults.failAt
                 : kind == QLatin1String("late-reply") ? &faults.lateReplyAt
                                                       : nullptr;
     if (slot == nullptr)
-        return Error(ErrorKind::Invalid, "unknown fault \"" + spec.toStdString() +
+        return Error(ErrorKind::Invalid, "unknown fault \"" + fault.toStdString() +
                                              "\" (unplug-at=N, fail-at=N or late-reply=N)");
     if (!ok || n < 1)
         return Error(ErrorKind::Invalid,
-                     "the fault \"" + spec.toStdString() + "\" needs a transfer number from 1");
+                     "the fault \"" + fault.toStdString() + "\" needs a transfer number from 1");
     if (*slot != 0) return Error(ErrorKind::Invalid, kind.toStdString() + " is given twice");
     *slot = n;
     return Success();
