@@ -458,6 +458,7 @@ private:
     // The left button went down on the picture: until it is up the window counts as in front.
     bool pressedHere_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
+    bool systemMoving_ = false;  // the window system moves the window until the button is up
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;
