@@ -208,6 +208,10 @@ private:
 // per program; the skins' pictures call it).
 void InstallSkinTabOrder();
 
+// The scale of the pictures a skin on `owner` is drawn from: 2 (the twice-size pictures) where
+// its screen shows 1.5 device pixels or more per pixel, else 1.
+int ScreenPictureScale(const QWidget* owner);
+
 // Arguments of the complete form of SetButtonLabel.
 struct SkinLabel {
     QString text;
@@ -388,6 +392,9 @@ public:
     bool Draggable = true;
     bool IgnorePress = false;
     QString MaskFile;
+    // The skin folder the skin came from (its twice-size pictures lie beside it).
+    QString SkinsFolder;
+    // The picture shown, in the scale of the skin's pictures (skinfile.h: PictureScale).
     QImage WorkImage;
     QString FontFace;
     int FontCharset = 1;

@@ -178,8 +178,8 @@ SkinRect TSkin::BandRect() const {
                std::max(a.y(), c.y())};
     r.Left = std::max(r.Left, 1);
     r.Top = std::max(r.Top, 1);
-    r.Right = std::min(r.Right, WorkImage.width() - 1);
-    r.Bottom = std::min(r.Bottom, WorkImage.height() - 1);
+    r.Right = std::min(r.Right, SkinWidth(WorkImage) - 1);
+    r.Bottom = std::min(r.Bottom, SkinHeight(WorkImage) - 1);
     return r;
 }
 
