@@ -71,7 +71,8 @@ QString MissingPlatform(const QByteArray& platform, const QByteArray& display,
         if (lack.isEmpty()) return {};
         if (first.isEmpty()) first = lack;
     }
-    if (first.isEmpty()) return QStringLiteral("rv57 cannot start: QT_QPA_PLATFORM names no platform");
+    if (first.isEmpty())
+        return QStringLiteral("rv57 cannot start: QT_QPA_PLATFORM names no platform");
     return QStringLiteral("rv57 cannot start: ") + first;
 }
 
@@ -83,7 +84,8 @@ QStringList PlatformPluginFolders(const QString& programFolder) {
          qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders << path + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    if (!programFolder.isEmpty()) folders << QDir(programFolder).filePath(QStringLiteral("platforms"));
+    if (!programFolder.isEmpty())
+        folders << QDir(programFolder).filePath(QStringLiteral("platforms"));
     return folders;
 }
 

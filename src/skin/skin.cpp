@@ -20,6 +20,7 @@
 #include "skin/skinaccessible.h"
 #include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
+#include "skin/skinscrollframe.h"
 
 namespace rv57 {
 
@@ -47,8 +48,7 @@ TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent) {
 void TSkinImage::SetPicture(const QImage* picture) {
     picture_ = picture;
     // Auto-size, in skin pixels: a twice-size picture shows one of its pixels per device pixel.
-    if (picture_ && !picture_->isNull())
-        resize(SkinWidth(*picture_), SkinHeight(*picture_));
+    if (picture_ && !picture_->isNull()) resize(SkinWidth(*picture_), SkinHeight(*picture_));
     update();
 }
 
@@ -237,7 +237,12 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     FontCharset = Services() ? Services()->FontCharset() : 1;
 
     ImageControl->SetPicture(&WorkImage);
-    ImageControl->setGeometry(left, top, SkinWidth(WorkImage), SkinHeight(WorkImage));
+    // On a window whose content is scrolled, a skin built later starts where the content is.
+    const QPoint scrolled =
+        owner ? (SkinScrollFrame::Of(owner) ? SkinScrollFrame::Of(owner)->Offset() : QPoint())
+              : QPoint();
+    ImageControl->setGeometry(left - scrolled.x(), top - scrolled.y(), SkinWidth(WorkImage),
+                              SkinHeight(WorkImage));
     ImageControl->show();
     return true;
 }
@@ -267,27 +272,50 @@ TSkin::~TSkin() {
 
 bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour) {
     if (!Owner) return false;
+    QRegion shape;
+    bool shaped = false;
+    if (!MaskFile.isEmpty()) {
+        const Result<MaskBitmap> mask = ReadMaskFile(MaskFile);
+        if (mask.IsOk()) {
+            shape = MaskRegion(mask.Value(), transparentColour);
+            shaped = true;
+        }
+    }
+    const int w = SkinWidth(WorkImage), h = SkinHeight(WorkImage);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    // A window larger than the room its screen offers scrolls its content inside that room.
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const bool framed = SkinScrollFrame::ScreenShown() && Owner->isWindow() && ImageControl &&
+                        (SkinScrollFrame::Of(Owner) || w > room.width() || h > room.height());
     if (ImageControl && rect.width() > 0 && rect.height() > 0) {
-        const int w = SkinWidth(WorkImage), h = SkinHeight(WorkImage);
         long long x = rect.left(), y = rect.top();
         if (centre) {
             x += (static_cast<long long>(rect.width()) - w) / 2;
             y += (static_cast<long long>(rect.height()) - h) / 2;
         }
-        QSize screen(800, 600);
-        if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
-        if (x + w > screen.width()) x = screen.width() - w;
-        if (x < 0) x = 0;
-        if (y + h > screen.height()) y = screen.height() - h;
-        if (y < 0) y = 0;
-        Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
-    }
-    if (!MaskFile.isEmpty()) {
-        const Result<MaskBitmap> mask = ReadMaskFile(MaskFile);
-        if (mask.IsOk()) {
-            Owner->setMask(MaskRegion(mask.Value(), transparentColour));
-            return true;
+        QSize bounds = screen ? screen->geometry().size() : QSize(800, 600);
+        int fw = w, fh = h;
+        if (framed) {
+            fw = std::min(w, room.width());
+            fh = std::min(h, room.height());
         }
+        if (x + fw > bounds.width()) x = bounds.width() - fw;
+        if (x < 0) x = 0;
+        if (y + fh > bounds.height()) y = bounds.height() - fh;
+        if (y < 0) y = 0;
+        if (framed) {
+            x = std::clamp<long long>(x, room.left(), room.right() + 1 - fw);
+            y = std::clamp<long long>(y, room.top(), room.bottom() + 1 - fh);
+        }
+        Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), fw, fh);
+    }
+    if (framed) {
+        SkinScrollFrame::Fit(Owner, QSize(w, h), room.size(), shaped ? shape : QRegion());
+        return shaped;
+    }
+    if (shaped) {
+        Owner->setMask(shape);
+        return true;
     }
     Owner->clearMask();
     return false;
@@ -542,9 +570,9 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
 
 void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     const QImage& colorMask = ColorMaskImage.Image();
-    const bool useMask = !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
-                         colorMask.width() >= WorkImage.width() &&
-                         colorMask.height() >= WorkImage.height();
+    const bool useMask =
+        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
+        colorMask.width() >= WorkImage.width() && colorMask.height() >= WorkImage.height();
     const int threshold = useMask ? 10 : 50;
     const std::uint32_t s =
         b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;

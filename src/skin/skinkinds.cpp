@@ -157,7 +157,8 @@ void TSkin::MakeSlider(std::string_view name, int minimum, int maximum, int posi
     b->ThumbArrow = b->SliderVertical ? (secondArrow ? kArrowRight : kArrowLeft)
                                       : (secondArrow ? kArrowDown : kArrowUp);
     const QImage& arrow = ArrowImages[std::size_t(b->ThumbArrow) * 2];
-    const int tw = arrow.isNull() ? 0 : SkinWidth(arrow), th = arrow.isNull() ? 0 : SkinHeight(arrow);
+    const int tw = arrow.isNull() ? 0 : SkinWidth(arrow),
+              th = arrow.isNull() ? 0 : SkinHeight(arrow);
     b->Kind = kKindSlider;
     b->SliderMin = minimum;
     b->SliderMax = maximum;
@@ -283,12 +284,12 @@ void TSkin::PaintSlider(const TSkinButton& b) {
     const QImage thumb = AtScale(ArrowImages[index], PictureScale(WorkImage));
     if (thumb.isNull()) return;
     const std::uint32_t key = ArrowKeyColors[index];
-    const int top = std::max({b.Thumb.Top, 0}), bottom = std::min({b.Thumb.Bottom,
-                                                                 SkinHeight(WorkImage),
-                                                                 b.Thumb.Top + SkinHeight(thumb)});
-    const int left = std::max(b.Thumb.Left, 0), right = std::min({b.Thumb.Right,
-                                                                SkinWidth(WorkImage),
-                                                                b.Thumb.Left + SkinWidth(thumb)});
+    const int top = std::max({b.Thumb.Top, 0}),
+              bottom = std::min(
+                  {b.Thumb.Bottom, SkinHeight(WorkImage), b.Thumb.Top + SkinHeight(thumb)});
+    const int left = std::max(b.Thumb.Left, 0),
+              right =
+                  std::min({b.Thumb.Right, SkinWidth(WorkImage), b.Thumb.Left + SkinWidth(thumb)});
     if (right <= left || bottom <= top) return;
     MarkDirty(QRect(left, top, right - left, bottom - top));
     // The picture's own pixels from here on.

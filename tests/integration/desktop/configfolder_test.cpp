@@ -189,7 +189,8 @@ TEST(Session, MissingPlatform) {
     } cases[] = {
         {"", ":0", "", ""},
         {"", "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"", "", "wayland-0", "Wayland platform plugin is not installed (Debian package qt6-wayland)"},
+        {"", "", "wayland-0",
+         "Wayland platform plugin is not installed (Debian package qt6-wayland)"},
         {"wayland", ":0", "wayland-0", "qt6-wayland"},
         {"wayland;xcb", ":0", "wayland-0", ""},  // Qt goes on to the next platform named
         {"wayland-egl:foo;xcb", "", "wayland-0", "qt6-wayland"},  // the first reason is told
