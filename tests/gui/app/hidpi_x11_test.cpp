@@ -25,9 +25,9 @@ constexpr int kBacklight = 1;
 // What the screen shows of `window`, in screen pixels.
 QImage Grab(QWidget& window) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(window.winId()).toImage().convertToFormat(
-                        QImage::Format_RGB888)
-                  : QImage();
+    return screen
+               ? screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB888)
+               : QImage();
 }
 
 QRgb Px(const QImage& image, int x, int y) {
