@@ -35,6 +35,7 @@ QImage Picture(TForm1& form) {
     const QRegion shape = form.mask();
     if (shape.isEmpty()) return image;
     QImage out(image.size(), QImage::Format_ARGB32);
+    out.setDevicePixelRatio(image.devicePixelRatio());  // the shape is in window pixels
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setClipRegion(shape);
