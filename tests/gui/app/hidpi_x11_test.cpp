@@ -126,6 +126,17 @@ TEST(TwiceThePixels, TheMainWindowShowsTheTwiceSizePicturesAndScrollsToEveryCont
     EXPECT_EQ(frame->VerticalBar()->value(), frame->Offset().y());
     EXPECT_EQ(form.Image()->pos(), -frame->Offset());
 
+    // The control the keyboard reaches comes into view.
+    frame->ScrollTo({0, 0});
+    form.activateWindow();
+    form.Image()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(WaitUntil([&] { return form.Image()->hasFocus(); }, 5000), WaitResult::Done);
+    TSkinButton* cancel = skin.FindButton(mainskin::kCancel);
+    rig.Skin().SetFocusButton(cancel, true);
+    EXPECT_TRUE(form.rect().contains(QRect(cancel->HitArea.Left, cancel->HitArea.Top,
+                                           cancel->HitArea.Width(), cancel->HitArea.Height())
+                                         .translated(form.Image()->pos())));
+
     // A page first shown while the content is scrolled is built where the content is.
     frame->ScrollTo({40, 60});
     const TSkinButton* pagePos = skin.FindButton(mainskin::kPagePos);
