@@ -24,8 +24,7 @@ Error Refused(ErrorKind kind, const QString& why) {
 // A name fit for one line of a menu: no control characters, no surrounding space, not too long.
 QString MenuName(const QString& name) {
     QString out;
-    for (const QChar c : name)
-        out += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
+    for (const QChar c : name) out += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
     out = out.simplified();
     if (out.size() > kMaxFlatpakAppName) out = out.left(kMaxFlatpakAppName).trimmed();
     return out;
@@ -71,7 +70,8 @@ QStringList FlatpakExportFolders(const QString& home, const QString& userDir,
             QStringLiteral("/exports/share") + applications};
     for (QString dir : xdgDataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-        if (dir.endsWith(QLatin1String("flatpak/exports/share"))) candidates.append(dir + applications);
+        if (dir.endsWith(QLatin1String("flatpak/exports/share")))
+            candidates.append(dir + applications);
     }
     QStringList folders;
     for (const QString& c : candidates) {

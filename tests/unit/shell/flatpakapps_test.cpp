@@ -35,16 +35,17 @@ TEST(FlatpakApps, TheExportFoldersOfBothInstallationsAndOfTheDataDirsEachOnce) {
     const QString dataDirs = "/usr/share:/nowhere/flatpak/exports/share:" + home.path() +
                              "/.local/share/flatpak/exports/share::" + extra + '/';
     EXPECT_EQ(FlatpakExportFolders(home.path(), {}, kFixtures + "/system", dataDirs),
-              (QStringList{user, Applications("system"), QFileInfo(extra + "/applications")
-                                                             .canonicalFilePath()}));
+              (QStringList{user, Applications("system"),
+                           QFileInfo(extra + "/applications").canonicalFilePath()}));
     // Flatpak's own variables move the installations; folders that do not exist are left out.
     EXPECT_EQ(FlatpakExportFolders(home.path(), kFixtures + "/user", "/nowhere", {}),
               QStringList{Applications("user")});
 }
 
 TEST(FlatpakApps, EachInstalledApplicationOnceByNameAndTheBadEntriesSkipped) {
-    const QStringList folders = FlatpakExportFolders(
-        "/nowhere", kFixtures + "/user", kFixtures + "/system", kFixtures + "/extra/flatpak/exports/share");
+    const QStringList folders =
+        FlatpakExportFolders("/nowhere", kFixtures + "/user", kFixtures + "/system",
+                             kFixtures + "/extra/flatpak/exports/share");
     ASSERT_EQ(folders.size(), 3);
     QStringList found;
     for (const FlatpakApp& app : InstalledFlatpakApps(folders)) found << app.id + '=' + app.name;
