@@ -138,7 +138,7 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         return kModalCancel;
     }
     mode_ = Mode::ProfileManager;
-    ReadSteamGames();
+    ReadInstalledGames();
     const AppServices* services = Services();
     if (rect.isEmpty())
         skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
@@ -288,8 +288,8 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         Browse();
         return;
     }
-    if (name == profileskin::kSteamGames) {
-        PickSteamGame();
+    if (name == profileskin::kInstalledGames) {
+        PickInstalledGame();
         return;
     }
     if (name == profileskin::kRunningPrograms) {
