@@ -38,8 +38,7 @@ bool QtTranslations::Follow(int table) {
     // Qt speaks English by itself.
     loaded_ = table != kSimplifiedChineseTable && table != kTraditionalChineseTable;
     if (loaded_) return true;
-    loaded_ = translator_->load(LocaleOfTable(table), QStringLiteral("qtbase"),
-                                QStringLiteral("_"),
+    loaded_ = translator_->load(LocaleOfTable(table), QStringLiteral("qtbase"), QStringLiteral("_"),
                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (loaded_) QCoreApplication::installTranslator(translator_.get());
     return loaded_;

@@ -106,9 +106,7 @@ bool AssignmentPage::Build(TSkin& skin, QWidget* /*owner*/, int /*left*/, int /*
     for (int b = 0; b < kKeyButtons; ++b) {
         const std::string button = KeyButton(b);
         const std::string rect = assignmentskin::kMacroExtRects[static_cast<std::size_t>(b)];
-        // The drop arrow beside a key is part of its button: a click there opens the key's
-        // menu too, and it lights with the button.
-        skin.LinkButtons(button, rect, false, true, true);
+        skin.LinkButtons(button, rect, false, false, true);
         skin.SetButtonLabelColors3(button, QString(), 0, 10, kFontBold, kGrey, kSilver, kWhite,
                                    false, false, false);
         const std::string label = assignmentskin::kMacroLabels[static_cast<std::size_t>(b)];

@@ -150,7 +150,7 @@ TEST(FileDialogs, EachKindOpensWhereItWasLeftFromOneStartToTheNext) {
     QString opened;
     WhenFileDialogOpen([&](QFileDialog& d) {
         opened = d.directory().absolutePath();
-        d.setDirectory(kept);  // under the name the window suggests
+        d.setDirectory(kept);               // under the name the window suggests
         static_cast<QDialog&>(d).accept();  // QFileDialog checks the name as its Save button does
     });
     ASSERT_TRUE(rig.Click("Export"));
@@ -182,7 +182,8 @@ TEST(FileDialogs, EachKindOpensWhereItWasLeftFromOneStartToTheNext) {
         bool keptExists, documentsExist;
         QString expected;
     };
-    const Case cases[] = {{true, true, kept}, {false, true, home.Documents()}, {false, false, home.path}};
+    const Case cases[] = {
+        {true, true, kept}, {false, true, home.Documents()}, {false, false, home.path}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         if (!c.keptExists) QDir(kept).removeRecursively();
