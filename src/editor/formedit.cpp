@@ -275,7 +275,8 @@ bool TFormEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFormEdit::Browse() {
-    const QString chosen = dialogs_.GetOpenFileName(QLatin1String(kProgramFilter), QString());
+    const QString chosen =
+        dialogs_.GetOpenFileName(FilePurpose::Programs, QLatin1String(kProgramFilter), QString());
     if (chosen.isEmpty()) return;
     TntEditExeName->setText(chosen);
     StorePath();
