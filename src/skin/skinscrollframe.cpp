@@ -5,11 +5,29 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "skin/colours.h"
+
 namespace rv57 {
 
 namespace {
 constexpr int kBarThickness = 12;
 constexpr char kFrameProperty[] = "rv57ScrollFrame";
+QString Hex(std::uint32_t rgb) {
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+}
+
+// Thin bars in the skins' dark colours, without arrows: the wheel and the handle move them.
+QString BarStyle() {
+    return QStringLiteral(
+               "QScrollBar { background: %1; border: none; margin: 0; }"
+               "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; "
+               "min-width: 24px; min-height: 24px; }"
+               "QScrollBar::handle:hover { background: %3; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(Hex(kCharcoal), Hex(kDimGrey), Hex(kGrey));
+}
+
 }  // namespace
 
 SkinScrollFrame* SkinScrollFrame::Of(const QWidget* window) {
@@ -60,6 +78,7 @@ SkinScrollFrame::SkinScrollFrame(QWidget* window) : QObject(window), window_(win
         bar->setObjectName(bar == horizontal_ ? QStringLiteral("rv57FrameHorizontal")
                                               : QStringLiteral("rv57FrameVertical"));
         bar->setFocusPolicy(Qt::NoFocus);
+        bar->setStyleSheet(BarStyle());
         connect(bar, &QScrollBar::valueChanged, this, [this] {
             if (!updating_) ScrollTo({horizontal_->value(), vertical_->value()});
         });
