@@ -5,6 +5,9 @@
 #include <QLibraryInfo>
 #include <QtGlobal>
 
+// Xlib last: its macros (None, Bool, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
 namespace rv57 {
 
 QByteArray PreferredQtPlatform(const QByteArray& qpaPlatform, const QByteArray& display,
@@ -31,7 +34,8 @@ QString PluginFile(const QByteArray& name) {
 // What one platform lacks, or "" when it can start.
 QString PlatformLack(const QByteArray& name, const QByteArray& display,
                      const QByteArray& waylandDisplay,
-                     const std::function<bool(const QString&)>& pluginInstalled) {
+                     const std::function<bool(const QString&)>& pluginInstalled,
+                     const std::function<bool(const QByteArray&)>& x11Opens) {
     const bool x11 = name == "xcb", wayland = name.startsWith("wayland");
     if (!pluginInstalled(PluginFile(name))) {
         if (wayland)
@@ -44,6 +48,9 @@ QString PlatformLack(const QByteArray& name, const QByteArray& display,
             .arg(QString::fromLatin1(name));
     }
     if (x11 && display.isEmpty()) return QStringLiteral("the X11 platform needs DISPLAY, not set");
+    if (x11 && x11Opens && !x11Opens(display))
+        return QStringLiteral("the X11 display %1 cannot be opened")
+            .arg(QString::fromLocal8Bit(display));
     if (wayland && waylandDisplay.isEmpty())
         return QStringLiteral("the Wayland platform needs WAYLAND_DISPLAY, not set");
     return {};
@@ -53,7 +60,8 @@ QString PlatformLack(const QByteArray& name, const QByteArray& display,
 
 QString MissingPlatform(const QByteArray& platform, const QByteArray& display,
                         const QByteArray& waylandDisplay,
-                        const std::function<bool(const QString& pluginFile)>& pluginInstalled) {
+                        const std::function<bool(const QString& pluginFile)>& pluginInstalled,
+                        const std::function<bool(const QByteArray& display)>& x11Opens) {
     QByteArray chosen = platform.trimmed();
     if (chosen.isEmpty()) {
         if (display.isEmpty() && waylandDisplay.isEmpty())
@@ -67,7 +75,7 @@ QString MissingPlatform(const QByteArray& platform, const QByteArray& display,
     for (const QByteArray& entry : chosen.split(';')) {
         const QByteArray name = entry.split(':').front().trimmed();
         if (name.isEmpty()) continue;
-        const QString lack = PlatformLack(name, display, waylandDisplay, pluginInstalled);
+        const QString lack = PlatformLack(name, display, waylandDisplay, pluginInstalled, x11Opens);
         if (lack.isEmpty()) return {};
         if (first.isEmpty()) first = lack;
     }
@@ -91,12 +99,19 @@ QStringList PlatformPluginFolders(const QString& programFolder) {
 
 QString MissingPlatformHere(const QString& programFolder) {
     const QStringList folders = PlatformPluginFolders(programFolder);
-    return MissingPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
-                           qgetenv("WAYLAND_DISPLAY"), [&](const QString& file) {
-                               for (const QString& folder : folders)
-                                   if (QFileInfo::exists(QDir(folder).filePath(file))) return true;
-                               return false;
-                           });
+    return MissingPlatform(
+        qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+        [&](const QString& file) {
+            for (const QString& folder : folders)
+                if (QFileInfo::exists(QDir(folder).filePath(file))) return true;
+            return false;
+        },
+        [](const QByteArray& display) {
+            // Opened once and closed: Qt opens its own connection.
+            Display* dpy = XOpenDisplay(display.constData());
+            if (dpy) XCloseDisplay(dpy);
+            return dpy != nullptr;
+        });
 }
 
 }  // namespace rv57

@@ -324,6 +324,7 @@ TEST_F(InstanceTest, WithoutAUsablePlatformOneLineSaysWhatIsMissing) {
     } cases[] = {
         {"", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {"xcb", "", "the X11 platform needs DISPLAY, not set"},
+        {"", ":65000", "the X11 display :65000 cannot be opened"},
         {"wayland", "", "Wayland"},
         {"nosuchplatform", "", "Qt has no platform plugin named \"nosuchplatform\""},
     };
@@ -332,6 +333,7 @@ TEST_F(InstanceTest, WithoutAUsablePlatformOneLineSaysWhatIsMissing) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         if (*c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display) env.insert("DISPLAY", c.display);
         env.insert("XDG_RUNTIME_DIR", runtime);
         p.setProcessEnvironment(env);
         p.start(program, {"Emulate"});

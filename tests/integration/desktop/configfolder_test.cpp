@@ -208,6 +208,11 @@ TEST(Session, MissingPlatform) {
             EXPECT_TRUE(said.contains(QString::fromUtf8(c.said)))
                 << c.qpa << "|" << c.display << "|" << c.wayland << " said " << said.toStdString();
     }
+    // An X server that does not answer is told too.
+    const auto opens = [](const QByteArray& display) { return display == ":0"; };
+    EXPECT_TRUE(MissingPlatform("", ":0", "", installed, opens).isEmpty());
+    EXPECT_TRUE(MissingPlatform("xcb", ":7", "", installed, opens)
+                    .contains("the X11 display :7 cannot be opened"));
     // With the Wayland plugin, a Wayland session without XWayland starts.
     EXPECT_TRUE(MissingPlatform("", "", "wayland-0", [](const QString& file) {
                     return file == "libqwayland-generic.so";
