@@ -29,6 +29,7 @@
 
 class QAccessibleInterface;
 class QShortcut;
+class QMenu;
 
 namespace rv57 {
 
@@ -345,6 +346,11 @@ public:
     void FocusLeft();
     // The hint shown for a control: its text and the keys that click it.
     QString HintFor(const TSkinButton& b) const;
+    // A click from the keyboard is being handled: menus it opens start with an item selected.
+    bool ClickedByKey() const { return keyClickDepth_ > 0; }
+    // Selects the first item of `menu` once it shows, so that a menu opened from the keyboard
+    // is driven by the arrows, Enter and Escape at once.
+    static void SelectFirstMenuItem(QMenu* menu);
 
     // --- assistive technology (skinaccessible.cpp) ---
     // The accessible object of a control, made when first asked for and kept with the skin.
@@ -450,6 +456,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TSkinButton* focusButton_ = nullptr;
     bool focusCue_ = false;
+    int keyClickDepth_ = 0;  // KeyClick calls under way
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
     QRect dirtyRect_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <algorithm>
@@ -149,9 +150,30 @@ bool TSkin::KeyClick(TSkinButton& b) {
         default:
             break;
     }
+    ++keyClickDepth_;
     DeliverEvent(b, false, true);
-    if (*alive) IgnorePress = false;  // no mouse button was seen down
+    if (!*alive) return true;
+    --keyClickDepth_;
+    IgnorePress = false;  // no mouse button was seen down
     return true;
+}
+
+void TSkin::SelectFirstMenuItem(QMenu* menu) {
+    if (!menu) return;
+    // Queued: the menu's own loop runs it once the menu is on screen (showing clears the
+    // selection).
+    QPointer<QMenu> target = menu;
+    QMetaObject::invokeMethod(
+        menu,
+        [target] {
+            if (!target || !target->isVisible() || target->activeAction()) return;
+            for (QAction* a : target->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                    target->setActiveAction(a);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 bool TSkin::KeyClick(std::string_view name) {
@@ -280,8 +302,12 @@ bool TSkin::HandleKey(QKeyEvent* e) {
     }
     TSkinButton& b = *focusButton_;
     UpdateFocusMark();
-    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
     const int key = e->key();
+    // A drop-down opens its menu on Down (or Alt+Down), as desktop drop-downs do.
+    if (b.Look == "drop" && key == Qt::Key_Down &&
+        !(mods & ~Qt::KeyboardModifiers(Qt::AltModifier)))
+        return KeyClick(b);
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
     switch (key) {
         case Qt::Key_Space:
             return KeyClick(b) || b.Kind == kKindSlider;

@@ -5,8 +5,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,12 +138,13 @@ TEST(MainWindowKeyboard, TabWalksTheControlsInReadingOrderAndBack) {
     EXPECT_EQ(back->skin, expected.skin);
 }
 
-// Moves the focus to the main window's control `name` with Tab.
-bool TabTo(MainWindowRig& rig, const std::string& name) {
+// Moves the focus to the control `name` of `skin` (the main window's by default) with Tab.
+bool TabTo(MainWindowRig& rig, const std::string& name, TSkin* skin = nullptr) {
+    if (!skin) skin = rig.form->MainSkin();
     for (int i = 0; i < 500; ++i) {
         Key(Qt::Key_Tab);
         const auto now = Focused(*rig.form);
-        if (now && now->skin == rig.form->MainSkin() && now->name == name) return true;
+        if (now && now->skin == skin && now->name == name) return true;
     }
     return false;
 }
@@ -180,6 +183,89 @@ TEST(MainWindowKeyboard, KeysOnTheFocusedControlActAsClicks) {
     EXPECT_FALSE(image.FocusMark());
     ASSERT_TRUE(TabTo(rig, "Ok"));
     EXPECT_TRUE(image.FocusMark());
+}
+
+// What the next popup menu showed to the keys: the item selected when it opened and after Down,
+// before `close` (Escape, Return) ended it.
+struct MenuSeen {
+    bool opened = false;
+    QString first, afterDown;
+    int pickedTag = -1;
+};
+
+void DriveNextMenu(MenuSeen& seen, Qt::Key close) {
+    auto ticks = std::make_shared<int>(0);
+    MainWindowRig::Whenever(
+        [ticks] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            // The selection is queued before the menu's loop starts; the ticks only end the
+            // wait when it never comes.
+            return menu && (menu->activeAction() || ++*ticks > 100);
+        },
+        [&seen, close] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            seen.opened = true;
+            if (menu->activeAction()) seen.first = menu->activeAction()->text();
+            QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction()) {
+                seen.afterDown = menu->activeAction()->text();
+                seen.pickedTag = menu->activeAction()->data().toInt();
+            }
+            QTest::keyClick(menu, close);
+            if (menu->isVisible()) {
+                ADD_FAILURE() << "the menu stays open";
+                menu->close();
+            }
+        });
+}
+
+TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
+    MainWindowRig rig;
+    Ready(rig);
+    struct Case {
+        Qt::Key open;
+        Qt::Key close;
+    };
+    for (const Case c : {Case{Qt::Key_Space, Qt::Key_Escape}, Case{Qt::Key_Return, Qt::Key_Escape},
+                         Case{Qt::Key_Down, Qt::Key_Return}}) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.open)));
+        ASSERT_TRUE(TabTo(rig, "Profile Select"));
+        const int shown = rig.Model()->ShownProfile;
+        MenuSeen seen;
+        DriveNextMenu(seen, c.close);
+        Key(c.open);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(seen.first.toStdString(), rig.form->GetProfileCaption(0).toStdString());
+        EXPECT_EQ(seen.afterDown.toStdString(), rig.form->GetProfileCaption(1).toStdString());
+        // Escape picks nothing; Enter the selected item.
+        EXPECT_EQ(rig.Model()->ShownProfile, c.close == Qt::Key_Escape ? shown : seen.pickedTag);
+        // The focus is back on the control that opened the menu.
+        EXPECT_EQ(QApplication::focusWidget(), rig.form->Image());
+        ASSERT_TRUE(Focused(*rig.form));
+        EXPECT_EQ(Focused(*rig.form)->name, "Profile Select");
+    }
+    EXPECT_EQ(rig.Model()->ShownProfile, 1);
+
+    // A page's drop-down: Down opens it, Escape closes it and the focus stays on it.
+    ASSERT_TRUE(rig.Click("Page2"));
+    auto* page = dynamic_cast<TSkin*>(rig.Model()->Pages[1].get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TabTo(rig, "Backlight Effect", page));
+    MenuSeen effect;
+    DriveNextMenu(effect, Qt::Key_Escape);
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(effect.opened);
+    EXPECT_FALSE(effect.first.isEmpty());
+    ASSERT_TRUE(Focused(*rig.form));
+    EXPECT_EQ(Focused(*rig.form)->skin, page);
+    EXPECT_EQ(Focused(*rig.form)->name, "Backlight Effect");
+
+    // A menu the mouse opens starts with nothing selected, as before.
+    MenuSeen mouse;
+    DriveNextMenu(mouse, Qt::Key_Escape);
+    ASSERT_TRUE(rig.Click("Profile Select"));
+    ASSERT_TRUE(mouse.opened);
+    EXPECT_TRUE(mouse.first.isEmpty()) << mouse.first.toStdString();
 }
 
 TEST(MainWindowKeyboard, ArrowsMoveASliderAndTellThePage) {
