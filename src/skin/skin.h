@@ -109,6 +109,7 @@ struct TSkinButton {
     std::int32_t ReservedNumber = 0;
     std::int32_t Group = -1;
     std::string Name;
+    QString AccessibleName;  // what a screen reader calls a control without a caption; may be empty
     std::uint32_t BackColor = 0;
     std::uint32_t TextColor = 0;
     std::int32_t Align = -1;
@@ -348,6 +349,8 @@ public:
     QString HintFor(const TSkinButton& b) const;
     // A click from the keyboard is being handled: menus it opens start with an item selected.
     bool ClickedByKey() const { return keyClickDepth_ > 0; }
+    // That click came with Ctrl held (Ctrl+Space), as a Ctrl-click does.
+    bool KeyClickWithControl() const { return ClickedByKey() && keyClickControl_; }
     // Selects the first item of `menu` once it shows, so that a menu opened from the keyboard
     // is driven by the arrows, Enter and Escape at once.
     static void SelectFirstMenuItem(QMenu* menu);
@@ -391,6 +394,9 @@ public:
     bool Dirty = false;
     bool AreaSelectMode = false;
     bool AreaSelectEnabled = false;
+    // The picture is one stop of the window's Tab order; the arrows move a cursor over its
+    // controls (the keys of a keyboard picture).
+    bool KeyCursor = false;
     bool Draggable = true;
     bool IgnorePress = false;
     QString MaskFile;
@@ -457,6 +463,9 @@ private:
     TSkinButton* focusButton_ = nullptr;
     bool focusCue_ = false;
     int keyClickDepth_ = 0;  // KeyClick calls under way
+    bool keyClickControl_ = false;
+    // The key cursor's step by an arrow: the nearest control in that direction.
+    bool MoveKeyCursor(int key);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
     QRect dirtyRect_;

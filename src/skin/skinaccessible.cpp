@@ -269,6 +269,7 @@ QString SkinControlName(const TSkinButton& b) {
     QString name = b.Kind == kKindSpin || b.Kind == kKindSlider || b.Kind == kKindProgress
                        ? QString()
                        : b.Caption.simplified();
+    if (name.isEmpty()) name = b.AccessibleName;
     if (name.isEmpty()) name = PictureControlName(b.Look);
     if (name.isEmpty() && !b.HintFromCaption) name = b.HintText.simplified();
     if (name.isEmpty() && b.Look != "label" && !b.IsLabel) name = QString::fromStdString(b.Name);
