@@ -325,6 +325,9 @@ public:
     // --- keyboard (skinfocus.cpp) ---
     // The control takes the keyboard focus: shown, enabled and taking a click.
     static bool TakesFocus(const TSkinButton& b);
+    // The control is the frame of a widget the window lays over it (an edit, a list): that
+    // widget takes the focus and speaks to assistive technology in its place.
+    bool UnderWidget(const TSkinButton& b) const;
     // Clicks the control as a mouse click on its middle would; false when it takes no click.
     bool KeyClick(TSkinButton& b);
     bool KeyClick(std::string_view name);

@@ -67,7 +67,7 @@ std::vector<FocusStop> WindowFocusChain(QWidget* window) {
         // A picture with a key cursor is one stop: its cursor, or its first control in sight.
         std::size_t first = stops.size();
         for (const auto& p : skin->Buttons) {
-            if (!TSkin::TakesFocus(*p)) continue;
+            if (!TSkin::TakesFocus(*p) || skin->UnderWidget(*p)) continue;
             const QRect r = ToQRect(p->HitArea);
             // A control under another page's picture is out of sight.
             if (parent && ImageInFrontAt(window, parent, image->mapTo(parent, r.center())) != image)
@@ -142,6 +142,23 @@ bool TSkin::TakesFocus(const TSkinButton& b) {
     if (!b.Visible || !b.IsEnabled() || b.IsLabel || b.HitArea.IsEmpty()) return false;
     if (b.Kind == kKindProgress || b.Kind == kKindPicture) return false;
     return b.Look != "anchor" && b.Look != "label";
+}
+
+bool TSkin::UnderWidget(const TSkinButton& b) const {
+    if (!ImageControl || b.HitArea.IsEmpty()) return false;
+    const QPoint middle = ToQRect(b.HitArea).center();
+    const auto covers = [&](QWidget* w, const QPoint& at) {
+        return w->isVisible() && !qobject_cast<TSkinImage*>(w) && !w->isWindow() &&
+               w->geometry().contains(at);
+    };
+    for (QObject* o : ImageControl->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && covers(w, middle)) return true;
+    QWidget* parent = ImageControl->parentWidget();
+    if (!parent) return false;
+    const QPoint inParent = ImageControl->mapToParent(middle);
+    for (QObject* o : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && covers(w, inParent)) return true;
+    return false;
 }
 
 bool TSkin::KeyClick(TSkinButton& b) {
