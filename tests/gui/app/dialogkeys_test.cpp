@@ -107,36 +107,36 @@ TEST(DialogKeyboard, TabReachesEveryControlAndEscapeCloses) {
             endedByGuard = true;
             EndModalLoop(dialog, kModalCancel);
         });
-        MainWindowRig::Whenever([&] { return c.open(rig) != nullptr; },
-                                [&] {
-                                    ran = true;
-                                    dialog = c.open(rig);
-                                    dialog->activateWindow();
-                                    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                                    const std::set<Stop> want = Reachable(dialog);
-                                    ASSERT_FALSE(want.empty());
-                                    std::set<Stop> reached;
-                                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                                    const Stop first = FocusNow();
-                                    std::vector<Stop> order{first};
-                                    for (int i = 0; i < 300; ++i) {
-                                        reached.insert(FocusNow());
-                                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                                        if (FocusNow() == first) break;
-                                        order.push_back(FocusNow());
-                                    }
-                                    EXPECT_EQ(FocusNow(), first) << "the focus never came round";
-                                    for (const Stop& s : want)
-                                        EXPECT_TRUE(reached.count(s)) << "unreachable: " << Describe(s);
-                                    for (const Stop& s : reached)
-                                        EXPECT_TRUE(want.count(s)) << "a stop out of use: " << Describe(s);
-                                    // Shift+Tab goes back the same way.
-                                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
-                                                    Qt::ShiftModifier);
-                                    EXPECT_EQ(FocusNow(), order.back()) << Describe(FocusNow());
-                                    guard.start(5000);
-                                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                                });
+        MainWindowRig::Whenever(
+            [&] { return c.open(rig) != nullptr; },
+            [&] {
+                ran = true;
+                dialog = c.open(rig);
+                dialog->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                const std::set<Stop> want = Reachable(dialog);
+                ASSERT_FALSE(want.empty());
+                std::set<Stop> reached;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                const Stop first = FocusNow();
+                std::vector<Stop> order{first};
+                for (int i = 0; i < 300; ++i) {
+                    reached.insert(FocusNow());
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    if (FocusNow() == first) break;
+                    order.push_back(FocusNow());
+                }
+                EXPECT_EQ(FocusNow(), first) << "the focus never came round";
+                for (const Stop& s : want)
+                    EXPECT_TRUE(reached.count(s)) << "unreachable: " << Describe(s);
+                for (const Stop& s : reached)
+                    EXPECT_TRUE(want.count(s)) << "a stop out of use: " << Describe(s);
+                // Shift+Tab goes back the same way.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                EXPECT_EQ(FocusNow(), order.back()) << Describe(FocusNow());
+                guard.start(5000);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            });
         c.start(rig);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(endedByGuard) << "Escape did not close it";

@@ -170,6 +170,13 @@ TEST(MainWindowKeyboard, KeysOnTheFocusedControlActAsClicks) {
     Key(Qt::Key_Left);
     EXPECT_EQ(rig.Model()->CurrentPage, 1);
     EXPECT_EQ(Focused(*rig.form)->name, "Page2");
+    // The Performance page's test field takes no focus from the tab row.
+    Key(Qt::Key_Left);
+    EXPECT_EQ(rig.Model()->CurrentPage, 0);
+    ASSERT_TRUE(Focused(*rig.form));
+    EXPECT_EQ(Focused(*rig.form)->name, "Page1");
+    Key(Qt::Key_Right);
+    EXPECT_EQ(rig.Model()->CurrentPage, 1);
 
     // Enter on a button clicks it: Export opens its file dialog.
     ASSERT_TRUE(TabTo(rig, "Export"));
