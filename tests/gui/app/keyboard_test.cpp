@@ -267,6 +267,17 @@ TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
     EXPECT_EQ(Focused(*rig.form)->skin, page);
     EXPECT_EQ(Focused(*rig.form)->name, "Backlight Effect");
 
+    // The key function menu from a key button of the Assignment page.
+    ASSERT_TRUE(rig.Click("Page3"));
+    ASSERT_TRUE(TabTo(rig, "Macro Button1", &rig.AssignmentPage()));
+    MenuSeen function;
+    DriveNextMenu(function, Qt::Key_Escape);
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(function.opened);
+    EXPECT_FALSE(function.first.isEmpty());
+    ASSERT_TRUE(Focused(*rig.form));
+    EXPECT_EQ(Focused(*rig.form)->name, "Macro Button1");
+
     // A menu the mouse opens starts with nothing selected, as before.
     MenuSeen mouse;
     DriveNextMenu(mouse, Qt::Key_Escape);
