@@ -140,7 +140,9 @@ TEST(DialogKeyboard, TabReachesEveryControlAndEscapeCloses) {
         c.start(rig);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(endedByGuard) << "Escape did not close it";
-        if (dialog) EXPECT_FALSE(dialog->isVisible());
+        if (dialog) {
+            EXPECT_FALSE(dialog->isVisible());
+        }
         rig.form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
     }

@@ -226,6 +226,21 @@ void DriveNextMenu(MenuSeen& seen, Qt::Key close) {
         });
 }
 
+// After a menu: the window's focus is on the control `name` of `skin` that opened it, and is
+// there again when the window is in front (offscreen, a closed popup leaves no window active).
+void ExpectFocusBack(MainWindowRig& rig, TSkin& skin, const std::string& name) {
+    EXPECT_EQ(rig.form->focusWidget(), skin.ImageControl.data());
+    EXPECT_EQ(skin.FocusButton() ? skin.FocusButton()->Name : std::string(), name);
+    rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    // The window system's activation reaches the widgets after the window's own.
+    EXPECT_TRUE(QTest::qWaitFor([&rig] { return Focused(*rig.form).has_value(); }));
+    const auto now = Focused(*rig.form);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->skin, &skin);
+    EXPECT_EQ(now->name, name);
+}
+
 TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
     MainWindowRig rig;
     Ready(rig);
@@ -246,10 +261,7 @@ TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
         EXPECT_EQ(seen.afterDown.toStdString(), rig.form->GetProfileCaption(1).toStdString());
         // Escape picks nothing; Enter the selected item.
         EXPECT_EQ(rig.Model()->ShownProfile, c.close == Qt::Key_Escape ? shown : seen.pickedTag);
-        // The focus is back on the control that opened the menu.
-        EXPECT_EQ(QApplication::focusWidget(), rig.form->Image());
-        ASSERT_TRUE(Focused(*rig.form));
-        EXPECT_EQ(Focused(*rig.form)->name, "Profile Select");
+        ExpectFocusBack(rig, *rig.form->MainSkin(), "Profile Select");
     }
     EXPECT_EQ(rig.Model()->ShownProfile, 1);
 
@@ -263,9 +275,7 @@ TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
     Key(Qt::Key_Down);
     ASSERT_TRUE(effect.opened);
     EXPECT_FALSE(effect.first.isEmpty());
-    ASSERT_TRUE(Focused(*rig.form));
-    EXPECT_EQ(Focused(*rig.form)->skin, page);
-    EXPECT_EQ(Focused(*rig.form)->name, "Backlight Effect");
+    ExpectFocusBack(rig, *page, "Backlight Effect");
 
     // The key function menu from a key button of the Assignment page.
     ASSERT_TRUE(rig.Click("Page3"));
@@ -275,8 +285,7 @@ TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
     Key(Qt::Key_Space);
     ASSERT_TRUE(function.opened);
     EXPECT_FALSE(function.first.isEmpty());
-    ASSERT_TRUE(Focused(*rig.form));
-    EXPECT_EQ(Focused(*rig.form)->name, "Macro Button1");
+    ExpectFocusBack(rig, rig.AssignmentPage(), "Macro Button1");
 
     // A menu the mouse opens starts with nothing selected, as before.
     MenuSeen mouse;

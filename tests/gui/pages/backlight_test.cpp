@@ -421,10 +421,11 @@ TEST(BacklightPage, UnplugWhilePaintingKeepsTheProfileWhole) {
 // key under it, Ctrl+Space selects it; a screen reader hears the key's name.
 TEST(BacklightPage, KeyCursorPaintsAndSelectsWithoutAMouse) {
     BacklightRig b;
-    b.rig.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(b.rig.form.get()));
     b.UserMode(2);
     ASSERT_TRUE(b.Click("Basic Color3"));  // paint colour 2: yellow, cell 3
+    // The user-mode menu has closed: the window is in front again, as a user finds it.
+    b.rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.rig.form.get()));
     TSkin& picture = b.Picture().Skin();
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), k, mods);
@@ -500,6 +501,9 @@ TEST(BacklightPage, KeyCursorPaintsAndSelectsWithoutAMouse) {
     // Out of user mode the keys take no paint, so the picture is no stop at all.
     b.Choose("Backlight Effect", 0);
     ASSERT_FALSE(picture.IsButtonEnabled("KEY_A"));
+    b.rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
     for (int i = 0; i < steps + 40; ++i) {
         key(Qt::Key_Tab);
         EXPECT_FALSE(onPicture());
