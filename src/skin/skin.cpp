@@ -452,6 +452,13 @@ void TSkin::PaintButton(TSkinButton& b, bool force) {
     if (b.Kind == kKindPicture) return;
     if (!force && !b.Visible && !b.PaintWhenHidden && b.Kind != kKindTint) return;
     ++PaintCount;
+    // A shown companion (a radio's caption) is drawn as its master draws it, in the master's
+    // state: painted on its own it would show itself unchecked over the master's checked look.
+    if (b.Master && b.Visible && b.Master->Companion == &b && !b.Master->CompanionRect.IsEmpty()) {
+        PaintCompanion(*b.Master);
+        Dirty = true;
+        return;
+    }
     if (b.Kind == kKindSpin)
         PaintSpin(b);
     else if (b.Kind == kKindSlider && b.Visible)

@@ -133,6 +133,8 @@ struct TSkinButton {
     std::string CompanionName;
     TSkinButton* Companion = nullptr;
     bool CompanionExtendsHit = false;
+    // The control this one is the companion of: a companion shows its master's state.
+    TSkinButton* Master = nullptr;
     SkinRect CaptionRect;
     std::int32_t SlantLeft = 0, SlantRight = 0;
     std::int32_t TintStrength = -1;
