@@ -113,9 +113,12 @@ void PaintSurface(QPainter& p, const Surface& s) {
         p.setBrush(g);
         p.drawRect(r);
         p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 1), C(0x2A2D33));
-        // A short accent stroke marks the product's colour without shouting.
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), C(0x24272C));
-        p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2), C(kAccent));
+        // A short accent stroke marks the product's colour without shouting; only under a
+        // dialog's title: above the main window's tabs it read as the first tab's selection.
+        if (s.style == QLatin1String("title"))
+            p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2),
+                       C(kAccent));
     } else if (s.style == QLatin1String("card")) {
         RoundBox(p, r, 8, kCard, kCardLine);
     } else if (s.style == QLatin1String("well")) {

@@ -77,7 +77,8 @@ TEST(MacroManagerDrawing, CheckedOptionsKeepTheirCaptionColourWhateverRepaintsTh
         std::function<void(MainWindowRig&, TFormSetup&)> act;
     };
     const Case cases[] = {
-        {"another macro selected", [](MainWindowRig&, TFormSetup& f) { ClickRow(f.MacroListBox(), 1); }},
+        {"another macro selected",
+         [](MainWindowRig&, TFormSetup& f) { ClickRow(f.MacroListBox(), 1); }},
         {"an import",
          [](MainWindowRig& rig, TFormSetup& f) {
              KeyRecord r;
@@ -143,12 +144,12 @@ TEST(MacroManagerDrawing, ListRowsShowTheFrameOnlyWhereItIs) {
                 for (int row = 1; row < list->count(); ++row) {
                     QListWidgetItem* item = list->item(row);
                     const QRect r = list->visualItemRect(item);
-                    if (item->isSelected() || list->currentRow() == row ||
-                        r.top() <= 0 || r.bottom() >= list->viewport()->height())
+                    if (item->isSelected() || list->currentRow() == row || r.top() <= 0 ||
+                        r.bottom() >= list->viewport()->height())
                         continue;
                     // Past the row's text and icons, inside the rows' width.
-                    const QPoint top = list->viewport()->mapTo(
-                        &f, QPoint(list->viewport()->width() - 8, r.top()));
+                    const QPoint top =
+                        list->viewport()->mapTo(&f, QPoint(list->viewport()->width() - 8, r.top()));
                     EXPECT_EQ(img.pixel(top), img.pixel(top + QPoint(0, 2)))
                         << list->objectName().toStdString() << " row " << row;
                     ++checked;
