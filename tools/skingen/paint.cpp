@@ -510,7 +510,18 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
         const std::array<QRgb, 4> frame = {0x3C4047, 0xC0C0C0, 0xFFFFFF, 0x282B30};
         RoundBox(p, r, 3, frame[std::size_t(state)], frame[std::size_t(state)], 0);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
+        if (state == kDisable) {
+            // A disabled swatch holds no colour: an empty well with a stroke across, never the
+            // white that reads as the colour white.
+            const QRect inner = r.adjusted(3, 3, -3, -3);
+            p.fillRect(inner, C(kWell));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(C(0x4A4F57), 1.2));
+            p.drawLine(QPointF(inner.left() + 1, inner.bottom()),
+                       QPointF(inner.right(), inner.top() + 1));
+        } else {
+            p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
+        }
     } else if (look == QLatin1String("field") || look == QLatin1String("list")) {
         RoundBox(p, r, 3, kWell, kWellLine);
     } else if (look == QLatin1String("link")) {

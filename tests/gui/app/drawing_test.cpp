@@ -54,8 +54,8 @@ TEST(WindowDrawing, OnlyTheShownPageTabLooksChosen) {
             for (const int y : {0, 1, a.height() - 3, a.height() - 2, a.height() - 1})
                 for (int x = 0; x < a.width(); ++x)
                     ASSERT_EQ(a.pixel(x, y), b.pixel(x, y))
-                        << tab << " beside " << reference << " at " << x << "," << y
-                        << " with " << shown << " shown";
+                        << tab << " beside " << reference << " at " << x << "," << y << " with "
+                        << shown << " shown";
         }
         // The shown tab is marked along its bottom edge.
         const QImage chosen = strip(shown), other = strip(reference);
@@ -87,8 +87,7 @@ struct Opening {
 
 TEST(WindowDrawing, DialogsOpenCentredOverTheMainWindowAndStayOnTheScreen) {
     const Opening openings[] = {
-        {"profile manager", "Profile Management",
-         [] { return static_cast<QWidget*>(nullptr); }},
+        {"profile manager", "Profile Management", [] { return static_cast<QWidget*>(nullptr); }},
         {"light sync", "Light Sync", [] { return static_cast<QWidget*>(nullptr); }},
         {"question", "RESET DEFAULT", [] { return static_cast<QWidget*>(&FormHint()); }},
     };
@@ -125,21 +124,20 @@ TEST(WindowDrawing, AMessageFromADialogCentresOverThatDialog) {
     ASSERT_TRUE(rig.WaitShown());
     TFormEdit* editor = rig.form->EditForm();
     bool seen = false;
-    MainWindowRig::Whenever([editor] { return editor->Skin() && IsInModalLoop(editor); },
-                            [&, editor] {
-                                editor->move(60, 500);
-                                const QRect parent = editor->geometry();
-                                MainWindowRig::Whenever(
-                                    [] { return IsInModalLoop(&FormHint()); },
+    MainWindowRig::Whenever(
+        [editor] { return editor->Skin() && IsInModalLoop(editor); },
+        [&, editor] {
+            editor->move(60, 500);
+            const QRect parent = editor->geometry();
+            MainWindowRig::Whenever([] { return IsInModalLoop(&FormHint()); },
                                     [&] {
                                         seen = true;
                                         ExpectPlaced(FormHint(), parent, "message");
                                         EndModalLoop(&FormHint(), kModalCancel);
                                     });
-                                ShowSkinMessage(QStringLiteral("skin_message.ini"),
-                                                QStringLiteral("Sure?"), {}, {});
-                                EndModalLoop(editor, kModalCancel);
-                            });
+            ShowSkinMessage(QStringLiteral("skin_message.ini"), QStringLiteral("Sure?"), {}, {});
+            EndModalLoop(editor, kModalCancel);
+        });
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_TRUE(seen);
 }
