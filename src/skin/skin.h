@@ -6,6 +6,7 @@
 // caption and a look; the window code finds them by name and gets one callback, its event
 // handler, whenever a control is activated.
 
+#include <QFont>
 #include <QImage>
 #include <QKeySequence>
 #include <QPointer>
@@ -246,6 +247,8 @@ public:
     // --- controls ---
     TSkinButton* FindButton(std::string_view name) const;
     bool SetButtonCaption(TSkinButton* control, const QString& text);
+    // The font the control's caption is painted in now (its state's size and style).
+    QFont CaptionFont(const TSkinButton& control) const { return MakeFont(FontFor(control)); }
     bool SetButtonCaption(std::string_view name, const QString& text);
     // The forms of SetButtonLabel.
     void SetButtonLabel(std::string_view name, const QString& text, int align, int size,
