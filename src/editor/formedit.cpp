@@ -137,7 +137,7 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         return kModalCancel;
     }
     mode_ = Mode::ProfileManager;
-    ReadSteamGames();
+    ReadInstalledGames();
     if (rect.isEmpty())
         skin_->PlaceDialogWindow(kWhite);
     else
@@ -286,8 +286,8 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         Browse();
         return;
     }
-    if (name == profileskin::kSteamGames) {
-        PickSteamGame();
+    if (name == profileskin::kInstalledGames) {
+        PickInstalledGame();
         return;
     }
     if (name == profileskin::kRunningPrograms) {
