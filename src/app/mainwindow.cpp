@@ -568,11 +568,12 @@ void TForm1::SkinEvent(TSkin* skin, TSkinButton* control) {
             PopupAtElement(&profileMenu_, skin, mainskin::kProfileSelect, false,
                            [this](int tag) { SelectProfile(tag, St().currentDevice); });
             return;
-        case 12:
-            // Centred over the window like every dialog: placed right of the button, it went
-            // off the screen's edge and was pushed back flush against it.
-            OpenProfileManager(0, QRect());
+        case 12: {
+            QRect r = geometry();
+            r.translate(control->HitArea.Right, 0);
+            OpenProfileManager(0, r);
             return;
+        }
         case 13:
             OpenUpdateWindow(false);
             return;

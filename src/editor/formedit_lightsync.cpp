@@ -267,8 +267,6 @@ void TFormEdit::RefreshLightSyncColours(bool preview, bool movePanel) {
         }
     s.SetButtonTint(lightsyncskin::kCurrentColor, usable ? ToRgb(currentColour_) : kColorUnchanged,
                     kTint, false);
-    // Without a colour to show, no colour is named either.
-    if (!usable) s.SetButtonCaption(lightsyncskin::kRgbEdit, {});
     if (picker_->panel) {
         picker_->panel->setEnabled(usable);
         picker_->panel->setVisible(usable && colourPlaced_[kPanelPlaced]);

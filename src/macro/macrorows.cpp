@@ -166,12 +166,8 @@ void DrawCodeRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIn
     QImage row(r.size(), QImage::Format_RGB32);
     row.fill(list.palette().color(QPalette::Base));
     QPainter rp(&row);
-    if (picture && !picture->isNull()) {
-        // The picture under the row itself: a slice of the first row repeated the frame's top
-        // edge in every row.
-        const QPoint at = origin + r.topLeft();
-        rp.drawImage(0, 0, *picture, at.x(), at.y(), r.width(), r.height());
-    }
+    if (picture && !picture->isNull())
+        rp.drawImage(0, 0, *picture, origin.x(), origin.y(), r.width(), r.height());
     rp.setFont(list.font());
     rp.setPen(list.palette().color(QPalette::Text));
     const auto column = [&columns, &r](CodeColumnIndex c) {

@@ -1,7 +1,7 @@
 #pragma once
 // How the macro window's two lists draw their rows: each row over the part of the skin picture
-// below it, with the selection tint and the focus frame; code rows with their number, device
-// and action icons and text.
+// below it (the code list over the picture under its first row), with the selection tint and
+// the focus frame; code rows with their number, device and action icons and text.
 
 #include <QStyledItemDelegate>
 #include <array>

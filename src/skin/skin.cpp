@@ -288,12 +288,9 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
 }
 
 bool TSkin::PlaceDialogWindow(std::uint32_t transparentColour) {
-    QRect parent;
-    if (const QWidget* opener = InnermostModalForm(Owner))
-        parent = opener->geometry();
-    else if (const AppServices* services = Services())
-        parent = services->MainWindowBounds();
-    return PlaceSkinWindow(parent, true, transparentColour);
+    const AppServices* services = Services();
+    return PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true,
+                           transparentColour);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -240,8 +240,7 @@ public:
     // Sizes and moves the owner inside `rect` (centred when asked, kept on the screen) and cuts
     // its outline from the Mask; true when an outline was set.
     bool PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour);
-    // Every dialog and message box: centred over the window it was opened from (the innermost
-    // other window in a modal loop, else the main window), kept on that window's screen.
+    // Every dialog and message box: centred over the main window, kept on its screen.
     bool PlaceDialogWindow(std::uint32_t transparentColour);
 
     // --- controls ---

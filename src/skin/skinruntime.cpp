@@ -31,8 +31,6 @@ struct ModalLoop {
 };
 // Loops per form, innermost last (a handler inside a modal loop may open the same form again).
 std::map<const QWidget*, std::vector<ModalLoop*>> g_loops;
-// The forms of the running loops in the order they began (a form once for each of its loops).
-std::vector<QWidget*> g_loopOrder;
 
 // Ends a modal loop when its form is closed or hidden from outside.
 class ModalWatcher : public QObject {
@@ -108,7 +106,6 @@ int RunModalLoop(QWidget* form, std::function<bool()> keysTaken) {
     QEventLoop loop;
     state.loop = &loop;
     g_loops[form].push_back(&state);
-    g_loopOrder.push_back(form);
     QPointer<QWidget> guard(form);
     const Qt::WindowModality oldModality = form->windowModality();
     form->setWindowModality(Qt::ApplicationModal);
@@ -118,7 +115,6 @@ int RunModalLoop(QWidget* form, std::function<bool()> keysTaken) {
         DialogKeys keys(form, std::move(keysTaken));
         loop.exec(QEventLoop::DialogExec);
     }
-    g_loopOrder.erase(std::find(g_loopOrder.rbegin(), g_loopOrder.rend(), form).base() - 1);
     auto& stack = g_loops[form];
     stack.erase(std::find(stack.begin(), stack.end(), &state));
     if (stack.empty()) g_loops.erase(form);
@@ -139,12 +135,6 @@ void EndModalLoop(QWidget* form, int result) {
 
 bool IsInModalLoop(const QWidget* form) {
     return g_loops.count(form) != 0;
-}
-
-QWidget* InnermostModalForm(const QWidget* except) {
-    for (auto it = g_loopOrder.rbegin(); it != g_loopOrder.rend(); ++it)
-        if (*it != except && (*it)->isVisible()) return *it;
-    return nullptr;
 }
 
 int PointsToPixels(int points) {

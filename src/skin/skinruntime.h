@@ -63,8 +63,6 @@ int RunModalLoop(QWidget* form, std::function<bool()> keysTaken = {});
 // Ends the modal loop of `form` with `result`; nothing when none runs.
 void EndModalLoop(QWidget* form, int result);
 bool IsInModalLoop(const QWidget* form);
-// The window whose modal loop began last and still runs, other than `except`; null when none.
-QWidget* InnermostModalForm(const QWidget* except);
 
 // Point size to pixel size at 96 dots per inch, rounded half away from zero.
 int PointsToPixels(int points);

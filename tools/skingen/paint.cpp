@@ -522,8 +522,13 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
         } else {
             p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
         }
-    } else if (look == QLatin1String("field") || look == QLatin1String("list")) {
+    } else if (look == QLatin1String("field")) {
         RoundBox(p, r, 3, kWell, kWellLine);
+    } else if (look == QLatin1String("list")) {
+        // The list's rows lie over the whole rectangle and take their background from the picture
+        // under them (the code list from under its first row), so the frame and its rounded
+        // corners go just outside it and the inside is one plain colour.
+        RoundBox(p, r.adjusted(-2, -2, 2, 2), 3, kWell, kWellLine);
     } else if (look == QLatin1String("link")) {
         if (state == kOver || state == kDown)
             p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1),

@@ -1,6 +1,7 @@
 // Where the windows open and what their pictures show, on a screen of 1920 x 1080 (the offscreen
 // platform's configuration beside this file): the main window's header under every page tab,
-// and every kind of dialog centred over the window it was opened from, kept on the screen.
+// and every kind of dialog centred over the main window (the profile manager from its button:
+// beside the button), kept on the screen.
 
 #include <gtest/gtest.h>
 
@@ -65,16 +66,18 @@ TEST(WindowDrawing, OnlyTheShownPageTabLooksChosen) {
     }
 }
 
-// A dialog centred over `parent`, moved only as far as the screen's edges need.
-void ExpectPlaced(const QWidget& dialog, const QRect& parent, const std::string& what) {
+// A dialog centred over `parent` (or at its top-left corner), moved only as far as the screen's
+// edges need.
+void ExpectPlaced(const QWidget& dialog, const QRect& parent, const std::string& what,
+                  bool centred = true) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect g = dialog.geometry();
     ASSERT_GT(screen.width(), 1800) << "the wide screen's configuration was not read";
     EXPECT_TRUE(screen.contains(g)) << what;
-    const int x = std::clamp(parent.left() + (parent.width() - g.width()) / 2, screen.left(),
-                             screen.right() + 1 - g.width());
-    const int y = std::clamp(parent.top() + (parent.height() - g.height()) / 2, screen.top(),
-                             screen.bottom() + 1 - g.height());
+    const int dx = centred ? (parent.width() - g.width()) / 2 : 0;
+    const int dy = centred ? (parent.height() - g.height()) / 2 : 0;
+    const int x = std::clamp(parent.left() + dx, screen.left(), screen.right() + 1 - g.width());
+    const int y = std::clamp(parent.top() + dy, screen.top(), screen.bottom() + 1 - g.height());
     EXPECT_EQ(g.left(), x) << what << " over " << parent.left() << "+" << parent.width();
     EXPECT_EQ(g.top(), y) << what;
 }
@@ -83,13 +86,15 @@ struct Opening {
     const char* what;
     const char* button;  // on the main window
     std::function<QWidget*()> dialog;
+    bool besideTheButton;  // placed at the window moved right by the button's right edge
 };
 
 TEST(WindowDrawing, DialogsOpenCentredOverTheMainWindowAndStayOnTheScreen) {
     const Opening openings[] = {
-        {"profile manager", "Profile Management", [] { return static_cast<QWidget*>(nullptr); }},
-        {"light sync", "Light Sync", [] { return static_cast<QWidget*>(nullptr); }},
-        {"question", "RESET DEFAULT", [] { return static_cast<QWidget*>(&FormHint()); }},
+        {"profile manager", "Profile Management", [] { return static_cast<QWidget*>(nullptr); },
+         true},
+        {"light sync", "Light Sync", [] { return static_cast<QWidget*>(nullptr); }, false},
+        {"question", "RESET DEFAULT", [] { return static_cast<QWidget*>(&FormHint()); }, false},
     };
     // The main window where it opens, then dragged half off the screen's right edge, where a
     // dialog centred over it would spill over.
@@ -101,7 +106,12 @@ TEST(WindowDrawing, DialogsOpenCentredOverTheMainWindowAndStayOnTheScreen) {
                 const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
                 rig.form->move(screen.right() + 1 - rig.form->width() / 2, 40);
             }
-            const QRect parent = rig.form->geometry();
+            QRect parent = rig.form->geometry();
+            if (o.besideTheButton) {
+                const TSkinButton* b = rig.Skin().FindButton(o.button);
+                ASSERT_NE(b, nullptr);
+                parent.translate(b->HitArea.Right, 0);
+            }
             QWidget* dialog = o.dialog() ? o.dialog() : rig.form->EditForm();
             bool seen = false;
             MainWindowRig::Whenever(
@@ -109,7 +119,8 @@ TEST(WindowDrawing, DialogsOpenCentredOverTheMainWindowAndStayOnTheScreen) {
                 [&, dialog] {
                     seen = true;
                     ExpectPlaced(*dialog, parent,
-                                 std::string(o.what) + (right ? " at the right edge" : ""));
+                                 std::string(o.what) + (right ? " at the right edge" : ""),
+                                 !o.besideTheButton);
                     EndModalLoop(dialog, kModalCancel);
                 });
             ASSERT_TRUE(rig.Click(o.button));
@@ -118,8 +129,8 @@ TEST(WindowDrawing, DialogsOpenCentredOverTheMainWindowAndStayOnTheScreen) {
     }
 }
 
-// A message box asked from inside a dialog centres over that dialog.
-TEST(WindowDrawing, AMessageFromADialogCentresOverThatDialog) {
+// A message box asked from inside a dialog centres over the main window too, on its screen.
+TEST(WindowDrawing, AMessageFromADialogCentresOverTheMainWindow) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     TFormEdit* editor = rig.form->EditForm();
@@ -128,7 +139,7 @@ TEST(WindowDrawing, AMessageFromADialogCentresOverThatDialog) {
         [editor] { return editor->Skin() && IsInModalLoop(editor); },
         [&, editor] {
             editor->move(60, 500);
-            const QRect parent = editor->geometry();
+            const QRect parent = rig.form->geometry();
             MainWindowRig::Whenever([] { return IsInModalLoop(&FormHint()); },
                                     [&] {
                                         seen = true;

@@ -201,9 +201,9 @@ bool Whitish(QRgb c) {
 
 }  // namespace
 
-// Where the colours cannot be used, the swatches and the preview show no colour, and no colour
-// is named beside them; back in a single-colour effect they show the colours again.
-TEST(LightSyncEditor, WithoutUsableColoursNoColourIsShownOrNamed) {
+// Where the colours cannot be used, the swatches and the preview show no colour (the stored
+// colour's number stays in its field); back in a single-colour effect they show the colours again.
+TEST(LightSyncEditor, WithoutUsableColoursNoColourIsShown) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     WhenEditorOpen(
@@ -235,7 +235,7 @@ TEST(LightSyncEditor, WithoutUsableColoursNoColourIsShownOrNamed) {
                 for (const char* swatch : {"UserDef1", "UserDef7", "UserDef8", "current color"})
                     EXPECT_FALSE(Whitish(Middle(f, swatch))) << swatch << " in " << c.what;
                 EXPECT_NE(Middle(f, "UserDef1"), 0xFF0000u) << c.what;
-                EXPECT_TRUE(s.FindButton("rgb_edit")->Caption.isEmpty()) << c.what;
+                EXPECT_EQ(s.FindButton("rgb_edit")->Caption, shownHex) << c.what;
                 c.back();
                 EXPECT_EQ(Middle(f, "UserDef1"), 0xFF0000u) << c.what;
                 EXPECT_EQ(s.FindButton("rgb_edit")->Caption, shownHex) << c.what;
