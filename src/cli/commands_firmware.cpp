@@ -135,11 +135,24 @@ int CmdFlash(CliContext& ctx, QStringList args) {
             QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [--force] [FILE]"));
         return kExitUsage;
     }
+    // The running program's own update window takes the keyboard through its boot loader and
+    // back; a second writer in between would leave it without firmware.
+    if (ThroughProgram(ctx)) {
+        PrintError(QStringLiteral(
+            "the RV57 program is running and owns the keyboard: update the firmware from its "
+            "window, or quit it (rv57 Destroy, or Exit in its tray menu) and run rv57ctl "
+            "firmware flash again"));
+        return kExitFailed;
+    }
     TJvHidDeviceController* controller = ctx.Controller();
     if (controller == nullptr) return kExitFailed;
     TerminalUpdate window(*ctx.services);
     SetServices(&window);
     FlashTarget model;
+    if (!ChooseKeyboard(ctx, model)) {
+        SetServices(ctx.services.get());
+        return kExitFailed;
+    }
     model.SetController(controller);
     controller->OnDeviceData = [&model](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
                                         std::uint16_t size) {

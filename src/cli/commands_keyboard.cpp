@@ -2,6 +2,9 @@
 // profile file, write a default profile, check and show profile files, check exported macros.
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -10,6 +13,8 @@
 #include "cli/cli.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
+#include "dbus/client.h"
+#include "dbus/keyboardops.h"
 #include "device/deviceevents.h"
 #include "keyboard/profilecheck.h"
 #include "keyboard/profilekeys.h"
@@ -88,6 +93,7 @@ private:
         controller_ = ctx_.Controller();
         if (controller_ == nullptr) return false;
         model = std::move(m);
+        if (!ChooseKeyboard(ctx_, *model)) return false;
         RouteDeviceEvents(*controller_, *model);
         controller_->StartMonitor();
         // As at start-up: every profile is loaded before the keyboard is seen, so that a
@@ -118,33 +124,68 @@ bool Sum16Ok(std::span<const std::uint8_t> block) {
     return Sum16(block.first(body)) == LoadLE<std::uint16_t>(block.data() + body);
 }
 
-// Prints the keyboard's blocks as last read and whether their checksums hold: exit 0 when
-// they do, 1 when they do not.
-int PrintBlocks(TClassDeviceRV57& m) {
-    bool ok = Sum16Ok(m.KeyboardSettings()) && Sum16Ok(m.KeyboardLighting());
-    PrintLine(QStringLiteral("settings ") + Hex(m.KeyboardSettings()));
-    PrintLine(QStringLiteral("lighting ") + Hex(m.KeyboardLighting()));
-    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
-        const auto record =
-            m.KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
-        ok = ok && Sum16Ok(record);
-        PrintLine(QStringLiteral("key%1 ").arg(k) + Hex(record));
+// Prints the keyboard's blocks as read and whether their checksums hold (one JSON object with
+// --json): exit 0 when they do, 1 when they do not.
+int PrintBlocks(const CliContext& ctx, std::span<const std::uint8_t> settings,
+                std::span<const std::uint8_t> lighting, std::span<const std::uint8_t> keys) {
+    if (settings.size() != kSettingsSize || lighting.size() != kLightingSize ||
+        keys.size() != kDeviceKeyCount * kDeviceKeyRecordSize) {
+        PrintError(QStringLiteral("the keyboard's memory was read short"));
+        return kExitFailed;
     }
-    PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    bool ok = Sum16Ok(settings) && Sum16Ok(lighting);
+    QJsonArray keyList;
+    QStringList keyLines;
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        const auto record = keys.subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
+        ok = ok && Sum16Ok(record);
+        keyList.append(Hex(record));
+        keyLines << QStringLiteral("key%1 ").arg(k) + Hex(record);
+    }
+    if (ctx.json) {
+        const QJsonObject doc{{QStringLiteral("settings"), Hex(settings)},
+                              {QStringLiteral("lighting"), Hex(lighting)},
+                              {QStringLiteral("keys"), keyList},
+                              {QStringLiteral("checksumsOk"), ok}};
+        PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+    } else {
+        PrintLine(QStringLiteral("settings ") + Hex(settings));
+        PrintLine(QStringLiteral("lighting ") + Hex(lighting));
+        for (const QString& line : keyLines) PrintLine(line);
+        PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    }
     return ok ? kExitOk : kExitFailed;
 }
 
+int PrintBlocks(const CliContext& ctx, TClassDeviceRV57& m) {
+    return PrintBlocks(ctx, m.KeyboardSettings(), m.KeyboardLighting(), m.KeyboardKeys());
+}
+
+std::span<const std::uint8_t> SpanOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
 // Shows what the keyboard holds, changing nothing: no write to the keyboard, no file written
-// (the model gets no configuration folder).
+// (the model gets no configuration folder). Beside the running program, the program reads it.
 int CmdRead(CliContext& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
         PrintError(QStringLiteral("read takes no arguments"));
         return kExitUsage;
     }
+    if (ThroughProgram(ctx)) {
+        const Result<remote::KeyboardBlocks> read = remote::CallReadKeyboard();
+        if (read.IsError()) {
+            PrintError(read.Err());
+            return kExitFailed;
+        }
+        const remote::KeyboardBlocks& b = read.Value();
+        return PrintBlocks(ctx, SpanOf(b.settings), SpanOf(b.lighting), SpanOf(b.keys));
+    }
     const NoConfigScope noFiles;
     Connection c(ctx);
     if (!c.OpenForInspection() || !c.ReadBlocks()) return kExitFailed;
-    return PrintBlocks(*c.model);
+    return PrintBlocks(ctx, *c.model);
 }
 
 // Connects as the program does when the keyboard arrives, then shows what the keyboard holds.
@@ -153,9 +194,16 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
         PrintError(QStringLiteral("sync takes no arguments"));
         return kExitUsage;
     }
+    // The running program synchronised the keyboard when it arrived and keeps it in step.
+    if (ThroughProgram(ctx)) {
+        PrintError(QStringLiteral(
+            "the RV57 program is running and has synchronised the keyboard itself; rv57ctl read "
+            "shows what it holds"));
+        return kExitFailed;
+    }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
-    const int printed = PrintBlocks(*c.model);
+    const int printed = PrintBlocks(ctx, *c.model);
     // A file that could not be saved, or a write-back the keyboard did not take (both told).
     return c.model->TakeFailure() ? kExitFailed : printed;
 }
@@ -203,43 +251,31 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
             return kExitFailed;
         }
     }
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
-    if (!scratch.isValid() || WriteFileAtomic(copy, bytes.Value()).IsError()) {
-        PrintError(QStringLiteral("%1 could not be imported: no private copy").arg(file));
+    const int target = profile.value_or(-1);
+    if (ThroughProgram(ctx)) {
+        const Result<void> applied = remote::CallApplyProfile(bytes.Value(), target, file, true);
+        if (applied.IsOk()) return kExitOk;
+        PrintError(applied.Err());
         return kExitFailed;
     }
-
     Connection c(ctx);
     if (!c.Open()) return kExitFailed;
     TClassDeviceRV57& m = *c.model;
     // The connection may already have failed to save a file (told on stderr).
     if (m.TakeFailure()) return kExitFailed;
-    const int target = profile.value_or(m.ActiveProfile);
-    if (const auto imported = m.TransferProfile(true, target, copy); imported.IsError()) {
-        PrintError(QStringLiteral("%1 could not be imported: %2")
-                       .arg(file, QString::fromStdString(imported.Err().Reason())));
-        return kExitFailed;
-    }
-    // Shown without pushing it live, then applied: it becomes the active profile.
-    m.SuppressDeviceWrite = true;
-    m.ShowProfile(target);
-    m.SuppressDeviceWrite = false;
-    m.ApplyChanges(true);
-    // A file that could not be saved (nothing was written then), or a keyboard that did not
-    // take the profile: the reason is on stderr.
-    if (m.TakeFailure()) return kExitFailed;
-
-    // Check that the keyboard holds the profile now.
-    if (!c.ReadBlocks()) return kExitFailed;
-    const ProfileRecord& p = *m.Profile(target);
-    if (!std::ranges::equal(m.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
-        !std::ranges::equal(m.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
-        !std::ranges::equal(m.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>())) {
-        PrintError(QStringLiteral("the keyboard did not take the profile"));
-        return kExitFailed;
-    }
-    return kExitOk;
+    QStringList told;
+    const auto tell = ctx.services->onTellUser;
+    ctx.services->onTellUser = [&](const QString& text) {
+        told << text;
+        if (tell) tell(text);
+    };
+    const Result<void> applied =
+        remote::ApplyProfileBytes(m, bytes.Value(), target, file, true, nullptr);
+    ctx.services->onTellUser = tell;
+    if (applied.IsOk()) return kExitOk;
+    // A reason the model told as it happened is printed once.
+    if (!told.contains(QString::fromStdString(applied.Err().Reason()))) PrintError(applied.Err());
+    return kExitFailed;
 }
 
 int CmdProfileDefault(const QStringList& args) {
