@@ -327,64 +327,95 @@ QString Named(int value, std::span<const char* const> names) {
     return QString::number(value);
 }
 
-void ShowProfile(const ProfileRecord& p) {
-    auto line = [](const char* name, const QString& value) {
-        PrintLine(QStringLiteral("%1: %2").arg(QLatin1String(name), value));
-    };
+// "linked application" as a JSON key: "linkedApplication"; "key 1 program": "key1Program".
+QString JsonKey(const QString& label) {
+    QString key;
+    bool upper = false;
+    for (const QChar c : label) {
+        if (c == QLatin1Char(' ')) {
+            upper = true;
+            continue;
+        }
+        key += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return key;
+}
+
+// What a profile file holds, a line each; with --json one object of the same lines, each
+// label a key (JsonKey) and each value the text the line shows (null for "(none)").
+void ShowProfile(const CliContext& ctx, const ProfileRecord& p) {
+    std::vector<std::pair<QString, QString>> lines;
+    auto line = [&](const QString& name, const QString& value) { lines.emplace_back(name, value); };
     auto orNone = [](const QString& s) { return s.isEmpty() ? QStringLiteral("(none)") : s; };
-    line("name", p.NameText());
-    line("linked application", orNone(p.LinkText()));
+    line(QStringLiteral("name"), p.NameText());
+    line(QStringLiteral("linked application"), orNone(p.LinkText()));
     for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
         KeyRecord record;
         record.Assign(std::span<const std::uint8_t>(p.KeyAction(k), kKeyRecordSize));
         const QString path = ReadUtf16Buffer(p.ProgramPath(k));
         const QString text = ReadUtf16Buffer(p.SendString(k));
-        PrintLine(QStringLiteral("key %1: %2").arg(k + 1).arg(KeyFunctionName(record, path, text)));
-        if (!path.isEmpty()) PrintLine(QStringLiteral("key %1 program: %2").arg(k + 1).arg(path));
-        if (!text.isEmpty()) PrintLine(QStringLiteral("key %1 string: %2").arg(k + 1).arg(text));
+        line(QStringLiteral("key %1").arg(k + 1), KeyFunctionName(record, path, text));
+        if (!path.isEmpty()) line(QStringLiteral("key %1 program").arg(k + 1), path);
+        if (!text.isEmpty()) line(QStringLiteral("key %1 string").arg(k + 1), text);
     }
     const SettingsBlock s = p.SettingsCopy();
     using S = SettingsBlock;
-    line("game mode", s.Get<S::GameMode>() ? QStringLiteral("on") : QStringLiteral("off"));
+    line(QStringLiteral("game mode"),
+         s.Get<S::GameMode>() ? QStringLiteral("on") : QStringLiteral("off"));
     const int options = s.Get<S::GameModeOptions>();
     QStringList opts;
     if (options & 0x01) opts << QStringLiteral("Shift+Tab off");
     if (options & 0x02) opts << QStringLiteral("Alt+Tab off");
     if (options & 0x04) opts << QStringLiteral("Alt+F4 off");
     if (options & 0x40) opts << QStringLiteral("WASD and arrows swapped");
-    line("game mode options",
+    line(QStringLiteral("game mode options"),
          opts.isEmpty() ? QStringLiteral("none") : opts.join(QStringLiteral(", ")));
-    line("key mode", s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover")
-                                         : QStringLiteral("16-key rollover"));
-    line("backlight", s.Get<S::UserMode>()
-                          ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
-                          : QStringLiteral("effect"));
-    line("effect", Named(s.Get<S::Effect>(), kEffectNames));
-    line("effect colour", Named(s.Get<S::EffectColour>(), kColourNames));
-    line("effect speed", QString::number(s.Get<S::EffectSpeed>()));
-    line("brightness", QString::number(s.Get<S::Brightness>()));
-    line("side light effect", Named(s.Get<S::SideEffect>(), kSideEffectNames));
-    line("side light colour", Named(s.Get<S::SideColour>(), kColourNames));
-    line("side light speed", QString::number(s.Get<S::SideSpeed>()));
-    line("side light brightness", QString::number(s.Get<S::SideBrightness>()));
-    line("settings checksum", s.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    line(QStringLiteral("key mode"), s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover")
+                                                         : QStringLiteral("16-key rollover"));
+    line(QStringLiteral("backlight"),
+         s.Get<S::UserMode>() ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
+                              : QStringLiteral("effect"));
+    line(QStringLiteral("effect"), Named(s.Get<S::Effect>(), kEffectNames));
+    line(QStringLiteral("effect colour"), Named(s.Get<S::EffectColour>(), kColourNames));
+    line(QStringLiteral("effect speed"), QString::number(s.Get<S::EffectSpeed>()));
+    line(QStringLiteral("brightness"), QString::number(s.Get<S::Brightness>()));
+    line(QStringLiteral("side light effect"), Named(s.Get<S::SideEffect>(), kSideEffectNames));
+    line(QStringLiteral("side light colour"), Named(s.Get<S::SideColour>(), kColourNames));
+    line(QStringLiteral("side light speed"), QString::number(s.Get<S::SideSpeed>()));
+    line(QStringLiteral("side light brightness"), QString::number(s.Get<S::SideBrightness>()));
+    line(QStringLiteral("settings checksum"),
+         s.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const LightingBlock l = p.LightingCopy();
     for (std::size_t i = 0; i < kMatrixCount; ++i) {
         const auto m = l.Matrix(i);
         const auto lit = std::count_if(m.begin(), m.end(), [](std::uint8_t v) { return v != 0; });
-        PrintLine(QStringLiteral("user matrix %1: %2 lit cells").arg(i + 1).arg(lit));
+        line(QStringLiteral("user matrix %1").arg(i + 1), QStringLiteral("%1 lit cells").arg(lit));
     }
-    line("lighting checksum", l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    line(QStringLiteral("lighting checksum"),
+         l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const int delay = p.Get<ProfileRecord::RepeatDelay>();
     const int speed = p.Get<ProfileRecord::RepeatSpeed>();
     // In floating point: a stored value of any size must not overflow the sum.
-    line("repeat delay", QStringLiteral("%1 (%2 s)")
-                             .arg(delay)
-                             .arg((static_cast<double>(delay) * 250 + 250) / 1000.0, 0, 'f', 2));
-    line("repeat speed", QStringLiteral("%1 (%2 per second)")
-                             .arg(speed)
-                             .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
-    line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
+    line(QStringLiteral("repeat delay"),
+         QStringLiteral("%1 (%2 s)")
+             .arg(delay)
+             .arg((static_cast<double>(delay) * 250 + 250) / 1000.0, 0, 'f', 2));
+    line(QStringLiteral("repeat speed"),
+         QStringLiteral("%1 (%2 per second)")
+             .arg(speed)
+             .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
+    line(QStringLiteral("paint colour"), Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
+    if (!ctx.json) {
+        for (const auto& [name, value] : lines)
+            PrintLine(QStringLiteral("%1: %2").arg(name, value));
+        return;
+    }
+    QJsonObject doc;
+    for (const auto& [name, value] : lines)
+        doc.insert(JsonKey(name),
+                   value == QLatin1String("(none)") ? QJsonValue() : QJsonValue(value));
+    PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
 }
 
 int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
@@ -408,7 +439,7 @@ int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     }
     const auto record = LoadChecked(args.front());
     if (!record) return kExitFailed;
-    if (sub == QLatin1String("show")) ShowProfile(*record);
+    if (sub == QLatin1String("show")) ShowProfile(ctx, *record);
     return kExitOk;
 }
 

@@ -321,8 +321,15 @@ int CmdProfileExport(CliContext& ctx, const QStringList& args) {
     }
     // The program may run in another folder: the file is named whole.
     const QString file = QFileInfo(args.at(1)).absoluteFilePath();
-    return RunSetter(ctx, "ExportProfile", {*index, file},
-                     [&](TClassDeviceRV57& m) { return remote::ExportProfile(m, *index, file); });
+    const int rc = RunSetter(ctx, "ExportProfile", {*index, file}, [&](TClassDeviceRV57& m) {
+        return remote::ExportProfile(m, *index, file);
+    });
+    // The text form says nothing on success; a script reading JSON learns where the file went.
+    if (rc == kExitOk && ctx.json)
+        PrintLine(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("profile"), *index},
+                                                              {QStringLiteral("file"), file}})
+                                        .toJson(QJsonDocument::Compact)));
+    return rc;
 }
 
 // `key M1 launch PATH`, `text STRING`, `combo KEYS`, `repeat KEY [--speed N] [--count N]`,

@@ -97,8 +97,8 @@ Result<void> AssignText(TClassDeviceRV57& model, int key, int active, bool launc
             return Error(ErrorKind::NotFound, text.toStdString() + " does not exist");
     }
     std::uint8_t slot = 0;
-    char16_t* buffer = launch ? model.GetKeyProgramPath(key, slot, active)
-                              : model.GetKeyString(key, slot, active);
+    char16_t* buffer =
+        launch ? model.GetKeyProgramPath(key, slot, active) : model.GetKeyString(key, slot, active);
     if (buffer == nullptr) return Error(ErrorKind::Failed, "the key has no text buffer");
     const std::span<std::uint8_t, kKeyTextBufferSize> bytes(reinterpret_cast<std::uint8_t*>(buffer),
                                                             kKeyTextBufferSize);
@@ -215,9 +215,9 @@ std::optional<std::uint16_t> KeyPressByName(const QString& name) {
              {KeyColumn::Plain, KeyColumn::Extended, KeyColumn::ExtendedInjected}) {
             const KeyNameCell& cell = KeyNameTableCell(scan, column);
             if (cell.code == 0 || cell.name.empty()) continue;
-            if (name.compare(QLatin1String(cell.name.data(),
-                                           static_cast<qsizetype>(cell.name.size())),
-                             Qt::CaseInsensitive) == 0)
+            if (name.compare(
+                    QLatin1String(cell.name.data(), static_cast<qsizetype>(cell.name.size())),
+                    Qt::CaseInsensitive) == 0)
                 return PressWordOf(cell.code);
         }
     return std::nullopt;
@@ -250,11 +250,10 @@ Result<void> AssignKeyFunction(TClassDeviceRV57& model, int key, const KeyFuncti
         std::optional<KeyRecord> scratch =
             PrepareDialogRecord(dialog, current ? &*current : nullptr);
         if (!scratch) return Error(ErrorKind::Failed, "the function could not be assigned");
-        const Result<void> built = dialog == MenuItemId::HotKey
-                                       ? BuildCombination(*scratch, request.argument)
-                                   : dialog == MenuItemId::KeyboardRepeat
-                                       ? BuildRepeat(*scratch, request)
-                                       : BuildMacro(*scratch, request);
+        const Result<void> built =
+            dialog == MenuItemId::HotKey           ? BuildCombination(*scratch, request.argument)
+            : dialog == MenuItemId::KeyboardRepeat ? BuildRepeat(*scratch, request)
+                                                   : BuildMacro(*scratch, request);
         if (built.IsError()) return built;
         std::copy(scratch->bytes.begin(), scratch->bytes.end(), record);
     }

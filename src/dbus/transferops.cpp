@@ -39,8 +39,7 @@ Result<KeyboardBlocks> ReadKeyboard(TClassDeviceRV57& model) {
 }
 
 Result<void> ApplyProfileBytes(TClassDeviceRV57& model, const QByteArray& bytes, int profile,
-                               const QString& name, bool trustKeys,
-                               OperationHost* host) {
+                               const QString& name, bool trustKeys, OperationHost* host) {
     if (profile < -1 || profile >= kProfileCount)
         return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
     // What the caller checked is what is imported: its bytes, never its file again.
@@ -50,18 +49,18 @@ Result<void> ApplyProfileBytes(TClassDeviceRV57& model, const QByteArray& bytes,
         return ranged.Err().In(name.toStdString() + " is refused");
     // Keys that start programs or type text come only from a file the user vouched for.
     if (!trustKeys && !LaunchAndTextKeys(parsed.Value()).empty())
-        return Error(ErrorKind::Refused,
-                     name.toStdString() + " is refused: it has keys that start programs or type "
-                                          "text, and they were not accepted");
+        return Error(ErrorKind::Refused, name.toStdString() +
+                                             " is refused: it has keys that start programs or type "
+                                             "text, and they were not accepted");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
     if (!scratch.isValid() || WriteFileAtomic(copy, bytes).IsError())
         return Error(ErrorKind::WriteFailed,
                      name.toStdString() + " could not be imported: no private copy");
-    const int target = profile >= 0 ? profile : std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
-    if (const Result<void> imported = model.TransferProfile(true, target, copy);
-        imported.IsError())
+    const int target =
+        profile >= 0 ? profile : std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    if (const Result<void> imported = model.TransferProfile(true, target, copy); imported.IsError())
         return imported.Err().In(name.toStdString() + " could not be imported");
     Show(model, target, host);
     return ApplyShown(model, host);

@@ -223,7 +223,7 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"--device", "1", "profile", "list"}, 1},
         {{"--device", "0", "read"}, 0},
         {{"--json", "read"}, 0},
-        {{"profile", "export", "2", "EXPORT"}, 0},
+        {{"--json", "profile", "export", "2", "EXPORT"}, 0},
         {{"apply", "EXPORT", "--profile", "4"}, 1},
         {{"apply", "EXPORT", "--profile", "4", "--trust-keys"}, 0},
         {{"profile", "activate", "2"}, 0},
@@ -267,6 +267,8 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_TRUE(read["checksumsOk"].toBool());
     EXPECT_EQ(read["keys"].toArray().size(), 3);
     EXPECT_TRUE(stepOf({"--device", "0", "read"}).out.endsWith("checksums ok\n"));
+    EXPECT_EQ(ParseJson(stepOf({"--json", "profile", "export", "2", "EXPORT"}).out)["file"],
+              root.filePath("beside.RV57"));
 
     // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
     const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
@@ -312,7 +314,8 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     // The same script without the program: the same answers, keyboard and files.
     for (std::size_t i = 0; i < script.size(); ++i) {
         CtlRun direct = Direct(exportingTo(script[i].first, root.filePath("direct.RV57")));
-        direct.err.replace(root.filePath("direct.RV57"), root.filePath("beside.RV57"));
+        for (QString* text : {&direct.out, &direct.err})
+            text->replace(root.filePath("direct.RV57"), root.filePath("beside.RV57"));
         EXPECT_EQ(direct, beside[i]) << script[i].first.join(' ').toStdString();
     }
     EXPECT_EQ(ReadWholeFile(root.filePath("direct.RV57")),
@@ -469,6 +472,32 @@ TEST_F(RemoteTest, ASetterCutAtAnyTransferLeavesTheOldEffectOrTheNewAndSaysSo) {
         EXPECT_TRUE(effect == 3 || effect == before) << n << ": effect " << effect;
     }
     EXPECT_TRUE(reachedTheEnd);
+}
+
+TEST_F(RemoteTest, EveryCommandThatPrintsWritesOneJsonDocumentWhenAsked) {
+    ASSERT_TRUE(Direct({"profile", "default", "1", root.filePath("p.RV57")}).code == 0);
+    const std::vector<std::pair<QStringList, QStringList>> commands{
+        {{"devices"}, {"keyboards", "accessFix"}},
+        {{"read"}, {"settings", "lighting", "keys", "checksumsOk"}},
+        {{"sync"}, {"settings", "lighting", "keys", "checksumsOk"}},
+        {{"profile", "list"}, {"active", "profiles"}},
+        {{"profile", "show", root.filePath("p.RV57")}, {"name", "key1", "effect", "repeatDelay"}},
+        {{"firmware", "info"}, {"file", "version", "imageSum", "endAddress"}},
+    };
+    for (const auto& [args, keys] : commands) {
+        const CtlRun run = Direct(QStringList{"--json"} + args);
+        EXPECT_EQ(run.code, 0) << args.join(' ').toStdString() << ": " << run;
+        EXPECT_EQ(run.out.count('\n'), 1) << run;
+        const QJsonObject doc = ParseJson(run.out);
+        for (const QString& key : keys)
+            EXPECT_TRUE(doc.contains(key))
+                << args.join(' ').toStdString() << ": " << key.toStdString();
+    }
+    const QJsonObject devices = ParseJson(Direct({"--json", "devices"}).out);
+    ASSERT_EQ(devices["keyboards"].toArray().size(), 1);
+    EXPECT_EQ(devices["keyboards"].toArray()[0].toObject()["firmware"].toString(), "0.06");
+    EXPECT_EQ(ParseJson(Direct({"--json", "profile", "show", root.filePath("p.RV57")}).out)["name"],
+              "PROFILE2");
 }
 
 TEST_F(RemoteTest, TwoScriptsAtOnceAreServedOneAfterTheOtherOrRefusedBusy) {
