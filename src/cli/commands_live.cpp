@@ -386,10 +386,6 @@ std::optional<remote::KeyFunctionRequest> KeyFunctionRequestOf(const QStringList
          : opt == QLatin1String("--count") ? r.count
                                            : r.loop) = v;
     }
-    if (r.kind == QLatin1String("combo") && args.size() > 2) {
-        PrintError(QStringLiteral("key combo takes one combination, as Ctrl+Alt+Delete"));
-        return std::nullopt;
-    }
     if (r.loop >= 0 && !r.until.isEmpty()) {
         PrintError(QStringLiteral("give one of --loop, --until-press and --until-release"));
         return std::nullopt;
