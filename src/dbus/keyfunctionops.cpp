@@ -19,6 +19,7 @@ namespace rv57::remote {
 namespace {
 
 constexpr std::uint16_t kConsumerCodeBit = 0x8000;
+static_assert(std::tuple_size_v<decltype(Combination::modifiers)> == kHotKeyModifiers.size());
 
 Error Invalid(const std::string& why) {
     return Error(ErrorKind::Invalid, why);
@@ -42,13 +43,8 @@ const HotKeyModifier* ModifierByName(QStringView name) {
     return nullptr;
 }
 
-struct Combination {
-    std::array<bool, kHotKeyModifiers.size()> modifiers{};
-    std::uint16_t key = 0;  // a press word; 0: modifiers only
-};
+}  // namespace
 
-// "Ctrl+Alt+Delete": modifiers by their captions, each followed by "+", then at most one key
-// by the key table's name (which may itself hold a "+", as "=+" does).
 Result<Combination> ParseCombination(const QString& text) {
     Combination c;
     QStringView rest(text);
@@ -79,6 +75,8 @@ Result<Combination> ParseCombination(const QString& text) {
     if (c.key == 0 && !any) return Invalid("the combination names no key and no modifier");
     return c;
 }
+
+namespace {
 
 // Launch and text keys: the key's text buffer, as the text entry leaves it.
 Result<void> AssignText(TClassDeviceRV57& model, int key, int active, bool launch,

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +35,17 @@ inline constexpr int kMaxMacroLoop = 255;
 // The code word of a press of the key the key table names `name` (case does not matter);
 // nothing for a name the table does not hold.
 std::optional<std::uint16_t> KeyPressByName(const QString& name);
+
+// A key combination as the hot key dialog keeps it: the modifiers ticked (Ctrl, Shift, Alt,
+// Win) and the key's press word (0: modifiers only).
+struct Combination {
+    std::array<bool, 4> modifiers{};
+    std::uint16_t key = 0;
+};
+// "Ctrl+Alt+Delete": modifiers by their captions, each followed by "+", then at most one key by
+// the key table's name (which may itself hold a "+", as "=+" does). Refused with the reason
+// when it names something else, a modifier twice, or nothing.
+Result<Combination> ParseCombination(const QString& text);
 
 // Gives key `key` (0 to 2) of the active profile the function of `request`, with the checks of
 // the windows, and applies it.
