@@ -10,8 +10,8 @@
 #include "keyfunc/keyrecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const rv57::Result<rv57::remote::Combination> parsed = rv57::remote::ParseCombination(text);
     if (parsed.IsError()) {
         if (parsed.Err().Reason().empty()) std::abort();
