@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/appservices.h"
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
 #include "skin/colours.h"
@@ -282,35 +283,30 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
         }
     }
     const int w = SkinWidth(WorkImage), h = SkinHeight(WorkImage);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    // A window larger than the room its screen offers scrolls its content inside that room.
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    // The screen that shows the rectangle's centre, clear of its panels.
+    const bool placed = ImageControl && rect.width() > 0 && rect.height() > 0;
+    QScreen* s = placed ? QGuiApplication::screenAt(rect.center()) : nullptr;
+    if (!s) s = QGuiApplication::primaryScreen();
+    const QRect screen = s ? s->availableGeometry() : QRect(0, 0, 800, 600);
+    // A window larger than that room scrolls its content inside it.
     const bool framed = SkinScrollFrame::ScreenShown() && Owner->isWindow() && ImageControl &&
-                        (SkinScrollFrame::Of(Owner) || w > room.width() || h > room.height());
-    if (ImageControl && rect.width() > 0 && rect.height() > 0) {
+                        (SkinScrollFrame::Of(Owner) || w > screen.width() || h > screen.height());
+    if (placed) {
         long long x = rect.left(), y = rect.top();
         if (centre) {
             x += (static_cast<long long>(rect.width()) - w) / 2;
             y += (static_cast<long long>(rect.height()) - h) / 2;
         }
-        QSize bounds = screen ? screen->geometry().size() : QSize(800, 600);
-        int fw = w, fh = h;
-        if (framed) {
-            fw = std::min(w, room.width());
-            fh = std::min(h, room.height());
-        }
-        if (x + fw > bounds.width()) x = bounds.width() - fw;
-        if (x < 0) x = 0;
-        if (y + fh > bounds.height()) y = bounds.height() - fh;
-        if (y < 0) y = 0;
-        if (framed) {
-            x = std::clamp<long long>(x, room.left(), room.right() + 1 - fw);
-            y = std::clamp<long long>(y, room.top(), room.bottom() + 1 - fh);
-        }
+        const int fw = framed ? std::min(w, screen.width()) : w;
+        const int fh = framed ? std::min(h, screen.height()) : h;
+        if (x + fw > screen.right() + 1) x = screen.right() + 1 - fw;
+        if (x < screen.left()) x = screen.left();
+        if (y + fh > screen.bottom() + 1) y = screen.bottom() + 1 - fh;
+        if (y < screen.top()) y = screen.top();
         Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), fw, fh);
     }
     if (framed) {
-        SkinScrollFrame::Fit(Owner, QSize(w, h), room.size(), shaped ? shape : QRegion());
+        SkinScrollFrame::Fit(Owner, QSize(w, h), screen.size(), shaped ? shape : QRegion());
         return shaped;
     }
     if (shaped) {
@@ -319,6 +315,12 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
     }
     Owner->clearMask();
     return false;
+}
+
+bool TSkin::PlaceDialogWindow(std::uint32_t transparentColour) {
+    const AppServices* services = Services();
+    return PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true,
+                           transparentColour);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,6 +492,13 @@ void TSkin::PaintButton(TSkinButton& b, bool force) {
     if (b.Kind == kKindPicture) return;
     if (!force && !b.Visible && !b.PaintWhenHidden && b.Kind != kKindTint) return;
     ++PaintCount;
+    // A shown companion (a radio's caption) is drawn as its master draws it, in the master's
+    // state: painted on its own it would show itself unchecked over the master's checked look.
+    if (b.Master && b.Visible && b.Master->Companion == &b && !b.Master->CompanionRect.IsEmpty()) {
+        PaintCompanion(*b.Master);
+        Dirty = true;
+        return;
+    }
     if (b.Kind == kKindSpin)
         PaintSpin(b);
     else if (b.Kind == kKindSlider && b.Visible)
