@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/utf16.h"
+#include "dbus/opsteps.h"
 #include "keyboard/profile.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
@@ -163,6 +164,17 @@ std::vector<ProfileEntry> ListProfiles(const TClassDeviceRV57& model) {
         list.push_back({p->NameText(), p->LinkText(), i == model.ActiveProfile});
     }
     return list;
+}
+
+// The steps above for the operations of the other files (opsteps.h).
+Result<void> ApplyShownProfile(TClassDeviceRV57& model, OperationHost* host) {
+    return ApplyShown(model, host);
+}
+void ShowForApply(TClassDeviceRV57& model, int index, OperationHost* host) {
+    Show(model, index, host);
+}
+Result<void> KeyboardUsable(const TClassDeviceRV57& model) {
+    return Usable(model);
 }
 
 Result<void> ActivateProfile(TClassDeviceRV57& model, int index, OperationHost* host) {

@@ -17,6 +17,7 @@
 
 #include "common/result.h"
 #include "dbus/keyboardops.h"
+#include "dbus/macroinfo.h"
 #include "dbus/profileinfo.h"
 #include "device/classdevice.h"
 
@@ -45,6 +46,10 @@ public:
 
 public Q_SLOTS:
     QList<QDBusObjectPath> ListDevices();
+    // The macro store of the program's configuration folder.
+    QList<rv57::remote::MacroInfo> ListMacros();
+    QString ImportMacro(const QString& file);
+    void ExportMacro(const QString& name, const QString& file);
 
 Q_SIGNALS:
     void DeviceAdded(const QDBusObjectPath& device);
@@ -73,6 +78,9 @@ public Q_SLOTS:
     void RenameProfile(int profile, const QString& name);
     void LinkProfile(int profile, const QString& application);
     void ExportProfile(int profile, const QString& file);
+    void ImportProfile(int profile, const QString& file, bool trustKeys);
+    void SetLightMap(int map, bool clear, const QMap<QString, int>& keys);
+    QMap<QString, uint> LightPreview();
 
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);

@@ -45,7 +45,15 @@ foreach(case
         "rv57ctl,key,M2,media,play|play-pause"
         "rv57ctl,light,side,st|streamer"
         "rv57ctl,repeat,--delay,0.|0.25,0.5,0.75"
-        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab")
+        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab"
+        "rv57ctl,light,m|map"
+        "rv57ctl,light,map,|1,2,3,4,5"
+        "rv57ctl,light,map,2,--key,es|ESC="
+        "rv57ctl,light,map,2,--key,ESC=bl|ESC=blue"
+        "rv57ctl,light,map,2,--|--key,--clear"
+        "rv57ctl,profile,i|import"
+        "rv57ctl,profile,import,x.RV57,|0,1,2,3,4"
+        "rv57ctl,macro,|check,list,import,export")
     string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")
