@@ -138,7 +138,7 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         return kModalCancel;
     }
     mode_ = Mode::ProfileManager;
-    ReadSteamGames();
+    ReadInstalledGames();
     const AppServices* services = Services();
     if (rect.isEmpty())
         skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
@@ -275,7 +275,8 @@ bool TFormEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFormEdit::Browse() {
-    const QString chosen = dialogs_.GetOpenFileName(QLatin1String(kProgramFilter), QString());
+    const QString chosen =
+        dialogs_.GetOpenFileName(FilePurpose::Programs, QLatin1String(kProgramFilter), QString());
     if (chosen.isEmpty()) return;
     TntEditExeName->setText(chosen);
     StorePath();
@@ -288,8 +289,8 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         Browse();
         return;
     }
-    if (name == profileskin::kSteamGames) {
-        PickSteamGame();
+    if (name == profileskin::kInstalledGames) {
+        PickInstalledGame();
         return;
     }
     if (name == profileskin::kRunningPrograms) {

@@ -83,6 +83,10 @@ void KeyboardPictureView::Redraw() {
     skin_->ShowIfDirty();
 }
 
+void KeyboardPictureView::SetShown(bool shown) {
+    skin_->SetShown(shown);
+}
+
 void KeyboardPictureView::DeselectAllKeys() {
     bool changed = false;
     for (TSkinButton* b : keys_)

@@ -357,6 +357,9 @@ public:
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
+    void SetShown(bool shown) override {
+        if (ImageControl) ImageControl->setVisible(shown);
+    }
     void Redraw() override { RedrawButton({}, false); }
     bool SetSkinFont(const QString& name, int charset) override {
         return SetSkinFont(name, charset, true);

@@ -175,14 +175,12 @@ TEST(BacklightPage, EffectsEnableSpeedAndColourAsTheyUseThem) {
         EXPECT_EQ(b.Skin().IsButtonEnabled("Speed"), !noSpeed.contains(code));
         const bool colour = !noColour.contains(code);
         EXPECT_EQ(b.Skin().FindButton("Basic Color1")->Visible, colour);
-        EXPECT_EQ(b.Skin().IsButtonEnabled("Color Preview R"), colour);
-        EXPECT_EQ(b.Page().ColourEditor()->panel->isVisible(), colour);
         // Keys are painted in the user maps only.
         EXPECT_FALSE(b.Picture().Skin().IsButtonEnabled("KEY_A"));
     }
 }
 
-TEST(BacklightPage, BasicColourShowsInPreviewAndEditor) {
+TEST(BacklightPage, BasicColourShowsInThePreviewAndNoFreeColourIsOffered) {
     BacklightRig b;
     b.Choose("Backlight Effect", 2);  // constantly bright
     ASSERT_TRUE(b.Click("Basic Color2"));
@@ -191,27 +189,27 @@ TEST(BacklightPage, BasicColourShowsInPreviewAndEditor) {
     EXPECT_TRUE(b.Skin().IsButtonChecked("Basic Color2"));
     EXPECT_FALSE(b.Skin().IsButtonChecked("Basic Color1"));
     EXPECT_EQ(b.Skin().FindButton("Color Preview")->SwatchColor, 0xFF5500u);
+
+    // The keyboard takes its basic colours only: the page has no colour field, no R/G/B boxes
+    // and no value edits that could change nothing, in the normal effects and the user maps.
     const ColourPicker& editor = *b.Page().ColourEditor();
-    EXPECT_EQ(editor.red->text(), "255");
-    EXPECT_EQ(editor.green->text(), "85");
-    EXPECT_EQ(editor.blue->text(), "0");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 85);
-    EXPECT_EQ(editor.panel->Colour().rgb(), QColor(0xFF5500).rgb());
+    for (int mode : {-1, 2}) {
+        SCOPED_TRACE(mode);
+        if (mode >= 0) b.UserMode(mode);
+        for (const char* name :
+             {"Color Select Panel", "Color Select Panel1", "Color Preview Edit R",
+              "Color Preview Edit G", "Color Preview Edit B", "Color Preview R", "Color Preview G",
+              "Color Preview B", "Color Preview R Caption"})
+            EXPECT_EQ(b.Skin().FindButton(name), nullptr) << name;
+        for (const QWidget* w : std::initializer_list<const QWidget*>{
+                 editor.panel, editor.trackBar, editor.red, editor.green, editor.blue})
+            EXPECT_FALSE(w->isVisible());
+    }
 
-    // A colour picked in the panel is not a basic colour: the preview goes back to the basic one.
-    editor.green->setText("200");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 200);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.panel, &press);
-    EXPECT_EQ(editor.green->text(), "85");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 85);
-    EXPECT_EQ(b.Settings().Get<SettingsBlock::EffectColour>(), 1);
-
-    // Multicolour: the preview shows the spectrum and the value edits stay empty.
+    // Multicolour: the preview shows the spectrum.
+    b.Choose("Backlight Effect", 2);
     ASSERT_TRUE(b.Click("Basic Color9"));
     EXPECT_TRUE(b.Skin().FindButton("Color Preview")->Rainbow);
-    EXPECT_EQ(editor.red->text(), "");
 }
 
 TEST(BacklightPage, AreaSelectionWithControlAddsToTheSelection) {
