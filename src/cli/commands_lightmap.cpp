@@ -91,7 +91,7 @@ QString Hex(std::uint32_t rgb) {
 // The key table in the keyboard's rows: a row begins at each of these keys.
 std::vector<std::vector<int>> KeyRows() {
     static constexpr std::array<std::string_view, 6> kRowStarts{
-        "KEY_GRAVE_ACCENT", "KEY_TAB",  "KEY_CAPSLOCK",
+        "KEY_GRAVE_ACCENT", "KEY_TAB",   "KEY_CAPSLOCK",
         "KEY_LSHIFT",       "KEY_LCTRL", "KEY_NONUS_BACK_OBLIQUELINE"};
     std::vector<std::vector<int>> rows(1);
     for (std::size_t k = 0; k < kKeyboardKeyNames.size(); ++k) {
@@ -114,9 +114,9 @@ void PrintFrameText(const remote::LightFrame& frame) {
     }
     QStringList states;
     for (std::size_t j = 0; j < frame.states.size(); ++j)
-        states << QStringLiteral("%1 %2").arg(QLatin1String(remote::StateLightNames()[j]),
-                                              frame.states[j] ? QStringLiteral("on")
-                                                              : QStringLiteral("off"));
+        states << QStringLiteral("%1 %2").arg(
+            QLatin1String(remote::StateLightNames()[j]),
+            frame.states[j] ? QStringLiteral("on") : QStringLiteral("off"));
     PrintLine(QStringLiteral("state  ") + states.join(QStringLiteral("  ")));
     QStringList side;
     for (std::size_t j = 0; j < frame.side.size(); ++j)

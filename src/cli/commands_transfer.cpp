@@ -41,9 +41,8 @@ void PrintMacros(const CliContext& ctx, const std::vector<remote::MacroEntry>& l
                                       {QStringLiteral("codes"), m.codes},
                                       {QStringLiteral("keys"), keys}});
         }
-        PrintLine(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("macros"), macros}})
-                .toJson(QJsonDocument::Compact)));
+        PrintLine(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("macros"), macros}})
+                                        .toJson(QJsonDocument::Compact)));
         return;
     }
     for (const remote::MacroEntry& m : list) {
@@ -53,8 +52,9 @@ void PrintMacros(const CliContext& ctx, const std::vector<remote::MacroEntry>& l
         PrintLine(QStringLiteral("\"%1\"  %2 codes  %3")
                       .arg(m.name)
                       .arg(m.codes)
-                      .arg(keys.isEmpty() ? QStringLiteral("not on a key")
-                                          : QStringLiteral("on ") + keys.join(QStringLiteral(", "))));
+                      .arg(keys.isEmpty()
+                               ? QStringLiteral("not on a key")
+                               : QStringLiteral("on ") + keys.join(QStringLiteral(", "))));
     }
 }
 
@@ -71,8 +71,7 @@ int CmdProfileImport(CliContext& ctx, const QStringList& argsIn) {
     bool ok = false;
     const int index = args.size() == 2 ? args.at(1).toInt(&ok, 10) : -1;
     if (!ok || index < 0 || index >= kProfileCount || args.at(1).trimmed() != args.at(1)) {
-        PrintError(
-            QStringLiteral("usage: profile import FILE N [--trust-keys] (N from 0 to 4)"));
+        PrintError(QStringLiteral("usage: profile import FILE N [--trust-keys] (N from 0 to 4)"));
         return kExitUsage;
     }
     // The program may run in another folder: the file is named whole.
@@ -107,15 +106,15 @@ int CmdMacroStore(CliContext& ctx, const QString& sub, const QStringList& args) 
             return kExitUsage;
         }
         const QString file = QFileInfo(args.front()).absoluteFilePath();
-        const auto name = program ? remote::CallImportMacro(file)
-                                  : WithoutKeyboard<QString>(
-                                        ctx, [&] { return remote::ImportMacro(file); });
+        const auto name =
+            program ? remote::CallImportMacro(file)
+                    : WithoutKeyboard<QString>(ctx, [&] { return remote::ImportMacro(file); });
         if (name.IsError()) return PrintedOrFailed(name.Err());
         // The name it was stored under, which a script needs when the file's name was taken.
         if (ctx.json)
-            PrintLine(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("name"),
-                                                                   name.Value()}})
-                                            .toJson(QJsonDocument::Compact)));
+            PrintLine(
+                QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("name"), name.Value()}})
+                                      .toJson(QJsonDocument::Compact)));
         else
             PrintLine(name.Value());
         return kExitOk;
@@ -126,9 +125,8 @@ int CmdMacroStore(CliContext& ctx, const QString& sub, const QStringList& args) 
     }
     const QString file = QFileInfo(args.at(1)).absoluteFilePath();
     const auto done = program ? remote::CallExportMacro(args.front(), file)
-                              : WithoutKeyboard<void>(ctx, [&] {
-                                    return remote::ExportMacro(args.front(), file);
-                                });
+                              : WithoutKeyboard<void>(
+                                    ctx, [&] { return remote::ExportMacro(args.front(), file); });
     if (done.IsError()) return PrintedOrFailed(done.Err());
     return kExitOk;
 }

@@ -27,8 +27,8 @@ constexpr std::array<const char*, kStateLedCount> kStateControls{
 std::optional<int> KeyByName(const QString& name) {
     const QString upper = name.toUpper();
     for (std::size_t k = 0; k < kKeyboardKeyNames.size(); ++k) {
-        const QString full = QString::fromLatin1(kKeyboardKeyNames[k].data(),
-                                                 static_cast<qsizetype>(kKeyboardKeyNames[k].size()));
+        const QString full = QString::fromLatin1(
+            kKeyboardKeyNames[k].data(), static_cast<qsizetype>(kKeyboardKeyNames[k].size()));
         if (upper == full || QLatin1String(kKeyPrefix) + upper == full) return static_cast<int>(k);
     }
     return std::nullopt;
@@ -140,10 +140,10 @@ Result<LightFrame> FrameFromNamed(const QMap<QString, uint>& named) {
         const auto state = std::ranges::find_if(
             kStateControls, [&](const char* c) { return name == QLatin1String(c); });
         bool number = false;
-        const int side = name.startsWith(QLatin1String(kSidePrefix))
-                             ? name.mid(static_cast<qsizetype>(sizeof(kSidePrefix) - 1))
-                                   .toInt(&number)
-                             : 0;
+        const int side =
+            name.startsWith(QLatin1String(kSidePrefix))
+                ? name.mid(static_cast<qsizetype>(sizeof(kSidePrefix) - 1)).toInt(&number)
+                : 0;
         if (state != kStateControls.end()) {
             frame.states[static_cast<std::size_t>(state - kStateControls.begin())] =
                 it.value() != 0;
@@ -153,8 +153,8 @@ Result<LightFrame> FrameFromNamed(const QMap<QString, uint>& named) {
                    key && name.startsWith(QLatin1String(kKeyPrefix))) {
             frame.keys.push_back({*key, it.value() & 0xFFFFFFu});
         } else {
-            return Error(ErrorKind::Invalid, "the LED frame names an unknown light " +
-                                                 name.toStdString());
+            return Error(ErrorKind::Invalid,
+                         "the LED frame names an unknown light " + name.toStdString());
         }
     }
     std::ranges::sort(frame.keys, {}, &LightFrame::Key::key);

@@ -51,11 +51,11 @@ Result<void> SetLightMap(TClassDeviceRV57& model, int map, bool clear,
 // What the LEDs show now.
 struct LightFrame {
     struct Key {
-        int key = 0;         // index in the key table
-        std::uint32_t rgb;   // 0xRRGGBB
+        int key = 0;        // index in the key table
+        std::uint32_t rgb;  // 0xRRGGBB
     };
-    std::vector<Key> keys;  // the keys with an LED, in key table order
-    std::array<bool, kStateLedCount> states{};         // num, caps, scroll, Windows lock, BTL
+    std::vector<Key> keys;                            // the keys with an LED, in key table order
+    std::array<bool, kStateLedCount> states{};        // num, caps, scroll, Windows lock, BTL
     std::array<std::uint32_t, kSideLedCount> side{};  // side lights 1 to 16
 };
 // The names of the state lights as scripts read them, in frame order.

@@ -15,8 +15,8 @@
 
 namespace rv57::remote {
 
-Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& file,
-                           bool trustKeys, OperationHost* host) {
+Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& file, bool trustKeys,
+                           OperationHost* host) {
     if (index < 0 || index >= kProfileCount)
         return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
     if (!QFileInfo(file).isAbsolute())

@@ -18,8 +18,8 @@ class OperationHost;
 
 // `file` is an absolute path outside the configuration folder. A profile with launch or text
 // keys is refused, the keys named, unless `trustKeys` confirms them.
-Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& file,
-                           bool trustKeys, OperationHost* host);
+Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& file, bool trustKeys,
+                           OperationHost* host);
 
 }  // namespace remote
 }  // namespace rv57

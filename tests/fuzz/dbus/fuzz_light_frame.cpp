@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size) {
         const std::size_t length = data[at++];
         if (at + length + 4 > size) break;
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(data + at),
+                                               static_cast<qsizetype>(length));
         at += length;
         const uint value = uint(data[at]) | uint(data[at + 1]) << 8 | uint(data[at + 2]) << 16 |
                            uint(data[at + 3]) << 24;
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t rgb : frame.Value().side) Require(rgb <= 0xFFFFFFu);
     const Result<LightFrame> again = FrameFromNamed(NamedFrame(frame.Value()));
     Require(again.IsOk() && again.Value().keys.size() == frame.Value().keys.size() &&
-            again.Value().states == frame.Value().states && again.Value().side == frame.Value().side);
+            again.Value().states == frame.Value().states &&
+            again.Value().side == frame.Value().side);
     return 0;
 }
