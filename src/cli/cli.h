@@ -33,11 +33,13 @@ struct EmulatorFaults {
 // Takes one fault ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
 Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& fault);
 
+class TClassDevice;
 class TClassDeviceRV57;
 
 struct CliContext {
     bool emulate = false;
     bool json = false;           // --json: commands that print write one JSON document
+    int device = 0;              // --device N: the N-th RV57 keyboard (0: the first)
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
@@ -110,6 +112,11 @@ private:
     PlainAppServices none_{QString(), QString()};
     AppServices* previous_;
 };
+
+// Makes `model` claim only the keyboard --device chose (the N-th RV57 keyboard the controller
+// lists); false, with the reason printed, when there is no such keyboard. The first keyboard
+// needs no choosing.
+bool ChooseKeyboard(CliContext& ctx, TClassDevice& model);
 
 // Prints to stderr / stdout.
 void PrintError(const QString& text);

@@ -2,6 +2,7 @@
 // itself: `light map N [--clear] [--key KEY=COLOUR ...]` and `light preview [--png FILE]`.
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -188,7 +189,7 @@ int CmdLightPreview(CliContext& ctx, const QStringList& args) {
             PrintError(QStringLiteral("usage: light preview [--png FILE]"));
             return kExitUsage;
         }
-        png = args.at(1);
+        png = QFileInfo(args.at(1)).absoluteFilePath();
     }
     const Result<remote::LightFrame> frame =
         ThroughProgram(ctx) ? remote::CallLightPreview()
@@ -209,6 +210,10 @@ int CmdLightPreview(CliContext& ctx, const QStringList& args) {
                            .arg(png, QString::fromStdString(written.Err().Reason())));
             return kExitFailed;
         }
+        // As for the other files rv57ctl writes: with JSON, where the picture went.
+        if (ctx.json)
+            PrintLine(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("file"), png}})
+                                            .toJson(QJsonDocument::Compact)));
         return kExitOk;
     }
     if (ctx.json)

@@ -128,6 +128,12 @@ int CmdMacroStore(CliContext& ctx, const QString& sub, const QStringList& args) 
                               : WithoutKeyboard<void>(
                                     ctx, [&] { return remote::ExportMacro(args.front(), file); });
     if (done.IsError()) return PrintedOrFailed(done.Err());
+    // The text form says nothing on success; a script reading JSON learns where the file went.
+    if (ctx.json)
+        PrintLine(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("name"), args.front()},
+                                                        {QStringLiteral("file"), file}})
+                                  .toJson(QJsonDocument::Compact)));
     return kExitOk;
 }
 

@@ -13,8 +13,9 @@
 
 namespace rv57 {
 
-// Through the service when the program runs; never with --emulate, whose keyboard is
-// rv57ctl's own.
+// Whether a command runs through the running program's service: it offers it, and the keyboard
+// is not rv57ctl's own emulated one (--emulate). Either way the keyboard is the one --device
+// chose: the service's device object, or the keyboard WithConnectedKeyboard claims.
 inline bool ThroughProgram(const CliContext& ctx) {
     return !ctx.emulate && remote::ServiceRunning();
 }

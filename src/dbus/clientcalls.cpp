@@ -11,7 +11,7 @@ namespace rv57::remote {
 namespace {
 
 Result<QDBusMessage> OnDevice(const char* method, const QList<QVariant>& args = {}) {
-    const Result<QString> device = FirstDevicePath();
+    const Result<QString> device = ChosenDevicePath();
     if (device.IsError()) return device.Err();
     return CallMethod(device.Value(), kDeviceInterface, method, args);
 }

@@ -62,7 +62,7 @@ Result<void> SetLightMap(TClassDeviceRV57& model, int map, bool clear,
         if (c.colour < kMapOff || c.colour >= kMulticolour)
             return Error(ErrorKind::Invalid, "a key's colour must be 0 to 7 or off");
     }
-    if (const Result<void> usable = KeyboardUsable(model); usable.IsError()) return usable;
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     // The keyboard's own map says which keys have an LED; without it no key can be painted.
     if (!byKey.empty() && !model.GeometryValid())
         return Error(ErrorKind::Failed, "the keyboard did not tell which keys have LEDs");
@@ -86,8 +86,8 @@ Result<void> SetLightMap(TClassDeviceRV57& model, int map, bool clear,
     s.Set<SettingsBlock::UserModeIndex>(static_cast<std::uint8_t>(index));
     s.UpdateChecksum();
     p.StoreSettings(s);
-    ShowForApply(model, active, host);
-    return ApplyShownProfile(model, host);
+    Show(model, active, host);
+    return ApplyShown(model, host);
 }
 
 const std::array<const char*, kStateLedCount>& StateLightNames() {
@@ -97,7 +97,7 @@ const std::array<const char*, kStateLedCount>& StateLightNames() {
 }
 
 Result<LightFrame> ReadLightFrame(TClassDeviceRV57& model) {
-    if (const Result<void> usable = KeyboardUsable(model); usable.IsError()) return usable.Err();
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable.Err();
     if (!model.GeometryValid())
         return Error(ErrorKind::Failed, "the keyboard did not tell where its LEDs are");
     if (!model.ReadLedFrame())

@@ -1,21 +1,19 @@
 #pragma once
 // The steps every keyboard operation is made of, shared by the files that hold them: whether
-// the keyboard can take a change, showing a profile without pushing it live, and applying the
-// shown profile as SAVE does, read back to check that the keyboard holds it.
+// the keyboard can take a change, showing a profile as the window shows it, and applying the
+// shown profile as SAVE does with a read-back.
 
 #include "common/result.h"
+#include "dbus/keyboardops.h"
 
-namespace rv57 {
+namespace rv57::remote {
 
-class TClassDeviceRV57;
+// The keyboard is there and runs supported firmware.
+Result<void> Usable(const TClassDeviceRV57& model);
+// Shows profile `index` without a live update (the apply that follows writes it whole).
+void Show(TClassDeviceRV57& model, int index, OperationHost* host);
+// SAVE for one keyboard, then a read-back: the keyboard holds the shown profile or the caller
+// is told it does not.
+Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host);
 
-namespace remote {
-
-class OperationHost;
-
-Result<void> KeyboardUsable(const TClassDeviceRV57& model);
-void ShowForApply(TClassDeviceRV57& model, int index, OperationHost* host);
-Result<void> ApplyShownProfile(TClassDeviceRV57& model, OperationHost* host);
-
-}  // namespace remote
-}  // namespace rv57
+}  // namespace rv57::remote

@@ -23,7 +23,7 @@ Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& fi
         return Error(ErrorKind::Invalid, "the file must be given as an absolute path");
     if (!model.IsExternalProfilePath(file))
         return Error(ErrorKind::Refused, "the profile's own files are not imported from");
-    if (const Result<void> usable = KeyboardUsable(model); usable.IsError()) return usable;
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     const std::string named = "not imported: " + QFileInfo(file).fileName().toStdString() + ": ";
     const Result<ImportedProfile> read = ReadProfileForImport(file);
     if (read.IsError()) return Error(read.Err().Kind(), named + read.Err().Reason());
@@ -55,8 +55,8 @@ Result<void> ImportProfile(TClassDeviceRV57& model, int index, const QString& fi
     }
 
     if (index == std::clamp(model.ActiveProfile, 0, kProfileCount - 1)) {
-        ShowForApply(model, index, host);
-        return ApplyShownProfile(model, host);
+        Show(model, index, host);
+        return ApplyShown(model, host);
     }
     return model.SaveProfiles(index);
 }

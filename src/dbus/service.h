@@ -17,6 +17,7 @@
 
 #include "common/result.h"
 #include "dbus/keyboardops.h"
+#include "dbus/keyfunctionops.h"
 #include "dbus/macroinfo.h"
 #include "dbus/profileinfo.h"
 #include "device/classdevice.h"
@@ -81,6 +82,16 @@ public Q_SLOTS:
     void ImportProfile(int profile, const QString& file, bool trustKeys);
     void SetLightMap(int map, bool clear, const QMap<QString, int>& keys);
     QMap<QString, uint> LightPreview();
+    // The key functions with a value (launch, text, combo, repeat, macro); options "speed",
+    // "count", "loop" (int) and "until" ("press" or "release").
+    void AssignKeyFunction(int key, const QString& kind, const QString& argument,
+                           const QVariantMap& options);
+    // What the keyboard holds: settings, lighting and the three key records.
+    QByteArray ReadKeyboard(QByteArray& lighting, QByteArray& keys);
+    // A checked profile file's bytes imported into profile `profile` (-1: the active one) and
+    // applied; `name` names the file in messages.
+    void ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
+                      bool trustKeys);
 
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);

@@ -93,8 +93,7 @@ int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const
     SkinDepthGuard depth(SkinDepthGuard::Dialog);
     if (!OpenSkin(skinFile)) return kModalCancel;
     mode_ = Mode::TextEntry;
-    const AppServices* services = Services();
-    skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+    skin_->PlaceDialogWindow(kWhite);
     TSkin& s = *skin_;
     s.SetButtonLabel(profileskin::kCaptionTitle, title, 0, 16, kWhite, kFontBold, true, false,
                      false);
@@ -139,9 +138,8 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
     }
     mode_ = Mode::ProfileManager;
     ReadInstalledGames();
-    const AppServices* services = Services();
     if (rect.isEmpty())
-        skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+        skin_->PlaceDialogWindow(kWhite);
     else
         skin_->PlaceSkinWindow(rect, false, kWhite);
 

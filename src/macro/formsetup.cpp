@@ -196,8 +196,7 @@ std::function<void(TSkin*, TSkinButton*)> TFormSetup::SkinHandler() {
 
 bool TFormSetup::Open() {
     TSkin& s = *skin_;
-    const AppServices* services = Services();
-    s.PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+    s.PlaceDialogWindow(kWhite);
     ui_.TntListBoxMacro->clear();
     ui_.TntListBoxMacroData->clear();
     StyleOkCancel();

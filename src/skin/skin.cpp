@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/appservices.h"
 #include "skin/balloon.h"
 #include "skin/bmpmask.h"
 #include "skin/colours.h"
@@ -264,12 +265,15 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
             x += (static_cast<long long>(rect.width()) - w) / 2;
             y += (static_cast<long long>(rect.height()) - h) / 2;
         }
-        QSize screen(800, 600);
-        if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
-        if (x + w > screen.width()) x = screen.width() - w;
-        if (x < 0) x = 0;
-        if (y + h > screen.height()) y = screen.height() - h;
-        if (y < 0) y = 0;
+        // Kept on the screen that shows the rectangle's centre, clear of its panels.
+        QRect screen(0, 0, 800, 600);
+        QScreen* s = QGuiApplication::screenAt(rect.center());
+        if (!s) s = QGuiApplication::primaryScreen();
+        if (s) screen = s->availableGeometry();
+        if (x + w > screen.right() + 1) x = screen.right() + 1 - w;
+        if (x < screen.left()) x = screen.left();
+        if (y + h > screen.bottom() + 1) y = screen.bottom() + 1 - h;
+        if (y < screen.top()) y = screen.top();
         Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
     }
     if (!MaskFile.isEmpty()) {
@@ -281,6 +285,12 @@ bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transp
     }
     Owner->clearMask();
     return false;
+}
+
+bool TSkin::PlaceDialogWindow(std::uint32_t transparentColour) {
+    const AppServices* services = Services();
+    return PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true,
+                           transparentColour);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,6 +462,13 @@ void TSkin::PaintButton(TSkinButton& b, bool force) {
     if (b.Kind == kKindPicture) return;
     if (!force && !b.Visible && !b.PaintWhenHidden && b.Kind != kKindTint) return;
     ++PaintCount;
+    // A shown companion (a radio's caption) is drawn as its master draws it, in the master's
+    // state: painted on its own it would show itself unchecked over the master's checked look.
+    if (b.Master && b.Visible && b.Master->Companion == &b && !b.Master->CompanionRect.IsEmpty()) {
+        PaintCompanion(*b.Master);
+        Dirty = true;
+        return;
+    }
     if (b.Kind == kKindSpin)
         PaintSpin(b);
     else if (b.Kind == kKindSlider && b.Visible)

@@ -6,6 +6,7 @@
 // caption and a look; the window code finds them by name and gets one callback, its event
 // handler, whenever a control is activated.
 
+#include <QFont>
 #include <QImage>
 #include <QKeySequence>
 #include <QPointer>
@@ -133,6 +134,8 @@ struct TSkinButton {
     std::string CompanionName;
     TSkinButton* Companion = nullptr;
     bool CompanionExtendsHit = false;
+    // The control this one is the companion of: a companion shows its master's state.
+    TSkinButton* Master = nullptr;
     SkinRect CaptionRect;
     std::int32_t SlantLeft = 0, SlantRight = 0;
     std::int32_t TintStrength = -1;
@@ -237,10 +240,14 @@ public:
     // Sizes and moves the owner inside `rect` (centred when asked, kept on the screen) and cuts
     // its outline from the Mask; true when an outline was set.
     bool PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour);
+    // Every dialog and message box: centred over the main window, kept on its screen.
+    bool PlaceDialogWindow(std::uint32_t transparentColour);
 
     // --- controls ---
     TSkinButton* FindButton(std::string_view name) const;
     bool SetButtonCaption(TSkinButton* control, const QString& text);
+    // The font the control's caption is painted in now (its state's size and style).
+    QFont CaptionFont(const TSkinButton& control) const { return MakeFont(FontFor(control)); }
     bool SetButtonCaption(std::string_view name, const QString& text);
     // The forms of SetButtonLabel.
     void SetButtonLabel(std::string_view name, const QString& text, int align, int size,

@@ -437,12 +437,14 @@ void TSkin::LinkButtons(std::string_view master, std::string_view companion, boo
     TSkinButton* m = FindButton(master);
     TSkinButton* c = FindButton(companion);
     if (!m || !c) return;
+    if (m->Companion && m->Companion->Master == m) m->Companion->Master = nullptr;
     m->CompanionRect = c->ImageRect;
     m->CompanionName = c->Name;
     m->Companion = c;
     m->CompanionExtendsHit = companionExtendsHit;
     c->NoDownWhenChecked = companionNotDownWhenChecked;
     c->Visible = companionVisible;
+    c->Master = m;
 }
 
 bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const QString& normalFile,

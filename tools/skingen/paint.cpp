@@ -113,9 +113,12 @@ void PaintSurface(QPainter& p, const Surface& s) {
         p.setBrush(g);
         p.drawRect(r);
         p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 1), C(0x2A2D33));
-        // A short accent stroke marks the product's colour without shouting.
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), C(0x24272C));
-        p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2), C(kAccent));
+        // A short accent stroke marks the product's colour without shouting; only under a
+        // dialog's title: above the main window's tabs it read as the first tab's selection.
+        if (s.style == QLatin1String("title"))
+            p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2),
+                       C(kAccent));
     } else if (s.style == QLatin1String("card")) {
         RoundBox(p, r, 8, kCard, kCardLine);
     } else if (s.style == QLatin1String("well")) {
@@ -507,9 +510,25 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
         const std::array<QRgb, 4> frame = {0x3C4047, 0xC0C0C0, 0xFFFFFF, 0x282B30};
         RoundBox(p, r, 3, frame[std::size_t(state)], frame[std::size_t(state)], 0);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
-    } else if (look == QLatin1String("field") || look == QLatin1String("list")) {
+        if (state == kDisable) {
+            // A disabled swatch holds no colour: an empty well with a stroke across, never the
+            // white that reads as the colour white.
+            const QRect inner = r.adjusted(3, 3, -3, -3);
+            p.fillRect(inner, C(kWell));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(C(0x4A4F57), 1.2));
+            p.drawLine(QPointF(inner.left() + 1, inner.bottom()),
+                       QPointF(inner.right(), inner.top() + 1));
+        } else {
+            p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
+        }
+    } else if (look == QLatin1String("field")) {
         RoundBox(p, r, 3, kWell, kWellLine);
+    } else if (look == QLatin1String("list")) {
+        // The list's rows lie over the whole rectangle and take their background from the picture
+        // under them (the code list from under its first row), so the frame and its rounded
+        // corners go just outside it and the inside is one plain colour.
+        RoundBox(p, r.adjusted(-2, -2, 2, 2), 3, kWell, kWellLine);
     } else if (look == QLatin1String("link")) {
         if (state == kOver || state == kDown)
             p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1),

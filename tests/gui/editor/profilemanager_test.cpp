@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "editorkit.h"
+#include "lang/stringtable.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -381,4 +383,51 @@ TEST(ProfileManager, AProgramThatRunsIsPickedFromTheFilteredList) {
     EXPECT_TRUE(focused);
     EXPECT_EQ(visible, QStringList{"steam:987654"});
     EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), QStringLiteral("steam:987654"));
+}
+
+// A name of 20 characters, the most a profile takes, is shown whole in the name field and in the
+// profile's row, in each language's font (the Chinese tables use the CJK face).
+TEST(ProfileManager, TwentyCharacterNamesAreShownWholeInEveryLanguage) {
+    const struct {
+        int table;
+        const char16_t* name;
+    } cases[] = {
+        {kEnglishTable, u"MY GAMING PROFILE 20"},
+        {kEnglishTable, u"Counter-Strike Night"},
+        {kSimplifiedChineseTable, u"游戏配置文件游戏配置文件游戏配置文件游戏"},
+        {kTraditionalChineseTable, u"遊戲設定檔遊戲設定檔遊戲設定檔遊戲設定檔"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        ASSERT_EQ(name.size(), 20);
+        MainWindowRig rig;
+        ASSERT_TRUE(rig.WaitShown());
+        rig.PickMenuItem(c.table);
+        ASSERT_TRUE(rig.Click("Language"));
+        bool seen = false;
+        WhenEditorOpen(
+            rig,
+            [&](TFormEdit& f) {
+                seen = true;
+                QLineEdit* edit = f.EditName();
+                Type(edit, name);
+                QCoreApplication::processEvents();
+                TSkin& s = *f.Skin();
+                const TSkinButton* row = s.FindButton(kProfileButtonNames[0]);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->Caption, name);
+                // The row's caption is centred in its rectangle and cut to its width.
+                EXPECT_LE(QFontMetrics(s.CaptionFont(*row)).horizontalAdvance(name),
+                          row->CaptionRect.Width())
+                    << name.toStdString();
+                EXPECT_EQ(edit->text(), name);
+                const QRect room =
+                    edit->contentsRect().adjusted(2, 0, -2, 0);  // the frame's margin
+                EXPECT_LE(edit->fontMetrics().horizontalAdvance(name), room.width())
+                    << name.toStdString();
+            },
+            "Cancel");
+        ASSERT_TRUE(rig.Click("Profile Management"));
+        EXPECT_TRUE(seen);
+    }
 }

@@ -53,7 +53,11 @@ foreach(case
         "rv57ctl,light,map,2,--|--key,--clear"
         "rv57ctl,profile,i|import"
         "rv57ctl,profile,import,x.RV57,|0,1,2,3,4"
-        "rv57ctl,macro,|check,list,import,export")
+        "rv57ctl,macro,|check,list,import,export"
+        "rv57ctl,key,M1,c|combo"
+        "rv57ctl,key,M1,macro,Spam,--until-p|--until-press"
+        "rv57ctl,--device,1,key,M3,repeat,A,--c|--count"
+        "rv57ctl,--dev|--device")
     string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")
