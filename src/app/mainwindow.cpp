@@ -889,6 +889,7 @@ void TForm1::PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, 
         menu->setMinimumWidth(std::max(0, r.Width() - kMenuItemHeight));
     skin->ResetSkinMouse();
     st.menuOpen = true;
+    if (skin->ClickedByKey()) TSkin::SelectFirstMenuItem(menu);
     QPointer<QAction> picked = menu->exec(global);
     st.menuOpen = false;
     if (picked && picked->isEnabled() && st.popupCallback) {

@@ -30,6 +30,7 @@
 
 class QAccessibleInterface;
 class QShortcut;
+class QMenu;
 
 namespace rv57 {
 
@@ -109,6 +110,7 @@ struct TSkinButton {
     std::int32_t ReservedNumber = 0;
     std::int32_t Group = -1;
     std::string Name;
+    QString AccessibleName;  // what a screen reader calls a control without a caption; may be empty
     std::uint32_t BackColor = 0;
     std::uint32_t TextColor = 0;
     std::int32_t Align = -1;
@@ -330,6 +332,9 @@ public:
     // --- keyboard (skinfocus.cpp) ---
     // The control takes the keyboard focus: shown, enabled and taking a click.
     static bool TakesFocus(const TSkinButton& b);
+    // The control is the frame of a widget the window lays over it (an edit, a list): that
+    // widget takes the focus and speaks to assistive technology in its place.
+    bool UnderWidget(const TSkinButton& b) const;
     // Clicks the control as a mouse click on its middle would; false when it takes no click.
     bool KeyClick(TSkinButton& b);
     bool KeyClick(std::string_view name);
@@ -352,6 +357,13 @@ public:
     void FocusLeft();
     // The hint shown for a control: its text and the keys that click it.
     QString HintFor(const TSkinButton& b) const;
+    // A click from the keyboard is being handled: menus it opens start with an item selected.
+    bool ClickedByKey() const { return keyClickDepth_ > 0; }
+    // That click came with Ctrl held (Ctrl+Space), as a Ctrl-click does.
+    bool KeyClickWithControl() const { return ClickedByKey() && keyClickControl_; }
+    // Selects the first item of `menu` once it shows, so that a menu opened from the keyboard
+    // is driven by the arrows, Enter and Escape at once.
+    static void SelectFirstMenuItem(QMenu* menu);
 
     // --- assistive technology (skinaccessible.cpp) ---
     // The accessible object of a control, made when first asked for and kept with the skin.
@@ -395,6 +407,9 @@ public:
     bool Dirty = false;
     bool AreaSelectMode = false;
     bool AreaSelectEnabled = false;
+    // The picture is one stop of the window's Tab order; the arrows move a cursor over its
+    // controls (the keys of a keyboard picture).
+    bool KeyCursor = false;
     bool Draggable = true;
     bool IgnorePress = false;
     QString MaskFile;
@@ -460,6 +475,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TSkinButton* focusButton_ = nullptr;
     bool focusCue_ = false;
+    int keyClickDepth_ = 0;  // KeyClick calls under way
+    bool keyClickControl_ = false;
+    // The key cursor's step by an arrow: the nearest control in that direction.
+    bool MoveKeyCursor(int key);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
     QRect dirtyRect_;
