@@ -60,6 +60,15 @@ Result<void> CallOnDevice(const char* method, const QList<QVariant>& args) {
 
 }  // namespace
 
+Result<QDBusMessage> CallMethod(const QString& path, const char* interface, const char* method,
+                                const QList<QVariant>& args) {
+    return Call(path, interface, method, args);
+}
+
+Result<QString> ChosenDevicePath() {
+    return FirstDevice();
+}
+
 bool SessionBusAvailable() {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -3,6 +3,7 @@
 // for the same operations it would otherwise run itself. Failures come back as the
 // program's reasons.
 
+#include <QDBusMessage>
 #include <QList>
 #include <QVariant>
 #include <string>
@@ -13,6 +14,12 @@
 #include "dbus/keyfunctionops.h"
 
 namespace rv57::remote {
+
+// A call to the running program and its reply; the error carries the program's reason.
+Result<QDBusMessage> CallMethod(const QString& path, const char* interface, const char* method,
+                                const QList<QVariant>& args = {});
+// The object of the keyboard --device chose (UseDevice below).
+Result<QString> ChosenDevicePath();
 
 // There is a session bus to connect to (its address is given, or the user's runtime folder
 // has one): without one nothing is tried, and no bus is started on demand.
