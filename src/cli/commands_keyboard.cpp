@@ -195,12 +195,18 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
         PrintError(QStringLiteral("sync takes no arguments"));
         return kExitUsage;
     }
-    // The running program synchronised the keyboard when it arrived and keeps it in step.
+    // Beside the program, the program runs its own synchronisation, on its GUI thread.
     if (ThroughProgram(ctx)) {
-        PrintError(QStringLiteral(
-            "the RV57 program is running and has synchronised the keyboard itself; rv57ctl read "
-            "shows what it holds"));
-        return kExitFailed;
+        const Result<remote::SyncOutcome> synced = remote::CallSyncKeyboard();
+        if (synced.IsError()) {
+            PrintError(synced.Err());
+            return kExitFailed;
+        }
+        const remote::KeyboardBlocks& b = synced.Value().blocks;
+        if (synced.Value().failure) PrintError(*synced.Value().failure);
+        const int printed =
+            PrintBlocks(ctx, SpanOf(b.settings), SpanOf(b.lighting), SpanOf(b.keys));
+        return synced.Value().failure ? kExitFailed : printed;
     }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
@@ -242,10 +248,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
                        .arg(file, QString::fromStdString(ranged.Err().Reason())));
         return kExitFailed;
     }
-    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()));
-    if (!keys.isEmpty()) {
-        PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
-        for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);
+    if (ListLaunchAndTextKeys(DescribeLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value())))) {
         if (!trustKeys) {
             PrintError(QStringLiteral("%1 is refused: give %2 to take these keys")
                            .arg(file, QLatin1String(kTrustKeysOption)));
@@ -462,6 +465,13 @@ int CmdMacro(CliContext& ctx, const QStringList& args) {
 }
 
 }  // namespace
+
+bool ListLaunchAndTextKeys(const QStringList& described) {
+    if (described.isEmpty()) return false;
+    PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
+    for (const QString& line : described) PrintLine(QStringLiteral("  ") + line);
+    return true;
+}
 
 bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work) {
     Connection c(ctx);
