@@ -210,9 +210,13 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
     }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
+    // A file that could not be saved, or a write-back the keyboard did not take (both told);
+    // else a sequence cut short, which the keyboard's blocks show.
+    const bool failed = c.model->TakeFailure().has_value();
+    if (!failed)
+        if (const std::optional<Error> apart = remote::OutOfStep(*c.model)) PrintError(*apart);
     const int printed = PrintBlocks(ctx, *c.model);
-    // A file that could not be saved, or a write-back the keyboard did not take (both told).
-    return c.model->TakeFailure() ? kExitFailed : printed;
+    return failed || remote::OutOfStep(*c.model) ? kExitFailed : printed;
 }
 
 int CmdApply(CliContext& ctx, const QStringList& argsIn) {

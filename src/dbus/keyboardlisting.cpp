@@ -14,8 +14,8 @@ KeyboardListing ListingOf(const TClassDevice& model, TJvHidDevice& device) {
     l.product = a.ProductID;
     l.name = device.GetProductName();
     l.version = a.VersionNumber;
-    l.supported =
-        a.VersionNumber >= model.MinFirmwareVersion() && a.VersionNumber <= model.MaxFirmwareVersion();
+    l.supported = a.VersionNumber >= model.MinFirmwareVersion() &&
+                  a.VersionNumber <= model.MaxFirmwareVersion();
     l.usagePage = c.UsagePage;
     l.usage = c.Usage;
     l.inputLength = c.InputReportByteLength;

@@ -127,6 +127,9 @@ struct SyncOutcome {
     std::optional<Error> failure;
 };
 Result<SyncOutcome> SyncKeyboard(TClassDeviceRV57& model, OperationHost* host);
+// After a synchronisation and a read: why the keyboard does not hold the active profile's blocks
+// (a transfer of the sequence failed, so nothing or only part went back); nothing when it does.
+std::optional<Error> OutOfStep(const TClassDeviceRV57& model);
 
 // Imports `bytes` (a profile file's) into profile `profile` (-1: the active one) as Import
 // does, makes it the active one and applies it as SAVE does; `name` names the file in the

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <string>
 
 #include "common/appservices.h"
 #include "common/savefile.h"
@@ -59,9 +60,27 @@ Result<SyncOutcome> SyncKeyboard(TClassDeviceRV57& model, OperationHost* host) {
     if (!read)
         return Error(ErrorKind::ReadFailed,
                      "the keyboard did not answer while its memory was read");
+    if (!failure) failure = OutOfStep(model);
     return SyncOutcome{KeyboardBlocks{Bytes(model.KeyboardSettings()),
                                       Bytes(model.KeyboardLighting()), Bytes(model.KeyboardKeys())},
                        std::move(failure)};
+}
+
+std::optional<Error> OutOfStep(const TClassDeviceRV57& model) {
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    // The file, not the profile in memory: a status reply puts the keyboard's settings there.
+    const Result<ProfileRecord> file = ReadProfileFile(model.ProfilePath(active));
+    if (file.IsError())
+        return Error(ErrorKind::ReadFailed, "the file of profile " + std::to_string(active) +
+                                                " cannot be read: " + file.Err().Reason());
+    const ProfileRecord& p = file.Value();
+    if (std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) &&
+        std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) &&
+        std::ranges::equal(model.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>()))
+        return std::nullopt;
+    return Error(ErrorKind::WriteFailed, "the keyboard was not brought in line with profile " +
+                                             std::to_string(active) +
+                                             ": a transfer failed; sync again");
 }
 
 Result<void> ApplyProfileBytes(TClassDeviceRV57& model, const QByteArray& bytes, int profile,

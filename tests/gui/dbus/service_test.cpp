@@ -7,12 +7,14 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QTimer>
 #include <utility>
 
 #include "../../support/mainwindowkit.h"
 #include "../../support/sessionbus.h"
 #include "../pages/pagekit.h"
 #include "app/mainskinnames.h"
+#include "app/mainwindow.h"
 #include "app/remotehost.h"
 #include "common/savefile.h"
 #include "dbus/macroinfo.h"
@@ -302,9 +304,19 @@ TEST_F(ServiceTest, ASyncCutAtAnyTransferLeavesTheKeyboardAsTheFileOrSaysWhyNot)
     const int transfers = rig.bus->HostTransferCount() - start;
     ASSERT_GT(transfers, 10);
 
+    // The window tells the user of a write-back that failed in a message box: it is answered
+    // as the user would.
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (FormHint().MessageSkin && IsInModalLoop(&FormHint()))
+            rig.ClickOn(FormHint().MessageSkin.get(), "Ok");
+    });
+    answerer.start();
+    int toldOfACut = 0;
     for (int n = 1; n <= transfers; ++n) {
         ASSERT_NO_FATAL_FAILURE(damage());
-        rig.bus->FailTransfer(rig.bus->HostTransferCount() + n);
+        rig.bus->FailTransfer(n);  // counted from now
         ASSERT_NO_FATAL_FAILURE(sync(out, error));
         rig.bus->ClearFaults();
         // The file is never what a cut sync damages.
@@ -315,6 +327,13 @@ TEST_F(ServiceTest, ASyncCutAtAnyTransferLeavesTheKeyboardAsTheFileOrSaysWhyNot)
         if (!told) {
             EXPECT_EQ(Blocks(rig.kbd->Memory()), truth) << n;
         }
+        toldOfACut += told ? 1 : 0;
+        ASSERT_EQ(
+            WaitUntil(
+                [&] { return rig.form->PendingNotices().isEmpty() && SkinDialogDepth() == 0; },
+                20000),
+            WaitResult::Done)
+            << n;
         if (error.isEmpty()) {
             EXPECT_EQ(Blocks(out), Blocks(rig.kbd->Memory())) << n;
         }
@@ -324,6 +343,8 @@ TEST_F(ServiceTest, ASyncCutAtAnyTransferLeavesTheKeyboardAsTheFileOrSaysWhyNot)
             << n << ": " << error.toStdString();
         EXPECT_EQ(Blocks(rig.kbd->Memory()), truth) << n;
     }
+    // The cuts reached the sync: most of its transfers, failed, leave something to tell.
+    EXPECT_GT(toldOfACut, transfers / 2);
 }
 
 #include "service_test.moc"
