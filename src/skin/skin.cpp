@@ -864,6 +864,11 @@ bool TSkin::SetSkinFont(const QString& face, int charset, bool repaint) {
     return changed;
 }
 
+void TSkin::ReleaseStatePictures() {
+    for (SkinPicture* p : {&OverImage, &DownImage, &DisabledImage, &HiddenImage, &ColorMaskImage})
+        p->Release();
+}
+
 void TSkin::BringSkinToFront() {
     if (ImageControl) ImageControl->raise();
 }

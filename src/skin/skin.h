@@ -362,6 +362,10 @@ public:
         return SetSkinFont(name, charset, true);
     }
 
+    // The skin went out of sight: gives back the state pictures it decoded (they are decoded
+    // again when next drawn from). The composed picture and the normal one stay.
+    void ReleaseStatePictures();
+
     // Paints one control into WorkImage (no showing).
     void PaintButton(TSkinButton& b, bool force = false);
     // Shows WorkImage when it changed.

@@ -489,6 +489,41 @@ TEST(SkinKinds, ControlPicturesReachStatePicturesDecodedLater) {
     EXPECT_EQ(w.Pixel(15, 15), kOver);
 }
 
+TEST(SkinKinds, ReleasedStatePicturesAreDecodedAgainWithTheControlsPictures) {
+    SkinWindow w("b=Btn,,60,10,30,20\nc=Other,,10,10,30,20\n");
+    w.folder.Image("old_down.bmp", Solid(30, 20, 0x111111));
+    w.folder.Image("btn_down.bmp", Solid(30, 20, 0x0A0B0C));
+    w.folder.Image("btn_over.bmp", Solid(30, 20, 0x00FEDC));
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    // One picture patched before it is decoded, one after; the first patch is replaced.
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "", "old_down.bmp", "", false));
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "", "btn_down.bmp", "", false));
+    s.SetButtonEnabled("Other", false);
+    w.Move({65, 15});
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "btn_over.bmp", "", "", false));
+    w.Press({65, 15});
+    w.Release({65, 15});
+    w.Move({200, 200});
+    const QImage before = s.WorkImage.copy();
+    const QImage down = s.DownImage.Image().copy();
+    for (int round = 0; round < 2; ++round) {
+        s.ReleaseStatePictures();
+        EXPECT_FALSE(s.OverImage.Decoded() || s.DownImage.Decoded() || s.DisabledImage.Decoded());
+        s.RedrawButton({}, false);
+        EXPECT_EQ(s.WorkImage, before);
+        EXPECT_EQ(s.DownImage.Image(), down);
+        w.Move({65, 15});
+        EXPECT_EQ(w.Pixel(65, 15), 0x00FEDCu);
+        w.Press({65, 15});
+        EXPECT_EQ(w.Pixel(65, 15), 0x0A0B0Cu);
+        w.Release({65, 15});
+        w.Move({15, 15});
+        EXPECT_EQ(w.Pixel(15, 15), kDisabled);
+        w.Move({200, 200});
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mouse sequences
 
