@@ -279,6 +279,45 @@ TEST(SkinKinds, TintTakesMarksFromColorMaskWithThreshold10) {
     EXPECT_EQ(w.Pixel(21, 20), kNormal);
 }
 
+TEST(SkinKinds, RetintDrawsWhatAWholePaintDraws) {
+    SkinWindow w(
+        "a=Plain,,10,10,20,20\nb=Captioned,,40,10,30,20\nc=Hovered,,80,10,20,20\n"
+        "d=Hidden,,110,10,20,20\ne=Checked,,140,10,20,20\n",
+        200, 120, "ColorMask=m.bmp\n");
+    // Pictures whose every pixel differs, and a mask that marks two pixels in three.
+    QImage mask = Solid(200, 120, 0xFFFFFF);
+    for (const char* file : {"n.bmp", "o.bmp", "d.bmp", "h.bmp"}) {
+        QImage picture = Solid(200, 120, 0);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x) {
+                picture.setPixel(x, y, qRgb(x, y * 2, (x * 7 + y + file[0]) & 0xFF));
+                if ((x + y) % 3 != 0) mask.setPixel(x, y, qRgb(0, 5, 10));
+            }
+        w.folder.Image(file, picture);
+    }
+    w.folder.Image("m.bmp", mask);
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    for (const char* name : {"Plain", "Captioned", "Hovered", "Hidden", "Checked"})
+        s.MakeTintButton(name, 200);
+    s.SetButtonCaption("Captioned", "Ab");
+    s.SetButtonVisible("Hidden", false);
+    s.MakeToggleButton("Checked", -1, false);
+    s.SetButtonChecked("Checked", true);
+    w.Move({90, 20});
+    for (const auto& [colour, strength] : {std::pair{0xFF8040u, 255}, std::pair{0x204080u, 128},
+                                           std::pair{0x000000u, 0}, std::pair{0xFFFFFFu, 77}})
+        for (const char* name : {"Plain", "Captioned", "Hovered", "Hidden", "Checked"}) {
+            TSkinButton& b = *s.FindButton(name);
+            s.RetintButton(b, colour, strength);
+            EXPECT_EQ(b.SwatchColor, colour);
+            EXPECT_EQ(b.TintStrength, strength);
+            const QImage retinted = s.WorkImage.copy();
+            s.PaintButton(b);
+            EXPECT_EQ(s.WorkImage, retinted) << name << " " << colour;
+        }
+}
+
 TEST(SkinKinds, RainbowFirstRowAndWhiteTint) {
     SkinWindow w("r=Rainbow,,10,10,96,5\nw=White,,10,30,20,10\n");
     QImage normal = Solid(200, 120, kNormal);
