@@ -18,7 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Wayland platform plugin, for running natively on a Wayland session (QT_QPA_PLATFORM).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, udev, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, udev, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/data/desktop/postinst ${CMAKE_SOURCE_DIR}/data/desktop/postrm
     ${CMAKE_SOURCE_DIR}/data/desktop/conffiles)

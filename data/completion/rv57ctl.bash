@@ -38,6 +38,10 @@ _rv57ctl() {
             COMPREPLY=($(compgen -W "unplug-at= fail-at= late-reply=" -- "$cur"))
             return
             ;;
+        --device)
+            COMPREPLY=($(compgen -W "0 1 2 3" -- "$cur"))
+            return
+            ;;
         --colour | --color)
             COMPREPLY=($(compgen -W "$colours" -- "$cur"))
             return
@@ -56,7 +60,7 @@ _rv57ctl() {
     local i command="" at=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --config | --emulator-state | --emulator-descriptor | --emulator-fault)
+            --config | --emulator-state | --emulator-descriptor | --emulator-fault | --device)
                 ((i++))
                 ;;
             -*) ;;
@@ -71,7 +75,7 @@ _rv57ctl() {
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--emulate --emulator-state --emulator-descriptor
-                --emulator-fault --config --json --help" -- "$cur"))
+                --emulator-fault --config --device --json --help" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         fi
@@ -108,10 +112,19 @@ _rv57ctl() {
             if ((n == 1)); then
                 COMPREPLY=($(compgen -W "M1 M2 M3" -- "$cur"))
             elif ((n == 2)); then
-                COMPREPLY=($(compgen -W "button-off media" -- "$cur"))
+                COMPREPLY=($(compgen -W "button-off media launch text combo repeat macro" \
+                    -- "$cur"))
             elif ((n == 3)) && [[ ${words[at + 2]} == media ]]; then
                 COMPREPLY=($(compgen -W "media-center previous-track next-track play-pause stop
                     mute volume-up volume-down" -- "$cur"))
+            elif ((n == 3)) && [[ ${words[at + 2]} == launch ]]; then
+                _rv57ctl_files
+            elif ((n == 3)) && [[ ${words[at + 2]} == combo ]]; then
+                COMPREPLY=($(compgen -W "Ctrl+ Shift+ Alt+ Win+" -- "$cur"))
+            elif ((n >= 4)) && [[ ${words[at + 2]} == repeat ]]; then
+                COMPREPLY=($(compgen -W "--speed --count" -- "$cur"))
+            elif ((n >= 4)) && [[ ${words[at + 2]} == macro ]]; then
+                COMPREPLY=($(compgen -W "--loop --until-press --until-release" -- "$cur"))
             fi
             ;;
         rollover)

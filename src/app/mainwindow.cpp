@@ -30,6 +30,7 @@
 #include "keyfunc/keynames.h"
 #include "keyfunc/keyrecord.h"
 #include "keyfunc/macrostore.h"
+#include "lang/language.h"
 #include "lang/textids.h"
 #include "lightsync/lightsync.h"
 #include "macro/formsetup.h"
@@ -143,8 +144,9 @@ TForm1::TForm1(AppShell& shell, std::unique_ptr<FileDialogs> dialogs)
     shell_.SetMessageWindow(this);
     SetServices(this);
     if (!dialogs_) {
-        auto qt = std::make_unique<QtFileDialogs>(this);
-        qt->SetInitialFolder(ConfigFolder());
+        auto qt = std::make_unique<QtFileDialogs>(
+            this, ConfigFolder() + QString::fromLatin1(kMainConfigFile));
+        qtDialogs_ = qt.get();
         dialogs_ = std::move(qt);
     }
     updateDriver_.SetFileDialogs(dialogs_.get());
@@ -408,7 +410,7 @@ void TForm1::PreparePages(TClassDevice& device, int index) {
         keyboard->Shell.PreviewInSight = [this, keyboard] {
             const AppState& st = St();
             return st.GetDevice(st.currentDevice) == keyboard &&
-                   keyboard->CurrentPage == kBacklightPage && isVisible() && !isMinimized();
+                   keyboard->PageOnScreen(kBacklightPage) && isVisible() && !isMinimized();
         };
         if (!keyboardRepeat_)
             keyboardRepeat_ = DesktopKeyboardRepeat::ForSession(QGuiApplication::platformName());
@@ -424,7 +426,7 @@ KeyboardPages* TForm1::PagesOf(int index) const {
 
 bool TForm1::IsCurrentPage(const TClassDevice& device, int page) const {
     const AppState& st = St();
-    return st.GetDevice(st.currentDevice) == &device && device.CurrentPage == page;
+    return st.GetDevice(st.currentDevice) == &device && device.PageOnScreen(page);
 }
 
 void TForm1::OpenKeyFunctionMenu(TSkin* skin, std::string_view element, int key,
@@ -800,8 +802,8 @@ void TForm1::ExportProfile(int profile) {
         while (n < 21 && name[n] != 0) ++n;
         fileName = QString::fromUtf16(name, n);
     }
-    const QString path =
-        dialogs_->GetSaveFileName(ProfileFilter(*d), d->ProfileFileExtension(), fileName);
+    const QString path = dialogs_->GetSaveFileName(FilePurpose::Profiles, ProfileFilter(*d),
+                                                   d->ProfileFileExtension(), fileName);
     AfterFileDialog();
     if (path.isEmpty()) return;
     for (int i = 0; i < St().deviceCount; ++i)
@@ -831,7 +833,8 @@ bool TForm1::AcceptLaunchAndTextKeys(const std::vector<LaunchOrTextKey>& keys) {
 void TForm1::ImportProfile(int profile) {
     TClassDevice* d = St().GetCurrentDevice();
     if (!d || !dialogs_) return;
-    const QString path = dialogs_->GetOpenFileName(ProfileFilter(*d), d->ProfileFileExtension());
+    const QString path = dialogs_->GetOpenFileName(FilePurpose::Profiles, ProfileFilter(*d),
+                                                   d->ProfileFileExtension());
     AfterFileDialog();
     if (path.isEmpty()) return;
     for (int i = 0; i < St().deviceCount; ++i)
@@ -906,6 +909,7 @@ void TForm1::PopupAtElement(QMenu* menu, TSkin* skin, std::string_view element, 
         menu->setMinimumWidth(std::max(0, r.Width() - kMenuItemHeight));
     skin->ResetSkinMouse();
     st.menuOpen = true;
+    if (skin->ClickedByKey()) TSkin::SelectFirstMenuItem(menu);
     QPointer<QAction> picked = menu->exec(global);
     st.menuOpen = false;
     if (picked && picked->isEnabled() && st.popupCallback) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/keyfunctionmenu.h"
+#include "app/qttranslations.h"
 #include "controls/runtimecontrols.h"
 #include "keyboard/profilekeys.h"
 #include "keyfunc/macrostore.h"
@@ -32,6 +33,7 @@
 
 namespace rv57 {
 
+class QtFileDialogs;
 class TFormUpdate;
 class TFormEdit;
 class TFormSetup;
@@ -222,6 +224,10 @@ private:
 
     AppShell& shell_;
     std::unique_ptr<FileDialogs> dialogs_;
+    // The Qt dialogs behind dialogs_ when the window made them itself (not scripted).
+    QtFileDialogs* qtDialogs_ = nullptr;
+    // Qt's own texts (the file dialogs') in the program's language.
+    QtTranslations qtTranslations_;
     FirmwareUpdateDriver updateDriver_;
     RuntimeControls controls_{*this};
     // The keyboard pages of each device of the table (null for other devices).

@@ -2,24 +2,42 @@
 // again at once, and the window font a language asks for.
 
 #include <QFont>
+#include <QLineEdit>
+#include <QPointer>
+#include <utility>
+#include <vector>
 
+#include "app/filedialogs.h"
 #include "app/mainskinnames.h"
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
 #include "app/tray.h"
 #include "common/wait.h"
 #include "lang/textids.h"
+#include "pages/keyboardpages.h"
 
 namespace rv57 {
 
 void TForm1::ChangeLanguage(int index) {
     if (!rv57::ChangeLanguage(St(), index, ConfigFolder())) return;
+    // Showing the page again empties the repeat test field, as a page newly shown does; what
+    // the user typed there stays through a change of language.
+    std::vector<std::pair<QPointer<QLineEdit>, QString>> typed;
+    for (const auto& pages : keyboardPages_)
+        if (QLineEdit* edit = pages ? pages->Performance().RepeatTestEdit() : nullptr)
+            typed.emplace_back(edit, edit->text());
     ApplyFont();
     ApplyLanguageTexts();
     ShowPage(-1);
+    for (const auto& [edit, text] : typed)
+        if (edit) edit->setText(text);
 }
 
 void TForm1::ApplyLanguageTexts() {
     AppState& st = St();
+    const int table = StringTableIndex(st.activeTable);
+    qtTranslations_.Follow(table);
+    if (qtDialogs_) qtDialogs_->SetDesktopDialogs(SpeaksDesktopLanguage(table, QLocale::system()));
     keyFunctionMenu_.ApplyTexts();
     RefreshProfileMenu();
     if (tray_)
@@ -46,7 +64,6 @@ void TForm1::ApplyLanguageTexts() {
         s.SetButtonCaption(mainskin::kExport, GetText(text::kExport));
         s.SetButtonCaption(mainskin::kLightSync, GetText(text::kLightingSync));
         UpdateUpdateButtons();
-        const int table = StringTableIndex(st.activeTable);
         const bool chinese = table == kSimplifiedChineseTable || table == kTraditionalChineseTable;
         st.webAddress = QLatin1String(chinese ? kWebAddressChinese : kWebAddressInternational);
         s.SetButtonCaption(mainskin::kWeb, st.webAddress);

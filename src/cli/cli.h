@@ -33,11 +33,13 @@ struct EmulatorFaults {
 // Takes one fault ("unplug-at=N", "fail-at=N", "late-reply=N"); an error says what is wrong.
 Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& fault);
 
+class TClassDevice;
 class TClassDeviceRV57;
 
 struct CliContext {
     bool emulate = false;
     bool json = false;           // --json: commands that print write one JSON document
+    int device = 0;              // --device N: the N-th RV57 keyboard (0: the first)
     QString emulatorState;       // with --emulate: load from here when it exists, save back at exit
     QString emulatorDescriptor;  // with --emulate: the report descriptor the keyboard presents
     QString configDir;           // ends with "/"
@@ -107,6 +109,11 @@ private:
     AppServices* previous_;
 };
 
+// Makes `model` claim only the keyboard --device chose (the N-th RV57 keyboard the controller
+// lists); false, with the reason printed, when there is no such keyboard. The first keyboard
+// needs no choosing.
+bool ChooseKeyboard(CliContext& ctx, TClassDevice& model);
+
 // Prints to stderr / stdout.
 void PrintError(const QString& text);
 void PrintLine(const QString& text);
@@ -120,6 +127,10 @@ void PrintError(const QString& sentence, const Error& error);
 // merged, written back as needed) and runs `work` on the model; false, with the reason
 // printed, when there is no usable keyboard.
 bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work);
+
+// Whether a command runs through the running program's service: it offers it, and the keyboard
+// is not rv57ctl's own emulated one (--emulate).
+bool ThroughProgram(const CliContext& ctx);
 
 // `profile list`, `activate N`, `rename N NAME`, `link N TARGET|--none`, `export N FILE`:
 // through the running program when it offers its D-Bus service, on the keyboard itself

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
 #include "cli/cli.h"
@@ -26,7 +28,31 @@ QString EnglishText(int id) {
     return GetText(BuiltInTable(kEnglishTable), id);
 }
 
-int CmdCheck(const QStringList& args) {
+// An image as check and info describe it, a line each or one JSON object.
+void PrintImage(const CliContext& ctx, const QString& file, int version,
+                const fw::FirmwareImage& image, bool checked) {
+    const QString v = FormatVersion(static_cast<std::uint16_t>(version));
+    if (ctx.json) {
+        QJsonObject doc{{QStringLiteral("file"), file},
+                        {QStringLiteral("version"), v},
+                        {QStringLiteral("imageSum"), Hex4(image.ImageSum())},
+                        {QStringLiteral("endAddress"), Hex4(image.EndAddress())}};
+        if (checked) doc.insert(QStringLiteral("acceptable"), true);
+        PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    if (checked) {
+        PrintLine(QStringLiteral("%1: acceptable, version %2, image sum %3, end address %4")
+                      .arg(file, v, Hex4(image.ImageSum()), Hex4(image.EndAddress())));
+        return;
+    }
+    PrintLine(QStringLiteral("file %1").arg(file));
+    PrintLine(QStringLiteral("version %1").arg(v));
+    PrintLine(QStringLiteral("image sum %1").arg(Hex4(image.ImageSum())));
+    PrintLine(QStringLiteral("end address %1").arg(Hex4(image.EndAddress())));
+}
+
+int CmdCheck(const CliContext& ctx, const QStringList& args) {
     if (args.size() != 1) {
         PrintError(QStringLiteral("usage: rv57ctl firmware check FILE"));
         return kExitUsage;
@@ -38,13 +64,11 @@ int CmdCheck(const QStringList& args) {
         PrintError(c.Err().In(QStringLiteral("%1: not acceptable").arg(args[0]).toStdString()));
         return kExitFailed;
     }
-    PrintLine(QStringLiteral("%1: acceptable, version %2, image sum %3, end address %4")
-                  .arg(args[0], FormatVersion(static_cast<std::uint16_t>(c.Value().version)),
-                       Hex4(image.ImageSum()), Hex4(image.EndAddress())));
+    PrintImage(ctx, args[0], c.Value().version, image, true);
     return kExitOk;
 }
 
-int CmdInfo(const QStringList& args) {
+int CmdInfo(const CliContext& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
         PrintError(QStringLiteral("usage: rv57ctl firmware info"));
         return kExitUsage;
@@ -54,15 +78,13 @@ int CmdInfo(const QStringList& args) {
     fw::FirmwareImage image;
     const Result<fw::AcceptedImage> c =
         fw::CheckFirmwareImage(model, image, fw::DeviceImageSource(model));
-    PrintLine(QStringLiteral("file %1").arg(QString::fromLatin1(fw::kBuiltInFirmwareName)));
+    const QString file = QString::fromLatin1(fw::kBuiltInFirmwareName);
     if (c.IsError()) {
+        if (!ctx.json) PrintLine(QStringLiteral("file %1").arg(file));
         PrintError(c.Err().In("the built-in image is not acceptable"));
         return kExitFailed;
     }
-    PrintLine(QStringLiteral("version %1")
-                  .arg(FormatVersion(static_cast<std::uint16_t>(c.Value().version))));
-    PrintLine(QStringLiteral("image sum %1").arg(Hex4(image.ImageSum())));
-    PrintLine(QStringLiteral("end address %1").arg(Hex4(image.EndAddress())));
+    PrintImage(ctx, file, c.Value().version, image, false);
     return kExitOk;
 }
 
@@ -135,11 +157,24 @@ int CmdFlash(CliContext& ctx, QStringList args) {
             QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [--force] [FILE]"));
         return kExitUsage;
     }
+    // The running program's own update window takes the keyboard through its boot loader and
+    // back; a second writer in between would leave it without firmware.
+    if (ThroughProgram(ctx)) {
+        PrintError(QStringLiteral(
+            "the RV57 program is running and owns the keyboard: update the firmware from its "
+            "window, or quit it (rv57 Destroy, or Exit in its tray menu) and run rv57ctl "
+            "firmware flash again"));
+        return kExitFailed;
+    }
     TJvHidDeviceController* controller = ctx.Controller();
     if (controller == nullptr) return kExitFailed;
     TerminalUpdate window(*ctx.services);
     SetServices(&window);
     FlashTarget model;
+    if (!ChooseKeyboard(ctx, model)) {
+        SetServices(ctx.services.get());
+        return kExitFailed;
+    }
     model.SetController(controller);
     controller->OnDeviceData = [&model](TJvHidDevice* d, std::uint8_t id, const std::uint8_t* data,
                                         std::uint16_t size) {
@@ -223,8 +258,8 @@ int CmdFlash(CliContext& ctx, QStringList args) {
 int CmdFirmware(CliContext& ctx, const QStringList& args) {
     const QString sub = args.value(0);
     const QStringList rest = args.mid(1);
-    if (sub == QLatin1String("check")) return CmdCheck(rest);
-    if (sub == QLatin1String("info")) return CmdInfo(rest);
+    if (sub == QLatin1String("check")) return CmdCheck(ctx, rest);
+    if (sub == QLatin1String("info")) return CmdInfo(ctx, rest);
     if (sub == QLatin1String("flash")) return CmdFlash(ctx, rest);
     PrintError(
         QStringLiteral("usage: rv57ctl firmware check FILE | info | flash [--force] [FILE]"));

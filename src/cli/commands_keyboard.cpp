@@ -2,6 +2,9 @@
 // profile file, write a default profile, check and show profile files, check exported macros.
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -10,6 +13,8 @@
 #include "cli/cli.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
+#include "dbus/client.h"
+#include "dbus/keyboardops.h"
 #include "device/deviceevents.h"
 #include "keyboard/profilecheck.h"
 #include "keyboard/profilekeys.h"
@@ -88,6 +93,7 @@ private:
         controller_ = ctx_.Controller();
         if (controller_ == nullptr) return false;
         model = std::move(m);
+        if (!ChooseKeyboard(ctx_, *model)) return false;
         RouteDeviceEvents(*controller_, *model);
         controller_->StartMonitor();
         // As at start-up: every profile is loaded before the keyboard is seen, so that a
@@ -118,33 +124,68 @@ bool Sum16Ok(std::span<const std::uint8_t> block) {
     return Sum16(block.first(body)) == LoadLE<std::uint16_t>(block.data() + body);
 }
 
-// Prints the keyboard's blocks as last read and whether their checksums hold: exit 0 when
-// they do, 1 when they do not.
-int PrintBlocks(TClassDeviceRV57& m) {
-    bool ok = Sum16Ok(m.KeyboardSettings()) && Sum16Ok(m.KeyboardLighting());
-    PrintLine(QStringLiteral("settings ") + Hex(m.KeyboardSettings()));
-    PrintLine(QStringLiteral("lighting ") + Hex(m.KeyboardLighting()));
-    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
-        const auto record =
-            m.KeyboardKeys().subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
-        ok = ok && Sum16Ok(record);
-        PrintLine(QStringLiteral("key%1 ").arg(k) + Hex(record));
+// Prints the keyboard's blocks as read and whether their checksums hold (one JSON object with
+// --json): exit 0 when they do, 1 when they do not.
+int PrintBlocks(const CliContext& ctx, std::span<const std::uint8_t> settings,
+                std::span<const std::uint8_t> lighting, std::span<const std::uint8_t> keys) {
+    if (settings.size() != kSettingsSize || lighting.size() != kLightingSize ||
+        keys.size() != kDeviceKeyCount * kDeviceKeyRecordSize) {
+        PrintError(QStringLiteral("the keyboard's memory was read short"));
+        return kExitFailed;
     }
-    PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    bool ok = Sum16Ok(settings) && Sum16Ok(lighting);
+    QJsonArray keyList;
+    QStringList keyLines;
+    for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
+        const auto record = keys.subspan(k * kDeviceKeyRecordSize, kDeviceKeyRecordSize);
+        ok = ok && Sum16Ok(record);
+        keyList.append(Hex(record));
+        keyLines << QStringLiteral("key%1 ").arg(k) + Hex(record);
+    }
+    if (ctx.json) {
+        const QJsonObject doc{{QStringLiteral("settings"), Hex(settings)},
+                              {QStringLiteral("lighting"), Hex(lighting)},
+                              {QStringLiteral("keys"), keyList},
+                              {QStringLiteral("checksumsOk"), ok}};
+        PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+    } else {
+        PrintLine(QStringLiteral("settings ") + Hex(settings));
+        PrintLine(QStringLiteral("lighting ") + Hex(lighting));
+        for (const QString& line : keyLines) PrintLine(line);
+        PrintLine(ok ? QStringLiteral("checksums ok") : QStringLiteral("checksums bad"));
+    }
     return ok ? kExitOk : kExitFailed;
 }
 
+int PrintBlocks(const CliContext& ctx, TClassDeviceRV57& m) {
+    return PrintBlocks(ctx, m.KeyboardSettings(), m.KeyboardLighting(), m.KeyboardKeys());
+}
+
+std::span<const std::uint8_t> SpanOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
 // Shows what the keyboard holds, changing nothing: no write to the keyboard, no file written
-// (the model gets no configuration folder).
+// (the model gets no configuration folder). Beside the running program, the program reads it.
 int CmdRead(CliContext& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
         PrintError(QStringLiteral("read takes no arguments"));
         return kExitUsage;
     }
+    if (ThroughProgram(ctx)) {
+        const Result<remote::KeyboardBlocks> read = remote::CallReadKeyboard();
+        if (read.IsError()) {
+            PrintError(read.Err());
+            return kExitFailed;
+        }
+        const remote::KeyboardBlocks& b = read.Value();
+        return PrintBlocks(ctx, SpanOf(b.settings), SpanOf(b.lighting), SpanOf(b.keys));
+    }
     const NoConfigScope noFiles;
     Connection c(ctx);
     if (!c.OpenForInspection() || !c.ReadBlocks()) return kExitFailed;
-    return PrintBlocks(*c.model);
+    return PrintBlocks(ctx, *c.model);
 }
 
 // Connects as the program does when the keyboard arrives, then shows what the keyboard holds.
@@ -153,9 +194,16 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
         PrintError(QStringLiteral("sync takes no arguments"));
         return kExitUsage;
     }
+    // The running program synchronised the keyboard when it arrived and keeps it in step.
+    if (ThroughProgram(ctx)) {
+        PrintError(QStringLiteral(
+            "the RV57 program is running and has synchronised the keyboard itself; rv57ctl read "
+            "shows what it holds"));
+        return kExitFailed;
+    }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
-    const int printed = PrintBlocks(*c.model);
+    const int printed = PrintBlocks(ctx, *c.model);
     // A file that could not be saved, or a write-back the keyboard did not take (both told).
     return c.model->TakeFailure() ? kExitFailed : printed;
 }
@@ -203,43 +251,31 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
             return kExitFailed;
         }
     }
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(QStringLiteral("import.RV57"));
-    if (!scratch.isValid() || WriteFileAtomic(copy, bytes.Value()).IsError()) {
-        PrintError(QStringLiteral("%1 could not be imported: no private copy").arg(file));
+    const int target = profile.value_or(-1);
+    if (ThroughProgram(ctx)) {
+        const Result<void> applied = remote::CallApplyProfile(bytes.Value(), target, file, true);
+        if (applied.IsOk()) return kExitOk;
+        PrintError(applied.Err());
         return kExitFailed;
     }
-
     Connection c(ctx);
     if (!c.Open()) return kExitFailed;
     TClassDeviceRV57& m = *c.model;
     // The connection may already have failed to save a file (told on stderr).
     if (m.TakeFailure()) return kExitFailed;
-    const int target = profile.value_or(m.ActiveProfile);
-    if (const auto imported = m.TransferProfile(true, target, copy); imported.IsError()) {
-        PrintError(QStringLiteral("%1 could not be imported: %2")
-                       .arg(file, QString::fromStdString(imported.Err().Reason())));
-        return kExitFailed;
-    }
-    // Shown without pushing it live, then applied: it becomes the active profile.
-    m.SuppressDeviceWrite = true;
-    m.ShowProfile(target);
-    m.SuppressDeviceWrite = false;
-    m.ApplyChanges(true);
-    // A file that could not be saved (nothing was written then), or a keyboard that did not
-    // take the profile: the reason is on stderr.
-    if (m.TakeFailure()) return kExitFailed;
-
-    // Check that the keyboard holds the profile now.
-    if (!c.ReadBlocks()) return kExitFailed;
-    const ProfileRecord& p = *m.Profile(target);
-    if (!std::ranges::equal(m.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
-        !std::ranges::equal(m.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
-        !std::ranges::equal(m.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>())) {
-        PrintError(QStringLiteral("the keyboard did not take the profile"));
-        return kExitFailed;
-    }
-    return kExitOk;
+    QStringList told;
+    const auto tell = ctx.services->onTellUser;
+    ctx.services->onTellUser = [&](const QString& text) {
+        told << text;
+        if (tell) tell(text);
+    };
+    const Result<void> applied =
+        remote::ApplyProfileBytes(m, bytes.Value(), target, file, true, nullptr);
+    ctx.services->onTellUser = tell;
+    if (applied.IsOk()) return kExitOk;
+    // A reason the model told as it happened is printed once.
+    if (!told.contains(QString::fromStdString(applied.Err().Reason()))) PrintError(applied.Err());
+    return kExitFailed;
 }
 
 int CmdProfileDefault(const QStringList& args) {
@@ -291,64 +327,95 @@ QString Named(int value, std::span<const char* const> names) {
     return QString::number(value);
 }
 
-void ShowProfile(const ProfileRecord& p) {
-    auto line = [](const char* name, const QString& value) {
-        PrintLine(QStringLiteral("%1: %2").arg(QLatin1String(name), value));
-    };
+// "linked application" as a JSON key: "linkedApplication"; "key 1 program": "key1Program".
+QString JsonKey(const QString& label) {
+    QString key;
+    bool upper = false;
+    for (const QChar c : label) {
+        if (c == QLatin1Char(' ')) {
+            upper = true;
+            continue;
+        }
+        key += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return key;
+}
+
+// What a profile file holds, a line each; with --json one object of the same lines, each
+// label a key (JsonKey) and each value the text the line shows (null for "(none)").
+void ShowProfile(const CliContext& ctx, const ProfileRecord& p) {
+    std::vector<std::pair<QString, QString>> lines;
+    auto line = [&](const QString& name, const QString& value) { lines.emplace_back(name, value); };
     auto orNone = [](const QString& s) { return s.isEmpty() ? QStringLiteral("(none)") : s; };
-    line("name", p.NameText());
-    line("linked application", orNone(p.LinkText()));
+    line(QStringLiteral("name"), p.NameText());
+    line(QStringLiteral("linked application"), orNone(p.LinkText()));
     for (std::size_t k = 0; k < kDeviceKeyCount; ++k) {
         KeyRecord record;
         record.Assign(std::span<const std::uint8_t>(p.KeyAction(k), kKeyRecordSize));
         const QString path = ReadUtf16Buffer(p.ProgramPath(k));
         const QString text = ReadUtf16Buffer(p.SendString(k));
-        PrintLine(QStringLiteral("key %1: %2").arg(k + 1).arg(KeyFunctionName(record, path, text)));
-        if (!path.isEmpty()) PrintLine(QStringLiteral("key %1 program: %2").arg(k + 1).arg(path));
-        if (!text.isEmpty()) PrintLine(QStringLiteral("key %1 string: %2").arg(k + 1).arg(text));
+        line(QStringLiteral("key %1").arg(k + 1), KeyFunctionName(record, path, text));
+        if (!path.isEmpty()) line(QStringLiteral("key %1 program").arg(k + 1), path);
+        if (!text.isEmpty()) line(QStringLiteral("key %1 string").arg(k + 1), text);
     }
     const SettingsBlock s = p.SettingsCopy();
     using S = SettingsBlock;
-    line("game mode", s.Get<S::GameMode>() ? QStringLiteral("on") : QStringLiteral("off"));
+    line(QStringLiteral("game mode"),
+         s.Get<S::GameMode>() ? QStringLiteral("on") : QStringLiteral("off"));
     const int options = s.Get<S::GameModeOptions>();
     QStringList opts;
     if (options & 0x01) opts << QStringLiteral("Shift+Tab off");
     if (options & 0x02) opts << QStringLiteral("Alt+Tab off");
     if (options & 0x04) opts << QStringLiteral("Alt+F4 off");
     if (options & 0x40) opts << QStringLiteral("WASD and arrows swapped");
-    line("game mode options",
+    line(QStringLiteral("game mode options"),
          opts.isEmpty() ? QStringLiteral("none") : opts.join(QStringLiteral(", ")));
-    line("key mode", s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover")
-                                         : QStringLiteral("16-key rollover"));
-    line("backlight", s.Get<S::UserMode>()
-                          ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
-                          : QStringLiteral("effect"));
-    line("effect", Named(s.Get<S::Effect>(), kEffectNames));
-    line("effect colour", Named(s.Get<S::EffectColour>(), kColourNames));
-    line("effect speed", QString::number(s.Get<S::EffectSpeed>()));
-    line("brightness", QString::number(s.Get<S::Brightness>()));
-    line("side light effect", Named(s.Get<S::SideEffect>(), kSideEffectNames));
-    line("side light colour", Named(s.Get<S::SideColour>(), kColourNames));
-    line("side light speed", QString::number(s.Get<S::SideSpeed>()));
-    line("side light brightness", QString::number(s.Get<S::SideBrightness>()));
-    line("settings checksum", s.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    line(QStringLiteral("key mode"), s.Get<S::KeyMode>() ? QStringLiteral("full-key rollover")
+                                                         : QStringLiteral("16-key rollover"));
+    line(QStringLiteral("backlight"),
+         s.Get<S::UserMode>() ? QStringLiteral("user mode %1").arg(s.Get<S::UserModeIndex>() + 1)
+                              : QStringLiteral("effect"));
+    line(QStringLiteral("effect"), Named(s.Get<S::Effect>(), kEffectNames));
+    line(QStringLiteral("effect colour"), Named(s.Get<S::EffectColour>(), kColourNames));
+    line(QStringLiteral("effect speed"), QString::number(s.Get<S::EffectSpeed>()));
+    line(QStringLiteral("brightness"), QString::number(s.Get<S::Brightness>()));
+    line(QStringLiteral("side light effect"), Named(s.Get<S::SideEffect>(), kSideEffectNames));
+    line(QStringLiteral("side light colour"), Named(s.Get<S::SideColour>(), kColourNames));
+    line(QStringLiteral("side light speed"), QString::number(s.Get<S::SideSpeed>()));
+    line(QStringLiteral("side light brightness"), QString::number(s.Get<S::SideBrightness>()));
+    line(QStringLiteral("settings checksum"),
+         s.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const LightingBlock l = p.LightingCopy();
     for (std::size_t i = 0; i < kMatrixCount; ++i) {
         const auto m = l.Matrix(i);
         const auto lit = std::count_if(m.begin(), m.end(), [](std::uint8_t v) { return v != 0; });
-        PrintLine(QStringLiteral("user matrix %1: %2 lit cells").arg(i + 1).arg(lit));
+        line(QStringLiteral("user matrix %1").arg(i + 1), QStringLiteral("%1 lit cells").arg(lit));
     }
-    line("lighting checksum", l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
+    line(QStringLiteral("lighting checksum"),
+         l.ChecksumOk() ? QStringLiteral("ok") : QStringLiteral("bad"));
     const int delay = p.Get<ProfileRecord::RepeatDelay>();
     const int speed = p.Get<ProfileRecord::RepeatSpeed>();
     // In floating point: a stored value of any size must not overflow the sum.
-    line("repeat delay", QStringLiteral("%1 (%2 s)")
-                             .arg(delay)
-                             .arg((static_cast<double>(delay) * 250 + 250) / 1000.0, 0, 'f', 2));
-    line("repeat speed", QStringLiteral("%1 (%2 per second)")
-                             .arg(speed)
-                             .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
-    line("paint colour", Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
+    line(QStringLiteral("repeat delay"),
+         QStringLiteral("%1 (%2 s)")
+             .arg(delay)
+             .arg((static_cast<double>(delay) * 250 + 250) / 1000.0, 0, 'f', 2));
+    line(QStringLiteral("repeat speed"),
+         QStringLiteral("%1 (%2 per second)")
+             .arg(speed)
+             .arg(static_cast<float>(speed * 27.5 / 31 + 2.5), 0, 'f', 2));
+    line(QStringLiteral("paint colour"), Named(p.Get<ProfileRecord::PaintColour>(), kColourNames));
+    if (!ctx.json) {
+        for (const auto& [name, value] : lines)
+            PrintLine(QStringLiteral("%1: %2").arg(name, value));
+        return;
+    }
+    QJsonObject doc;
+    for (const auto& [name, value] : lines)
+        doc.insert(JsonKey(name),
+                   value == QLatin1String("(none)") ? QJsonValue() : QJsonValue(value));
+    PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
 }
 
 int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
@@ -372,7 +439,7 @@ int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     }
     const auto record = LoadChecked(args.front());
     if (!record) return kExitFailed;
-    if (sub == QLatin1String("show")) ShowProfile(*record);
+    if (sub == QLatin1String("show")) ShowProfile(ctx, *record);
     return kExitOk;
 }
 

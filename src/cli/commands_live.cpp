@@ -12,17 +12,16 @@
 #include "cli/cli.h"
 #include "dbus/client.h"
 #include "dbus/keyboardops.h"
+#include "dbus/keyfunctionops.h"
 #include "device/classdevice.h"
 
 namespace rv57 {
 
-namespace {
-
-// Through the service when the program runs; never with --emulate, whose keyboard is
-// rv57ctl's own.
 bool ThroughProgram(const CliContext& ctx) {
     return !ctx.emulate && remote::ServiceRunning();
 }
+
+namespace {
 
 int Report(const Result<void>& result) {
     if (result.IsOk()) return kExitOk;
@@ -322,18 +321,98 @@ int CmdProfileExport(CliContext& ctx, const QStringList& args) {
     }
     // The program may run in another folder: the file is named whole.
     const QString file = QFileInfo(args.at(1)).absoluteFilePath();
-    return RunSetter(ctx, "ExportProfile", {*index, file},
-                     [&](TClassDeviceRV57& m) { return remote::ExportProfile(m, *index, file); });
+    const int rc = RunSetter(ctx, "ExportProfile", {*index, file}, [&](TClassDeviceRV57& m) {
+        return remote::ExportProfile(m, *index, file);
+    });
+    // The text form says nothing on success; a script reading JSON learns where the file went.
+    if (rc == kExitOk && ctx.json)
+        PrintLine(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("profile"), *index},
+                                                              {QStringLiteral("file"), file}})
+                                        .toJson(QJsonDocument::Compact)));
+    return rc;
+}
+
+// `key M1 launch PATH`, `text STRING`, `combo KEYS`, `repeat KEY [--speed N] [--count N]`,
+// `macro NAME [--loop N|--until-press|--until-release]`: the request, or nothing with the
+// reason printed (a usage error).
+std::optional<remote::KeyFunctionRequest> KeyFunctionRequestOf(const QStringList& args) {
+    remote::KeyFunctionRequest r;
+    r.kind = args.value(0);
+    QStringList rest = args.mid(1);
+    if (rest.isEmpty()) {
+        PrintError(QStringLiteral("key %1 needs a value").arg(r.kind));
+        return std::nullopt;
+    }
+    if (r.kind == QLatin1String("launch") || r.kind == QLatin1String("text")) {
+        r.argument = rest.join(QLatin1Char(' '));
+        // The program may run in another folder: the program is named whole.
+        if (r.kind == QLatin1String("launch"))
+            r.argument = QFileInfo(r.argument).absoluteFilePath();
+        return r;
+    }
+    r.argument = rest.takeFirst();
+    while (!rest.isEmpty()) {
+        const QString opt = rest.takeFirst();
+        if (r.kind == QLatin1String("macro") && opt == QLatin1String("--until-press")) {
+            r.until = QStringLiteral("press");
+            continue;
+        }
+        if (r.kind == QLatin1String("macro") && opt == QLatin1String("--until-release")) {
+            r.until = QStringLiteral("release");
+            continue;
+        }
+        const bool repeat = r.kind == QLatin1String("repeat");
+        const bool known =
+            (repeat && (opt == QLatin1String("--speed") || opt == QLatin1String("--count"))) ||
+            (r.kind == QLatin1String("macro") && opt == QLatin1String("--loop"));
+        if (!known || rest.isEmpty()) {
+            PrintError(known ? QStringLiteral("%1 needs a value").arg(opt)
+                             : QStringLiteral("key %1 takes no %2").arg(r.kind, opt));
+            return std::nullopt;
+        }
+        const int max = opt == QLatin1String("--speed")   ? remote::kMaxRepeatSpeed
+                        : opt == QLatin1String("--count") ? remote::kMaxRepeatCount
+                                                          : remote::kMaxMacroLoop;
+        const int min = opt == QLatin1String("--count") ? 0 : 1;
+        bool ok = false;
+        const QString value = rest.takeFirst();
+        const int v = value.toInt(&ok, 10);
+        if (!ok || v < min || v > max || value.trimmed() != value) {
+            PrintError(
+                QStringLiteral("%1 needs a number from %2 to %3").arg(opt).arg(min).arg(max));
+            return std::nullopt;
+        }
+        (opt == QLatin1String("--speed")   ? r.speed
+         : opt == QLatin1String("--count") ? r.count
+                                           : r.loop) = v;
+    }
+    if (r.loop >= 0 && !r.until.isEmpty()) {
+        PrintError(QStringLiteral("give one of --loop, --until-press and --until-release"));
+        return std::nullopt;
+    }
+    return r;
 }
 
 int CmdKey(CliContext& ctx, const QStringList& args) {
-    const QString usage = QStringLiteral("usage: key M1|M2|M3 FUNCTION (%1)")
-                              .arg(remote::KeyFunctionNames().join(QStringLiteral(", ")));
+    const QString usage =
+        QStringLiteral(
+            "usage: key M1|M2|M3 FUNCTION (%1; launch PATH; text STRING; combo "
+            "[Ctrl+][Shift+][Alt+][Win+]KEY; repeat KEY [--speed 1-255] [--count 0-255]; macro "
+            "NAME [--loop 1-255|--until-press|--until-release])")
+            .arg(remote::KeyFunctionNames().join(QStringLiteral(", ")));
     if (args.size() < 2) {
         PrintError(usage);
         return kExitUsage;
     }
     const auto key = remote::ProgrammableKeyByName(args.front());
+    if (key && remote::KeyFunctionKinds().contains(args.at(1))) {
+        const std::optional<remote::KeyFunctionRequest> request = KeyFunctionRequestOf(args.mid(1));
+        if (!request) return kExitUsage;
+        if (ThroughProgram(ctx)) return Report(remote::CallAssignKeyFunction(*key, *request));
+        return ReportOrQuiet(Directly<void>(ctx, [&](TClassDeviceRV57& model) {
+            return remote::AssignKeyFunction(model, *key, *request, nullptr);
+        }));
+    }
     const QString function = args.mid(1).join(QLatin1Char(' '));
     if (!key || !remote::KeyFunctionByName(function)) {
         PrintError(usage);
@@ -362,7 +441,11 @@ int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args)
 std::vector<CliCommand> LightCommands() {
     return {{"light", "effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]",
              CmdLight},
-            {"key", "M1|M2|M3 button-off | media NAME", CmdKey},
+            {"key",
+             "M1|M2|M3 button-off | media NAME | launch PATH | text STRING | combo KEYS | "
+             "repeat KEY [--speed N] [--count N] | macro NAME [--loop N|--until-press|"
+             "--until-release]",
+             CmdKey},
             {"rollover", "16|full", CmdRollover},
             {"game-mode", "on|off [--no-shift-tab] [--no-alt-tab] [--no-alt-f4] [--swap-wasd]",
              CmdGameMode},

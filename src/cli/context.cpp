@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "dbus/client.h"
 #include "device/classdevice.h"
 #include "device/emulatedbus.h"
 #include "device/hidraw.h"
@@ -34,6 +35,22 @@ Result<void> AddEmulatorFault(EmulatorFaults& faults, const QString& fault) {
     if (*slot != 0) return Error(ErrorKind::Invalid, kind.toStdString() + " is given twice");
     *slot = n;
     return Success();
+}
+
+bool ChooseKeyboard(CliContext& ctx, TClassDevice& model) {
+    if (ctx.device == 0) return true;
+    TJvHidDeviceController* controller = ctx.Controller();
+    if (controller == nullptr) return false;
+    int n = 0;
+    for (const auto& dev : controller->Devices()) {
+        if (!dev->IsPluggedIn() || !model.MatchesHidDevice(dev.get())) continue;
+        if (n++ == ctx.device) {
+            model.ClaimOnlyPort = dev->PortIdentity();
+            return true;
+        }
+    }
+    PrintError(QString::fromStdString(remote::NoSuchKeyboard(ctx.device)));
+    return false;
 }
 
 CliContext::CliContext() = default;
@@ -94,7 +111,8 @@ TJvHidDeviceController* CliContext::Controller() {
         if (locked != InstanceLock::Result::Acquired) {
             PrintError(locked == InstanceLock::Result::AlreadyHeld
                            ? QStringLiteral(
-                                 "the RV57 program is running and owns the keyboard; exit it first")
+                                 "the RV57 program is running and owns the keyboard; exit it first "
+                                 "(rv57 Destroy, or Exit in its tray menu)")
                            : QStringLiteral("the program's lock %1 cannot be taken")
                                  .arg(InstanceLockPath()));
             lock_.reset();

@@ -1,6 +1,9 @@
 // rv57ctl devices: the keyboards the model would claim, with their identity and report lengths,
 // and keyboards this user may not open, with the fix.
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <set>
 
 #include "cli/cli.h"
@@ -33,6 +36,7 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     const NoConfigScope noFiles;
     TClassDeviceRV57 model;
     int found = 0;
+    QJsonArray keyboards;
     for (const auto& dev : ctrl->Devices()) {
         if (!dev->IsPluggedIn() || !model.MatchesHidDevice(dev.get())) continue;
         if (deniedPaths.count(dev->DevicePath())) continue;
@@ -49,6 +53,22 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
                                            .arg(FormatVersion(a.VersionNumber),
                                                 supported ? QStringLiteral("supported")
                                                           : QStringLiteral("not supported"));
+        keyboards.append(QJsonObject{
+            {QStringLiteral("node"), dev->DevicePath()},
+            {QStringLiteral("vendor"), Hex4(a.VendorID)},
+            {QStringLiteral("product"), Hex4(a.ProductID)},
+            {QStringLiteral("name"), dev->GetProductName()},
+            {QStringLiteral("access"), true},
+            {QStringLiteral("firmware"),
+             a.VersionNumber == 0 ? QJsonValue() : QJsonValue(FormatVersion(a.VersionNumber))},
+            {QStringLiteral("bootLoader"), a.VersionNumber == 0},
+            {QStringLiteral("supported"), a.VersionNumber != 0 && supported},
+            {QStringLiteral("usagePage"), Hex4(c.UsagePage)},
+            {QStringLiteral("usage"), Hex4(c.Usage)},
+            {QStringLiteral("inputLength"), c.InputReportByteLength},
+            {QStringLiteral("outputLength"), c.OutputReportByteLength},
+            {QStringLiteral("featureLength"), c.FeatureReportByteLength}});
+        if (ctx.json) continue;
         PrintLine(QStringLiteral("%1  %2:%3  %4  \"%5\"  usage page %6 usage %7  "
                                  "input %8 output %9 feature %10")
                       .arg(dev->DevicePath(), Hex4(a.VendorID), Hex4(a.ProductID), firmware,
@@ -59,9 +79,23 @@ int CmdDevices(CliContext& ctx, const QStringList& args) {
     }
     for (const auto& node : denied) {
         ++found;
+        keyboards.append(QJsonObject{{QStringLiteral("node"), node.node},
+                                     {QStringLiteral("vendor"), Hex4(node.attributes.VendorID)},
+                                     {QStringLiteral("product"), Hex4(node.attributes.ProductID)},
+                                     {QStringLiteral("name"), node.productName},
+                                     {QStringLiteral("access"), false}});
+        if (ctx.json) continue;
         PrintLine(QStringLiteral("%1  %2:%3  present without access  \"%4\"")
                       .arg(node.node, Hex4(node.attributes.VendorID),
                            Hex4(node.attributes.ProductID), node.productName));
+    }
+    if (ctx.json) {
+        const QJsonObject doc{
+            {QStringLiteral("keyboards"), keyboards},
+            {QStringLiteral("accessFix"),
+             denied.empty() ? QJsonValue() : QJsonValue(AccessRuleFixText(ctx.programFolder))}};
+        PrintLine(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+        return kExitOk;
     }
     if (!denied.empty())
         PrintLine(QStringLiteral("this user may not open the keyboard: no access rule gives it to "

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "common/savefile.h"
+#include "dbus/client.h"
 #include "platform/userfolders.h"
 
 using namespace rv57;
@@ -16,7 +17,8 @@ namespace {
 void Usage(const std::vector<CliCommand>& commands) {
     QString text = QStringLiteral(
         "usage: rv57ctl [--emulate [--emulator-state FILE] [--emulator-descriptor FILE] "
-        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] [--json] "
+        "[--emulator-fault unplug-at=N|fail-at=N|late-reply=N ...]] [--config DIR] [--device N] "
+        "[--json] "
         "COMMAND "
         "[ARGS]\ncommands:\n");
     for (const auto& c : commands)
@@ -49,13 +51,22 @@ int main(int argc, char** argv) {
             ctx.json = true;
         } else if (opt == QLatin1String("--emulator-state") ||
                    opt == QLatin1String("--emulator-descriptor") ||
-                   opt == QLatin1String("--emulator-fault") || opt == QLatin1String("--config")) {
+                   opt == QLatin1String("--emulator-fault") || opt == QLatin1String("--config") ||
+                   opt == QLatin1String("--device")) {
             if (args.isEmpty()) {
                 PrintError(QStringLiteral("%1 needs a value").arg(opt));
                 return kExitUsage;
             }
             const QString value = args.takeFirst();
-            if (opt == QLatin1String("--config")) {
+            if (opt == QLatin1String("--device")) {
+                bool ok = false;
+                ctx.device = value.toInt(&ok, 10);
+                if (!ok || ctx.device < 0 || value.trimmed() != value) {
+                    PrintError(QStringLiteral("--device needs a keyboard number from 0"));
+                    return kExitUsage;
+                }
+                remote::UseDevice(ctx.device);
+            } else if (opt == QLatin1String("--config")) {
                 ctx.configDir = QDir(value).absolutePath() + QLatin1Char('/');
             } else if (opt == QLatin1String("--emulator-fault")) {
                 const Result<void> added = AddEmulatorFault(ctx.faults, value);

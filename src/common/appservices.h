@@ -120,6 +120,8 @@ class PageSkin {
 public:
     virtual ~PageSkin() = default;
     virtual void BringToFront() = 0;
+    // Shows or hides the page (hidden while a tab without a page of its own is selected).
+    virtual void SetShown(bool shown) = 0;
     virtual void Redraw() = 0;
     // Gives the skin a font; true when that changed it (it is then redrawn).
     virtual bool SetSkinFont(const QString& name, int charset) = 0;

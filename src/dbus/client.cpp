@@ -34,6 +34,9 @@ Result<QDBusMessage> Call(const QString& path, const char* interface, const char
     return reply;
 }
 
+// The keyboard --device chose (0 unless given): rv57ctl runs one command for one keyboard.
+int chosenDevice = 0;
+
 Result<QString> FirstDevice() {
     const Result<QDBusMessage> reply =
         Call(QLatin1String(kManagerPath), kManagerInterface, "ListDevices");
@@ -42,7 +45,9 @@ Result<QString> FirstDevice() {
     QList<QDBusObjectPath> paths;
     if (!out.isEmpty()) out.front().value<QDBusArgument>() >> paths;
     if (paths.isEmpty()) return Error(ErrorKind::NotFound, "no RV57 keyboard found");
-    return paths.front().path();
+    for (const QDBusObjectPath& p : paths)
+        if (p.path() == DevicePath(chosenDevice)) return p.path();
+    return Error(ErrorKind::NotFound, NoSuchKeyboard(chosenDevice));
 }
 
 Result<void> CallOnDevice(const char* method, const QList<QVariant>& args) {
@@ -99,6 +104,42 @@ Result<void> CallDevice(const char* method, const QList<QVariant>& args) {
 
 Result<void> CallAssignKey(int key, const QString& function) {
     return CallOnDevice("AssignKey", {key, function});
+}
+
+}  // namespace rv57::remote
+
+namespace rv57::remote {
+
+std::string NoSuchKeyboard(int index) {
+    return "there is no RV57 keyboard " + std::to_string(index);
+}
+
+void UseDevice(int index) {
+    chosenDevice = index;
+}
+
+Result<void> CallAssignKeyFunction(int key, const KeyFunctionRequest& request) {
+    const QVariantMap options{{QStringLiteral("speed"), request.speed},
+                              {QStringLiteral("count"), request.count},
+                              {QStringLiteral("loop"), request.loop},
+                              {QStringLiteral("until"), request.until}};
+    return CallOnDevice("AssignKeyFunction",
+                        {key, request.kind, request.argument, QVariant::fromValue(options)});
+}
+
+Result<KeyboardBlocks> CallReadKeyboard() {
+    const Result<QString> device = FirstDevice();
+    if (device.IsError()) return device.Err();
+    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "ReadKeyboard");
+    if (reply.IsError()) return reply.Err();
+    const QList<QVariant> out = reply.Value().arguments();
+    if (out.size() != 3) return Error(ErrorKind::Failed, "the RV57 program answered no blocks");
+    return KeyboardBlocks{out[0].toByteArray(), out[1].toByteArray(), out[2].toByteArray()};
+}
+
+Result<void> CallApplyProfile(const QByteArray& bytes, int profile, const QString& name,
+                              bool trustKeys) {
+    return CallOnDevice("ApplyProfile", {bytes, profile, name, trustKeys});
 }
 
 }  // namespace rv57::remote

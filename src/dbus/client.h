@@ -5,10 +5,12 @@
 
 #include <QList>
 #include <QVariant>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
 #include "dbus/keyboardops.h"
+#include "dbus/keyfunctionops.h"
 
 namespace rv57::remote {
 
@@ -19,11 +21,20 @@ bool SessionBusAvailable();
 // The program owns its name on the session bus.
 bool ServiceRunning();
 
-// On the program's first keyboard.
+// The keyboard the calls below go to: /com/example/RV57/device/N (0 unless chosen).
+void UseDevice(int index);
+// Why a keyboard chosen by number is not there, as both ways say it.
+std::string NoSuchKeyboard(int index);
+
+// On the chosen keyboard.
 Result<std::vector<ProfileEntry>> CallListProfiles();
 Result<void> CallActivateProfile(int index);
 Result<void> CallSetLightEffect(const EffectChange& change);
 Result<void> CallAssignKey(int key, const QString& function);
+Result<void> CallAssignKeyFunction(int key, const KeyFunctionRequest& request);
+Result<KeyboardBlocks> CallReadKeyboard();
+Result<void> CallApplyProfile(const QByteArray& bytes, int profile, const QString& name,
+                              bool trustKeys);
 // Any other method of the device interface that gives nothing back.
 Result<void> CallDevice(const char* method, const QList<QVariant>& args);
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/utf16.h"
+#include "dbus/opsteps.h"
 #include "keyboard/profile.h"
 #include "keyboard/rv57device.h"
 #include "keyfunc/keyfunctions.h"
@@ -21,44 +22,6 @@ std::optional<int> ByName(const QString& text, int count, const auto& nameOf) {
     for (int i = 0; i < count; ++i)
         if (text.compare(QLatin1String(nameOf(i)), Qt::CaseInsensitive) == 0) return i;
     return std::nullopt;
-}
-
-// SAVE for one keyboard, then a read-back: the keyboard holds the shown profile or the
-// caller is told it does not.
-Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
-    (void)model.TakeFailure();  // one of an earlier operation is not this one's
-    model.ApplyChanges(true);
-    if (host) host->Applied(model);
-    // A file that could not be saved or a write the keyboard did not take; the user was
-    // told where the model tells them.
-    if (std::optional<Error> failure = model.TakeFailure()) return *failure;
-    if (!model.IsConnected())
-        return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
-    if (!model.ReadKeyboardData())
-        return Error(ErrorKind::ReadFailed,
-                     "the keyboard did not answer while its memory was read");
-    const ProfileRecord& p = *model.Profile(model.ShownProfile);
-    if (!std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
-        !std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
-        !std::ranges::equal(model.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>()))
-        return Error(ErrorKind::WriteFailed, "the keyboard did not take the profile");
-    return Success();
-}
-
-void Show(TClassDeviceRV57& model, int index, OperationHost* host) {
-    // Shown without a live update: the apply that follows writes it whole.
-    const bool suppressed = model.SuppressDeviceWrite;
-    model.SuppressDeviceWrite = true;
-    model.ShowProfile(index);
-    model.SuppressDeviceWrite = suppressed;
-    if (host) host->ProfileShown(model);
-}
-
-Result<void> Usable(const TClassDeviceRV57& model) {
-    if (!model.IsConnected()) return Error(ErrorKind::NotFound, "no RV57 keyboard found");
-    if (!model.FirmwareSupported)
-        return Error(ErrorKind::Refused, "the keyboard's firmware is not supported");
-    return Success();
 }
 
 struct NamedFunction {
@@ -82,6 +45,41 @@ const std::vector<NamedFunction>& NamedFunctions() {
 }
 
 }  // namespace
+
+Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
+    (void)model.TakeFailure();  // one of an earlier operation is not this one's
+    model.ApplyChanges(true);
+    if (host) host->Applied(model);
+    // A file that could not be saved or a write the keyboard did not take; the user was
+    // told where the model tells them.
+    if (std::optional<Error> failure = model.TakeFailure()) return *failure;
+    if (!model.IsConnected())
+        return Error(ErrorKind::Unplugged, "the keyboard left while it was written");
+    if (!model.ReadKeyboardData())
+        return Error(ErrorKind::ReadFailed,
+                     "the keyboard did not answer while its memory was read");
+    const ProfileRecord& p = *model.Profile(model.ShownProfile);
+    if (!std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) ||
+        !std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) ||
+        !std::ranges::equal(model.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>()))
+        return Error(ErrorKind::WriteFailed, "the keyboard did not take the profile");
+    return Success();
+}
+
+void Show(TClassDeviceRV57& model, int index, OperationHost* host) {
+    const bool suppressed = model.SuppressDeviceWrite;
+    model.SuppressDeviceWrite = true;
+    model.ShowProfile(index);
+    model.SuppressDeviceWrite = suppressed;
+    if (host) host->ProfileShown(model);
+}
+
+Result<void> Usable(const TClassDeviceRV57& model) {
+    if (!model.IsConnected()) return Error(ErrorKind::NotFound, "no RV57 keyboard found");
+    if (!model.FirmwareSupported)
+        return Error(ErrorKind::Refused, "the keyboard's firmware is not supported");
+    return Success();
+}
 
 std::optional<int> KeyFunctionByName(const QString& function) {
     const QString spelled = function.simplified().toLower();

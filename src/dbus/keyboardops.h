@@ -4,6 +4,7 @@
 // service runs them on its model with the window as host; rv57ctl runs them on a model of its
 // own when the program is not running. Both check the same ranges and give the same reasons.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -109,6 +110,20 @@ inline constexpr int kMaxProfileLink = 520;
 // Writes profile `index` to `file` (an absolute path outside the configuration folder) as
 // Export does.
 Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& file);
+
+// What the keyboard holds, read now: its settings and lighting blocks and its key records as it
+// stores them. The profiles in memory stay as they are (a window's unsaved edits too).
+struct KeyboardBlocks {
+    QByteArray settings, lighting, keys;
+};
+Result<KeyboardBlocks> ReadKeyboard(TClassDeviceRV57& model);
+
+// Imports `bytes` (a profile file's) into profile `profile` (-1: the active one) as Import
+// does, makes it the active one and applies it as SAVE does; `name` names the file in the
+// reasons. A damaged file is refused, and so is one with launch or text keys unless
+// `trustKeys`.
+Result<void> ApplyProfileBytes(TClassDeviceRV57& model, const QByteArray& bytes, int profile,
+                               const QString& name, bool trustKeys, OperationHost* host);
 
 inline constexpr int kMaxBrightness = 5;
 inline constexpr int kMaxSpeed = 5;

@@ -123,6 +123,39 @@ void DeviceObject::ExportProfile(int profile, const QString& file) {
     Run([&](TClassDeviceRV57& m) { return remote::ExportProfile(m, profile, file); });
 }
 
+void DeviceObject::AssignKeyFunction(int key, const QString& kind, const QString& argument,
+                                     const QVariantMap& options) {
+    KeyFunctionRequest request{kind, argument};
+    request.speed = options.value(QStringLiteral("speed"), -1).toInt();
+    request.count = options.value(QStringLiteral("count"), -1).toInt();
+    request.loop = options.value(QStringLiteral("loop"), -1).toInt();
+    request.until = options.value(QStringLiteral("until")).toString();
+    Run([&](TClassDeviceRV57& m) {
+        return remote::AssignKeyFunction(m, key, request, &service_.Host());
+    });
+}
+
+QByteArray DeviceObject::ReadKeyboard(QByteArray& lighting, QByteArray& keys) {
+    QByteArray settings;
+    Run([&](TClassDeviceRV57& m) -> Result<void> {
+        const Result<KeyboardBlocks> read = remote::ReadKeyboard(m);
+        if (read.IsError()) return read.Err();
+        settings = read.Value().settings;
+        lighting = read.Value().lighting;
+        keys = read.Value().keys;
+        return Success();
+    });
+    return settings;
+}
+
+void DeviceObject::ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
+                                bool trustKeys) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::ApplyProfileBytes(m, profileBytes, profile, name, trustKeys,
+                                         &service_.Host());
+    });
+}
+
 // ---- the service ----
 
 RemoteService::RemoteService(ServiceHost& host) : host_(host) {

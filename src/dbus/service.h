@@ -17,6 +17,7 @@
 
 #include "common/result.h"
 #include "dbus/keyboardops.h"
+#include "dbus/keyfunctionops.h"
 #include "dbus/profileinfo.h"
 #include "device/classdevice.h"
 
@@ -73,6 +74,16 @@ public Q_SLOTS:
     void RenameProfile(int profile, const QString& name);
     void LinkProfile(int profile, const QString& application);
     void ExportProfile(int profile, const QString& file);
+    // The key functions with a value (launch, text, combo, repeat, macro); options "speed",
+    // "count", "loop" (int) and "until" ("press" or "release").
+    void AssignKeyFunction(int key, const QString& kind, const QString& argument,
+                           const QVariantMap& options);
+    // What the keyboard holds: settings, lighting and the three key records.
+    QByteArray ReadKeyboard(QByteArray& lighting, QByteArray& keys);
+    // A checked profile file's bytes imported into profile `profile` (-1: the active one) and
+    // applied; `name` names the file in messages.
+    void ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
+                      bool trustKeys);
 
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);

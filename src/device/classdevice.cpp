@@ -324,7 +324,13 @@ void TClassDevice::SwitchPage(int index) {
     if (index < 0) return;
     RequestedPage = index;
     if (index < kPageCount) EnsurePage(index);
-    if (index < kPageCount && Pages[static_cast<std::size_t>(index)]) {
+    const bool exists = index < kPageCount && Pages[static_cast<std::size_t>(index)];
+    // A tab without a page of its own (the one the light sync adds) shows an empty page, not
+    // what the page before left there.
+    for (auto& page : Pages)
+        if (page) page->SetShown(exists);
+    PagesShown(exists);
+    if (exists) {
         Pages[static_cast<std::size_t>(index)]->BringToFront();
         CurrentPage = index;
         PageShown(index);

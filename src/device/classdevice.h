@@ -181,6 +181,11 @@ public:
     void ClearProfileLinks();
     int PageTabCaptionId(int i) const;
     int PageTitleId(int i) const;
+    // Page `page` is the one on screen: the current page, unless a tab without a page of its
+    // own was asked for since.
+    bool PageOnScreen(int page) const {
+        return CurrentPage == page && (RequestedPage < 0 || RequestedPage == CurrentPage);
+    }
 
     // The link of a profile as text (empty when out of range).
     QString ProfileLink(int profile) const;
@@ -197,6 +202,8 @@ public:
 protected:
     // Called by DestroyPages after the page skins are freed.
     virtual void PagesDestroyed() {}
+    // Called by SwitchPage after the page skins were shown or hidden (see PageOnScreen).
+    virtual void PagesShown(bool /*shown*/) {}
     // True while a firmware download runs on this device object.
     bool DownloadRunning() const;
 

@@ -28,7 +28,7 @@ inline constexpr char kProfileApply[] = "Profile Apply";
 inline constexpr char kImport[] = "Import";
 inline constexpr char kExport[] = "Export";
 inline constexpr char kBrowser[] = "browser";
-inline constexpr char kSteamGames[] = "Steam Games";
+inline constexpr char kInstalledGames[] = "Installed Games";
 inline constexpr char kRunningPrograms[] = "Running Programs";
 inline constexpr char kCaptionLinkedGame[] = "Caption Linked Game";
 inline constexpr char kProfileName[] = "Profile name";
@@ -54,7 +54,7 @@ inline constexpr std::array<const char*, 18> kProfileManagerNames{kCaptionTitle,
                                                                   kImport,
                                                                   kExport,
                                                                   kBrowser,
-                                                                  kSteamGames,
+                                                                  kInstalledGames,
                                                                   kRunningPrograms,
                                                                   kCaptionLinkedGame,
                                                                   kProfileName,

@@ -93,8 +93,7 @@ int TFormEdit::ShowTextEntry(const QString& skinFile, const QString& name, const
     SkinDepthGuard depth(SkinDepthGuard::Dialog);
     if (!OpenSkin(skinFile)) return kModalCancel;
     mode_ = Mode::TextEntry;
-    const AppServices* services = Services();
-    skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+    skin_->PlaceDialogWindow(kWhite);
     TSkin& s = *skin_;
     s.SetButtonLabel(profileskin::kCaptionTitle, title, 0, 16, kWhite, kFontBold, true, false,
                      false);
@@ -138,10 +137,9 @@ int TFormEdit::ShowProfileManager(const QString& skinFile, ProfileBlock* block, 
         return kModalCancel;
     }
     mode_ = Mode::ProfileManager;
-    ReadSteamGames();
-    const AppServices* services = Services();
+    ReadInstalledGames();
     if (rect.isEmpty())
-        skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+        skin_->PlaceDialogWindow(kWhite);
     else
         skin_->PlaceSkinWindow(rect, false, kWhite);
 
@@ -275,7 +273,8 @@ bool TFormEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFormEdit::Browse() {
-    const QString chosen = dialogs_.GetOpenFileName(QLatin1String(kProgramFilter), QString());
+    const QString chosen =
+        dialogs_.GetOpenFileName(FilePurpose::Programs, QLatin1String(kProgramFilter), QString());
     if (chosen.isEmpty()) return;
     TntEditExeName->setText(chosen);
     StorePath();
@@ -288,8 +287,8 @@ void TFormEdit::SkinEvent(TSkin* /*skin*/, TSkinButton* control) {
         Browse();
         return;
     }
-    if (name == profileskin::kSteamGames) {
-        PickSteamGame();
+    if (name == profileskin::kInstalledGames) {
+        PickInstalledGame();
         return;
     }
     if (name == profileskin::kRunningPrograms) {

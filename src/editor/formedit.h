@@ -16,6 +16,7 @@
 
 #include "device/lightsyncdata.h"
 #include "platform/steamlibrary.h"
+#include "shell/flatpakapps.h"
 #include "shell/profileblock.h"
 #include "skin/skin.h"
 
@@ -93,10 +94,10 @@ private:
     void ShowProfile(int k);
     void Browse();
     // The lists of games to link (formedit_games.cpp).
-    void ReadSteamGames();
+    void ReadInstalledGames();
     void ShowLinkedGame();
     void LinkPicked(const QString& link);
-    void PickSteamGame();
+    void PickInstalledGame();
     void PickRunningProgram();
     bool MakeGamesMenu();
     int Current() const;
@@ -143,7 +144,9 @@ private:
     QTimer* TimerLightSync = nullptr;
     QMenu* TntPopupMenuLightSyncEffect = nullptr;
     QMenu* gamesMenu_ = nullptr;
-    std::vector<SteamGame> steamGames_;  // read at each opening of the profile manager
+    // Read at each opening of the profile manager and of its list of installed games.
+    std::vector<SteamGame> steamGames_;
+    std::vector<FlatpakApp> flatpakApps_;
 };
 
 }  // namespace rv57

@@ -1,6 +1,7 @@
-// The profile manager's lists of games to link: the installed Steam games, and the programs
-// the user runs now (with a filter field); picking one sets the current profile's link as
-// typing it and pressing Enter would. A Steam link shows its game's name beside the field.
+// The profile manager's lists of games to link: the installed Steam games and Flatpak
+// applications, and the programs the user runs now (with a filter field); picking one sets the
+// current profile's link as typing it and pressing Enter would. A Steam or Flatpak link shows
+// its game's name beside the field.
 
 #include <QDir>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "lang/textids.h"
+#include "shell/flatpakapps.h"
 #include "shell/gamelink.h"
 #include "shell/runningprograms.h"
 #include "skin/colours.h"
@@ -27,8 +29,9 @@ constexpr int kFilterTag = -1;
 
 }  // namespace
 
-void TFormEdit::ReadSteamGames() {
+void TFormEdit::ReadInstalledGames() {
     steamGames_ = InstalledSteamGames(QDir::homePath());
+    flatpakApps_ = InstalledFlatpakApps(SessionFlatpakExportFolders());
 }
 
 void TFormEdit::ShowLinkedGame() {
@@ -38,6 +41,9 @@ void TFormEdit::ShowLinkedGame() {
     if (link.kind == LinkKind::Steam) {
         for (const SteamGame& game : steamGames_)
             if (game.appId == link.value) caption = game.name;
+    } else if (link.kind == LinkKind::Flatpak) {
+        for (const FlatpakApp& app : flatpakApps_)
+            if (app.id == link.value) caption = app.name;
     }
     skin_->SetButtonLabel(profileskin::kCaptionLinkedGame, caption, -1, 9, kWhite, kFontBold, true,
                           false, false);
@@ -48,28 +54,41 @@ void TFormEdit::LinkPicked(const QString& link) {
     StorePath();
 }
 
-void TFormEdit::PickSteamGame() {
+void TFormEdit::PickInstalledGame() {
     if (!host_.popupAtElement || !MakeGamesMenu()) return;
-    ReadSteamGames();
+    ReadInstalledGames();
     gamesMenu_->clear();
-    for (std::size_t i = 0; i < steamGames_.size(); ++i)
-        gamesMenu_->addAction(steamGames_[i].name)->setData(static_cast<int>(i));
-    if (steamGames_.empty()) {
+    // The Steam games by name, then the Flatpak applications by name; an entry's data is its
+    // place in `links`.
+    QStringList links;
+    for (const SteamGame& game : steamGames_) {
+        gamesMenu_->addAction(game.name)->setData(static_cast<int>(links.size()));
+        links.append(SteamLink(game.appId));
+    }
+    if (!steamGames_.empty() && !flatpakApps_.empty())
+        gamesMenu_->addSeparator()->setData(kFilterTag);
+    for (const FlatpakApp& app : flatpakApps_) {
+        QAction* item = gamesMenu_->addAction(app.name);
+        item->setData(static_cast<int>(links.size()));
+        item->setToolTip(app.id);
+        links.append(FlatpakLink(app.id));
+    }
+    if (links.isEmpty()) {
         QAction* none = gamesMenu_->addAction(ServiceText(text::kNothingToLink));
         none->setData(kFilterTag);
         none->setEnabled(false);
     }
-    const std::vector<SteamGame> games = steamGames_;
-    host_.popupAtElement(gamesMenu_, skin_.get(), profileskin::kSteamGames, [this, games](int tag) {
-        if (!skin_ || tag < 0 || tag >= static_cast<int>(games.size())) return;
-        LinkPicked(SteamLink(games[static_cast<std::size_t>(tag)].appId));
-    });
+    host_.popupAtElement(gamesMenu_, skin_.get(), profileskin::kInstalledGames,
+                         [this, links](int tag) {
+                             if (!skin_ || tag < 0 || tag >= links.size()) return;
+                             LinkPicked(links[tag]);
+                         });
 }
 
 void TFormEdit::PickRunningProgram() {
     if (!host_.popupAtElement || !MakeGamesMenu()) return;
     const std::vector<RunningProgram> programs =
-        ListRunningPrograms(QStringLiteral("/proc"), steamGames_);
+        ListRunningPrograms(QStringLiteral("/proc"), steamGames_, flatpakApps_);
     gamesMenu_->clear();
     auto* filter = new QLineEdit(gamesMenu_);
     filter->setObjectName(QStringLiteral("RunningProgramsFilter"));

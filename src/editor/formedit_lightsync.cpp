@@ -105,8 +105,7 @@ int TFormEdit::ShowLightSyncEditor(const QString& skinFile, LightSyncData& data)
     int result = kModalCancel;
     if (OpenSkin(skinFile)) {
         mode_ = Mode::LightSync;
-        const AppServices* services = Services();
-        skin_->PlaceSkinWindow(services ? services->MainWindowBounds() : QRect(), true, kWhite);
+        skin_->PlaceDialogWindow(kWhite);
         SetUpLightSyncControls();
         SetUpColourPicker();
         UpdateLightSyncDevices(PresentTypes(), false);

@@ -23,6 +23,8 @@ public:
     virtual void PaintControl(const QString& name, std::uint32_t rgb, int alpha) = 0;
     virtual void Redraw() = 0;
     virtual void DeselectAllKeys() = 0;
+    // Shown with the device's pages, hidden with them.
+    virtual void SetShown(bool shown) = 0;
 };
 
 class LedPreview {

@@ -37,7 +37,7 @@ TClassDeviceRV57::TClassDeviceRV57()
       sync_(*this, link_, store_, preview_) {
     const Rv57SettingsFile::Choice choice = settingsFile_.Read();
     ActiveProfile = choice.activeProfile;
-    CurrentPage = choice.activePage;
+    CurrentPage = storedPage_ = choice.activePage;
     BaseProfile = ShownProfile = ActiveProfile;
 }
 
@@ -220,6 +220,17 @@ void TClassDeviceRV57::EnsurePage(int index) {
 void TClassDeviceRV57::PageShown(int index) {
     if (pageSet_) pageSet_->PageShown(index);
     preview_.Update();
+    // The window opens on the page shown last next time. That is a convenience: a file that
+    // cannot be written is tried again at the next page change, without a message, and
+    // applying a profile (which writes the same file) reports what stops it.
+    if (index != storedPage_ && index >= 0 && index < Rv57SettingsFile::kPageCount) {
+        storedPage_ = index;
+        (void)settingsFile_.WritePage(index);
+    }
+}
+
+void TClassDeviceRV57::PagesShown(bool shown) {
+    if (KeyboardPicture* picture = preview_.Picture()) picture->SetShown(shown);
 }
 
 void TClassDeviceRV57::DeleteSettingsFiles() {

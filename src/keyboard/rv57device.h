@@ -88,6 +88,7 @@ public:
     void ProfileSelected(int index) override;
     int MapPageIndex(int index) override;
     void PageShown(int index) override;
+    void PagesShown(bool shown) override;
     void EnsurePage(int index) override;
     void Activate() override;
     void Deactivate(bool exiting) override;
@@ -245,6 +246,8 @@ private:
     void RememberRepeatToRestore(const ProfileRecord& profile);
 
     Rv57SettingsFile settingsFile_;
+    // The page "config_RV57.ini" holds ("ActivePage").
+    int storedPage_ = Rv57SettingsFile::kDefaultActivePage;
     ProfileStore store_;
     KeyboardLink link_;
     LedPreview preview_;

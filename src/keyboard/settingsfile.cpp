@@ -65,6 +65,13 @@ Result<void> Rv57SettingsFile::Write(const Choice& choice) const {
     return WriteFileAtomic(path, doc.Serialize());
 }
 
+Result<void> Rv57SettingsFile::WritePage(int page) const {
+    const QString path = Path();
+    if (path.isEmpty()) return Success();
+    QDir().mkpath(KeyboardConfigFolder());
+    return WriteIniValue(path, kIniSection, kIniActivePage, std::to_string(page));
+}
+
 void Rv57SettingsFile::Remove() const {
     const QString path = Path();
     if (!path.isEmpty()) QFile::remove(path);

@@ -27,6 +27,8 @@ public:
     // Writes both keys in one save (creating the folder when needed); the error names the
     // file and says why it could not be saved.
     Result<void> Write(const Choice& choice) const;
+    // Writes "ActivePage" alone, keeping the rest of the file (created when missing).
+    Result<void> WritePage(int page) const;
     void Remove() const;
 };
 

@@ -342,16 +342,18 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
     // The macro as it is now: the file dialog lets events run, and a refresh of the window
     // meanwhile may reload the store under it.
     const auto file = MakeMacroFile(edit_);
-    const QString path = dialogs.GetSaveFileName(QString::fromLatin1(kMacroFileFilter),
-                                                 QString::fromLatin1(kMacroFileExtension), name);
+    const QString path =
+        dialogs.GetSaveFileName(FilePurpose::Macros, QString::fromLatin1(kMacroFileFilter),
+                                QString::fromLatin1(kMacroFileExtension), name);
     if (path.isEmpty()) return false;
     return WriteFileAtomic(path, file.span()).IsOk();
 }
 
 int MacroStore::ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused) {
     if (ListRowCount() >= kMacroStoreCapacity || count_ >= kMacroStoreCapacity) return -1;
-    const QString path = dialogs.GetOpenFileName(QString::fromLatin1(kMacroFileFilter),
-                                                 QString::fromLatin1(kMacroFileExtension));
+    const QString path =
+        dialogs.GetOpenFileName(FilePurpose::Macros, QString::fromLatin1(kMacroFileFilter),
+                                QString::fromLatin1(kMacroFileExtension));
     if (path.isEmpty()) return -1;
     const auto refuse = [&](const Error& why) {
         if (refused) *refused = why.In(QFileInfo(path).fileName().toStdString());

@@ -79,14 +79,19 @@ public:
     virtual void RefreshWindow() {}
 };
 
+// What a file dialog is opened for: each purpose opens where the last dialog of that purpose
+// was left, so that picking a game does not move where profiles are kept.
+enum class FilePurpose { Profiles, Macros, Firmware, Programs };
+
 // The open and save dialogs. Each answers the chosen path, or an empty text when cancelled.
 // `filter` is in the "Name|*.ext" form; the save dialog asks before overwriting.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    virtual QString GetOpenFileName(const QString& filter, const QString& defaultExtension) = 0;
-    virtual QString GetSaveFileName(const QString& filter, const QString& defaultExtension,
-                                    const QString& fileName) = 0;
+    virtual QString GetOpenFileName(FilePurpose purpose, const QString& filter,
+                                    const QString& defaultExtension) = 0;
+    virtual QString GetSaveFileName(FilePurpose purpose, const QString& filter,
+                                    const QString& defaultExtension, const QString& fileName) = 0;
 };
 
 class MacroStore {

@@ -228,7 +228,9 @@ void CodeListEditor::EditDelay(int row) {
     const int h = ui_.TntEditDelayTime->fontMetrics().height() + 2;
     const QPoint topLeft =
         list->viewport()->mapTo(&form_, QPoint(key.left, r.center().y() - h / 2));
-    ui_.TntEditDelayTime->setGeometry(topLeft.x(), topLeft.y(), std::max(key.width, 40), h);
+    // The editor ends where the rows end: the key column runs on under the list's scroll bar.
+    const int width = std::min(std::max(key.width, 40), list->viewport()->width() - key.left);
+    ui_.TntEditDelayTime->setGeometry(topLeft.x(), topLeft.y(), std::max(width, 1), h);
     ui_.TntEditDelayTime->setText(it->text());
     ui_.TntEditDelayTime->show();
     ui_.TntEditDelayTime->raise();

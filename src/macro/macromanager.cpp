@@ -97,8 +97,8 @@ void MacroManager::SetUpLists() {
         },
         rowHeight_));
 
-    // Code list: the picture under the first row as every row's background, the number, the
-    // icons, the text, the selection tint, the focus.
+    // Code list: the picture under the row, the number, the icons, the text, the selection
+    // tint, the focus.
     ui_.TntListBoxMacroData->setItemDelegate(new RowDelegate(
         ui_.TntListBoxMacroData,
         [this](QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) {

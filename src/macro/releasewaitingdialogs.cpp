@@ -16,17 +16,17 @@ void WaitForRelease() {
 
 }  // namespace
 
-QString ReleaseWaitingDialogs::GetOpenFileName(const QString& filter,
+QString ReleaseWaitingDialogs::GetOpenFileName(FilePurpose purpose, const QString& filter,
                                                const QString& defaultExtension) {
-    QString path = dialogs_.GetOpenFileName(filter, defaultExtension);
+    QString path = dialogs_.GetOpenFileName(purpose, filter, defaultExtension);
     WaitForRelease();
     return path;
 }
 
-QString ReleaseWaitingDialogs::GetSaveFileName(const QString& filter,
+QString ReleaseWaitingDialogs::GetSaveFileName(FilePurpose purpose, const QString& filter,
                                                const QString& defaultExtension,
                                                const QString& fileName) {
-    QString path = dialogs_.GetSaveFileName(filter, defaultExtension, fileName);
+    QString path = dialogs_.GetSaveFileName(purpose, filter, defaultExtension, fileName);
     WaitForRelease();
     return path;
 }

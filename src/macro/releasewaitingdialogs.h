@@ -10,9 +10,10 @@ namespace rv57 {
 class ReleaseWaitingDialogs : public FileDialogs {
 public:
     explicit ReleaseWaitingDialogs(FileDialogs& dialogs) : dialogs_(dialogs) {}
-    QString GetOpenFileName(const QString& filter, const QString& defaultExtension) override;
-    QString GetSaveFileName(const QString& filter, const QString& defaultExtension,
-                            const QString& fileName) override;
+    QString GetOpenFileName(FilePurpose purpose, const QString& filter,
+                            const QString& defaultExtension) override;
+    QString GetSaveFileName(FilePurpose purpose, const QString& filter,
+                            const QString& defaultExtension, const QString& fileName) override;
 
 private:
     FileDialogs& dialogs_;

@@ -515,14 +515,17 @@ bool BacklightPage::PaintSelectedKeys(int matrix, int value) {
     return any;
 }
 
-void BacklightPage::PictureEvent(TSkin* /*skin*/, TSkinButton* control) {
+void BacklightPage::PictureEvent(TSkin* skin, TSkinButton* control) {
     ProfileRecord* p = ShownProfile();
     if (picture_ == nullptr || p == nullptr) return;
     const int key = picture_->KeyIndex(control);
     if (key < 0) return;
     const SettingsBlock st = p->SettingsCopy();
     if (!st.Get<SettingsBlock::UserMode>()) return;
-    if (CurrentSkinInput().ControlKeyDown()) {
+    // Ctrl-click, or Ctrl+Space on the key cursor, selects.
+    const bool select = skin && skin->ClickedByKey() ? skin->KeyClickWithControl()
+                                                     : CurrentSkinInput().ControlKeyDown();
+    if (select) {
         picture_->SetKeySelected(key, !picture_->IsKeySelected(key));
         return;
     }

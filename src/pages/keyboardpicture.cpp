@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lang/controlnames.h"
+
 namespace rv57 {
 
 namespace {
@@ -24,10 +26,13 @@ std::unique_ptr<KeyboardPictureView> KeyboardPictureView::Create(const QString& 
     std::unique_ptr<KeyboardPictureView> view(new KeyboardPictureView(std::move(skin)));
     TSkin& s = *view->skin_;
     s.AreaSelectMode = true;
+    // From the keyboard: one Tab stop, the arrows move over the keys.
+    s.KeyCursor = true;
     for (std::size_t k = 0; k < kPictureKeys.size(); ++k) {
         s.MakeTintButton(kPictureKeys[k], kKeyTintStrength);
         view->keys_[k] = s.FindButton(kPictureKeys[k]);
         view->shown_[k] = view->keys_[k] != nullptr;
+        if (view->keys_[k]) view->keys_[k]->AccessibleName = PictureKeyName(kPictureKeys[k]);
     }
     // Both parts of the Enter key act as one: the lower part is drawn and hit with the upper.
     s.LinkButtons(kEnterKey, kEnterKeyLowerPart, false, true, false);
@@ -77,6 +82,10 @@ void KeyboardPictureView::PaintControl(const QString& name, std::uint32_t rgb, i
 
 void KeyboardPictureView::Redraw() {
     skin_->ShowIfDirty();
+}
+
+void KeyboardPictureView::SetShown(bool shown) {
+    skin_->SetShown(shown);
 }
 
 void KeyboardPictureView::DeselectAllKeys() {

@@ -27,6 +27,7 @@ public:
     void PaintControl(const QString& name, std::uint32_t rgb, int alpha) override;
     void Redraw() override;
     void DeselectAllKeys() override;
+    void SetShown(bool shown) override;
 
     TSkin& Skin() { return *skin_; }
     // Index of key control `control` in the key list, or -1.

@@ -3,6 +3,7 @@
 // file the names it must carry (the skin set test checks every one against the generated skins).
 
 #include <array>
+#include <span>
 
 #include "skin/skinnames.h"
 
@@ -67,6 +68,9 @@ inline constexpr char kGModeOptionDisShiftTab[] = "G Mode Option Dis Shift_Tab";
 inline constexpr char kGModeOptionSwapWasd[] = "G Mode Option Swap WASD";
 inline constexpr char kGModeOptionDisWin[] = "G Mode Option Dis win";
 
+// The page serves up to ten keys; the RV57's own skin draws its three programmable keys only
+// (a key the skin lacks is skipped), so the default skin must carry the first three of each.
+inline constexpr std::size_t kDrawnKeys = 3;
 inline constexpr std::array<const char*, 10> kMacroButtons{
     "Macro Button1", "Macro Button2", "Macro Button3", "Macro Button4", "Macro Button5",
     "Macro Button6", "Macro Button7", "Macro Button8", "Macro Button9", "Macro Button10"};
@@ -90,10 +94,11 @@ inline constexpr std::array<const char*, 11> kAssignmentNames{kMacroButtonCaptio
                                                               kGModeOptionDisWin};
 
 // Each skin file with the names above that it must have.
-inline constexpr std::array<SkinNameList, 4> kSkinNames{{{kAssignmentFile, kAssignmentNames},
-                                                         {kAssignmentFile, kMacroButtons},
-                                                         {kAssignmentFile, kMacroExtRects},
-                                                         {kAssignmentFile, kMacroLabels}}};
+inline constexpr std::array<SkinNameList, 4> kSkinNames{
+    {{kAssignmentFile, kAssignmentNames},
+     {kAssignmentFile, std::span<const char* const>(kMacroButtons).first(kDrawnKeys)},
+     {kAssignmentFile, std::span<const char* const>(kMacroExtRects).first(kDrawnKeys)},
+     {kAssignmentFile, std::span<const char* const>(kMacroLabels).first(kDrawnKeys)}}};
 
 }  // namespace assignmentskin
 
@@ -146,7 +151,10 @@ inline constexpr std::array<const char*, 9> kBasicColours{
     "Basic Color1", "Basic Color2", "Basic Color3", "Basic Color4", "Basic Color5",
     "Basic Color6", "Basic Color7", "Basic Color8", "Basic Color9"};
 
-inline constexpr std::array<const char*, 35> kBacklightNames{kBacklightEffectCaption,
+// The colour editor's places and the R/G/B boxes are optional: the default skin leaves them
+// out, since the keyboard takes no colour but its basic ones; a skin that draws them gets them
+// as the page always set them up.
+inline constexpr std::array<const char*, 24> kBacklightNames{kBacklightEffectCaption,
                                                              kLightEffect,
                                                              kLightEffectUserMode,
                                                              kBacklightEffect,
@@ -159,14 +167,8 @@ inline constexpr std::array<const char*, 35> kBacklightNames{kBacklightEffectCap
                                                              kSideBrightness,
                                                              kSideSpeed,
                                                              kBasicColorCaption,
-                                                             kColorPreviewRCaption,
-                                                             kColorPreviewGCaption,
-                                                             kColorPreviewBCaption,
                                                              kColorPreviewCaption,
                                                              kColorPreview,
-                                                             kColorPreviewR,
-                                                             kColorPreviewG,
-                                                             kColorPreviewB,
                                                              kBrightnessCaption,
                                                              kBrightnessDarkCaption,
                                                              kBrightnessLightCaption,
@@ -175,11 +177,6 @@ inline constexpr std::array<const char*, 35> kBacklightNames{kBacklightEffectCap
                                                              kSpeedSlowCaption,
                                                              kSpeedFastCaption,
                                                              kSpeed,
-                                                             kColorSelectPanel,
-                                                             kColorSelectPanel1,
-                                                             kColorPreviewEditR,
-                                                             kColorPreviewEditG,
-                                                             kColorPreviewEditB,
                                                              kKeyboardPos};
 
 // Each skin file with the names above that it must have.

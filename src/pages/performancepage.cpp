@@ -1,5 +1,6 @@
 #include "pages/performancepage.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -148,8 +149,11 @@ void PerformancePage::RefreshModeButtons() {
 void PerformancePage::Shown() {
     if (!testEdit_) return;
     testEdit_->clear();
+    // Chosen from the keyboard, the tab keeps the focus so that the arrows go on along the row.
+    const auto* focus = qobject_cast<TSkinImage*>(QApplication::focusWidget());
+    const bool byKeys = focus && focus->Skin() && focus->Skin()->ClickedByKey();
     ctx_.window.Controls().PlaceControlOnSkin(ctx_.Page(kPerformancePage), kTestField, testEdit_,
-                                              true, kElementColour, kElementColour);
+                                              !byKeys, kElementColour, kElementColour);
 }
 
 void PerformancePage::ShowRepeat() {

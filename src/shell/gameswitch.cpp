@@ -130,6 +130,12 @@ void GameSwitcher::ProcessStarted(int pid, const RunningProcess& process) {
             auto sw = std::find_if(switches_.begin(), switches_.end(), [&](const Switch& s) {
                 return s.device == i && s.profile == p;
             });
+            // Without the /proc watcher (windows alone) no end is reported: the game's
+            // processes that are gone are found here, or its next start would never switch.
+            if (sw != switches_.end() && !watcher_.Running())
+                std::erase_if(sw->pids, [this](int id) {
+                    return !QFileInfo::exists(procRoot_ + QLatin1Char('/') + QString::number(id));
+                });
             // Another process of a game that already switched (and still runs) switches no
             // more: it is one more process whose end the game's next start waits for.
             if (sw != switches_.end() && !sw->pids.empty()) {

@@ -7,15 +7,13 @@
 #include <optional>
 
 #include "common/savefile.h"
+#include "shell/desktopentry.h"
 #include "shell/gamelink.h"
 #include "shell/profileblock.h"
 
 namespace rv57 {
 
 namespace {
-
-// Desktop entries are small; anything larger is not one.
-constexpr qint64 kMaxDesktopEntry = 256 * 1024;
 
 // The words of an Exec value: a quoted word keeps its spaces and has its backslash escapes
 // undone; in the others field codes are dropped ("%%" is a percent sign), and a word that was
@@ -67,34 +65,6 @@ Result<QString> FindProgram(const QString& word) {
     return found;
 }
 
-// The Exec and Path values of the [Desktop Entry] group.
-struct EntryValues {
-    QString exec, path;
-    bool hasExec = false;
-};
-EntryValues ReadEntry(const QByteArray& content) {
-    EntryValues v;
-    bool inEntry = false;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        const QString key = line.left(eq).trimmed();
-        if (key == QLatin1String("Exec") && !v.hasExec) {
-            v.exec = line.mid(eq + 1);
-            v.hasExec = true;
-        } else if (key == QLatin1String("Path") && v.path.isEmpty()) {
-            v.path = line.mid(eq + 1).trimmed();
-        }
-    }
-    return v;
-}
-
 }  // namespace
 
 // Programs that run other programs: a process of one of them is seldom the game, and a link to
@@ -141,7 +111,7 @@ Result<QByteArray> ReadEntryFile(const QString& path) {
 }
 
 // The words of the entry's Exec line (at least one), or the reason there are none.
-Result<QStringList> EntryCommandWords(const EntryValues& entry) {
+Result<QStringList> EntryCommandWords(const DesktopEntryKeys& entry) {
     if (entry.exec.trimmed().isEmpty())
         return Refused(ErrorKind::Invalid,
                        QStringLiteral("The desktop entry names no program (no Exec line)."));
@@ -155,7 +125,7 @@ Result<QStringList> EntryCommandWords(const EntryValues& entry) {
 }  // namespace
 
 Result<DesktopCommand> CommandOfDesktopEntry(const QByteArray& content) {
-    const EntryValues entry = ReadEntry(content);
+    const DesktopEntryKeys entry = ReadDesktopEntryKeys(content);
     Result<QStringList> words = EntryCommandWords(entry);
     if (words.IsError()) return words.Err();
     const Result<QString> program = FindProgram(words.Value().takeFirst());
@@ -174,7 +144,7 @@ Result<DesktopCommand> CommandOfDesktopEntryFile(const QString& path) {
 }
 
 Result<QString> ProgramOfDesktopEntry(const QByteArray& content) {
-    Result<QStringList> found = EntryCommandWords(ReadEntry(content));
+    Result<QStringList> found = EntryCommandWords(ReadDesktopEntryKeys(content));
     if (found.IsError()) return found.Err();
     QStringList& words = found.Value();
     // "env NAME=value ... program" starts the program with a changed environment: the program
@@ -192,7 +162,7 @@ Result<QString> ProgramOfDesktopEntry(const QByteArray& content) {
 }
 
 std::optional<QString> GameOfDesktopEntry(const QByteArray& content) {
-    const std::optional<QStringList> found = ExecWords(ReadEntry(content).exec);
+    const std::optional<QStringList> found = ExecWords(ReadDesktopEntryKeys(content).exec);
     if (!found || found->size() < 2) return std::nullopt;
     const QStringList& words = *found;
     const QString program = QFileInfo(words.front()).fileName();

@@ -25,7 +25,8 @@ struct Seen {
 
 // The entry a process stands for: the name it is known by and its link, the link alone when
 // the name would only repeat it; empty link when it offers nothing to link.
-RunningProgram ProgramOf(const RunningProcess& process, const std::vector<SteamGame>& steamGames) {
+RunningProgram ProgramOf(const RunningProcess& process, const std::vector<SteamGame>& steamGames,
+                         const std::vector<FlatpakApp>& flatpakApps) {
     const ProcessFacts& facts = process.facts;
     const auto entry = [](const QString& name, const QString& link) {
         return RunningProgram{name.isEmpty() ? link : name + QStringLiteral("  ") + link, link};
@@ -37,7 +38,12 @@ RunningProgram ProgramOf(const RunningProcess& process, const std::vector<SteamG
         return entry(game != steamGames.end() ? game->name : QString(),
                      SteamLink(facts.steamAppId));
     }
-    if (!facts.flatpakId.isEmpty()) return entry({}, FlatpakLink(facts.flatpakId));
+    if (!facts.flatpakId.isEmpty()) {
+        const auto app = std::find_if(flatpakApps.begin(), flatpakApps.end(),
+                                      [&](const FlatpakApp& a) { return a.id == facts.flatpakId; });
+        return entry(app != flatpakApps.end() ? app->name : QString(),
+                     FlatpakLink(facts.flatpakId));
+    }
     if (process.windows) {
         const WindowsProgram& w = *process.windows;
         const QString link = !w.file.isEmpty()            ? w.file
@@ -55,7 +61,8 @@ RunningProgram ProgramOf(const RunningProcess& process, const std::vector<SteamG
 }  // namespace
 
 std::vector<RunningProgram> ListRunningPrograms(const QString& procRoot,
-                                                const std::vector<SteamGame>& steamGames) {
+                                                const std::vector<SteamGame>& steamGames,
+                                                const std::vector<FlatpakApp>& flatpakApps) {
     const QByteArray root = QFile::encodeName(procRoot);
     DIR* dir = ::opendir(root.constData());
     if (dir == nullptr) return {};
@@ -71,8 +78,8 @@ std::vector<RunningProgram> ListRunningPrograms(const QString& procRoot,
             continue;
         const QString program = ProcessProgram(procRoot, pid);
         if (program.isEmpty()) continue;
-        RunningProgram offered =
-            ProgramOf(IdentifyProcess(ReadProcessFacts(procRoot, pid, program)), steamGames);
+        RunningProgram offered = ProgramOf(
+            IdentifyProcess(ReadProcessFacts(procRoot, pid, program)), steamGames, flatpakApps);
         if (offered.link.isEmpty() || offered.link.size() > ProfileBlock::kPathChars) continue;
         seen.push_back({ProcessStartTime(procRoot, pid), pid, std::move(offered)});
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/steamlibrary.h"
+#include "shell/flatpakapps.h"
 
 namespace rv57 {
 
@@ -16,9 +17,11 @@ struct RunningProgram {
 };
 
 // The processes of `procRoot` that belong to this user (other than this program and the
-// launchers a link refuses), newest first; `steamGames` names the Steam games.
+// launchers a link refuses), newest first; `steamGames` names the Steam games and
+// `flatpakApps` the Flatpak applications.
 std::vector<RunningProgram> ListRunningPrograms(const QString& procRoot,
-                                                const std::vector<SteamGame>& steamGames);
+                                                const std::vector<SteamGame>& steamGames,
+                                                const std::vector<FlatpakApp>& flatpakApps = {});
 
 // Whether a program is shown under `filter`: every word of it (letter case ignored) is in its
 // label or its link.

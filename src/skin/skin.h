@@ -6,6 +6,7 @@
 // caption and a look; the window code finds them by name and gets one callback, its event
 // handler, whenever a control is activated.
 
+#include <QFont>
 #include <QImage>
 #include <QKeySequence>
 #include <QPointer>
@@ -29,6 +30,7 @@
 
 class QAccessibleInterface;
 class QShortcut;
+class QMenu;
 
 namespace rv57 {
 
@@ -108,6 +110,7 @@ struct TSkinButton {
     std::int32_t ReservedNumber = 0;
     std::int32_t Group = -1;
     std::string Name;
+    QString AccessibleName;  // what a screen reader calls a control without a caption; may be empty
     std::uint32_t BackColor = 0;
     std::uint32_t TextColor = 0;
     std::int32_t Align = -1;
@@ -133,6 +136,8 @@ struct TSkinButton {
     std::string CompanionName;
     TSkinButton* Companion = nullptr;
     bool CompanionExtendsHit = false;
+    // The control this one is the companion of: a companion shows its master's state.
+    TSkinButton* Master = nullptr;
     SkinRect CaptionRect;
     std::int32_t SlantLeft = 0, SlantRight = 0;
     std::int32_t TintStrength = -1;
@@ -208,6 +213,10 @@ private:
 // per program; the skins' pictures call it).
 void InstallSkinTabOrder();
 
+// The scale of the pictures a skin on `owner` is drawn from: 2 (the twice-size pictures) where
+// its screen shows 1.5 device pixels or more per pixel, else 1.
+int ScreenPictureScale(const QWidget* owner);
+
 // Arguments of the complete form of SetButtonLabel.
 struct SkinLabel {
     QString text;
@@ -237,10 +246,14 @@ public:
     // Sizes and moves the owner inside `rect` (centred when asked, kept on the screen) and cuts
     // its outline from the Mask; true when an outline was set.
     bool PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour);
+    // Every dialog and message box: centred over the main window, kept on its screen.
+    bool PlaceDialogWindow(std::uint32_t transparentColour);
 
     // --- controls ---
     TSkinButton* FindButton(std::string_view name) const;
     bool SetButtonCaption(TSkinButton* control, const QString& text);
+    // The font the control's caption is painted in now (its state's size and style).
+    QFont CaptionFont(const TSkinButton& control) const { return MakeFont(FontFor(control)); }
     bool SetButtonCaption(std::string_view name, const QString& text);
     // The forms of SetButtonLabel.
     void SetButtonLabel(std::string_view name, const QString& text, int align, int size,
@@ -323,6 +336,9 @@ public:
     // --- keyboard (skinfocus.cpp) ---
     // The control takes the keyboard focus: shown, enabled and taking a click.
     static bool TakesFocus(const TSkinButton& b);
+    // The control is the frame of a widget the window lays over it (an edit, a list): that
+    // widget takes the focus and speaks to assistive technology in its place.
+    bool UnderWidget(const TSkinButton& b) const;
     // Clicks the control as a mouse click on its middle would; false when it takes no click.
     bool KeyClick(TSkinButton& b);
     bool KeyClick(std::string_view name);
@@ -345,6 +361,13 @@ public:
     void FocusLeft();
     // The hint shown for a control: its text and the keys that click it.
     QString HintFor(const TSkinButton& b) const;
+    // A click from the keyboard is being handled: menus it opens start with an item selected.
+    bool ClickedByKey() const { return keyClickDepth_ > 0; }
+    // That click came with Ctrl held (Ctrl+Space), as a Ctrl-click does.
+    bool KeyClickWithControl() const { return ClickedByKey() && keyClickControl_; }
+    // Selects the first item of `menu` once it shows, so that a menu opened from the keyboard
+    // is driven by the arrows, Enter and Escape at once.
+    static void SelectFirstMenuItem(QMenu* menu);
 
     // --- assistive technology (skinaccessible.cpp) ---
     // The accessible object of a control, made when first asked for and kept with the skin.
@@ -357,6 +380,9 @@ public:
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
+    void SetShown(bool shown) override {
+        if (ImageControl) ImageControl->setVisible(shown);
+    }
     void Redraw() override { RedrawButton({}, false); }
     bool SetSkinFont(const QString& name, int charset) override {
         return SetSkinFont(name, charset, true);
@@ -394,9 +420,15 @@ public:
     bool Dirty = false;
     bool AreaSelectMode = false;
     bool AreaSelectEnabled = false;
+    // The picture is one stop of the window's Tab order; the arrows move a cursor over its
+    // controls (the keys of a keyboard picture).
+    bool KeyCursor = false;
     bool Draggable = true;
     bool IgnorePress = false;
     QString MaskFile;
+    // The skin folder the skin came from (its twice-size pictures lie beside it).
+    QString SkinsFolder;
+    // The picture shown, in the scale of the skin's pictures (skinfile.h: PictureScale).
     QImage WorkImage;
     QString FontFace;
     int FontCharset = 1;
@@ -459,6 +491,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TSkinButton* focusButton_ = nullptr;
     bool focusCue_ = false;
+    int keyClickDepth_ = 0;  // KeyClick calls under way
+    bool keyClickControl_ = false;
+    // The key cursor's step by an arrow: the nearest control in that direction.
+    bool MoveKeyCursor(int key);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
     QRect dirtyRect_;
@@ -467,6 +503,7 @@ private:
     // The left button went down on the picture: until it is up the window counts as in front.
     bool pressedHere_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
+    bool systemMoving_ = false;  // the window system moves the window until the button is up
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;

@@ -17,12 +17,13 @@ QRect ToQRect(const SkinRect& r) {
 }
 
 // The controls a picture shows assistive technology: all but the anchors, which only mark
-// where other windows go.
+// where other windows go, and the frames of the edits and lists laid over the picture, which
+// speak for themselves.
 std::vector<TSkinButton*> ExposedControls(const TSkin* skin) {
     std::vector<TSkinButton*> list;
     if (!skin) return list;
     for (const auto& p : skin->Buttons)
-        if (p->Look != "anchor") list.push_back(p.get());
+        if (p->Look != "anchor" && !skin->UnderWidget(*p)) list.push_back(p.get());
     return list;
 }
 
@@ -269,6 +270,7 @@ QString SkinControlName(const TSkinButton& b) {
     QString name = b.Kind == kKindSpin || b.Kind == kKindSlider || b.Kind == kKindProgress
                        ? QString()
                        : b.Caption.simplified();
+    if (name.isEmpty()) name = b.AccessibleName;
     if (name.isEmpty()) name = PictureControlName(b.Look);
     if (name.isEmpty() && !b.HintFromCaption) name = b.HintText.simplified();
     if (name.isEmpty() && b.Look != "label" && !b.IsLabel) name = QString::fromStdString(b.Name);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "lang/controlnames.h"
 #include "skin/skin.h"
 #include "skin/skinruntime.h"
+#include "skin/skinscrollframe.h"
 
 namespace rv57 {
 namespace {
@@ -63,14 +65,32 @@ std::vector<FocusStop> WindowFocusChain(QWidget* window) {
         TSkin* skin = image->Skin();
         if (!skin || !image->isVisibleTo(window) || !image->isEnabled()) continue;
         QWidget* parent = image->parentWidget();
+        // A picture with a key cursor is one stop: its cursor, or its first control in sight.
+        std::size_t first = stops.size();
         for (const auto& p : skin->Buttons) {
-            if (!TSkin::TakesFocus(*p)) continue;
+            if (!TSkin::TakesFocus(*p) || skin->UnderWidget(*p)) continue;
             const QRect r = ToQRect(p->HitArea);
             // A control under another page's picture is out of sight.
             if (parent && ImageInFrontAt(window, parent, image->mapTo(parent, r.center())) != image)
                 continue;
             stops.push_back(
                 {image, p.get(), nullptr, QRect(image->mapTo(window, r.topLeft()), r.size())});
+        }
+        if (skin->KeyCursor && stops.size() > first) {
+            const auto begin = stops.begin() + static_cast<std::ptrdiff_t>(first);
+            auto keep = std::find_if(begin, stops.end(), [skin](const FocusStop& s) {
+                return s.button == skin->FocusButton();
+            });
+            if (keep == stops.end()) {
+                std::vector<FocusStop> own(begin, stops.end());
+                SortReadingOrder(own);
+                keep = std::find_if(begin, stops.end(), [&own](const FocusStop& s) {
+                    return s.button == own.front().button;
+                });
+            }
+            const FocusStop one = *keep;
+            stops.erase(begin, stops.end());
+            stops.push_back(one);
         }
     }
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -125,6 +145,23 @@ bool TSkin::TakesFocus(const TSkinButton& b) {
     return b.Look != "anchor" && b.Look != "label";
 }
 
+bool TSkin::UnderWidget(const TSkinButton& b) const {
+    if (!ImageControl || b.HitArea.IsEmpty()) return false;
+    const QPoint middle = ToQRect(b.HitArea).center();
+    const auto covers = [&](QWidget* w, const QPoint& at) {
+        return w->isVisible() && !qobject_cast<TSkinImage*>(w) && !w->isWindow() &&
+               w->geometry().contains(at);
+    };
+    for (QObject* o : ImageControl->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && covers(w, middle)) return true;
+    QWidget* parent = ImageControl->parentWidget();
+    if (!parent) return false;
+    const QPoint inParent = ImageControl->mapToParent(middle);
+    for (QObject* o : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && covers(w, inParent)) return true;
+    return false;
+}
+
 bool TSkin::KeyClick(TSkinButton& b) {
     if (!b.Visible || !b.IsEnabled()) return false;
     const auto alive = alive_;
@@ -149,9 +186,31 @@ bool TSkin::KeyClick(TSkinButton& b) {
         default:
             break;
     }
+    ++keyClickDepth_;
     DeliverEvent(b, false, true);
-    if (*alive) IgnorePress = false;  // no mouse button was seen down
+    if (!*alive) return true;
+    --keyClickDepth_;
+    if (keyClickDepth_ == 0) keyClickControl_ = false;
+    IgnorePress = false;  // no mouse button was seen down
     return true;
+}
+
+void TSkin::SelectFirstMenuItem(QMenu* menu) {
+    if (!menu) return;
+    // Queued: the menu's own loop runs it once the menu is on screen (showing clears the
+    // selection).
+    QPointer<QMenu> target = menu;
+    QMetaObject::invokeMethod(
+        menu,
+        [target] {
+            if (!target || !target->isVisible() || target->activeAction()) return;
+            for (QAction* a : target->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                    target->setActiveAction(a);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 bool TSkin::KeyClick(std::string_view name) {
@@ -187,6 +246,13 @@ void TSkin::UpdateFocusMark() {
         focusCue_ && focusButton_ && ImageControl->hasFocus() && TakesFocus(*focusButton_);
     ImageControl->SetFocusMark(show ? std::optional<QRect>(ToQRect(focusButton_->HitArea))
                                     : std::nullopt);
+    // In a window whose content scrolls, the control the keys reach comes into view.
+    if (show)
+        if (SkinScrollFrame* frame = SkinScrollFrame::Of(ImageControl->window()))
+            frame->EnsureVisible(
+                ToQRect(focusButton_->HitArea)
+                    .translated(ImageControl->mapTo(ImageControl->window(), QPoint(0, 0)) +
+                                frame->Offset()));
 }
 
 void TSkin::SetFocusButton(TSkinButton* b, bool cue) {
@@ -280,8 +346,24 @@ bool TSkin::HandleKey(QKeyEvent* e) {
     }
     TSkinButton& b = *focusButton_;
     UpdateFocusMark();
-    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
     const int key = e->key();
+    // A drop-down opens its menu on Down (or Alt+Down), as desktop drop-downs do.
+    if (b.Look == "drop" && key == Qt::Key_Down &&
+        !(mods & ~Qt::KeyboardModifiers(Qt::AltModifier)))
+        return KeyClick(b);
+    if (KeyCursor) {
+        // Space clicks the key under the cursor, Ctrl+Space as a Ctrl-click does.
+        if (key == Qt::Key_Space && !(mods & Qt::AltModifier)) {
+            keyClickControl_ = (mods & Qt::ControlModifier) != 0;
+            const bool used = KeyClick(b);
+            if (keyClickDepth_ == 0) keyClickControl_ = false;
+            return used;
+        }
+        if (!mods && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                      key == Qt::Key_Down))
+            return MoveKeyCursor(key);
+    }
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
     switch (key) {
         case Qt::Key_Space:
             return KeyClick(b) || b.Kind == kKindSlider;
@@ -338,6 +420,37 @@ bool TSkin::HandleKey(QKeyEvent* e) {
         }
     }
     return false;
+}
+
+bool TSkin::MoveKeyCursor(int key) {
+    if (!focusButton_) return false;
+    const QRect from = ToQRect(focusButton_->HitArea);
+    const QPoint c = from.center();
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int sign = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
+    TSkinButton* best = nullptr;
+    long long bestScore = 0;
+    for (const auto& p : Buttons) {
+        if (p.get() == focusButton_ || !TakesFocus(*p)) continue;
+        const QRect r = ToQRect(p->HitArea);
+        const QPoint d = r.center() - c;
+        const int ahead = sign * (across ? d.x() : d.y());
+        if (ahead <= 0) continue;
+        long long score;
+        if (across) {
+            // Along the row: only keys the cursor's middle line crosses.
+            if (c.y() < r.top() || c.y() > r.bottom()) continue;
+            score = ahead;
+        } else {
+            // Up or down: the nearest row first, then the key nearest below or above the middle.
+            if (ahead < from.height() / 2) continue;
+            score = static_cast<long long>(ahead) * 4096 + std::abs(d.x());
+        }
+        if (!best || score < bestScore) best = p.get(), bestScore = score;
+    }
+    // At an edge the cursor stays; the key is used either way.
+    if (best) SetFocusButton(best, true);
+    return true;
 }
 
 void TSkin::SetButtonShortcut(std::string_view name, const QKeySequence& keys) {

@@ -64,7 +64,7 @@ int ShowSkinMessage(const QString& skinFile, const QString& message, const QStri
         0, 0);
     if (!form.MessageSkin) return kModalCancel;
     TSkin& skin = *form.MessageSkin;
-    skin.PlaceSkinWindow(services->MainWindowBounds(), true, 0xFFFFFF);
+    skin.PlaceDialogWindow(0xFFFFFF);
 
     const QString shownTitle = title.isEmpty() ? services->GetText(text::kWarning) : title;
     skin.SetButtonLabel(messageskin::kCaptionTitle, shownTitle, 0, 16, kWhite, kFontBold, true,

@@ -60,7 +60,7 @@ int FirmwareUpdateDriver::UpdateDeviceFirmware(TClassDevice* device, QLineEdit* 
         } else if (dialogs_ != nullptr) {
             const QString filter = device->FirmwareFileDescription() + QLatin1Char('|') +
                                    device->FirmwareFileMask() + QStringLiteral(".HEX");
-            path = dialogs_->GetOpenFileName(filter, QStringLiteral(".HEX"));
+            path = dialogs_->GetOpenFileName(FilePurpose::Firmware, filter, QStringLiteral(".HEX"));
         }
 
         bool rejected = false;

@@ -172,7 +172,7 @@ int TFormUpdate::ShowUpdateWindow(bool automatic, bool firmwareSide) {
                     localMode_ = false;
         }
         // Both views share the window and its outline.
-        listSkin_->PlaceSkinWindow(main_.services.MainWindowBounds(), true, kWhite);
+        listSkin_->PlaceDialogWindow(kWhite);
         SetListLabels();
         SetProgressLabels();
         SwitchView(localMode_ ? progressSkin_.get() : listSkin_.get(), false);

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,20 +58,24 @@ class ScriptedDialogs : public FileDialogs {
 public:
     std::deque<QString> answers;
     QString lastFilter, lastExtension, lastFileName;
+    std::optional<FilePurpose> lastPurpose;
     int opened = 0;
     // Runs while a dialog is open, as events the dialog lets through would (once).
     std::function<void()> whileOpen;
-    QString GetOpenFileName(const QString& filter, const QString& ext) override {
-        return Next(filter, ext, {});
+    QString GetOpenFileName(FilePurpose purpose, const QString& filter,
+                            const QString& ext) override {
+        return Next(purpose, filter, ext, {});
     }
-    QString GetSaveFileName(const QString& filter, const QString& ext,
+    QString GetSaveFileName(FilePurpose purpose, const QString& filter, const QString& ext,
                             const QString& name) override {
-        return Next(filter, ext, name);
+        return Next(purpose, filter, ext, name);
     }
 
 private:
-    QString Next(const QString& filter, const QString& ext, const QString& name) {
+    QString Next(FilePurpose purpose, const QString& filter, const QString& ext,
+                 const QString& name) {
         ++opened;
+        lastPurpose = purpose;
         lastFilter = filter, lastExtension = ext, lastFileName = name;
         if (auto run = std::exchange(whileOpen, nullptr)) run();
         if (answers.empty()) return {};
@@ -85,10 +90,12 @@ public:
     // `plugged`: the emulated keyboard is on the bus from the start.
     // `prepare` may change the program folder before the start; `folder` names a program folder
     // to start in again (its configuration from an earlier start), instead of a fresh one.
+    // `realFileDialogs`: the window opens Qt's file dialogs, as the program does, instead of
+    // scripted ones (`dialogs` is then null).
     explicit MainWindowRig(QStringList parameters = {QStringLiteral("Emulate")},
                            bool plugged = true,
                            const std::function<void(const QString& programFolder)>& prepare = {},
-                           const QString& folder = {}) {
+                           const QString& folder = {}, bool realFileDialogs = false) {
         EnsureGuiApp();
         SetApplicationEnding(false);
         SetSkinInput(&input);
@@ -99,6 +106,7 @@ public:
         programFolder = folder.isEmpty() ? dir.filePath("prog") + "/" : folder;
         QDir().mkpath(programFolder);
         QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), programFolder + "skins");
+        QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins@2x"), programFolder + "skins@2x");
         if (prepare) prepare(programFolder);
         configFolder = programFolder + "config/";
 
@@ -112,8 +120,11 @@ public:
                 devices.push_back(std::make_unique<TClassDeviceRV57>());
                 return devices;
             });
-        auto d = std::make_unique<ScriptedDialogs>();
-        dialogs = d.get();
+        std::unique_ptr<ScriptedDialogs> d;
+        if (!realFileDialogs) {
+            d = std::make_unique<ScriptedDialogs>();
+            dialogs = d.get();
+        }
         form = std::make_unique<TForm1>(*shell, std::move(d));
         if (form->Constructed()) form->PostInit();
     }

@@ -13,6 +13,16 @@ namespace {
 
 using namespace colour;
 
+int g_scale = 1;
+
+// A picture of `width` x `height` description pixels at the paint scale: painters on it draw in
+// description pixels.
+QImage Canvas(int width, int height, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width * g_scale, height * g_scale, format);
+    image.setDevicePixelRatio(g_scale);
+    return image;
+}
+
 QColor C(QRgb rgb) {
     return QColor::fromRgb(rgb);
 }
@@ -113,9 +123,12 @@ void PaintSurface(QPainter& p, const Surface& s) {
         p.setBrush(g);
         p.drawRect(r);
         p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 1), C(0x2A2D33));
-        // A short accent stroke marks the product's colour without shouting.
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), C(0x24272C));
-        p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2), C(kAccent));
+        // A short accent stroke marks the product's colour without shouting; only under a
+        // dialog's title: above the main window's tabs it read as the first tab's selection.
+        if (s.style == QLatin1String("title"))
+            p.fillRect(QRect(r.left() + 24, r.bottom() - 1, qMin(160, r.width() / 4), 2),
+                       C(kAccent));
     } else if (s.style == QLatin1String("card")) {
         RoundBox(p, r, 8, kCard, kCardLine);
     } else if (s.style == QLatin1String("well")) {
@@ -507,9 +520,25 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
         const std::array<QRgb, 4> frame = {0x3C4047, 0xC0C0C0, 0xFFFFFF, 0x282B30};
         RoundBox(p, r, 3, frame[std::size_t(state)], frame[std::size_t(state)], 0);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
-    } else if (look == QLatin1String("field") || look == QLatin1String("list")) {
+        if (state == kDisable) {
+            // A disabled swatch holds no colour: an empty well with a stroke across, never the
+            // white that reads as the colour white.
+            const QRect inner = r.adjusted(3, 3, -3, -3);
+            p.fillRect(inner, C(kWell));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(C(0x4A4F57), 1.2));
+            p.drawLine(QPointF(inner.left() + 1, inner.bottom()),
+                       QPointF(inner.right(), inner.top() + 1));
+        } else {
+            p.fillRect(r.adjusted(3, 3, -3, -3), C(0xF2F2F2));
+        }
+    } else if (look == QLatin1String("field")) {
         RoundBox(p, r, 3, kWell, kWellLine);
+    } else if (look == QLatin1String("list")) {
+        // The list's rows lie over the whole rectangle and take their background from the picture
+        // under them (the code list from under its first row), so the frame and its rounded
+        // corners go just outside it and the inside is one plain colour.
+        RoundBox(p, r.adjusted(-2, -2, 2, 2), 3, kWell, kWellLine);
     } else if (look == QLatin1String("link")) {
         if (state == kOver || state == kDown)
             p.fillRect(QRect(r.left() + 8, r.bottom() - 2, r.width() - 16, 1),
@@ -546,9 +575,13 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
 
 }  // namespace
 
+void SetPaintScale(int scale) {
+    g_scale = scale;
+}
+
 WindowPictures PaintWindow(const WindowDesc& d) {
     WindowPictures out;
-    QImage base(d.width, d.height, QImage::Format_RGB32);
+    QImage base = Canvas(d.width, d.height);
     {
         QPainter p(&base);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -577,7 +610,7 @@ WindowPictures PaintWindow(const WindowDesc& d) {
         out.states[std::size_t(look)] = img.convertToFormat(QImage::Format_RGB888);
     }
     if (tinted) {
-        QImage cm(d.width, d.height, QImage::Format_RGB32);
+        QImage cm = Canvas(d.width, d.height);
         cm.fill(Qt::white);
         QPainter p(&cm);
         for (const ControlDesc& c : d.controls)
@@ -607,7 +640,7 @@ QImage PaintArrow(int index) {
     // Slider thumbs: a round knob, drawn without smoothing so that every pixel is either the
     // knob or exactly the key colour that the engine leaves out.
     constexpr int kSize = 16;
-    QImage img(kSize, kSize, QImage::Format_RGB32);
+    QImage img = Canvas(kSize, kSize);
     img.fill(C(kKeyColour));
     const bool disabled = index % 2 == 1;
     QPainter p(&img);
@@ -623,7 +656,7 @@ QImage PaintArrow(int index) {
 
 QImage PaintScrollBar() {
     constexpr int kTile = 18;
-    QImage img(8 * kTile, 3 * kTile, QImage::Format_RGB32);
+    QImage img = Canvas(8 * kTile, 3 * kTile);
     img.fill(C(0x16181B));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -665,7 +698,7 @@ QImage PaintScrollBar() {
 }
 
 QImage PaintDeviceImage(int width, int height) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kHeader));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -700,7 +733,7 @@ QImage PaintDeviceImage(int width, int height) {
 }
 
 QImage PaintUpdateTool(int width, int height, bool badge, int state) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kHeader));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -730,7 +763,7 @@ QImage PaintUpdateTool(int width, int height, bool badge, int state) {
 }
 
 QImage PaintNumberField(int width, int height) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kCard));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -92,6 +92,47 @@ TEST(GameSwitch, AProcessSwitchesOnceForEachProgramItRuns) {
     EXPECT_EQ(model->ShownProfile, 0);
 }
 
+// Found through windows alone (no /proc watcher to report ends), a game's second process while
+// the first runs switches no more, and its next start after both ended switches again.
+TEST(GameSwitch, WithoutTheProcessWatcherAGameSwitchesAgainOnceItsProcessesAreGone) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57* model = rig.Model();
+    GameSwitcher& games = rig.shell->Games();
+    games.SetSources(false, false);
+    ASSERT_FALSE(games.Watcher().Running());
+    const QString game = QStringLiteral("/opt/game/bin/game");
+    LinkProfile(model, 3, game);
+    ASSERT_NE(model->ShownProfile, 3);
+    const auto start = [](QProcess& p) {
+        p.start(Sleep(), {QStringLiteral("30")});
+        return p.waitForStarted();
+    };
+    const auto seen = [&](QProcess& p) {
+        games.ProgramEvent(GameSwitcher::kProgramStarted, static_cast<int>(p.processId()), game);
+    };
+
+    QProcess first, second, next;
+    ASSERT_TRUE(start(first));
+    seen(first);
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
+    rig.form->SelectProfile(0, 0);
+    ASSERT_TRUE(start(second));
+    seen(second);
+    SleepInEventLoop(100);
+    EXPECT_EQ(model->ShownProfile, 0);
+
+    for (QProcess* p : {&first, &second}) {
+        p->kill();
+        p->waitForFinished();
+    }
+    ASSERT_TRUE(start(next));
+    seen(next);
+    EXPECT_EQ(WaitUntil([&] { return model->ShownProfile == 3; }, 10000), WaitResult::Done);
+    next.kill();
+    next.waitForFinished();
+}
+
 TEST(GameSwitch, ProcessesAreWatchedOnlyWhileAProfileIsLinked) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());

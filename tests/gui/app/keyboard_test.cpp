@@ -5,8 +5,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,12 +138,13 @@ TEST(MainWindowKeyboard, TabWalksTheControlsInReadingOrderAndBack) {
     EXPECT_EQ(back->skin, expected.skin);
 }
 
-// Moves the focus to the main window's control `name` with Tab.
-bool TabTo(MainWindowRig& rig, const std::string& name) {
+// Moves the focus to the control `name` of `skin` (the main window's by default) with Tab.
+bool TabTo(MainWindowRig& rig, const std::string& name, TSkin* skin = nullptr) {
+    if (!skin) skin = rig.form->MainSkin();
     for (int i = 0; i < 500; ++i) {
         Key(Qt::Key_Tab);
         const auto now = Focused(*rig.form);
-        if (now && now->skin == rig.form->MainSkin() && now->name == name) return true;
+        if (now && now->skin == skin && now->name == name) return true;
     }
     return false;
 }
@@ -167,6 +170,13 @@ TEST(MainWindowKeyboard, KeysOnTheFocusedControlActAsClicks) {
     Key(Qt::Key_Left);
     EXPECT_EQ(rig.Model()->CurrentPage, 1);
     EXPECT_EQ(Focused(*rig.form)->name, "Page2");
+    // The Performance page's test field takes no focus from the tab row.
+    Key(Qt::Key_Left);
+    EXPECT_EQ(rig.Model()->CurrentPage, 0);
+    ASSERT_TRUE(Focused(*rig.form));
+    EXPECT_EQ(Focused(*rig.form)->name, "Page1");
+    Key(Qt::Key_Right);
+    EXPECT_EQ(rig.Model()->CurrentPage, 1);
 
     // Enter on a button clicks it: Export opens its file dialog.
     ASSERT_TRUE(TabTo(rig, "Export"));
@@ -180,6 +190,109 @@ TEST(MainWindowKeyboard, KeysOnTheFocusedControlActAsClicks) {
     EXPECT_FALSE(image.FocusMark());
     ASSERT_TRUE(TabTo(rig, "Ok"));
     EXPECT_TRUE(image.FocusMark());
+}
+
+// What the next popup menu showed to the keys: the item selected when it opened and after Down,
+// before `close` (Escape, Return) ended it.
+struct MenuSeen {
+    bool opened = false;
+    QString first, afterDown;
+    int pickedTag = -1;
+};
+
+void DriveNextMenu(MenuSeen& seen, Qt::Key close) {
+    auto ticks = std::make_shared<int>(0);
+    MainWindowRig::Whenever(
+        [ticks] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            // The selection is queued before the menu's loop starts; the ticks only end the
+            // wait when it never comes.
+            return menu && (menu->activeAction() || ++*ticks > 100);
+        },
+        [&seen, close] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            seen.opened = true;
+            if (menu->activeAction()) seen.first = menu->activeAction()->text();
+            QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction()) {
+                seen.afterDown = menu->activeAction()->text();
+                seen.pickedTag = menu->activeAction()->data().toInt();
+            }
+            QTest::keyClick(menu, close);
+            if (menu->isVisible()) {
+                ADD_FAILURE() << "the menu stays open";
+                menu->close();
+            }
+        });
+}
+
+// After a menu: the window's focus is on the control `name` of `skin` that opened it, and is
+// there again when the window is in front (offscreen, a closed popup leaves no window active).
+void ExpectFocusBack(MainWindowRig& rig, TSkin& skin, const std::string& name) {
+    EXPECT_EQ(rig.form->focusWidget(), skin.ImageControl.data());
+    EXPECT_EQ(skin.FocusButton() ? skin.FocusButton()->Name : std::string(), name);
+    rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    // The window system's activation reaches the widgets after the window's own.
+    EXPECT_TRUE(QTest::qWaitFor([&rig] { return Focused(*rig.form).has_value(); }));
+    const auto now = Focused(*rig.form);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->skin, &skin);
+    EXPECT_EQ(now->name, name);
+}
+
+TEST(MainWindowKeyboard, MenusOpenedFromTheKeyboardStartAtTheirFirstItem) {
+    MainWindowRig rig;
+    Ready(rig);
+    struct Case {
+        Qt::Key open;
+        Qt::Key close;
+    };
+    for (const Case c : {Case{Qt::Key_Space, Qt::Key_Escape}, Case{Qt::Key_Return, Qt::Key_Escape},
+                         Case{Qt::Key_Down, Qt::Key_Return}}) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.open)));
+        ASSERT_TRUE(TabTo(rig, "Profile Select"));
+        const int shown = rig.Model()->ShownProfile;
+        MenuSeen seen;
+        DriveNextMenu(seen, c.close);
+        Key(c.open);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(seen.first.toStdString(), rig.form->GetProfileCaption(0).toStdString());
+        EXPECT_EQ(seen.afterDown.toStdString(), rig.form->GetProfileCaption(1).toStdString());
+        // Escape picks nothing; Enter the selected item.
+        EXPECT_EQ(rig.Model()->ShownProfile, c.close == Qt::Key_Escape ? shown : seen.pickedTag);
+        ExpectFocusBack(rig, *rig.form->MainSkin(), "Profile Select");
+    }
+    EXPECT_EQ(rig.Model()->ShownProfile, 1);
+
+    // A page's drop-down: Down opens it, Escape closes it and the focus stays on it.
+    ASSERT_TRUE(rig.Click("Page2"));
+    auto* page = dynamic_cast<TSkin*>(rig.Model()->Pages[1].get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TabTo(rig, "Backlight Effect", page));
+    MenuSeen effect;
+    DriveNextMenu(effect, Qt::Key_Escape);
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(effect.opened);
+    EXPECT_FALSE(effect.first.isEmpty());
+    ExpectFocusBack(rig, *page, "Backlight Effect");
+
+    // The key function menu from a key button of the Assignment page.
+    ASSERT_TRUE(rig.Click("Page3"));
+    ASSERT_TRUE(TabTo(rig, "Macro Button1", &rig.AssignmentPage()));
+    MenuSeen function;
+    DriveNextMenu(function, Qt::Key_Escape);
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(function.opened);
+    EXPECT_FALSE(function.first.isEmpty());
+    ExpectFocusBack(rig, rig.AssignmentPage(), "Macro Button1");
+
+    // A menu the mouse opens starts with nothing selected, as before.
+    MenuSeen mouse;
+    DriveNextMenu(mouse, Qt::Key_Escape);
+    ASSERT_TRUE(rig.Click("Profile Select"));
+    ASSERT_TRUE(mouse.opened);
+    EXPECT_TRUE(mouse.first.isEmpty()) << mouse.first.toStdString();
 }
 
 TEST(MainWindowKeyboard, ArrowsMoveASliderAndTellThePage) {

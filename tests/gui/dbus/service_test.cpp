@@ -15,6 +15,7 @@
 #include "app/mainskinnames.h"
 #include "app/remotehost.h"
 #include "dbus/names.h"
+#include "keyfunc/keyrecord.h"
 #include "pages/pagecontext.h"
 #include "pages/pageskinnames.h"
 
@@ -100,6 +101,32 @@ TEST_F(ServiceTest, AChangeOverTheBusShowsInTheWindowAndOnTheKeyboard) {
     ASSERT_TRUE(refused.isError());
     EXPECT_EQ(refused.error().name(), remote::kErrorInvalid);
     EXPECT_EQ(page.FindButton(backlightskin::kBacklightEffect)->Caption, "Breathe");
+}
+
+TEST_F(ServiceTest, AKeyFunctionWithAValueOverTheBusShowsOnTheAssignmentPage) {
+    rig.form->ShowPage(kAssignmentPage);
+    QDBusPendingCall combo =
+        Send("AssignKeyFunction", {0, QStringLiteral("combo"), QStringLiteral("Ctrl+Alt+Delete"),
+                                   QVariant::fromValue(QVariantMap{})});
+    ASSERT_TRUE(Wait(combo));
+    ASSERT_FALSE(combo.isError()) << combo.error().message().toStdString();
+    EXPECT_EQ(rig.AssignmentPage().FindButton("Macro Button1")->Caption, "Ctrl+Alt+Delete");
+    const std::vector<std::uint8_t> key = rig.kbd->ReadBlock(emu::MemoryBlock::Key0);
+    ASSERT_GE(key.size(), 14u);
+    EXPECT_EQ(key[0], kActionKeyCombination);
+    EXPECT_EQ(LoadLE<std::uint16_t>(key.data() + 12), KeyPressWord(0x4C));
+
+    // A refusal leaves the key and what the page shows as they were.
+    const QString before = rig.AssignmentPage().FindButton("Macro Button2")->Caption;
+    const std::vector<std::uint8_t> keyBefore = rig.kbd->ReadBlock(emu::MemoryBlock::Key1);
+    QDBusPendingCall refused = Send(
+        "AssignKeyFunction", {1, QStringLiteral("repeat"), QStringLiteral("A"),
+                              QVariant::fromValue(QVariantMap{{QStringLiteral("speed"), 300}})});
+    ASSERT_TRUE(Wait(refused));
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().name(), remote::kErrorInvalid);
+    EXPECT_EQ(rig.AssignmentPage().FindButton("Macro Button2")->Caption, before);
+    EXPECT_EQ(rig.kbd->ReadBlock(emu::MemoryBlock::Key1), keyBefore);
 }
 
 TEST_F(ServiceTest, ACallDuringASaveIsRefusedAsBusy) {

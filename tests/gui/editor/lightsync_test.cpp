@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMouseEvent>
+#include <functional>
 
 #include "common/savefile.h"
 #include "controls/colourpicker.h"
@@ -178,4 +180,67 @@ TEST(LightSyncEditor, ThePanelAndTheSwatchesGiveTheCurrentColour) {
     EXPECT_EQ(afterStore, picked);
     EXPECT_EQ(stored, picked);
     EXPECT_EQ(storedCurrent, 0x000000FFu);  // red, the first user colour
+}
+
+namespace {
+
+// The colour at the middle of a section in a grab of the editor.
+QRgb Middle(TFormEdit& f, const char* section) {
+    QCoreApplication::processEvents();
+    const QImage img = f.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TSkinButton* b = f.Skin()->FindButton(section);
+    if (!b) return 0;
+    return img.pixel((b->ImageRect.Left + b->ImageRect.Right) / 2,
+                     (b->ImageRect.Top + b->ImageRect.Bottom) / 2) &
+           0xFFFFFFu;
+}
+
+bool Whitish(QRgb c) {
+    return qRed(c) >= 230 && qGreen(c) >= 230 && qBlue(c) >= 230;
+}
+
+}  // namespace
+
+// Where the colours cannot be used, the swatches and the preview show no colour (the stored
+// colour's number stays in its field); back in a single-colour effect they show the colours again.
+TEST(LightSyncEditor, WithoutUsableColoursNoColourIsShown) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            TSkin& s = *f.Skin();
+            const QString shownHex = s.FindButton("rgb_edit")->Caption;
+            ASSERT_EQ(shownHex.size(), 6);
+            EXPECT_EQ(Middle(f, "UserDef1"), 0xFF0000u);  // the default first user colour
+            EXPECT_EQ(Middle(f, "current color"), shownHex.toUInt(nullptr, 16));
+            const struct {
+                const char* what;
+                std::function<void()> choose, back;
+            } cases[] = {
+                {"Colorful cycle",
+                 [&] {
+                     rig.PickMenuItem(2);
+                     EXPECT_TRUE(rig.ClickOn(f.Skin(), "Light Effect Select"));
+                 },
+                 [&] {
+                     rig.PickMenuItem(1);
+                     EXPECT_TRUE(rig.ClickOn(f.Skin(), "Light Effect Select"));
+                 }},
+                {"RGB mode", [&] { EXPECT_TRUE(rig.ClickOn(f.Skin(), "Led RGB Mode")); },
+                 [&] { EXPECT_TRUE(rig.ClickOn(f.Skin(), "Led Single Mode")); }},
+            };
+            for (const auto& c : cases) {
+                c.choose();
+                for (const char* swatch : {"UserDef1", "UserDef7", "UserDef8", "current color"})
+                    EXPECT_FALSE(Whitish(Middle(f, swatch))) << swatch << " in " << c.what;
+                EXPECT_NE(Middle(f, "UserDef1"), 0xFF0000u) << c.what;
+                EXPECT_EQ(s.FindButton("rgb_edit")->Caption, shownHex) << c.what;
+                c.back();
+                EXPECT_EQ(Middle(f, "UserDef1"), 0xFF0000u) << c.what;
+                EXPECT_EQ(s.FindButton("rgb_edit")->Caption, shownHex) << c.what;
+            }
+        },
+        "Cancel");
+    ASSERT_TRUE(rig.Click("Light Sync"));
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "editor/editorskinnames.h"
 #include "editor/formedit.h"
 #include "editorkit.h"
+#include "lang/stringtable.h"
 
 using namespace rv57;
 using rv57::test::MainWindowRig;
@@ -235,6 +237,9 @@ TEST(ProfileManager, AnInstalledSteamGameIsLinkedByItsIdAndShownByName) {
                                 "\"AppState\" { \"appid\" \"730\" \"name\" \"Counter-Strike 2\" }")
                     .IsOk());
     test::EnvScope homeScope("HOME", QFile::encodeName(home));
+    // No Flatpak applications of this machine join the list.
+    test::EnvScope systemScope("FLATPAK_SYSTEM_DIR", QFile::encodeName(rig.dir.filePath("none")));
+    test::EnvScope dataScope("XDG_DATA_DIRS", "/usr/share");
     TClassDeviceRV57* model = rig.Model();
     const int shown = model->ShownProfile;
     const int other = (shown + 1) % kProfileCount;
@@ -249,7 +254,7 @@ TEST(ProfileManager, AnInstalledSteamGameIsLinkedByItsIdAndShownByName) {
         rig,
         [&](TFormEdit& f) {
             rig.PickMenuItem(1, &offered);  // by name: Counter-Strike 2, Team Fortress 2
-            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Steam Games"));
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Installed Games"));
             linkedCaption = f.Skin()->FindButton("Caption Linked Game")->Caption;
             rig.ClickOn(f.Skin(), kProfileButtonNames[static_cast<std::size_t>(other)]);
             otherShown = f.EditExeName()->text();
@@ -262,6 +267,62 @@ TEST(ProfileManager, AnInstalledSteamGameIsLinkedByItsIdAndShownByName) {
     EXPECT_EQ(model->Profile(shown)->LinkText(), QStringLiteral("steam:440"));
     EXPECT_EQ(otherShown, QStringLiteral("old:link text"));
     EXPECT_EQ(model->Profile(other)->LinkText(), QStringLiteral("old:link text"));
+}
+
+// The installed Flatpak applications of the user's and the system's installation follow the
+// Steam games in the list, by name; picking one links it as flatpak:ID and its name shows
+// beside the field, also when the manager opens again.
+TEST(ProfileManager, AnInstalledFlatpakAppIsLinkedByItsIdAndShownByName) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const QString home = rig.dir.filePath(QStringLiteral("home"));
+    const QString system = rig.dir.filePath(QStringLiteral("flatpak"));
+    const QString steamapps = home + "/.steam/steam/steamapps";
+    const QString user = home + "/.local/share/flatpak/exports/share/applications";
+    const QString exports = system + "/exports/share/applications";
+    for (const QString& folder : {steamapps, user, exports}) ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteFileAtomic(steamapps + "/appmanifest_440.acf",
+                                "\"AppState\" { \"appid\" \"440\" \"name\" \"Team Fortress 2\" }")
+                    .IsOk());
+    ASSERT_TRUE(WriteFileAtomic(user + "/org.example.Racer.desktop",
+                                "[Desktop Entry]\nType=Application\nName=Racer\n"
+                                "Exec=/usr/bin/flatpak run org.example.Racer\n"
+                                "X-Flatpak=org.example.Racer\n")
+                    .IsOk());
+    ASSERT_TRUE(WriteFileAtomic(exports + "/org.example.Puzzle.desktop",
+                                "[Desktop Entry]\nType=Application\nName=Puzzle Quest\n")
+                    .IsOk());
+    ASSERT_TRUE(WriteFileAtomic(exports + "/org.example.desktop",
+                                "[Desktop Entry]\nType=Application\nName=Not an id\n")
+                    .IsOk());
+    test::EnvScope homeScope("HOME", QFile::encodeName(home));
+    test::EnvScope systemScope("FLATPAK_SYSTEM_DIR", QFile::encodeName(system));
+    test::EnvScope dataScope("XDG_DATA_DIRS", "/usr/share");
+    const int shown = rig.Model()->ShownProfile;
+
+    QStringList offered;
+    QString linkedCaption, reopenedCaption;
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            rig.PickMenuItem(2, &offered);  // Team Fortress 2, then Puzzle Quest, Racer
+            EXPECT_TRUE(rig.ClickOn(f.Skin(), "Installed Games"));
+            linkedCaption = f.Skin()->FindButton("Caption Linked Game")->Caption;
+        },
+        "Ok");
+    ASSERT_TRUE(rig.Click("Profile Management"));
+    EXPECT_EQ(offered, (QStringList{"Team Fortress 2", "", "Puzzle Quest", "Racer"}));
+    EXPECT_EQ(linkedCaption, QStringLiteral("Racer"));
+    EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), QStringLiteral("flatpak:org.example.Racer"));
+
+    WhenEditorOpen(
+        rig,
+        [&](TFormEdit& f) {
+            reopenedCaption = f.Skin()->FindButton("Caption Linked Game")->Caption;
+        },
+        "Cancel");
+    ASSERT_TRUE(rig.Click("Profile Management"));
+    EXPECT_EQ(reopenedCaption, QStringLiteral("Racer"));
 }
 
 // The running programs are listed with a filter field that takes the typing; what the filter
@@ -322,4 +383,51 @@ TEST(ProfileManager, AProgramThatRunsIsPickedFromTheFilteredList) {
     EXPECT_TRUE(focused);
     EXPECT_EQ(visible, QStringList{"steam:987654"});
     EXPECT_EQ(rig.Model()->Profile(shown)->LinkText(), QStringLiteral("steam:987654"));
+}
+
+// A name of 20 characters, the most a profile takes, is shown whole in the name field and in the
+// profile's row, in each language's font (the Chinese tables use the CJK face).
+TEST(ProfileManager, TwentyCharacterNamesAreShownWholeInEveryLanguage) {
+    const struct {
+        int table;
+        const char16_t* name;
+    } cases[] = {
+        {kEnglishTable, u"MY GAMING PROFILE 20"},
+        {kEnglishTable, u"Counter-Strike Night"},
+        {kSimplifiedChineseTable, u"游戏配置文件游戏配置文件游戏配置文件游戏"},
+        {kTraditionalChineseTable, u"遊戲設定檔遊戲設定檔遊戲設定檔遊戲設定檔"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        ASSERT_EQ(name.size(), 20);
+        MainWindowRig rig;
+        ASSERT_TRUE(rig.WaitShown());
+        rig.PickMenuItem(c.table);
+        ASSERT_TRUE(rig.Click("Language"));
+        bool seen = false;
+        WhenEditorOpen(
+            rig,
+            [&](TFormEdit& f) {
+                seen = true;
+                QLineEdit* edit = f.EditName();
+                Type(edit, name);
+                QCoreApplication::processEvents();
+                TSkin& s = *f.Skin();
+                const TSkinButton* row = s.FindButton(kProfileButtonNames[0]);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->Caption, name);
+                // The row's caption is centred in its rectangle and cut to its width.
+                EXPECT_LE(QFontMetrics(s.CaptionFont(*row)).horizontalAdvance(name),
+                          row->CaptionRect.Width())
+                    << name.toStdString();
+                EXPECT_EQ(edit->text(), name);
+                const QRect room =
+                    edit->contentsRect().adjusted(2, 0, -2, 0);  // the frame's margin
+                EXPECT_LE(edit->fontMetrics().horizontalAdvance(name), room.width())
+                    << name.toStdString();
+            },
+            "Cancel");
+        ASSERT_TRUE(rig.Click("Profile Management"));
+        EXPECT_TRUE(seen);
+    }
 }

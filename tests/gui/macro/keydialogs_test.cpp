@@ -565,8 +565,11 @@ TEST(KeyDialogs, AfterAFileDialogTheFormWaitsForTheButtonToGoUp) {
         test::RigInput* input = nullptr;
         QString path;
         bool released = false;
-        QString GetOpenFileName(const QString&, const QString&) override { return Answer(); }
-        QString GetSaveFileName(const QString&, const QString&, const QString&) override {
+        QString GetOpenFileName(FilePurpose, const QString&, const QString&) override {
+            return Answer();
+        }
+        QString GetSaveFileName(FilePurpose, const QString&, const QString&,
+                                const QString&) override {
             return Answer();
         }
         QString Answer() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -500,6 +501,62 @@ TEST(MacroManager, EscapeCancelsAndEnterConfirmsOutsideTheFields) {
         EXPECT_FALSE(endedByGuard) << closing;
         EXPECT_EQ(keyHasMacro(), closing == Qt::Key_Return) << closing;
     }
+}
+
+// The rows of both lists reach a screen reader as list items with their texts and whether they
+// are selected, inside the window's accessible tree; the skin's frames around the lists are no
+// second list.
+TEST(MacroManager, ListsShowAssistiveTechnologyTheirRows) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    rig.SeedMacros({{"Jump", {kRightDown, kRightUp}}, {"Fire", {kLeftDown, kDelay20, kLeftUp}}});
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ClickRow(f.MacroListBox(), 1);
+            QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&f);
+            ASSERT_NE(window, nullptr);
+            int lists = 0;
+            for (QListWidget* list : {f.MacroListBox(), f.CodeListBox()}) {
+                SCOPED_TRACE(list->objectName().toStdString());
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+                ASSERT_NE(a, nullptr);
+                EXPECT_EQ(a->role(), QAccessible::List);
+                // Reachable from the window, as a screen reader walks it.
+                bool inTree = false;
+                for (QAccessibleInterface* up = a->parent(); up && !inTree; up = up->parent())
+                    inTree = up->object() == &f;
+                EXPECT_TRUE(inTree);
+                QAccessibleTableInterface* table = a->tableInterface();
+                ASSERT_NE(table, nullptr);
+                ASSERT_EQ(table->rowCount(), list->count());
+                for (int row = 0; row < list->count(); ++row) {
+                    QAccessibleInterface* cell = table->cellAt(row, 0);
+                    ASSERT_NE(cell, nullptr);
+                    EXPECT_EQ(cell->role(), QAccessible::ListItem);
+                    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(),
+                              list->item(row)->text().toStdString());
+                    EXPECT_EQ(cell->state().selected, list->item(row)->isSelected()) << row;
+                }
+                ++lists;
+            }
+            EXPECT_EQ(lists, 2);
+            // The clicked row is the selected item; the codes list shows its three codes.
+            QAccessibleInterface* fire = QAccessible::queryAccessibleInterface(f.MacroListBox())
+                                             ->tableInterface()
+                                             ->cellAt(1, 0);
+            EXPECT_EQ(fire->text(QAccessible::Name).toStdString(), "Fire");
+            EXPECT_TRUE(fire->state().selected);
+            EXPECT_EQ(f.CodeListBox()->count(), 3);
+            // The frames drawn around the lists are no list of their own.
+            QAccessibleInterface* picture =
+                QAccessible::queryAccessibleInterface(f.Skin()->ImageControl);
+            ASSERT_NE(picture, nullptr);
+            for (int i = 0; i < picture->childCount(); ++i)
+                EXPECT_NE(picture->child(i)->role(), QAccessible::List)
+                    << picture->child(i)->text(QAccessible::Name).toStdString();
+        },
+        "Cancel"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "keyboard/profile.h"
 #include "keyfunc/keyfunctions.h"
 #include "lang/textids.h"
+#include "pagekit.h"
 
 namespace rv57 {
 namespace {
@@ -109,18 +110,59 @@ TEST(AssignmentPage, PickedFunctionsGoIntoTheShownProfileAndToTheKeyboard) {
     EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kButtonOff));
 }
 
-TEST(AssignmentPage, KeysWithoutRecordAndUnfinishedItemsChangeNothing) {
+TEST(AssignmentPage, TheDropArrowBesideAKeyOpensThatKeysMenu) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    struct Case {
+        const char* arrow;
+        const char* button;
+        int key;
+        MenuItemId item;
+    };
+    const Case cases[] = {
+        {"MacroExtRect1", "Macro Button1", 0, MenuItemId::Mute},
+        {"MacroExtRect2", "Macro Button2", 1, MenuItemId::Copy},
+        {"MacroExtRect3", "Macro Button3", 2, MenuItemId::PlayPause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrow);
+        const TSkinButton* arrow = rig.AssignmentPage().FindButton(c.arrow);
+        ASSERT_NE(arrow, nullptr);
+        bool opened = false;
+        PickKeyFunction(c.item, &opened);
+        test::ClickAt(rig, rig.AssignmentPage(), test::Centre(arrow->HitArea));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(ShownAction(rig, c.key), Template(c.item));
+        EXPECT_EQ(Caption(rig, c.button), rig.form->GetText(GetMenuItem(c.item).caption));
+    }
+}
+
+TEST(AssignmentPage, OnlyTheThreeProgrammableKeysAreOnThePage) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    const TSkin& page = rig.AssignmentPage();
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        const bool drawn = k <= 3;
+        for (const QString& name :
+             {QStringLiteral("Macro Button%1").arg(k), QStringLiteral("MacroExtRect%1").arg(k),
+              QStringLiteral("MacroLabel%1").arg(k)})
+            EXPECT_EQ(page.FindButton(name.toStdString()) != nullptr, drawn) << name.toStdString();
+    }
+}
+
+TEST(AssignmentPage, MenuShowsTheKeyboardsItemsAndUnfinishedItemsChangeNothing) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.WaitShown());
     TClassDeviceRV57& m = *rig.Model();
     const ProfileRecord before = *m.Profile(-1);
 
-    // A key past the third: the menu opens, no mouse item is visible, and a pick changes
-    // nothing.
+    // The menu shows no mouse item for the keyboard.
     bool opened = false;
     QSet<QString> visible;
-    PickKeyFunction(MenuItemId::Copy, &opened, &visible);
-    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button5"));
+    rig.form->KeyFunctionsMenu().SetDialogs(nullptr);
+    PickKeyFunction(MenuItemId::AssignLaunch, &opened, &visible);
+    ASSERT_TRUE(rig.ClickOn(rig.AssignmentPage(), "Macro Button1"));
     EXPECT_TRUE(opened);
     for (const MenuItem& item : KeyFunctionMenu()) {
         const QString name = QString::fromLatin1(item.name.data(), item.name.size());
@@ -129,7 +171,6 @@ TEST(AssignmentPage, KeysWithoutRecordAndUnfinishedItemsChangeNothing) {
                             GetMenuItem(item.parent).visibility == MenuVisibility::Shown);
         EXPECT_EQ(visible.contains(name), shown) << name.toStdString();
     }
-    EXPECT_EQ(Caption(rig, "Macro Button5"), "");
 
     // Items that first ask for a text or open a key function dialog leave the key alone until
     // those windows exist, and when they are cancelled.
@@ -208,8 +249,6 @@ TEST(AssignmentPage, CaptionsDescribeTheStoredRecords) {
     EXPECT_EQ(Caption(rig, "Macro Button1"), rig.form->GetText(text::kCopy));
     EXPECT_EQ(Caption(rig, "Macro Button2"), rig.form->GetText(text::kButtonOff));
     EXPECT_EQ(Caption(rig, "Macro Button3"), "galculator");
-    for (int b = 4; b <= 10; ++b)
-        EXPECT_EQ(Caption(rig, ("Macro Button" + std::to_string(b)).c_str()), "");
 }
 
 TEST(AssignmentPage, GameModeAndItsOptionsGoLive) {

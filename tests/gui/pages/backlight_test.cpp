@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QTest>
 #include <set>
+#include <vector>
 
 #include "../../support/mainwindowkit.h"
 #include "controls/colourpicker.h"
@@ -175,14 +178,12 @@ TEST(BacklightPage, EffectsEnableSpeedAndColourAsTheyUseThem) {
         EXPECT_EQ(b.Skin().IsButtonEnabled("Speed"), !noSpeed.contains(code));
         const bool colour = !noColour.contains(code);
         EXPECT_EQ(b.Skin().FindButton("Basic Color1")->Visible, colour);
-        EXPECT_EQ(b.Skin().IsButtonEnabled("Color Preview R"), colour);
-        EXPECT_EQ(b.Page().ColourEditor()->panel->isVisible(), colour);
         // Keys are painted in the user maps only.
         EXPECT_FALSE(b.Picture().Skin().IsButtonEnabled("KEY_A"));
     }
 }
 
-TEST(BacklightPage, BasicColourShowsInPreviewAndEditor) {
+TEST(BacklightPage, BasicColourShowsInThePreviewAndNoFreeColourIsOffered) {
     BacklightRig b;
     b.Choose("Backlight Effect", 2);  // constantly bright
     ASSERT_TRUE(b.Click("Basic Color2"));
@@ -191,27 +192,27 @@ TEST(BacklightPage, BasicColourShowsInPreviewAndEditor) {
     EXPECT_TRUE(b.Skin().IsButtonChecked("Basic Color2"));
     EXPECT_FALSE(b.Skin().IsButtonChecked("Basic Color1"));
     EXPECT_EQ(b.Skin().FindButton("Color Preview")->SwatchColor, 0xFF5500u);
+
+    // The keyboard takes its basic colours only: the page has no colour field, no R/G/B boxes
+    // and no value edits that could change nothing, in the normal effects and the user maps.
     const ColourPicker& editor = *b.Page().ColourEditor();
-    EXPECT_EQ(editor.red->text(), "255");
-    EXPECT_EQ(editor.green->text(), "85");
-    EXPECT_EQ(editor.blue->text(), "0");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 85);
-    EXPECT_EQ(editor.panel->Colour().rgb(), QColor(0xFF5500).rgb());
+    for (int mode : {-1, 2}) {
+        SCOPED_TRACE(mode);
+        if (mode >= 0) b.UserMode(mode);
+        for (const char* name :
+             {"Color Select Panel", "Color Select Panel1", "Color Preview Edit R",
+              "Color Preview Edit G", "Color Preview Edit B", "Color Preview R", "Color Preview G",
+              "Color Preview B", "Color Preview R Caption"})
+            EXPECT_EQ(b.Skin().FindButton(name), nullptr) << name;
+        for (const QWidget* w : std::initializer_list<const QWidget*>{
+                 editor.panel, editor.trackBar, editor.red, editor.green, editor.blue})
+            EXPECT_FALSE(w->isVisible());
+    }
 
-    // A colour picked in the panel is not a basic colour: the preview goes back to the basic one.
-    editor.green->setText("200");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 200);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.panel, &press);
-    EXPECT_EQ(editor.green->text(), "85");
-    EXPECT_EQ(b.Skin().FindButton("Color Preview G")->SpinValue, 85);
-    EXPECT_EQ(b.Settings().Get<SettingsBlock::EffectColour>(), 1);
-
-    // Multicolour: the preview shows the spectrum and the value edits stay empty.
+    // Multicolour: the preview shows the spectrum.
+    b.Choose("Backlight Effect", 2);
     ASSERT_TRUE(b.Click("Basic Color9"));
     EXPECT_TRUE(b.Skin().FindButton("Color Preview")->Rainbow);
-    EXPECT_EQ(editor.red->text(), "");
 }
 
 TEST(BacklightPage, AreaSelectionWithControlAddsToTheSelection) {
@@ -436,6 +437,99 @@ TEST(BacklightPage, UnplugWhilePaintingKeepsTheProfileWhole) {
     ASSERT_TRUE(b.rig.Click("Page2"));
     EXPECT_NE(b.Page().Picture(), nullptr);
     EXPECT_EQ(m.Picture(), b.Page().Picture());
+}
+
+// The picture from the keyboard: one Tab stop, the arrows move a key cursor, Space paints the
+// key under it, Ctrl+Space selects it; a screen reader hears the key's name.
+TEST(BacklightPage, KeyCursorPaintsAndSelectsWithoutAMouse) {
+    BacklightRig b;
+    b.UserMode(2);
+    ASSERT_TRUE(b.Click("Basic Color3"));  // paint colour 2: yellow, cell 3
+    // The user-mode menu has closed: the window is in front again, as a user finds it.
+    b.rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.rig.form.get()));
+    TSkin& picture = b.Picture().Skin();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    const auto onPicture = [&picture] {
+        return QApplication::focusWidget() == picture.ImageControl.data();
+    };
+    const auto cursor = [&picture] {
+        return picture.FocusButton() ? picture.FocusButton()->Name : std::string();
+    };
+    int steps = 0;
+    for (; steps < 300 && !onPicture(); ++steps) key(Qt::Key_Tab);
+    ASSERT_TRUE(onPicture());
+    EXPECT_EQ(cursor(), "KEY_WIN_LOCK");  // the first key in reading order: the top edge's
+    // One stop: the next Tab leaves the picture.
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(onPicture());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(onPicture());
+
+    struct Move {
+        Qt::Key key;
+        const char* to;
+    };
+    for (const Move m : {Move{Qt::Key_Right, "KEY_KEY_LOCK"}, Move{Qt::Key_Right, "KEY_KEY_LOCK"},
+                         Move{Qt::Key_Up, "KEY_KEY_LOCK"}, Move{Qt::Key_Left, "KEY_WIN_LOCK"},
+                         Move{Qt::Key_Down, "KEY_F9"}}) {
+        key(m.key);
+        EXPECT_EQ(cursor(), m.to) << "after key " << m.key;
+    }
+    // Left walks the function row key by key, over its gaps, and stops at its end.
+    std::vector<std::string> row;
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Left);
+        if (!row.empty() && row.back() == cursor()) break;
+        row.push_back(cursor());
+    }
+    EXPECT_EQ(row, (std::vector<std::string>{"KEY_F8", "KEY_F7", "KEY_F6", "KEY_F5", "KEY_F4",
+                                             "KEY_F3", "KEY_F2", "KEY_F1", "KEY_ESC"}));
+    for (const Move m : {Move{Qt::Key_Right, "KEY_F1"}, Move{Qt::Key_Down, "KEY_2"},
+                         Move{Qt::Key_Right, "KEY_3"}, Move{Qt::Key_Left, "KEY_2"}}) {
+        key(m.key);
+        EXPECT_EQ(cursor(), m.to) << "after key " << m.key;
+    }
+    // The mark is on the cursor key, and it is the focus a screen reader follows.
+    const SkinArea& at = picture.FindButton("KEY_2")->HitArea;
+    EXPECT_EQ(picture.ImageControl->FocusMark(), QRect(at.Left, at.Top, at.Width(), at.Height()));
+    QAccessibleInterface* focus =
+        QAccessible::queryAccessibleInterface(picture.ImageControl)->focusChild();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->text(QAccessible::Name).toStdString(), "2");
+    EXPECT_TRUE(focus->state().focused);
+
+    // Space paints; a second Space takes the paint off again.
+    const int before = b.rig.kbd->LiveMatrixCount();
+    key(Qt::Key_Space);
+    EXPECT_EQ(b.Cell(2, "KEY_2"), 3);
+    EXPECT_EQ(b.rig.kbd->LiveMatrixCount(), before + 1);
+    EXPECT_TRUE(onPicture());
+    // Ctrl+Space selects, as Ctrl-click does, and paints nothing; the colour button paints the
+    // selection.
+    key(Qt::Key_Right);
+    key(Qt::Key_Space, Qt::ControlModifier);
+    key(Qt::Key_Right);
+    key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(b.Selected(), (std::set<std::string>{"KEY_3", "KEY_4"}));
+    EXPECT_EQ(b.Cell(2, "KEY_3"), 0);
+    ASSERT_TRUE(b.Click("Basic Color5"));
+    EXPECT_EQ(b.Cell(2, "KEY_3"), 5);
+    EXPECT_EQ(b.Cell(2, "KEY_4"), 5);
+    EXPECT_EQ(b.Cell(2, "KEY_2"), 3);
+
+    // Out of user mode the keys take no paint, so the picture is no stop at all.
+    b.Choose("Backlight Effect", 0);
+    ASSERT_FALSE(picture.IsButtonEnabled("KEY_A"));
+    b.rig.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
+    for (int i = 0; i < steps + 40; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_FALSE(onPicture());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 set -uo pipefail
 
 program=$1 skins=$2 client=$3
+export RV57_XTESTKEYS=$4
 python=/usr/bin/python3
 launcher=/usr/libexec/at-spi-bus-launcher
 registry=/usr/libexec/at-spi2-registryd

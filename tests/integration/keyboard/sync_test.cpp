@@ -408,6 +408,7 @@ public:
     }
     void Redraw() override { ++redraws; }
     void DeselectAllKeys() override { ++deselects; }
+    void SetShown(bool) override {}
     struct Key {
         int key;
         std::uint32_t rgb;

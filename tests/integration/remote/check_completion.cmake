@@ -45,7 +45,11 @@ foreach(case
         "rv57ctl,key,M2,media,play|play-pause"
         "rv57ctl,light,side,st|streamer"
         "rv57ctl,repeat,--delay,0.|0.25,0.5,0.75"
-        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab")
+        "rv57ctl,game-mode,on,--no-alt-t|--no-alt-tab"
+        "rv57ctl,key,M1,c|combo"
+        "rv57ctl,key,M1,macro,Spam,--until-p|--until-press"
+        "rv57ctl,--device,1,key,M3,repeat,A,--c|--count"
+        "rv57ctl,--dev|--device")
     string(REPLACE "," ";" case "${case}")
     string(REGEX REPLACE "^.*\\|" "" expected "${case}")
     string(REGEX REPLACE "\\|.*$" "" words "${case}")

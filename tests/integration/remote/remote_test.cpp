@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <map>
+#include <set>
 
 #include "../../support/qtapp.h"
 #include "../../support/sessionbus.h"
@@ -26,6 +27,8 @@
 #include "emulator/statefile.h"
 #include "keyboard/profile.h"
 #include "keyboard/protocol.h"
+#include "keyfunc/keyfunctions.h"
+#include "keyfunc/macrostore.h"
 
 using namespace rv57;
 
@@ -142,6 +145,27 @@ SettingsBlock SettingsOf(const emu::EmulatorState& state) {
     return s;
 }
 
+// A macro file with one macro, "Spam" (press and release A), in `folder`.
+void WriteMacroFile(const QString& folder) {
+    QDir().mkpath(folder);
+    MacroStore store(folder);
+    store.LoadMacroStore(false);
+    KeyRecord m;
+    m.SetAction(GetMacroTemplate());
+    m.SetEvents({KeyPressWord(0x04), DelayWord(20), KeyReleaseWord(0x04)});
+    ASSERT_GE(store.AppendMacro(QStringLiteral("Spam"), m), 0);
+    ASSERT_TRUE(store.SaveMacroStore().IsOk());
+}
+
+KeyRecord KeyOf(const QString& profileFile, std::size_t key) {
+    const auto file = ReadProfileFile(profileFile);
+    EXPECT_TRUE(file.IsOk()) << profileFile.toStdString();
+    KeyRecord r;
+    if (file.IsOk())
+        r.Assign(std::span<const std::uint8_t>(file.Value().KeyAction(key), kKeyRecordSize));
+    return r;
+}
+
 QJsonObject ParseJson(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -155,7 +179,10 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     test::SessionBus bus;
     ASSERT_FALSE(bus.Address().isEmpty());
     busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(WriteMacroFile(config));
+    ASSERT_NO_FATAL_FAILURE(WriteMacroFile(root.filePath("direct-config")));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QString program = QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl");
 
     // Each step with its exit code: a refusal by the checks (1) and a usage error (2) too.
     const std::vector<std::pair<QStringList, int>> script{
@@ -180,7 +207,26 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"profile", "rename", "1", "A name far too long for it"}, 1},
         {{"profile", "link", "1", "/usr/games/racer"}, 0},
         {{"profile", "link", "3", "--none"}, 0},
-        {{"profile", "export", "2", "EXPORT"}, 0},
+        {{"key", "M1", "combo", "Ctrl+Alt+Delete"}, 0},
+        {{"key", "M1", "combo", "Ctrl+Hyper"}, 1},
+        {{"key", "M1", "combo", "Ctrl+Alt+Delete", "F1"}, 2},
+        {{"key", "M1", "text", "hello", "there"}, 0},
+        {{"key", "M1", "text", QString(521, 'x')}, 1},
+        {{"key", "M3", "repeat", "A", "--speed", "20", "--count", "3"}, 0},
+        {{"key", "M3", "repeat", "A", "--speed", "0"}, 2},
+        {{"key", "M3", "repeat", "Nokey"}, 1},
+        {{"key", "M3", "launch", program}, 0},
+        {{"key", "M3", "launch", "/nowhere/at/all"}, 1},
+        {{"key", "M1", "macro", "Spam", "--loop", "3"}, 0},
+        {{"key", "M1", "macro", "Nope"}, 1},
+        {{"key", "M1", "macro", "Spam", "--loop", "2", "--until-press"}, 2},
+        {{"--device", "1", "profile", "list"}, 1},
+        {{"--device", "0", "read"}, 0},
+        {{"--json", "read"}, 0},
+        {{"--json", "profile", "export", "2", "EXPORT"}, 0},
+        {{"apply", "EXPORT", "--profile", "4"}, 1},
+        {{"apply", "EXPORT", "--profile", "4", "--trust-keys"}, 0},
+        {{"profile", "activate", "2"}, 0},
         {{"--json", "profile", "list"}, 0},
     };
     // Each run exports to a file of its own.
@@ -206,6 +252,23 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_TRUE(after["profiles"].toArray()[2].toObject()["active"].toBool());
     EXPECT_TRUE(beside[2].out.contains("2  \"PROFILE3\"  not linked  active\n"));
     EXPECT_TRUE(beside[4].err.contains("trial-of-light has no colour"));
+    auto stepOf = [&](const QStringList& args) {
+        for (std::size_t i = 0; i < script.size(); ++i)
+            if (script[i].first == args) return beside[i];
+        ADD_FAILURE() << args.join(' ').toStdString();
+        return CtlRun{};
+    };
+    EXPECT_TRUE(stepOf({"key", "M3", "launch", "/nowhere/at/all"}).err.contains("does not exist"));
+    EXPECT_TRUE(stepOf({"key", "M1", "macro", "Nope"}).err.contains("the macros are Spam"));
+    EXPECT_TRUE(
+        stepOf({"--device", "1", "profile", "list"}).err.contains("there is no RV57 keyboard 1"));
+    EXPECT_TRUE(stepOf({"apply", "EXPORT", "--profile", "4"}).err.contains("--trust-keys"));
+    const QJsonObject read = ParseJson(stepOf({"--json", "read"}).out);
+    EXPECT_TRUE(read["checksumsOk"].toBool());
+    EXPECT_EQ(read["keys"].toArray().size(), 3);
+    EXPECT_TRUE(stepOf({"--device", "0", "read"}).out.endsWith("checksums ok\n"));
+    EXPECT_EQ(ParseJson(stepOf({"--json", "profile", "export", "2", "EXPORT"}).out)["file"],
+              root.filePath("beside.RV57"));
 
     // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
     const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
@@ -226,9 +289,21 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_EQ(s.Get<SettingsBlock::GameMode>(), 1);
     EXPECT_EQ(s.Get<SettingsBlock::GameModeOptions>(), 0x42);
     const CtlRun shown = Direct({"profile", "show", config + ProfileFileName(2)});
-    for (const char* line : {"key 2: Play / pause\n", "repeat delay: 1 (0.50 s)\n",
-                             "repeat speed: 20 (20.24 per second)\n"})
-        EXPECT_TRUE(shown.out.contains(line)) << line << "\n" << shown;
+    for (const QString& line :
+         {QStringLiteral("key 1: Assign Macro: Spam\n"), QStringLiteral("key 2: Play / pause\n"),
+          QStringLiteral("key 3 program: %1\n").arg(program),
+          QStringLiteral("repeat delay: 1 (0.50 s)\n"),
+          QStringLiteral("repeat speed: 20 (20.24 per second)\n")})
+        EXPECT_TRUE(shown.out.contains(line)) << line.toStdString() << "\n" << shown;
+    // The macro key plays the macro's codes three times, its text key kept its text.
+    const KeyRecord macroKey = KeyOf(config + ProfileFileName(2), 0);
+    EXPECT_EQ(macroKey.ActionType(), kActionMacro);
+    EXPECT_EQ(macroKey.PlayCount(), 3);
+    EXPECT_EQ(macroKey.EventCount(), 3);
+    EXPECT_EQ(macroKey.EventWord(0), KeyPressWord(0x04));
+    // The profile applied to 4 is the exported profile 2, launch key and all.
+    EXPECT_EQ(KeyOf(config + ProfileFileName(4), 2).bytes,
+              KeyOf(config + ProfileFileName(2), 2).bytes);
     EXPECT_EQ(ReadWholeFile(root.filePath("beside.RV57")),
               ReadWholeFile(config + ProfileFileName(2)));
     const CtlRun renamed = Direct({"profile", "show", config + ProfileFileName(1)});
@@ -237,9 +312,12 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_EQ(ReadIniFile(config + "config_RV57.ini").Value("Setting", "ActiveProfile"), "2");
 
     // The same script without the program: the same answers, keyboard and files.
-    for (std::size_t i = 0; i < script.size(); ++i)
-        EXPECT_EQ(Direct(exportingTo(script[i].first, root.filePath("direct.RV57"))), beside[i])
-            << script[i].first.join(' ').toStdString();
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        CtlRun direct = Direct(exportingTo(script[i].first, root.filePath("direct.RV57")));
+        for (QString* text : {&direct.out, &direct.err})
+            text->replace(root.filePath("direct.RV57"), root.filePath("beside.RV57"));
+        EXPECT_EQ(direct, beside[i]) << script[i].first.join(' ').toStdString();
+    }
     EXPECT_EQ(ReadWholeFile(root.filePath("direct.RV57")),
               ReadWholeFile(root.filePath("beside.RV57")));
     EXPECT_EQ(LoadState(root.filePath("direct.state")).memory, kept.memory);
@@ -392,6 +470,135 @@ TEST_F(RemoteTest, ASetterCutAtAnyTransferLeavesTheOldEffectOrTheNewAndSaysSo) {
         EXPECT_TRUE(s.ChecksumOk()) << n;
         const int effect = s.Get<SettingsBlock::Effect>();
         EXPECT_TRUE(effect == 3 || effect == before) << n << ": effect " << effect;
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}
+
+TEST_F(RemoteTest, EveryCommandThatPrintsWritesOneJsonDocumentWhenAsked) {
+    ASSERT_TRUE(Direct({"profile", "default", "1", root.filePath("p.RV57")}).code == 0);
+    const std::vector<std::pair<QStringList, QStringList>> commands{
+        {{"devices"}, {"keyboards", "accessFix"}},
+        {{"read"}, {"settings", "lighting", "keys", "checksumsOk"}},
+        {{"sync"}, {"settings", "lighting", "keys", "checksumsOk"}},
+        {{"profile", "list"}, {"active", "profiles"}},
+        {{"profile", "show", root.filePath("p.RV57")}, {"name", "key1", "effect", "repeatDelay"}},
+        {{"firmware", "info"}, {"file", "version", "imageSum", "endAddress"}},
+    };
+    for (const auto& [args, keys] : commands) {
+        const CtlRun run = Direct(QStringList{"--json"} + args);
+        EXPECT_EQ(run.code, 0) << args.join(' ').toStdString() << ": " << run;
+        EXPECT_EQ(run.out.count('\n'), 1) << run;
+        const QJsonObject doc = ParseJson(run.out);
+        for (const QString& key : keys)
+            EXPECT_TRUE(doc.contains(key))
+                << args.join(' ').toStdString() << ": " << key.toStdString();
+    }
+    const QJsonObject devices = ParseJson(Direct({"--json", "devices"}).out);
+    ASSERT_EQ(devices["keyboards"].toArray().size(), 1);
+    EXPECT_EQ(devices["keyboards"].toArray()[0].toObject()["firmware"].toString(), "0.06");
+    EXPECT_EQ(ParseJson(Direct({"--json", "profile", "show", root.filePath("p.RV57")}).out)["name"],
+              "PROFILE2");
+}
+
+TEST_F(RemoteTest, TwoScriptsAtOnceAreServedOneAfterTheOtherOrRefusedBusy) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // Two effects that differ in every byte the setter writes.
+    const std::array<QStringList, 2> changes{
+        QStringList{"light", "effect", "breathe", "--colour", "red", "--speed", "1"},
+        QStringList{"light", "effect", "meteor", "--colour", "blue", "--speed", "4"}};
+    const std::array<std::pair<int, int>, 2> wanted{{{3, 0}, {7, 5}}};
+    std::set<int> ends;
+    for (int round = 0; round < 3; ++round) {
+        std::array<QProcess, 2> clients;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            clients[i].setProcessEnvironment(Env(true));
+            clients[i].start(QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl"), changes[i]);
+        }
+        int done = 0;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            ASSERT_TRUE(clients[i].waitForFinished(60000));
+            const QString err = QString::fromUtf8(clients[i].readAllStandardError());
+            if (clients[i].exitCode() == 0) {
+                ++done;
+                ends.insert(static_cast<int>(i));
+                continue;
+            }
+            EXPECT_EQ(clients[i].exitCode(), 1) << err.toStdString();
+            EXPECT_TRUE(err.contains("busy")) << err.toStdString();
+        }
+        EXPECT_GE(done, 1) << round;
+        // What the keyboard holds is one of the two changes, whole, and the program agrees.
+        const CtlRun listed = Ctl({"--json", "read"});
+        ASSERT_EQ(listed.code, 0) << listed;
+        SettingsBlock s;
+        const QByteArray bytes =
+            QByteArray::fromHex(ParseJson(listed.out)["settings"].toString().toLatin1());
+        ASSERT_EQ(static_cast<std::size_t>(bytes.size()), kSettingsSize);
+        s.Assign(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), kSettingsSize));
+        EXPECT_TRUE(s.ChecksumOk());
+        const std::pair<int, int> held{s.Get<SettingsBlock::Effect>(),
+                                       s.Get<SettingsBlock::EffectColour>()};
+        EXPECT_TRUE(held == wanted[0] || held == wanted[1]) << held.first << " " << held.second;
+    }
+    EXPECT_FALSE(ends.empty());
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+}
+
+TEST_F(RemoteTest, WhatNeedsTheKeyboardToItselfSaysHowToGetIt) {
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const QStringList& args : {QStringList{"firmware", "flash"}, QStringList{"sync"}}) {
+        const CtlRun refused = Ctl(args);
+        EXPECT_EQ(refused.code, 1) << refused;
+        EXPECT_TRUE(refused.err.contains("the RV57 program is running")) << refused;
+        EXPECT_TRUE(refused.out.isEmpty()) << refused;
+    }
+    EXPECT_TRUE(Ctl({"firmware", "flash"}).err.contains("rv57 Destroy"));
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+}
+
+TEST_F(RemoteTest, AKeyFunctionCutAtAnyTransferLeavesTheOldKeyOrTheNewAndSaysSo) {
+    // The keyboard writes a record in pieces: one cut in the middle holds part of each until
+    // the next connection writes back what the profile's file holds, which is the old key or
+    // the new one, whole.
+    const KeyRecord oldKey = KeyRecord::Default();
+    auto isNew = [](const KeyRecord& k) {
+        return k.ActionType() == kActionKeyCombination && k.EventCount() == 5 &&
+               k.EventWord(0) == kModCtrl && k.EventWord(2) == kModAlt &&
+               k.EventWord(4) == KeyPressWord(0x4C);
+    };
+    bool reachedTheEnd = false;
+    for (int n = 1; n < 200 && !reachedTheEnd; ++n) {
+        QFile::remove(root.filePath("direct.state"));
+        QDir(root.filePath("direct-config")).removeRecursively();
+        const CtlRun cut = Direct({"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n), "key",
+                                   "M1", "combo", "Ctrl+Alt+Delete"});
+        const QString file = root.filePath("direct-config/") + ProfileFileName(0);
+        const KeyRecord kept = QFile::exists(file) ? KeyOf(file, 0) : oldKey;
+        EXPECT_TRUE(isNew(kept) || std::ranges::equal(kept.Action(), oldKey.Action())) << n;
+        if (cut.code == 0) {
+            reachedTheEnd = true;
+            EXPECT_TRUE(isNew(kept)) << n;
+        } else {
+            EXPECT_EQ(cut.code, 1) << n << ": " << cut;
+            EXPECT_FALSE(cut.err.isEmpty()) << n;
+        }
+        // The next connection leaves the keyboard holding what the file holds.
+        const CtlRun synced = Direct({"sync"});
+        EXPECT_EQ(synced.code, 0) << n << ": " << synced;
+        // rv57ctl keeps the keyboard's state file only when the keyboard changed.
+        const emu::KeyboardMemory memory = QFile::exists(root.filePath("direct.state"))
+                                               ? LoadState(root.filePath("direct.state")).memory
+                                               : emu::KeyboardMemory::Factory();
+        const auto keys = memory.keys.span();
+        const DeviceKeyRecord held = kept.DeviceForm();
+        EXPECT_TRUE(std::equal(held.span().begin(), held.span().end(), keys.begin())) << n;
     }
     EXPECT_TRUE(reachedTheEnd);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dbus/keyfunctionops.h"
+#include "keyfunc/keyrecord.h"
 #include "pages/backlighttables.h"
 
 using namespace rv57;
@@ -44,4 +46,20 @@ TEST(ScriptNames, NamesAndNumbersAreTakenAndNothingElse) {
         {"8", 8},   {"9", std::nullopt}, {"grey", std::nullopt}};
     for (const auto& [text, want] : colours)
         EXPECT_EQ(ColourByName(QString::fromLatin1(text)), want) << text;
+}
+
+TEST(ScriptNames, KeysAreNamedAsTheKeyTableNamesThem) {
+    const std::vector<std::pair<const char*, std::optional<std::uint16_t>>> keys{
+        {"A", KeyPressWord(0x04)},
+        {"a", KeyPressWord(0x04)},
+        {"Delete", KeyPressWord(0x4C)},
+        {"=+", KeyPressWord(0x2E)},               // a name with the combination's separator in it
+        {"NPAD 7", KeyPressWord(0x5F)},           // and one with a space
+        {"Next Track", ConsumerPressWord(0xB5)},  // a consumer key is pressed as one
+        {"L-CTRL", KeyPressWord(0xE0)},
+        {"Del", std::nullopt},
+        {"", std::nullopt},
+        {"A ", std::nullopt}};
+    for (const auto& [name, want] : keys)
+        EXPECT_EQ(KeyPressByName(QString::fromLatin1(name)), want) << name;
 }

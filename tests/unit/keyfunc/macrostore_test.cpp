@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 #include <vector>
 
 #include "common/appservices.h"
@@ -50,13 +51,17 @@ class ScriptedDialogs : public FileDialogs {
 public:
     QString answer;
     QString lastFilter, lastExtension, lastFileName;
-    QString GetOpenFileName(const QString& filter, const QString& ext) override {
+    std::optional<FilePurpose> lastPurpose;
+    QString GetOpenFileName(FilePurpose purpose, const QString& filter,
+                            const QString& ext) override {
+        lastPurpose = purpose;
         lastFilter = filter;
         lastExtension = ext;
         return answer;
     }
-    QString GetSaveFileName(const QString& filter, const QString& ext,
+    QString GetSaveFileName(FilePurpose purpose, const QString& filter, const QString& ext,
                             const QString& fileName) override {
+        lastPurpose = purpose;
         lastFilter = filter;
         lastExtension = ext;
         lastFileName = fileName;

@@ -237,11 +237,13 @@ TEST(RunningPrograms, EachGameOnceNewestFirstByWhatNamesIt) {
     w.Process(206, "/usr/bin/bash", {"bash"}, {});
     w.Process(207, "/usr/bin/python3", {"python3"}, {"SteamAppId=570"});
     w.Process(208, "/usr/lib/wine/wine64-preloader", {"game.exe"}, {home});  // nowhere
-    const int ticks[] = {500, 300, 100, 900, 700, 800, 50, 1000};
-    for (int i = 0; i < 8; ++i) w.Started(201 + i, ticks[i]);
+    w.Process(209, "/app/bin/n", {"n"}, {}, {}, "[Application]\nname=org.example.Named\n");
+    const int ticks[] = {500, 300, 100, 900, 700, 800, 50, 1000, 600};
+    for (int i = 0; i < 9; ++i) w.Started(201 + i, ticks[i]);
 
     const std::vector<RunningProgram> programs =
-        ListRunningPrograms(w.t + "/proc", {SteamGame{"440", "Team Fortress 2", {}}});
+        ListRunningPrograms(w.t + "/proc", {SteamGame{"440", "Team Fortress 2", {}}},
+                            {FlatpakApp{"org.example.Named", "Named Game"}});
     std::vector<std::pair<QString, QString>> got;
     for (const RunningProgram& p : programs) got.emplace_back(p.label, p.link);
     const QString x = w.t + "/home/u/.wine/drive_c/Games/x.exe";
@@ -249,6 +251,7 @@ TEST(RunningPrograms, EachGameOnceNewestFirstByWhatNamesIt) {
     const std::vector<std::pair<QString, QString>> want{
         {"Team Fortress 2  steam:440", "steam:440"},
         {"flatpak:org.example.Game", "flatpak:org.example.Game"},
+        {"Named Game  flatpak:org.example.Named", "flatpak:org.example.Named"},
         {"game  " + game, game},
         {"x.exe  " + x, x},
         {"steam:570", "steam:570"},
