@@ -578,10 +578,14 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
 }
 
 const std::vector<TSkin::TintRun>* TSkin::TintRuns(const SkinRect& r) {
-    const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
-    const int rr = std::min(r.Right, WorkImage.width()),
-              bb = std::min(r.Bottom, WorkImage.height());
-    if (rr <= l || bb <= t) return nullptr;
+    const int skinLeft = std::max(r.Left, 0), skinTop = std::max(r.Top, 0);
+    const int skinRight = std::min(r.Right, SkinWidth(WorkImage)),
+              skinBottom = std::min(r.Bottom, SkinHeight(WorkImage));
+    if (skinRight <= skinLeft || skinBottom <= skinTop) return nullptr;
+    // Runs are in the picture's own pixels.
+    const int scale = PictureScale(WorkImage);
+    const int l = skinLeft * scale, t = skinTop * scale, rr = skinRight * scale,
+              bb = skinBottom * scale;
     // The colour mask does not change: the runs of pixels it marks in a rectangle are found
     // once and kept.
     const std::uint64_t key = (std::uint64_t(std::uint16_t(l)) << 48) |
@@ -676,7 +680,8 @@ void TSkin::RetintButton(TSkinButton& b, std::uint32_t colour, int strength) {
     const bool same =
         wasTint && look && !look->isNull() && b.Caption.isEmpty() && b.CompanionName.empty() &&
         b.SlantLeft == 0 && b.SlantRight == 0 && b.HitArea.Rect() == b.ImageRect &&
-        !colorMask.isNull() && colorMask.width() >= WorkImage.width() &&
+        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
+        PictureScale(*look) == PictureScale(WorkImage) && colorMask.width() >= WorkImage.width() &&
         colorMask.height() >= WorkImage.height() && look->width() >= WorkImage.width() &&
         look->height() >= WorkImage.height() && look->format() == WorkImage.format();
     if (!same) {
@@ -710,8 +715,8 @@ void TSkin::RetintButton(TSkinButton& b, std::uint32_t colour, int strength) {
             p[i] = uchar(std::uint16_t(add[i] + std::uint16_t(inverse * q[i])) >> 8);
     }
     const int l = std::max(b.HitArea.Left, 0), t = std::max(b.HitArea.Top, 0);
-    MarkDirty(QRect(l, t, std::min<int>(b.HitArea.Right, WorkImage.width()) - l,
-                    std::min<int>(b.HitArea.Bottom, WorkImage.height()) - t));
+    MarkDirty(QRect(l, t, std::min<int>(b.HitArea.Right, SkinWidth(WorkImage)) - l,
+                    std::min<int>(b.HitArea.Bottom, SkinHeight(WorkImage)) - t));
 }
 
 void TSkin::PaintCompanion(const TSkinButton& b) {

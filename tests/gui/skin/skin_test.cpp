@@ -316,6 +316,12 @@ TEST(SkinKinds, RetintDrawsWhatAWholePaintDraws) {
             s.PaintButton(b);
             EXPECT_EQ(s.WorkImage, retinted) << name << " " << colour;
         }
+    // A marked pixel is the look blended with the colour; an unmarked one is the look.
+    s.RetintButton(*s.FindButton("Plain"), 0xFF8040, 128);
+    const auto blend = [](std::uint32_t c, std::uint32_t v) { return (128 * c + 127 * v) >> 8; };
+    EXPECT_EQ(w.Pixel(12, 10), blend(0xFF, 12) << 16 | blend(0x80, 20) << 8 |
+                                   blend(0x40, (12 * 7 + 10 + 'n') & 0xFF));
+    EXPECT_EQ(w.Pixel(11, 10), 11u << 16 | 20u << 8 | ((11 * 7 + 10 + 'n') & 0xFF));
 }
 
 TEST(SkinKinds, RainbowFirstRowAndWhiteTint) {
