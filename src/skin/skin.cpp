@@ -336,6 +336,15 @@ QColor ToQColor(std::uint32_t c) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
+// One run of a retint: each byte the colour's share plus the look's, in sixteen bits, which the
+// compiler does many bytes at a time.
+[[gnu::noinline]] void BlendRun(uchar* __restrict to, const uchar* __restrict look,
+                                const std::uint16_t* __restrict share, std::uint16_t inverse,
+                                int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        to[i] = uchar(std::uint16_t(share[i] + std::uint16_t(inverse * look[i])) >> 8);
+}
+
 int SlantOffset(int edgeRow, int slant, int height) {
     // The ratio is single precision, as the picture rows of slanted controls were drawn.
     const float ratio = static_cast<float>(slant) / static_cast<float>(height);
@@ -706,14 +715,10 @@ void TSkin::RetintButton(TSkinButton& b, std::uint32_t colour, int strength) {
     const qsizetype stride = WorkImage.bytesPerLine();
     const uchar* from = look->constBits();
     const qsizetype fromStride = look->bytesPerLine();
-    const std::uint16_t* __restrict add = share.data();
-    for (const TintRun& run : *runs) {
-        uchar* __restrict p = bits + run.y * stride + 3 * run.from;
-        const uchar* __restrict q = from + run.y * fromStride + 3 * run.from;
-        const int bytes = 3 * (run.to - run.from);
-        for (int i = 0; i < bytes; ++i)
-            p[i] = uchar(std::uint16_t(add[i] + std::uint16_t(inverse * q[i])) >> 8);
-    }
+    const std::uint16_t* add = share.data();
+    for (const TintRun& run : *runs)
+        BlendRun(bits + run.y * stride + 3 * run.from, from + run.y * fromStride + 3 * run.from,
+                 add, inverse, 3 * (run.to - run.from));
     const int l = std::max(b.HitArea.Left, 0), t = std::max(b.HitArea.Top, 0);
     MarkDirty(QRect(l, t, std::min<int>(b.HitArea.Right, SkinWidth(WorkImage)) - l,
                     std::min<int>(b.HitArea.Bottom, SkinHeight(WorkImage)) - t));
