@@ -388,6 +388,15 @@ public:
         return SetSkinFont(name, charset, true);
     }
 
+    // The skin went out of sight: gives back the state pictures it decoded (they are decoded
+    // again when next drawn from). The composed picture and the normal one stay.
+    void ReleaseStatePictures();
+
+    // A tint control in a new colour or strength, its state unchanged: only the pixels the
+    // colour mask marks are drawn again, from its look. Paints it whole where that would not
+    // give the same picture (a caption, a companion, slants, no colour mask).
+    void RetintButton(TSkinButton& b, std::uint32_t colour, int strength);
+
     // Paints one control into WorkImage (no showing).
     void PaintButton(TSkinButton& b, bool force = false);
     // Shows WorkImage when it changed.
@@ -503,6 +512,9 @@ private:
         int y, from, to;
     };
     std::unordered_map<std::uint64_t, std::vector<TintRun>> tintRuns_;
+    // The runs of a rectangle (clipped to the picture), found when first asked; null when the
+    // rectangle is outside the picture.
+    const std::vector<TintRun>* TintRuns(const SkinRect& r);
 };
 
 }  // namespace rv57
