@@ -232,6 +232,7 @@ void CodeListEditor::EditDelay(int row) {
     const int width = std::min(std::max(key.width, 40), list->viewport()->width() - key.left);
     ui_.TntEditDelayTime->setGeometry(topLeft.x(), topLeft.y(), std::max(width, 1), h);
     ui_.TntEditDelayTime->setText(it->text());
+    ui_.TntEditDelayTime->setAccessibleName(ServiceText(text::kDelayTime));
     ui_.TntEditDelayTime->show();
     ui_.TntEditDelayTime->raise();
     list->setEnabled(false);
