@@ -18,6 +18,7 @@
 #include "macro/macrorecorder.h"
 #include "macro/macroskinnames.h"
 #include "skin/messageskinnames.h"
+#include "skin/skin.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -152,6 +153,27 @@ void CodeListEditor::RightPress(QMouseEvent* e) {
         delayEditRow_ = -1;
         ui_.TntPopupMenuMacroEdit->exec(e->globalPosition().toPoint());
     }
+}
+
+bool CodeListEditor::MenuKey() {
+    QListWidget* list = ui_.TntListBoxMacroData;
+    const int row = list->currentRow();
+    QListWidgetItem* it = row >= 0 ? list->item(row) : nullptr;
+    if (!it) return false;
+    // As a right-click on the current row: a row outside the selection becomes the selection.
+    if (!it->isSelected()) {
+        busy_ = true;
+        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        busy_ = false;
+    }
+    list->scrollToItem(it);
+    if (UpdateControls(true)) {
+        delayEditRow_ = -1;
+        const QRect r = list->visualItemRect(it);
+        TSkin::SelectFirstMenuItem(ui_.TntPopupMenuMacroEdit);
+        ui_.TntPopupMenuMacroEdit->exec(list->viewport()->mapToGlobal(r.bottomLeft()));
+    }
+    return true;
 }
 
 void CodeListEditor::Clicked() {

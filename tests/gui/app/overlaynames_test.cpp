@@ -41,9 +41,8 @@ std::set<QString> OverlayNames(QWidget* window) {
         ++seen;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         const QString name = iface ? iface->text(QAccessible::Name) : QString();
-        EXPECT_FALSE(name.trimmed().isEmpty())
-            << "no name: " << w->objectName().toStdString() << " ("
-            << w->metaObject()->className() << ")";
+        EXPECT_FALSE(name.trimmed().isEmpty()) << "no name: " << w->objectName().toStdString()
+                                               << " (" << w->metaObject()->className() << ")";
         names.insert(name);
     }
     EXPECT_GT(seen, 0) << "nothing laid over the skin";
@@ -118,22 +117,20 @@ TEST(OverlayNames, EveryEditAndListOfEachDialogIsNamedByItsLabel) {
     for (const NamesCase& c : cases) {
         SCOPED_TRACE(c.name);
         bool ran = false;
-        MainWindowRig::Whenever([&] { return c.open(rig) != nullptr; },
-                                [&] {
-                                    ran = true;
-                                    QWidget* dialog = c.open(rig);
-                                    const std::set<QString> names = OverlayNames(dialog);
-                                    for (const char* label : c.named)
-                                        EXPECT_TRUE(names.count(CaptionIn(dialog, label)))
-                                            << label;
-                                    for (const char* label : c.notNamed)
-                                        EXPECT_FALSE(names.count(CaptionIn(dialog, label)))
-                                            << label;
-                                    for (const char* english : c.english)
-                                        EXPECT_TRUE(names.count(QString::fromLatin1(english)))
-                                            << english;
-                                    EndModalLoop(dialog, kModalCancel);
-                                });
+        MainWindowRig::Whenever(
+            [&] { return c.open(rig) != nullptr; },
+            [&] {
+                ran = true;
+                QWidget* dialog = c.open(rig);
+                const std::set<QString> names = OverlayNames(dialog);
+                for (const char* label : c.named)
+                    EXPECT_TRUE(names.count(CaptionIn(dialog, label))) << label;
+                for (const char* label : c.notNamed)
+                    EXPECT_FALSE(names.count(CaptionIn(dialog, label))) << label;
+                for (const char* english : c.english)
+                    EXPECT_TRUE(names.count(QString::fromLatin1(english))) << english;
+                EndModalLoop(dialog, kModalCancel);
+            });
         c.start(rig);
         EXPECT_TRUE(ran);
     }
