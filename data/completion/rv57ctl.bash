@@ -24,6 +24,15 @@ _rv57ctl() {
     local sides="off streamer colourful-cycle all-light breathe"
     local colours="red orange yellow green cyan blue purple white multicolour"
     local profiles="0 1 2 3 4"
+    # The keys of a user map, by the key list's names without their KEY_ prefix.
+    local keys="ESC F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 PRINTSCREEN SCROLLLOCK PAUSEBREAK GRAVE_ACCENT 1
+        2 3 4 5 6 7 8 9 0 DASH EQU BACKSPACE INSERT HOME PAGEUP NUMLOCK NDIV NMUL NSUB TAB Q
+        W E R T Y U I O P LBRACKETS RBRACKETS BACK_OBLIQUELINE DELETE END PAGEDOWN N7 N8 N9
+        NADD CAPSLOCK A S D F G H J K L SEMICOLON QUOTATION_MARK ENTER N4 N5 N6 LSHIFT Z X C
+        V B N M COMMA DOT OBLIQUELINE RSHIFT UP N1 N2 N3 NENTER LCTRL LWIN LALT SPACE RALT
+        FN APP RWIN RCTRL LEFT DOWN RIGHT N0 NDOT NONUS_BACK_OBLIQUELINE BACK_OBLIQUELINE1
+        WIN_LOCK KEY_LOCK MUTE BACK_NONUS_PRIME K56 G1 G2 G3 G4 G5 G6 G7 G8 G9 G10
+        SCROLL_FUNC PREV_TRACK PLAY_PAUSE NEXT_TRACK"
 
     case $prev in
         --config)
@@ -86,8 +95,16 @@ _rv57ctl() {
     case $command in
         profile)
             if ((n == 1)); then
-                COMPREPLY=($(compgen -W "list activate rename link export default check show" \
-                    -- "$cur"))
+                COMPREPLY=($(compgen -W "list activate rename link export import default check
+                    show" -- "$cur"))
+            elif [[ $sub == import ]]; then
+                if [[ $cur == -* ]]; then
+                    COMPREPLY=($(compgen -W "--trust-keys" -- "$cur"))
+                elif ((n == 3)); then
+                    COMPREPLY=($(compgen -W "$profiles" -- "$cur"))
+                else
+                    _rv57ctl_files
+                fi
             elif ((n == 2)) && [[ $sub == @(activate|default|rename|link|export) ]]; then
                 COMPREPLY=($(compgen -W "$profiles" -- "$cur"))
             elif ((n == 3)) && [[ $sub == link ]]; then
@@ -99,7 +116,25 @@ _rv57ctl() {
             ;;
         light)
             if ((n == 1)); then
-                COMPREPLY=($(compgen -W "effect side" -- "$cur"))
+                COMPREPLY=($(compgen -W "effect side map preview" -- "$cur"))
+            elif [[ $sub == map ]]; then
+                if ((n == 2)); then
+                    COMPREPLY=($(compgen -W "1 2 3 4 5" -- "$cur"))
+                elif [[ $prev == --key && $cur == *=* ]]; then
+                    COMPREPLY=($(compgen -P "${cur%%=*}=" -W "red orange yellow green cyan blue
+                        purple white off" -- "${cur#*=}"))
+                elif [[ $prev == --key ]]; then
+                    COMPREPLY=($(compgen -S = -W "$keys" -- "${cur^^}"))
+                    compopt -o nospace 2>/dev/null
+                else
+                    COMPREPLY=($(compgen -W "--key --clear" -- "$cur"))
+                fi
+            elif [[ $sub == preview ]]; then
+                if [[ $prev == --png ]]; then
+                    _rv57ctl_files
+                else
+                    COMPREPLY=($(compgen -W "--png" -- "$cur"))
+                fi
             elif ((n == 2)) && [[ $sub == side ]]; then
                 COMPREPLY=($(compgen -W "$sides" -- "$cur"))
             elif ((n == 2)); then
@@ -153,7 +188,11 @@ _rv57ctl() {
             fi
             ;;
         macro)
-            ((n == 1)) && COMPREPLY=($(compgen -W "check" -- "$cur")) || _rv57ctl_files
+            if ((n == 1)); then
+                COMPREPLY=($(compgen -W "check list import export" -- "$cur"))
+            elif [[ $sub == @(check|import) ]] || ((n == 3)); then
+                _rv57ctl_files
+            fi
             ;;
         emulator)
             ((n == 1)) && COMPREPLY=($(compgen -W "poke" -- "$cur"))

@@ -1,6 +1,7 @@
 // rv57: the RV57 keyboard utility.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "app/accessprompt.h"
@@ -23,15 +24,18 @@
 using namespace rv57;
 
 int main(int argc, char** argv) {
-    // Without a display Qt would abort with a list of its platform plugins.
-    if (!HasGraphicalSession(argc, argv)) {
-        std::fprintf(stderr,
-                     "rv57 needs a graphical session (X11 or Wayland): neither DISPLAY nor "
-                     "WAYLAND_DISPLAY is set\n");
-        return 1;
+    // Without a platform Qt can start (no display, a missing plugin) Qt would abort with a
+    // list of its platform plugins: say in one line what is missing instead.
+    PreferX11Platform();
+    if (!HasPlatformArgument(argc, argv)) {
+        const QString missing =
+            MissingPlatformHere(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+        if (!missing.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(missing));
+            return 1;
+        }
     }
     ReturnLargeBlocksWhenFreed();
-    PreferX11Platform();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     SetDesktopIdentity(ProgramFolderOf(QCoreApplication::applicationFilePath()));

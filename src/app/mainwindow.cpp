@@ -844,46 +844,26 @@ void TForm1::ImportProfile(int profile) {
     const auto refuse = [this, &path](const QString& why) {
         TellUser(QStringLiteral("Not imported: %1: %2.").arg(QFileInfo(path).fileName(), why));
     };
-    // Read once: the keys the user is asked about are the ones imported, whatever happens to
-    // the file meanwhile. A file somewhat off in size is told apart from one far too large to
-    // be read at all.
-    constexpr qint64 kImportReadLimit = 64 * 1024;
-    const Result<QByteArray> content = ReadRegularFile(path, kImportReadLimit);
-    if (content.IsError()) {
-        refuse(content.Err().Kind() == ErrorKind::TooLarge
-                   ? QStringLiteral("too large (%1 bytes; a profile file is %2 bytes)")
-                         .arg(QFileInfo(path).size())
-                         .arg(kProfileSize)
-                   : ErrorText(content.Err()));
+    // Read once: the keys the user is asked about are the ones imported. Out-of-range fields
+    // are refused before the user is asked about any key.
+    const Result<ImportedProfile> read = ReadProfileForImport(path);
+    if (read.IsError()) {
+        refuse(QString::fromStdString(read.Err().Reason()));
         return;
     }
-    const Result<ProfileRecord> parsed = ParseProfileBytes(content.Value());
-    if (parsed.IsError()) {
-        refuse(ProfileErrorOf(parsed.Err()) == ProfileFileError::BadSum
-                   ? QStringLiteral("damaged (checksum)")
-                   : QStringLiteral("not a profile file (it is %1 bytes long; a profile file is "
-                                    "%2 bytes)")
-                         .arg(content.Value().size())
-                         .arg(kProfileSize));
-        return;
-    }
-    // Out-of-range fields are refused before the user is asked about any key.
-    if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError()) {
-        refuse(QStringLiteral("damaged (%1)").arg(QString::fromStdString(ranged.Err().Reason())));
-        return;
-    }
-    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()))) return;
+    const QByteArray& content = read.Value().bytes;
+    if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(read.Value().record))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
-    if (!scratch.isValid() || WriteFileAtomic(copy, content.Value()).IsError()) return;
+    if (!scratch.isValid() || WriteFileAtomic(copy, content).IsError()) return;
     if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {
         std::uint8_t* bytes = d->GetKeyAction(key, profile);
         if (!bytes) break;
-        if ((bytes[0] & kActionTypeMask) != kActionMacro) continue;
+        // The action type is in the action, after the record's head.
         auto record = KeyRecord::FromBytes(std::span<const std::uint8_t>(bytes, kKeyRecordSize));
-        if (!record) continue;
+        if (!record || !record->IsMacro()) continue;
         macroStore_->MergeProfileMacro(*record);
         std::memcpy(bytes, record->data(), kKeyRecordSize);
     }

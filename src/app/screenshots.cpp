@@ -21,11 +21,9 @@
 
 namespace rv57 {
 
-bool HasGraphicalSession(int argc, char** argv) {
+bool HasPlatformArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0) return true;
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(name)) return true;
     return false;
 }
 
@@ -37,6 +35,7 @@ QImage Picture(TForm1& form) {
     const QRegion shape = form.mask();
     if (shape.isEmpty()) return image;
     QImage out(image.size(), QImage::Format_ARGB32);
+    out.setDevicePixelRatio(image.devicePixelRatio());  // the shape is in window pixels
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setClipRegion(shape);

@@ -8,9 +8,8 @@ namespace rv57 {
 
 class TForm1;
 
-// True when Qt can open a platform: a display (X11 or Wayland) or a platform chosen explicitly
-// (QT_QPA_PLATFORM or the -platform argument).
-bool HasGraphicalSession(int argc, char** argv);
+// True when the platform is chosen by Qt's -platform argument (which Qt alone reads).
+bool HasPlatformArgument(int argc, char** argv);
 
 // Saves "main-page1.png" ... for every page tab the window shows into `folder` (created when
 // missing) and prints each path; false when the window is not shown or a picture cannot be

@@ -1,5 +1,6 @@
 #include "app/tray.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <cstdio>
@@ -113,10 +114,18 @@ void TrayIcon::Notify(const QString& text) {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
     // One window, which the next notice takes over; it does not wait for an answer, so a key
-    // pressed in a game never stops the program.
+    // pressed in a game never stops the program. A dialog that holds the program's input (the
+    // one whose request the notice answers) is its parent: it opens over that dialog and can
+    // be answered while the dialog stays open.
+    QWidget* over = QApplication::activeModalWidget();
+    if (noticeBox_ && noticeBox_->parentWidget() != over) {
+        noticeBox_->hide();
+        noticeBox_->deleteLater();
+        noticeBox_ = nullptr;
+    }
     if (!noticeBox_) {
         noticeBox_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kHint), text,
-                                     QMessageBox::Ok);
+                                     QMessageBox::Ok, over);
         noticeBox_->setAttribute(Qt::WA_DeleteOnClose);
         noticeBox_->setModal(false);
     }

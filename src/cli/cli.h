@@ -66,6 +66,10 @@ struct CliContext {
     // The emulated bus while the controller exists, for its transfer log.
     EmulatedBus* Bus() { return bus_; }
     bool HoldsInstanceLock() const { return lock_ != nullptr && lock_->Held(); }
+    // Takes the program's instance lock for the rest of the run, for commands that change the
+    // program's files without a keyboard; false, with the reason printed, when the program
+    // runs or the lock cannot be taken.
+    bool HoldInstanceLock();
 
     // Makes Finish save the emulated keyboard even when its state did not change.
     void KeepEmulatorState() { keepState_ = true; }
@@ -128,15 +132,21 @@ void PrintError(const QString& sentence, const Error& error);
 // printed, when there is no usable keyboard.
 bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work);
 
-// Whether a command runs through the running program's service: it offers it, and the keyboard
-// is not rv57ctl's own emulated one (--emulate).
-bool ThroughProgram(const CliContext& ctx);
-
 // `profile list`, `activate N`, `rename N NAME`, `link N TARGET|--none`, `export N FILE`:
 // through the running program when it offers its D-Bus service, on the keyboard itself
 // otherwise.
 bool IsLiveProfileCommand(const QString& sub);
 int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args);
+
+// `profile import FILE N [--trust-keys]`, beside the running program or on the keyboard.
+int CmdProfileImport(CliContext& ctx, const QStringList& args);
+// `macro list`, `import FILE`, `export NAME FILE`: the program's macro store, through the
+// program when it runs.
+bool IsMacroStoreCommand(const QString& sub);
+int CmdMacroStore(CliContext& ctx, const QString& sub, const QStringList& args);
+// `light map N [--clear] [--key KEY=COLOUR ...]` and `light preview [--png FILE]`.
+int CmdLightMap(CliContext& ctx, const QStringList& args);
+int CmdLightPreview(CliContext& ctx, const QStringList& args);
 
 // The commands, by the part of the system they serve. The dispatch in main.cpp lists each
 // group once.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "cli/remotecall.h"
 #include "firmware/builtinimage.h"
 #include "keyboard/rv57device.h"
 #include "lang/stringtable.h"

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cli/cli.h"
+#include "cli/remotecall.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
 #include "dbus/client.h"
@@ -423,11 +424,12 @@ int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     if (args.isEmpty()) {
         PrintError(QStringLiteral(
             "usage: profile default N FILE | check FILE | show FILE | list | activate N | rename "
-            "N NAME | link N TARGET|--none | export N FILE"));
+            "N NAME | link N TARGET|--none | export N FILE | import FILE N [--trust-keys]"));
         return kExitUsage;
     }
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("default")) return CmdProfileDefault(args);
+    if (sub == QLatin1String("import")) return CmdProfileImport(ctx, args);
     if (IsLiveProfileCommand(sub)) return CmdProfileLive(ctx, sub, args);
     if (sub != QLatin1String("check") && sub != QLatin1String("show")) {
         PrintError(QStringLiteral("unknown profile command %1").arg(sub));
@@ -443,9 +445,12 @@ int CmdProfile(CliContext& ctx, const QStringList& argsIn) {
     return kExitOk;
 }
 
-int CmdMacro(CliContext&, const QStringList& args) {
+int CmdMacro(CliContext& ctx, const QStringList& args) {
+    if (!args.isEmpty() && IsMacroStoreCommand(args.front()))
+        return CmdMacroStore(ctx, args.front(), args.mid(1));
     if (args.size() != 2 || args.front() != QLatin1String("check")) {
-        PrintError(QStringLiteral("usage: macro check FILE"));
+        PrintError(
+            QStringLiteral("usage: macro check FILE | list | import FILE | export NAME FILE"));
         return kExitUsage;
     }
     const Result<KeyRecord> check = CheckMacroFileAt(args.at(1));
@@ -472,9 +477,9 @@ std::vector<CliCommand> KeyboardCommands() {
         {"apply", "FILE [--profile N] [--trust-keys]", CmdApply},
         {"profile",
          "default N FILE | check FILE | show FILE | list | activate N | rename N NAME | link N "
-         "TARGET|--none | export N FILE",
+         "TARGET|--none | export N FILE | import FILE N [--trust-keys]",
          CmdProfile},
-        {"macro", "check FILE", CmdMacro},
+        {"macro", "check FILE | list | import FILE | export NAME FILE", CmdMacro},
     };
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "cli/cli.h"
+#include "cli/remotecall.h"
 #include "dbus/client.h"
 #include "dbus/keyboardops.h"
 #include "dbus/keyfunctionops.h"
@@ -17,44 +18,7 @@
 
 namespace rv57 {
 
-bool ThroughProgram(const CliContext& ctx) {
-    return !ctx.emulate && remote::ServiceRunning();
-}
-
 namespace {
-
-int Report(const Result<void>& result) {
-    if (result.IsOk()) return kExitOk;
-    PrintError(result.Err());
-    return kExitFailed;
-}
-
-// Runs `op` on the keyboard rv57ctl connects itself. A failure the model told the user of
-// (printed on stderr as it happened) comes back without its reason, so that it is printed
-// once, as the program's service gives it once.
-template <class T>
-Result<T> Directly(CliContext& ctx, const std::function<Result<T>(TClassDeviceRV57&)>& op) {
-    QStringList told;
-    const auto tell = ctx.services->onTellUser;
-    ctx.services->onTellUser = [&](const QString& text) {
-        told << text;
-        if (tell) tell(text);
-    };
-    std::optional<Result<T>> result;
-    const bool connected =
-        WithConnectedKeyboard(ctx, [&](TClassDeviceRV57& model) { result = op(model); });
-    ctx.services->onTellUser = tell;
-    if (!connected) return Error(ErrorKind::NotFound, {});  // the reason is printed already
-    if (result->IsError() && told.contains(QString::fromStdString(result->Err().Reason())))
-        return Error(result->Err().Kind(), {});
-    return *result;
-}
-
-int ReportOrQuiet(const Result<void>& result) {
-    // An empty reason was printed where it arose.
-    if (result.IsError() && result.Err().Reason().empty()) return kExitFailed;
-    return Report(result);
-}
 
 // A setter: through the program's `method` with `args`, or `op` on the keyboard itself.
 int RunSetter(CliContext& ctx, const char* method, const QList<QVariant>& args,
@@ -148,6 +112,10 @@ int CmdLight(CliContext& ctx, const QStringList& argsIn) {
     const QString usage = QStringLiteral(
         "usage: light effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]");
     QStringList args = argsIn;
+    if (!args.isEmpty() && args.front() == QLatin1String("map"))
+        return CmdLightMap(ctx, args.mid(1));
+    if (!args.isEmpty() && args.front() == QLatin1String("preview"))
+        return CmdLightPreview(ctx, args.mid(1));
     if (args.size() < 2 ||
         (args.front() != QLatin1String("effect") && args.front() != QLatin1String("side"))) {
         PrintError(usage);
@@ -439,7 +407,9 @@ int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args)
 }
 
 std::vector<CliCommand> LightCommands() {
-    return {{"light", "effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N]",
+    return {{"light",
+             "effect|side NAME|NUMBER [--colour COLOUR] [--speed N] [--brightness N] | map N "
+             "[--clear] [--key KEY=COLOUR ...] | preview [--png FILE]",
              CmdLight},
             {"key",
              "M1|M2|M3 button-off | media NAME | launch PATH | text STRING | combo KEYS | "

@@ -84,6 +84,30 @@ EmulatedRv57* CliContext::Emulator() {
     return emulator_.get();
 }
 
+bool CliContext::HoldInstanceLock() {
+    if (lock_) return true;
+    // The program owns the keyboard while it runs; two writers would corrupt its memory.
+    // Without a runtime folder of this user's alone the lock means nothing: refused, as the
+    // program refuses to start.
+    const Result<QString> runtime = UserRuntimeFolder();
+    if (runtime.IsError()) {
+        PrintError(QString::fromStdString(runtime.Err().Reason()));
+        return false;
+    }
+    lock_ = std::make_unique<InstanceLock>(InstanceLockPath());
+    const InstanceLock::Result locked = lock_->Acquire();
+    if (locked != InstanceLock::Result::Acquired) {
+        PrintError(
+            locked == InstanceLock::Result::AlreadyHeld
+                ? QStringLiteral("the RV57 program is running and owns the keyboard; exit it first "
+                                 "(rv57 Destroy, or Exit in its tray menu)")
+                : QStringLiteral("the program's lock %1 cannot be taken").arg(InstanceLockPath()));
+        lock_.reset();
+        return false;
+    }
+    return true;
+}
+
 TJvHidDeviceController* CliContext::Controller() {
     if (controller_ || failed_) return controller_.get();
     if (emulate) {
@@ -97,25 +121,7 @@ TJvHidDeviceController* CliContext::Controller() {
             bus_->LateReplyAtTransfer(faults.lateReplyAt, TClassDevice::kReplyTimeoutMs + 1000);
         controller_ = std::make_unique<TJvHidDeviceController>(std::move(pendingBus_));
     } else {
-        // The program owns the keyboard while it runs; two writers would corrupt its memory.
-        // Without a runtime folder of this user's alone the lock means nothing: refused, as the
-        // program refuses to start.
-        const Result<QString> runtime = UserRuntimeFolder();
-        if (runtime.IsError()) {
-            PrintError(QString::fromStdString(runtime.Err().Reason()));
-            failed_ = true;
-            return nullptr;
-        }
-        lock_ = std::make_unique<InstanceLock>(InstanceLockPath());
-        const InstanceLock::Result locked = lock_->Acquire();
-        if (locked != InstanceLock::Result::Acquired) {
-            PrintError(locked == InstanceLock::Result::AlreadyHeld
-                           ? QStringLiteral(
-                                 "the RV57 program is running and owns the keyboard; exit it first "
-                                 "(rv57 Destroy, or Exit in its tray menu)")
-                           : QStringLiteral("the program's lock %1 cannot be taken")
-                                 .arg(InstanceLockPath()));
-            lock_.reset();
+        if (!HoldInstanceLock()) {
             failed_ = true;
             return nullptr;
         }

@@ -278,7 +278,7 @@ bool RuntimeControls::PlaceControlOnPicture(TSkin* skin, std::string_view elemen
     }
     std::uint32_t back = 0;
     const QPoint at(b->HitArea.Left + x, b->HitArea.Top + y);
-    if (skin->NormalImage.valid(at)) back = skin->NormalImage.pixel(at) & 0xFFFFFFu;
+    back = SkinPixel(skin->NormalImage, at.x(), at.y());
     return PlaceControlOnSkin(skin, element, control, focus, kElementColour, back);
 }
 

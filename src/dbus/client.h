@@ -3,6 +3,7 @@
 // for the same operations it would otherwise run itself. Failures come back as the
 // program's reasons.
 
+#include <QDBusMessage>
 #include <QList>
 #include <QVariant>
 #include <string>
@@ -14,12 +15,23 @@
 
 namespace rv57::remote {
 
+// A call to the running program and its reply; the error carries the program's reason.
+Result<QDBusMessage> CallMethod(const QString& path, const char* interface, const char* method,
+                                const QList<QVariant>& args = {});
+// The object of the keyboard --device chose (UseDevice below).
+Result<QString> ChosenDevicePath();
+
 // There is a session bus to connect to (its address is given, or the user's runtime folder
 // has one): without one nothing is tried, and no bus is started on demand.
 bool SessionBusAvailable();
 
 // The program owns its name on the session bus.
 bool ServiceRunning();
+
+// Lets Qt's bus thread finish the last reply, then closes rv57ctl's connection, while the
+// application object still exists: ended under that thread, rv57ctl could print Qt's warnings
+// on standard error (or crash) as the exit handlers take down the types the thread still uses.
+void LeaveSessionBus();
 
 // The keyboard the calls below go to: /com/example/RV57/device/N (0 unless chosen).
 void UseDevice(int index);

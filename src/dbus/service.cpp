@@ -8,7 +8,10 @@
 
 #include "common/appservices.h"
 #include "common/savefile.h"
+#include "dbus/lightops.h"
+#include "dbus/macroops.h"
 #include "dbus/names.h"
+#include "dbus/profileimport.h"
 #include "keyboard/profile.h"
 #include "keyboard/rv57device.h"
 
@@ -25,11 +28,65 @@ void RegisterProfileInfoType() {
     (void)done;
 }
 
+void RegisterMacroAndLightTypes() {
+    static const bool done = [] {
+        qDBusRegisterMetaType<MacroKeyInfo>();
+        qDBusRegisterMetaType<QList<MacroKeyInfo>>();
+        qDBusRegisterMetaType<MacroInfo>();
+        qDBusRegisterMetaType<QList<MacroInfo>>();
+        qDBusRegisterMetaType<QMap<QString, int>>();
+        qDBusRegisterMetaType<QMap<QString, uint>>();
+        return true;
+    }();
+    (void)done;
+}
+
 // ---- manager ----
 
 QList<QDBusObjectPath> ManagerObject::ListDevices() {
     if (!service_.Admit(*this)) return {};
     return service_.DevicePaths();
+}
+
+// The macro calls need no keyboard, only the program's leave to run.
+QList<MacroInfo> ManagerObject::ListMacros() {
+    if (!service_.Admit(*this)) return {};
+    service_.BeginCall();
+    const Result<std::vector<MacroEntry>> list = remote::ListMacros();
+    service_.EndCall();
+    if (list.IsError()) {
+        sendErrorReply(QLatin1String(ErrorNameOf(list.Err().Kind())),
+                       QString::fromStdString(list.Err().Reason()));
+        return {};
+    }
+    QList<MacroInfo> out;
+    for (const MacroEntry& e : list.Value()) {
+        MacroInfo m{e.name, e.codes, {}};
+        for (const MacroUse& u : e.usedBy) m.usedBy.push_back({u.profile, u.key});
+        out.push_back(m);
+    }
+    return out;
+}
+
+QString ManagerObject::ImportMacro(const QString& file) {
+    if (!service_.Admit(*this)) return {};
+    service_.BeginCall();
+    const Result<QString> name = remote::ImportMacro(file);
+    service_.EndCall();
+    if (name.IsOk()) return name.Value();
+    sendErrorReply(QLatin1String(ErrorNameOf(name.Err().Kind())),
+                   QString::fromStdString(name.Err().Reason()));
+    return {};
+}
+
+void ManagerObject::ExportMacro(const QString& name, const QString& file) {
+    if (!service_.Admit(*this)) return;
+    service_.BeginCall();
+    const Result<void> done = remote::ExportMacro(name, file);
+    service_.EndCall();
+    if (done.IsError())
+        sendErrorReply(QLatin1String(ErrorNameOf(done.Err().Kind())),
+                       QString::fromStdString(done.Err().Reason()));
 }
 
 // ---- devices ----
@@ -123,6 +180,35 @@ void DeviceObject::ExportProfile(int profile, const QString& file) {
     Run([&](TClassDeviceRV57& m) { return remote::ExportProfile(m, profile, file); });
 }
 
+void DeviceObject::ImportProfile(int profile, const QString& file, bool trustKeys) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::ImportProfile(m, profile, file, trustKeys, &service_.Host());
+    });
+}
+
+void DeviceObject::SetLightMap(int map, bool clear, const QMap<QString, int>& keys) {
+    Run([&](TClassDeviceRV57& m) -> Result<void> {
+        std::vector<MapCell> cells;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            const std::optional<int> key = KeyByName(it.key());
+            if (!key) return Error(ErrorKind::Invalid, "unknown key " + it.key().toStdString());
+            cells.push_back({*key, it.value()});
+        }
+        return remote::SetLightMap(m, map, clear, cells, &service_.Host());
+    });
+}
+
+QMap<QString, uint> DeviceObject::LightPreview() {
+    QMap<QString, uint> named;
+    Run([&](TClassDeviceRV57& m) -> Result<void> {
+        const Result<LightFrame> frame = ReadLightFrame(m);
+        if (frame.IsError()) return frame.Err();
+        named = NamedFrame(frame.Value());
+        return Success();
+    });
+    return named;
+}
+
 void DeviceObject::AssignKeyFunction(int key, const QString& kind, const QString& argument,
                                      const QVariantMap& options) {
     KeyFunctionRequest request{kind, argument};
@@ -160,6 +246,7 @@ void DeviceObject::ApplyProfile(const QByteArray& profileBytes, int profile, con
 
 RemoteService::RemoteService(ServiceHost& host) : host_(host) {
     RegisterProfileInfoType();
+    RegisterMacroAndLightTypes();
     manager_ = std::make_unique<ManagerObject>(*this);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
             [this] { FilesMayHaveChanged(); });

@@ -18,6 +18,7 @@
 #include "common/result.h"
 #include "dbus/keyboardops.h"
 #include "dbus/keyfunctionops.h"
+#include "dbus/macroinfo.h"
 #include "dbus/profileinfo.h"
 #include "device/classdevice.h"
 
@@ -46,6 +47,10 @@ public:
 
 public Q_SLOTS:
     QList<QDBusObjectPath> ListDevices();
+    // The macro store of the program's configuration folder.
+    QList<rv57::remote::MacroInfo> ListMacros();
+    QString ImportMacro(const QString& file);
+    void ExportMacro(const QString& name, const QString& file);
 
 Q_SIGNALS:
     void DeviceAdded(const QDBusObjectPath& device);
@@ -74,6 +79,9 @@ public Q_SLOTS:
     void RenameProfile(int profile, const QString& name);
     void LinkProfile(int profile, const QString& application);
     void ExportProfile(int profile, const QString& file);
+    void ImportProfile(int profile, const QString& file, bool trustKeys);
+    void SetLightMap(int map, bool clear, const QMap<QString, int>& keys);
+    QMap<QString, uint> LightPreview();
     // The key functions with a value (launch, text, combo, repeat, macro); options "speed",
     // "count", "loop" (int) and "until" ("press" or "release").
     void AssignKeyFunction(int key, const QString& kind, const QString& argument,

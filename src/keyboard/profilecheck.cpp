@@ -124,4 +124,31 @@ Result<ProfileRecord> ReadCheckedProfile(const QString& path) {
     return parsed;
 }
 
+Result<ImportedProfile> ReadProfileForImport(const QString& path) {
+    // A file somewhat off in size is told apart from one far too large to be read at all.
+    constexpr qint64 kImportReadLimit = 64 * 1024;
+    const Result<QByteArray> content = ReadRegularFile(path, kImportReadLimit);
+    if (content.IsError()) {
+        if (content.Err().Kind() == ErrorKind::TooLarge)
+            return Error(ErrorKind::TooLarge, "too large (" +
+                                                  std::to_string(QFileInfo(path).size()) +
+                                                  " bytes; a profile file is " +
+                                                  std::to_string(kProfileSize) + " bytes)");
+        const Error& e = content.Err();
+        return e.Reason().empty() ? Error(e.Kind(), ErrorKindName(e.Kind())) : e;
+    }
+    const Result<ProfileRecord> parsed = ParseProfileBytes(content.Value());
+    if (parsed.IsError()) {
+        if (ProfileErrorOf(parsed.Err()) == ProfileFileError::BadSum)
+            return Error(ErrorKind::Invalid, "damaged (checksum)");
+        return Error(ErrorKind::Invalid, "not a profile file (it is " +
+                                             std::to_string(content.Value().size()) +
+                                             " bytes long; a profile file is " +
+                                             std::to_string(kProfileSize) + " bytes)");
+    }
+    if (const auto ranged = CheckProfileRanges(parsed.Value()); ranged.IsError())
+        return Error(ErrorKind::Invalid, "damaged (" + ranged.Err().Reason() + ")");
+    return ImportedProfile{content.Value(), parsed.Value()};
+}
+
 }  // namespace rv57

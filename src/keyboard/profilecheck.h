@@ -17,4 +17,15 @@ Result<void> CheckProfileRanges(const ProfileRecord& profile);
 // the file and says what is wrong.
 Result<ProfileRecord> ReadCheckedProfile(const QString& path);
 
+// A profile file as Import takes it: the bytes read once (what is checked is what is imported,
+// whatever happens to the file meanwhile) and the record they hold.
+struct ImportedProfile {
+    QByteArray bytes;
+    ProfileRecord record;
+};
+// Reads `path` for an import. The error's reason is why the file is refused, in the words the
+// window and the command line show after the file's name: "too large (...)", "not a profile
+// file (...)", "damaged (checksum)", "damaged (FIELD ...)", or why it could not be read.
+Result<ImportedProfile> ReadProfileForImport(const QString& path);
+
 }  // namespace rv57

@@ -137,6 +137,12 @@ public:
                      bool settingsCommand);
     bool ReadLedGeometry();
     bool SendLedMatrix(std::span<const std::uint8_t, kMatrixSize> matrix);
+    // Reads what the LEDs show now into LedFrame (laid out as LedFrameLayout for LedRows ×
+    // LedColumns); false without a valid geometry or when the read failed.
+    bool ReadLedFrame() { return link_.GeometryValid() && link_.ReadLedFrame(); }
+    const std::array<std::uint8_t, kLedFrameMax>& LedFrame() const { return link_.LedFrame(); }
+    std::size_t LedRows() const { return link_.LedRows(); }
+    std::size_t LedColumns() const { return link_.LedColumns(); }
 
     // ---- profiles and files ----
     void LoadProfiles(int index);

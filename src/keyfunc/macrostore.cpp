@@ -355,10 +355,18 @@ int MacroStore::ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused)
         dialogs.GetOpenFileName(FilePurpose::Macros, QString::fromLatin1(kMacroFileFilter),
                                 QString::fromLatin1(kMacroFileExtension));
     if (path.isEmpty()) return -1;
+    const Result<int> imported = ImportMacroFile(path);
+    if (imported.IsOk()) return imported.Value();
+    if (refused) *refused = imported.Err();
+    return -1;
+}
+
+Result<int> MacroStore::ImportMacroFile(const QString& path) {
     const auto refuse = [&](const Error& why) {
-        if (refused) *refused = why.In(QFileInfo(path).fileName().toStdString());
-        return -1;
+        return why.In(QFileInfo(path).fileName().toStdString());
     };
+    if (count_ >= kMacroStoreCapacity)
+        return refuse(Error(ErrorKind::Refused, "the macro list is full (100 macros)"));
     // A file somewhat off in size is told apart from one far too large to be read at all.
     constexpr qint64 kImportReadLimit = 64 * 1024;
     const Result<QByteArray> read = ReadRegularFile(path, kImportReadLimit);
@@ -388,7 +396,7 @@ int MacroStore::ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused)
     for (int i = 0; i < count_ && target < 0; ++i)
         if (MacroName(i).isEmpty()) target = i;
     if (target < 0) target = AddMacro(name);
-    if (target < 0) return -1;
+    if (target < 0) return refuse(Error(ErrorKind::Refused, "the macro list is full"));
 
     // The file supplies the action; the head (playback settings) stays the window's.
     edit_.SetAction(file.Value().Action());

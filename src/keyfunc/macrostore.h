@@ -142,6 +142,9 @@ public:
     // The index the macro was imported to, or -1; `refused` (when given) gets why a chosen file
     // was not taken, naming the file.
     int ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused = nullptr);
+    // The import of the file at `path` without a dialog: the index it was stored at, or why
+    // not (naming the file). The store is not saved; the head comes from EditRecord.
+    Result<int> ImportMacroFile(const QString& path);
 
     // --- Merges
     void MergeKeyboardMacro(KeyRecord& keyRecord);

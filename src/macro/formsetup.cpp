@@ -359,8 +359,8 @@ void TFormSetup::PlaceNumberField(TSkin& skin, std::string_view field, std::stri
     skin.SetButtonImages(field, folder, picture, picture, picture, picture, false);
     if (&skin != skin_.get()) return;
     const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    if (skin.NormalImage.valid(centre))
-        skin.SetButtonBackColor(field, skin.NormalImage.pixel(centre) & 0xFFFFFF, false);
+    if (QRect(0, 0, SkinWidth(skin.NormalImage), SkinHeight(skin.NormalImage)).contains(centre))
+        skin.SetButtonBackColor(field, SkinPixel(skin.NormalImage, centre.x(), centre.y()), false);
     if (place && edit)
         controls_.PlaceControlOnSkin(&skin, field, edit, false, kElementColour, kElementColour);
 }

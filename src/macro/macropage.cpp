@@ -158,8 +158,11 @@ void MacroPage::Build() {
     // Below the last row the lists show the picture under them too.
     for (QListWidget* list : {ui_.TntListBoxMacro, ui_.TntListBoxMacroData}) {
         QPalette pal = list->palette();
-        pal.setBrush(QPalette::Base, QBrush(s.NormalImage.copy(QRect(
-                                         PictureOrigin(list, &form_, ui_.Image1), list->size()))));
+        const int scale = PictureScale(s.NormalImage);
+        const QRect under(PictureOrigin(list, &form_, ui_.Image1), list->size());
+        QImage base = s.NormalImage.copy(
+            QRect(under.topLeft() * scale, under.size() * scale));  // keeps the picture's scale
+        pal.setBrush(QPalette::Base, QBrush(base));
         list->setPalette(pal);
         list->doItemsLayout();
     }

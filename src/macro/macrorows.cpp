@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "macro/formsetup.h"
+#include "skin/skinpixels.h"
 
 namespace rv57 {
 
@@ -134,6 +135,17 @@ void DrawFocus(QPainter* p, const QRect& r) {
 
 }  // namespace
 
+namespace {
+// A row drawn in the scale of the skin's picture, so that the picture under it and its text
+// stay sharp on a screen of twice the pixels.
+QImage RowImage(QSize size, const QImage* picture) {
+    const int scale = picture && !picture->isNull() ? PictureScale(*picture) : 1;
+    QImage row(size * scale, QImage::Format_RGB32);
+    row.setDevicePixelRatio(scale);
+    return row;
+}
+}  // namespace
+
 QPoint PictureOrigin(const QListWidget* list, const QWidget* form, const QWidget* picture) {
     return list->viewport()->mapTo(form, QPoint(0, 0)) - picture->pos();
 }
@@ -141,13 +153,11 @@ QPoint PictureOrigin(const QListWidget* list, const QWidget* form, const QWidget
 void DrawMacroRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
                   const QListWidget& list, const QImage* picture, QPoint origin) {
     const QRect r = option.rect;
-    QImage row(r.size(), QImage::Format_RGB32);
+    QImage row = RowImage(r.size(), picture);
     row.fill(list.palette().color(QPalette::Base));
     QPainter rp(&row);
-    if (picture && !picture->isNull()) {
-        const QPoint at = origin + r.topLeft();
-        rp.drawImage(0, 0, *picture, at.x(), at.y(), r.width(), r.height());
-    }
+    if (picture && !picture->isNull())
+        DrawSkinPart(rp, QPointF(0, 0), *picture, QRect(origin + r.topLeft(), r.size()));
     rp.setFont(list.font());
     rp.setPen(list.palette().color(QPalette::Text));
     const QRect text(4, 0, r.width() - 4, r.height());
@@ -163,11 +173,11 @@ void DrawCodeRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIn
                  const QListWidget& list, const QImage* picture, QPoint origin,
                  const CodeColumns& columns, std::uint32_t value) {
     const QRect r = option.rect;
-    QImage row(r.size(), QImage::Format_RGB32);
+    QImage row = RowImage(r.size(), picture);
     row.fill(list.palette().color(QPalette::Base));
     QPainter rp(&row);
     if (picture && !picture->isNull())
-        rp.drawImage(0, 0, *picture, origin.x(), origin.y(), r.width(), r.height());
+        DrawSkinPart(rp, QPointF(0, 0), *picture, QRect(origin, r.size()));
     rp.setFont(list.font());
     rp.setPen(list.palette().color(QPalette::Text));
     const auto column = [&columns, &r](CodeColumnIndex c) {

@@ -1,5 +1,6 @@
 #include "skin/skin.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "skin/skinaccessible.h"
 #include "skin/skinpixels.h"
 #include "skin/skinruntime.h"
+#include "skin/skinscrollframe.h"
 
 namespace rv57 {
 
@@ -46,7 +48,8 @@ TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent) {
 
 void TSkinImage::SetPicture(const QImage* picture) {
     picture_ = picture;
-    if (picture_ && !picture_->isNull()) resize(picture_->size());  // auto-size
+    // Auto-size, in skin pixels: a twice-size picture shows one of its pixels per device pixel.
+    if (picture_ && !picture_->isNull()) resize(SkinWidth(*picture_), SkinHeight(*picture_));
     update();
 }
 
@@ -81,7 +84,7 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
         const int rows = std::max(1, kPaintStripPixels / std::max(1, r.width()));
         for (int top = r.top(); top <= r.bottom(); top += rows) {
             const QRect strip(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top));
-            p.drawImage(strip, *picture_, strip);
+            DrawSkinPart(p, strip.topLeft(), *picture_, strip);
         }
     }
     if (band_) {
@@ -153,6 +156,11 @@ bool TSkinImage::focusNextPrevChild(bool next) {
 // ---------------------------------------------------------------------------------------------
 // Creation and placement
 
+int ScreenPictureScale(const QWidget* owner) {
+    const qreal ratio = owner ? owner->devicePixelRatioF() : qApp->devicePixelRatio();
+    return ratio >= 1.5 ? kTwiceSize : 1;
+}
+
 std::unique_ptr<TSkin> TSkin::CreateSkin(const QString& skinsFolder, const QString& fileName,
                                          QWidget* owner, TSkinImage* imageControl,
                                          SkinEventHandler handler, int left, int top, int cropWidth,
@@ -177,7 +185,8 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
                   int cropWidth, int cropHeight) {
     Owner = owner;
     EventHandler = std::move(handler);
-    auto desc = LoadSkinDescription(skinsFolder, fileName, cropWidth, cropHeight);
+    auto desc = LoadSkinDescription(skinsFolder, fileName, cropWidth, cropHeight,
+                                    ScreenPictureScale(owner));
     if (!desc) return false;
     NormalImage = std::move(desc->normal);
     OverImage = std::move(desc->over);
@@ -223,12 +232,18 @@ bool TSkin::Build(const QString& skinsFolder, const QString& fileName, QWidget* 
     ImageControl->SetSkin(this);
 
     WorkImage = NormalImage.copy();
+    SkinsFolder = skinsFolder;
     const QString face = Services() ? Services()->MainFontFace() : QString();
     FontFace = face.isEmpty() ? QGuiApplication::font().family() : face;
     FontCharset = Services() ? Services()->FontCharset() : 1;
 
     ImageControl->SetPicture(&WorkImage);
-    ImageControl->setGeometry(left, top, WorkImage.width(), WorkImage.height());
+    // On a window whose content is scrolled, a skin built later starts where the content is.
+    const QPoint scrolled =
+        owner ? (SkinScrollFrame::Of(owner) ? SkinScrollFrame::Of(owner)->Offset() : QPoint())
+              : QPoint();
+    ImageControl->setGeometry(left - scrolled.x(), top - scrolled.y(), SkinWidth(WorkImage),
+                              SkinHeight(WorkImage));
     ImageControl->show();
     return true;
 }
@@ -258,30 +273,45 @@ TSkin::~TSkin() {
 
 bool TSkin::PlaceSkinWindow(const QRect& rect, bool centre, std::uint32_t transparentColour) {
     if (!Owner) return false;
-    if (ImageControl && rect.width() > 0 && rect.height() > 0) {
-        const int w = WorkImage.width(), h = WorkImage.height();
+    QRegion shape;
+    bool shaped = false;
+    if (!MaskFile.isEmpty()) {
+        const Result<MaskBitmap> mask = ReadMaskFile(MaskFile);
+        if (mask.IsOk()) {
+            shape = MaskRegion(mask.Value(), transparentColour);
+            shaped = true;
+        }
+    }
+    const int w = SkinWidth(WorkImage), h = SkinHeight(WorkImage);
+    // The screen that shows the rectangle's centre, clear of its panels.
+    const bool placed = ImageControl && rect.width() > 0 && rect.height() > 0;
+    QScreen* s = placed ? QGuiApplication::screenAt(rect.center()) : nullptr;
+    if (!s) s = QGuiApplication::primaryScreen();
+    const QRect screen = s ? s->availableGeometry() : QRect(0, 0, 800, 600);
+    // A window larger than that room scrolls its content inside it.
+    const bool framed = SkinScrollFrame::ScreenShown() && Owner->isWindow() && ImageControl &&
+                        (SkinScrollFrame::Of(Owner) || w > screen.width() || h > screen.height());
+    if (placed) {
         long long x = rect.left(), y = rect.top();
         if (centre) {
             x += (static_cast<long long>(rect.width()) - w) / 2;
             y += (static_cast<long long>(rect.height()) - h) / 2;
         }
-        // Kept on the screen that shows the rectangle's centre, clear of its panels.
-        QRect screen(0, 0, 800, 600);
-        QScreen* s = QGuiApplication::screenAt(rect.center());
-        if (!s) s = QGuiApplication::primaryScreen();
-        if (s) screen = s->availableGeometry();
-        if (x + w > screen.right() + 1) x = screen.right() + 1 - w;
+        const int fw = framed ? std::min(w, screen.width()) : w;
+        const int fh = framed ? std::min(h, screen.height()) : h;
+        if (x + fw > screen.right() + 1) x = screen.right() + 1 - fw;
         if (x < screen.left()) x = screen.left();
-        if (y + h > screen.bottom() + 1) y = screen.bottom() + 1 - h;
+        if (y + fh > screen.bottom() + 1) y = screen.bottom() + 1 - fh;
         if (y < screen.top()) y = screen.top();
-        Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), w, h);
+        Owner->setGeometry(static_cast<int>(x), static_cast<int>(y), fw, fh);
     }
-    if (!MaskFile.isEmpty()) {
-        const Result<MaskBitmap> mask = ReadMaskFile(MaskFile);
-        if (mask.IsOk()) {
-            Owner->setMask(MaskRegion(mask.Value(), transparentColour));
-            return true;
-        }
+    if (framed) {
+        SkinScrollFrame::Fit(Owner, QSize(w, h), screen.size(), shaped ? shape : QRegion());
+        return shaped;
+    }
+    if (shaped) {
+        Owner->setMask(shape);
+        return true;
     }
     Owner->clearMask();
     return false;
@@ -317,7 +347,7 @@ int SlantOffset(int edgeRow, int slant, int height) {
 
 void TSkin::MarkDirty(const QRect& r) {
     Dirty = true;
-    dirtyRect_ |= r.intersected(QRect(0, 0, WorkImage.width(), WorkImage.height()));
+    dirtyRect_ |= r.intersected(QRect(0, 0, SkinWidth(WorkImage), SkinHeight(WorkImage)));
 }
 
 void TSkin::DrawPixels(const QImage& src, const SkinRect& r, long long srcDx, long long srcDy) {
@@ -336,7 +366,7 @@ void TSkin::ShowIfDirty() {
 void TSkin::RefreshSkin(bool force) {
     if (force) {
         Dirty = true;
-        dirtyRect_ = QRect(0, 0, WorkImage.width(), WorkImage.height());
+        dirtyRect_ = QRect(0, 0, SkinWidth(WorkImage), SkinHeight(WorkImage));
     }
     ShowIfDirty();
 }
@@ -368,7 +398,7 @@ void TSkin::CopyLook(const QImage* look, const SkinRect& r, int slantLeft, int s
     }
     const int height = r.Height();
     if (height <= 0) return;
-    for (int row = std::max(r.Top, 0); row < r.Bottom && row < WorkImage.height(); ++row) {
+    for (int row = std::max(r.Top, 0); row < r.Bottom && row < SkinHeight(WorkImage); ++row) {
         const int fromBottom = r.Bottom - row;
         const long long left =
             slantLeft ? static_cast<long long>(r.Left) + SlantOffset(fromBottom, slantLeft, height)
@@ -489,10 +519,12 @@ void TSkin::PaintButton(TSkinButton& b, bool force) {
 void TSkin::PaintSwatch(const TSkinButton& b) {
     const SkinRect r = b.CaptionRect;
     const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
-    const int rr = std::min(r.Right, WorkImage.width()),
-              bb = std::min(r.Bottom, WorkImage.height());
+    const int rr = std::min(r.Right, SkinWidth(WorkImage)),
+              bb = std::min(r.Bottom, SkinHeight(WorkImage));
     if (rr <= l || bb <= t) return;
     MarkDirty(QRect(l, t, rr - l, bb - t));
+    // The loops below run over the picture's own pixels.
+    const int scale = PictureScale(WorkImage);
     auto put = [](uchar* p, std::uint32_t c) {
         p[0] = uchar(c >> 16), p[1] = uchar(c >> 8), p[2] = uchar(c);
     };
@@ -524,40 +556,46 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
                 ++segment;
             }
         }
-        for (int y = t; y < bb; ++y) {
+        for (int y = t * scale; y < bb * scale; ++y) {
             uchar* line = WorkImage.scanLine(y);
-            for (int x = l; x < rr; ++x) put(line + 3 * x, row[std::size_t(x - r.Left)]);
+            for (int x = l * scale; x < rr * scale; ++x)
+                put(line + 3 * x, row[std::size_t(x / scale - r.Left)]);
         }
     } else if (b.TintWhite) {
-        for (int y = t; y < bb; ++y) {
+        for (int y = t * scale; y < bb * scale; ++y) {
             uchar* line = WorkImage.scanLine(y);
-            for (int x = l; x < rr; ++x) {
+            for (int x = l * scale; x < rr * scale; ++x) {
                 uchar* p = line + 3 * x;
                 if (p[0] >= 230 && p[1] >= 230 && p[2] >= 230) put(p, b.SwatchColor);
             }
         }
     } else if (b.SwatchColor != kColorUnchanged) {
-        for (int y = t; y < bb; ++y) {
+        for (int y = t * scale; y < bb * scale; ++y) {
             uchar* line = WorkImage.scanLine(y);
-            for (int x = l; x < rr; ++x) put(line + 3 * x, b.SwatchColor);
+            for (int x = l * scale; x < rr * scale; ++x) put(line + 3 * x, b.SwatchColor);
         }
     }
 }
 
 void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     const QImage& colorMask = ColorMaskImage.Image();
-    const bool useMask = !colorMask.isNull() && colorMask.width() >= WorkImage.width() &&
-                         colorMask.height() >= WorkImage.height();
+    const bool useMask =
+        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
+        colorMask.width() >= WorkImage.width() && colorMask.height() >= WorkImage.height();
     const int threshold = useMask ? 10 : 50;
     const std::uint32_t s =
         b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
     const std::uint32_t colour[3] = {(b.SwatchColor >> 16) & 0xFF, (b.SwatchColor >> 8) & 0xFF,
                                      b.SwatchColor & 0xFF};
-    const int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
-    const int rr = std::min(r.Right, WorkImage.width()),
-              bb = std::min(r.Bottom, WorkImage.height());
-    if (rr <= l || bb <= t) return;
-    MarkDirty(QRect(l, t, rr - l, bb - t));
+    const int skinLeft = std::max(r.Left, 0), skinTop = std::max(r.Top, 0);
+    const int skinRight = std::min(r.Right, SkinWidth(WorkImage)),
+              skinBottom = std::min(r.Bottom, SkinHeight(WorkImage));
+    if (skinRight <= skinLeft || skinBottom <= skinTop) return;
+    MarkDirty(QRect(skinLeft, skinTop, skinRight - skinLeft, skinBottom - skinTop));
+    // From here on the picture's own pixels.
+    const int scale = PictureScale(WorkImage);
+    const int l = skinLeft * scale, t = skinTop * scale, rr = skinRight * scale,
+              bb = skinBottom * scale;
     // The blend of each channel value, worked out once: the LED preview tints every key of the
     // keyboard picture twenty times a second.
     std::array<std::array<uchar, 256>, 3> blend;

@@ -213,6 +213,10 @@ private:
 // per program; the skins' pictures call it).
 void InstallSkinTabOrder();
 
+// The scale of the pictures a skin on `owner` is drawn from: 2 (the twice-size pictures) where
+// its screen shows 1.5 device pixels or more per pixel, else 1.
+int ScreenPictureScale(const QWidget* owner);
+
 // Arguments of the complete form of SetButtonLabel.
 struct SkinLabel {
     QString text;
@@ -417,6 +421,9 @@ public:
     bool Draggable = true;
     bool IgnorePress = false;
     QString MaskFile;
+    // The skin folder the skin came from (its twice-size pictures lie beside it).
+    QString SkinsFolder;
+    // The picture shown, in the scale of the skin's pictures (skinfile.h: PictureScale).
     QImage WorkImage;
     QString FontFace;
     int FontCharset = 1;
@@ -498,6 +505,7 @@ private:
     // The left button went down on the picture: until it is up the window counts as in front.
     bool pressedHere_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
+    bool systemMoving_ = false;  // the window system moves the window until the button is up
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;

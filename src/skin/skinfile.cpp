@@ -1,5 +1,6 @@
 #include "skin/skinfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -277,9 +278,47 @@ QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     return image;
 }
 
+QString TwiceSizeFolder(const QString& skinsFolder) {
+    QString folder = QDir::cleanPath(skinsFolder);
+    return folder + QStringLiteral("@2x/");
+}
+
+QString TwiceSizePath(const QString& skinsFolder, const QString& path) {
+    const QString root = QDir::cleanPath(skinsFolder) + QLatin1Char('/');
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(root)) return {};
+    return TwiceSizeFolder(skinsFolder) + clean.mid(root.size());
+}
+
+QImage AtScale(const QImage& picture, int scale) {
+    if (picture.isNull() || PictureScale(picture) == scale) return picture;
+    const int w = SkinWidth(picture) * scale, h = SkinHeight(picture) * scale;
+    if (w <= 0 || h <= 0) return {};
+    QImage out = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (out.format() != QImage::Format_RGB888) out = out.convertToFormat(QImage::Format_RGB888);
+    out.setDevicePixelRatio(scale);
+    return out;
+}
+
+QImage LoadSkinImageAt(const QString& path, const QString& skinsFolder, int scale, int cropWidth,
+                       int cropHeight) {
+    if (scale != kTwiceSize) return LoadSkinImage(path, cropWidth, cropHeight);
+    const QString twice = TwiceSizePath(skinsFolder, path);
+    if (!twice.isEmpty()) {
+        QImage image = LoadSkinImage(twice, cropWidth * kTwiceSize, cropHeight * kTwiceSize);
+        // A picture of odd size cannot be one of twice the size.
+        if (!image.isNull() && image.width() % 2 == 0 && image.height() % 2 == 0) {
+            image.setDevicePixelRatio(kTwiceSize);
+            return image;
+        }
+    }
+    return AtScale(LoadSkinImage(path, cropWidth, cropHeight), kTwiceSize);
+}
+
 void SkinPicture::Decode() const {
     decoded_ = true;
-    if (!path_.isEmpty()) image_ = LoadSkinImage(path_, cropWidth_, cropHeight_);
+    if (!path_.isEmpty())
+        image_ = LoadSkinImageAt(path_, skinsFolder_, scale_, cropWidth_, cropHeight_);
     if (!image_.isNull())
         for (const PendingPatch& p : patches_) CopyPixels(image_, p.source, p.rect, p.dx, p.dy);
     patches_.clear();
@@ -294,7 +333,11 @@ void SkinPicture::Patch(QImage source, const SkinRect& r, long long dx, long lon
 }
 
 std::uint32_t SkinPixel(const QImage& image, int x, int y) {
-    if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0;
+    const int scale = PictureScale(image);
+    if (image.isNull() || x < 0 || y < 0 || x >= SkinWidth(image) || y >= SkinHeight(image))
+        return 0;
+    x *= scale;
+    y *= scale;
     if (image.format() == QImage::Format_RGB888) {
         const uchar* p = image.constScanLine(y) + 3 * x;
         return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
@@ -304,7 +347,7 @@ std::uint32_t SkinPixel(const QImage& image, int x, int y) {
 
 std::uint32_t ArrowKeyColor(const QImage& arrow, int index) {
     if (arrow.isNull()) return 0;
-    const int w = arrow.width(), h = arrow.height();
+    const int w = SkinWidth(arrow), h = SkinHeight(arrow);
     switch (index / 2) {
         case 0:
             return SkinPixel(arrow, 0, h / 2);  // up: left edge, middle row
@@ -319,28 +362,36 @@ std::uint32_t ArrowKeyColor(const QImage& arrow, int index) {
 
 std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
                                                    const QString& fileName, int cropWidth,
-                                                   int cropHeight) {
+                                                   int cropHeight, int scale) {
     SkinDescription d;
     d.file = JoinSkinPath(skinsFolder, fileName);
     if (!QFileInfo(d.file).isFile()) return std::nullopt;
     const IniDocument ini = ReadIniFile(d.file);
     const QString folder = SkinPathFolder(d.file);
-    auto image = [&](const char* key, bool crop) -> QImage {
+    const auto named = [&](const char* key) -> QString {
         const std::string v = ini.ReadString("SCREEN", key, "");
         if (v.empty()) return {};
-        return LoadSkinImage(
-            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))),
-            crop ? cropWidth : 0, crop ? cropHeight : 0);
+        return JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size())));
     };
-    auto picture = [&](const char* key) -> SkinPicture {
-        const std::string v = ini.ReadString("SCREEN", key, "");
-        if (v.empty()) return {};
-        return SkinPicture(
-            JoinSkinPath(folder, QString::fromLocal8Bit(v.data(), qsizetype(v.size()))), cropWidth,
-            cropHeight);
-    };
-    d.normal = image("Normal", true);
+    // Twice the size only where the window's own picture has a twice-size one: a skin without
+    // them is shown as it is, and the window system doubles it.
+    const QString normal = named("Normal");
+    if (normal.isEmpty()) return std::nullopt;
+    d.scale = 1;
+    if (scale == kTwiceSize) {
+        const QString twice = TwiceSizePath(skinsFolder, normal);
+        if (!twice.isEmpty() && QFileInfo(twice).isFile()) {
+            d.normal = LoadSkinImageAt(normal, skinsFolder, kTwiceSize, cropWidth, cropHeight);
+            if (!d.normal.isNull() && PictureScale(d.normal) == kTwiceSize) d.scale = kTwiceSize;
+        }
+    }
+    if (d.scale == 1) d.normal = LoadSkinImage(normal, cropWidth, cropHeight);
     if (d.normal.isNull()) return std::nullopt;
+    auto picture = [&](const char* key) -> SkinPicture {
+        const QString path = named(key);
+        if (path.isEmpty()) return {};
+        return SkinPicture(path, cropWidth, cropHeight, skinsFolder, d.scale);
+    };
     if (const std::string mask = ini.ReadString("SCREEN", "Mask", ""); !mask.empty())
         d.maskFile =
             JoinSkinPath(folder, QString::fromLocal8Bit(mask.data(), qsizetype(mask.size())));
@@ -352,11 +403,13 @@ std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
     d.offsetX = ini.ReadInteger("SCREEN", "OffsetX", 0);
     d.offsetY = ini.ReadInteger("SCREEN", "OffsetY", 0);
     for (int i = 0; i < 8; ++i) {
-        d.arrows[std::size_t(i)] = LoadSkinImage(
-            JoinSkinPath(skinsFolder, QString::fromLatin1(kArrowFiles[std::size_t(i)])));
+        d.arrows[std::size_t(i)] = LoadSkinImageAt(
+            JoinSkinPath(skinsFolder, QString::fromLatin1(kArrowFiles[std::size_t(i)])),
+            skinsFolder, d.scale);
         d.arrowKeyColors[std::size_t(i)] = ArrowKeyColor(d.arrows[std::size_t(i)], i);
     }
-    d.controls = ReadSkinControls(ini, d.normal.width(), d.normal.height(), d.offsetX, d.offsetY);
+    d.controls =
+        ReadSkinControls(ini, SkinWidth(d.normal), SkinHeight(d.normal), d.offsetX, d.offsetY);
     for (SkinControlEntry& c : d.controls) {
         const long long cx = c.rect.Left + (static_cast<long long>(c.rect.Right) - c.rect.Left) / 2;
         const long long cy = c.rect.Top + (static_cast<long long>(c.rect.Bottom) - c.rect.Top) / 2;

@@ -90,14 +90,49 @@ bool IsSkinPngName(const QString& path);
 // part.
 QImage LoadSkinImage(const QString& path, int cropWidth = 0, int cropHeight = 0);
 
+// Skin pictures of twice the size for screens of a device pixel ratio of 1.5 or more: the same
+// names in the folder beside the skin folder whose name ends in "@2x" (skins@2x/ for skins/).
+// Every coordinate of a skin stays in skin pixels; a picture of scale 2 carries a device pixel
+// ratio of 2, so that its size in skin pixels is half its size in pixels.
+inline constexpr int kTwiceSize = 2;
+// Pixels per skin pixel of a picture: 1, or 2 for a picture of twice the size.
+inline int PictureScale(const QImage& picture) {
+    return picture.devicePixelRatio() >= 1.5 ? kTwiceSize : 1;
+}
+// The size of a picture in skin pixels.
+inline int SkinWidth(const QImage& picture) {
+    return picture.width() / PictureScale(picture);
+}
+inline int SkinHeight(const QImage& picture) {
+    return picture.height() / PictureScale(picture);
+}
+// The folder of the twice-size pictures of `skinsFolder` (with a "/" at its end).
+QString TwiceSizeFolder(const QString& skinsFolder);
+// The twice-size picture of `path` (a picture inside `skinsFolder`); empty when `path` lies
+// outside it.
+QString TwiceSizePath(const QString& skinsFolder, const QString& path);
+// Loads `path` for a skin of `scale`: at scale 2 its twice-size picture, else the picture
+// itself doubled pixel for pixel (a picture of another skin folder, a user's picture); crops in
+// skin pixels.
+QImage LoadSkinImageAt(const QString& path, const QString& skinsFolder, int scale,
+                       int cropWidth = 0, int cropHeight = 0);
+// `picture` at `scale` (doubled pixel for pixel, or halved, when its own differs).
+QImage AtScale(const QImage& picture, int scale);
+
 // A skin picture decoded when it is first asked for: the pictures of the states a control may
 // never be in (over, down, disabled, hidden) cost nothing until one is.
 class SkinPicture {
 public:
     SkinPicture() = default;
-    // The picture `path` names (none when empty), cropped as LoadSkinImage crops.
-    SkinPicture(QString path, int cropWidth, int cropHeight)
-        : path_(std::move(path)), cropWidth_(cropWidth), cropHeight_(cropHeight) {}
+    // The picture `path` names (none when empty), cropped as LoadSkinImage crops, at `scale`
+    // (LoadSkinImageAt).
+    SkinPicture(QString path, int cropWidth, int cropHeight, QString skinsFolder = {},
+                int scale = 1)
+        : path_(std::move(path)),
+          skinsFolder_(std::move(skinsFolder)),
+          cropWidth_(cropWidth),
+          cropHeight_(cropHeight),
+          scale_(scale) {}
 
     // The picture, decoded now if it was not; null when absent or unreadable.
     const QImage& Image() const {
@@ -123,14 +158,15 @@ private:
         SkinRect rect;
         long long dx, dy;
     };
-    QString path_;
-    int cropWidth_ = 0, cropHeight_ = 0;
+    QString path_, skinsFolder_;
+    int cropWidth_ = 0, cropHeight_ = 0, scale_ = 1;
     mutable bool decoded_ = false;
     mutable QImage image_;
     mutable std::vector<PendingPatch> patches_;
 };
 
-// Colour of a pixel as 0xRRGGBB; 0 outside the image.
+// Colour of the pixel at skin pixel (x, y) as 0xRRGGBB (the top left one of a twice-size
+// picture's four); 0 outside the image.
 std::uint32_t SkinPixel(const QImage& image, int x, int y);
 
 // The eight arrow pictures of the skin folder, in the order up, up disabled, down, down
@@ -148,6 +184,7 @@ struct SkinDescription {
     QImage normal;                                        // decoded at once
     SkinPicture over, down, disabled, hidden, colorMask;  // decoded when first used
     QString maskFile;  // full name of the Mask file, empty when none is named
+    int scale = 1;     // of every picture: 2 when the Normal picture has a twice-size one
     int offsetX = 0, offsetY = 0;
     std::array<QImage, 8> arrows;
     std::array<std::uint32_t, 8> arrowKeyColors{};
@@ -155,9 +192,10 @@ struct SkinDescription {
 };
 
 // Loads `fileName` (relative to `skinsFolder`) and everything it names. Nothing when the file
-// or its Normal picture is missing.
+// or its Normal picture is missing. At `scale` 2 the pictures are the twice-size ones, when the
+// Normal picture has one (the Mask stays in skin pixels).
 std::optional<SkinDescription> LoadSkinDescription(const QString& skinsFolder,
                                                    const QString& fileName, int cropWidth = 0,
-                                                   int cropHeight = 0);
+                                                   int cropHeight = 0, int scale = 1);
 
 }  // namespace rv57

@@ -12,6 +12,7 @@
 #include "lang/controlnames.h"
 #include "skin/skin.h"
 #include "skin/skinruntime.h"
+#include "skin/skinscrollframe.h"
 
 namespace rv57 {
 namespace {
@@ -245,6 +246,13 @@ void TSkin::UpdateFocusMark() {
         focusCue_ && focusButton_ && ImageControl->hasFocus() && TakesFocus(*focusButton_);
     ImageControl->SetFocusMark(show ? std::optional<QRect>(ToQRect(focusButton_->HitArea))
                                     : std::nullopt);
+    // In a window whose content scrolls, the control the keys reach comes into view.
+    if (show)
+        if (SkinScrollFrame* frame = SkinScrollFrame::Of(ImageControl->window()))
+            frame->EnsureVisible(
+                ToQRect(focusButton_->HitArea)
+                    .translated(ImageControl->mapTo(ImageControl->window(), QPoint(0, 0)) +
+                                frame->Offset()));
 }
 
 void TSkin::SetFocusButton(TSkinButton* b, bool cue) {

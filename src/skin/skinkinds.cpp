@@ -157,7 +157,8 @@ void TSkin::MakeSlider(std::string_view name, int minimum, int maximum, int posi
     b->ThumbArrow = b->SliderVertical ? (secondArrow ? kArrowRight : kArrowLeft)
                                       : (secondArrow ? kArrowDown : kArrowUp);
     const QImage& arrow = ArrowImages[std::size_t(b->ThumbArrow) * 2];
-    const int tw = arrow.isNull() ? 0 : arrow.width(), th = arrow.isNull() ? 0 : arrow.height();
+    const int tw = arrow.isNull() ? 0 : SkinWidth(arrow),
+              th = arrow.isNull() ? 0 : SkinHeight(arrow);
     b->Kind = kKindSlider;
     b->SliderMin = minimum;
     b->SliderMax = maximum;
@@ -196,7 +197,7 @@ void TSkin::PlaceThumb(TSkinButton& b) {
                             ? static_cast<long long>(b.SliderMin) + b.SliderMax - b.SliderPos
                             : b.SliderPos;
     const QImage& arrow = ArrowImages[std::size_t(b.ThumbArrow) * 2];
-    const int tw = b.HasThumb ? arrow.width() : 0, th = b.HasThumb ? arrow.height() : 0;
+    const int tw = b.HasThumb ? SkinWidth(arrow) : 0, th = b.HasThumb ? SkinHeight(arrow) : 0;
     const long long length = b.SliderVertical ? static_cast<long long>(b.Track.Height()) - th
                                               : static_cast<long long>(b.Track.Width()) - tw;
     const float ratio = static_cast<float>(length) /
@@ -252,7 +253,7 @@ void TSkin::PaintSlider(const TSkinButton& b) {
     DrawPixels(NormalImage, b.Track);
     const std::size_t plain = std::size_t(b.ThumbArrow) * 2;
     const QImage& arrow = ArrowImages[plain];
-    const int tw = b.HasThumb ? arrow.width() : 0, th = b.HasThumb ? arrow.height() : 0;
+    const int tw = b.HasThumb ? SkinWidth(arrow) : 0, th = b.HasThumb ? SkinHeight(arrow) : 0;
     SkinRect fill;
     if (b.FillRight <= b.FillLeft || b.FillBottom <= b.FillTop) {
         if (b.SliderVertical) {
@@ -280,20 +281,24 @@ void TSkin::PaintSlider(const TSkinButton& b) {
     if (!b.HasThumb || b.Thumb.IsEmpty()) return;
     std::size_t index = enabled ? plain : plain + 1;
     if (!enabled && ArrowImages[index].isNull()) index = plain;
-    const QImage& thumb = ArrowImages[index];
+    const QImage thumb = AtScale(ArrowImages[index], PictureScale(WorkImage));
     if (thumb.isNull()) return;
     const std::uint32_t key = ArrowKeyColors[index];
     const int top = std::max({b.Thumb.Top, 0}),
-              bottom = std::min({b.Thumb.Bottom, WorkImage.height(), b.Thumb.Top + thumb.height()});
+              bottom = std::min(
+                  {b.Thumb.Bottom, SkinHeight(WorkImage), b.Thumb.Top + SkinHeight(thumb)});
     const int left = std::max(b.Thumb.Left, 0),
-              right = std::min({b.Thumb.Right, WorkImage.width(), b.Thumb.Left + thumb.width()});
+              right =
+                  std::min({b.Thumb.Right, SkinWidth(WorkImage), b.Thumb.Left + SkinWidth(thumb)});
     if (right <= left || bottom <= top) return;
     MarkDirty(QRect(left, top, right - left, bottom - top));
-    for (int y = top; y < bottom; ++y) {
-        const uchar* src = thumb.constScanLine(y - b.Thumb.Top);
+    // The picture's own pixels from here on.
+    const int scale = PictureScale(WorkImage);
+    for (int y = top * scale; y < bottom * scale; ++y) {
+        const uchar* src = thumb.constScanLine(y - b.Thumb.Top * scale);
         uchar* dst = WorkImage.scanLine(y);
-        for (int x = left; x < right; ++x) {
-            const uchar* s = src + 3 * (x - b.Thumb.Left);
+        for (int x = left * scale; x < right * scale; ++x) {
+            const uchar* s = src + 3 * (x - b.Thumb.Left * scale);
             const std::uint32_t c = (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
             if (c == key) continue;
             std::memcpy(dst + 3 * x, s, 3);
@@ -397,27 +402,28 @@ void TSkin::ShowPicture(std::string_view area, const QString& folder, const QStr
     const std::string fullName = full.toStdString();
     if (fullName == b->PictureFile) return;
     b->PictureFile = fullName;
-    const QImage picture = LoadSkinImage(full);
+    const QImage picture = LoadSkinImageAt(full, SkinsFolder, PictureScale(WorkImage));
     SkinRect dest = b->HitArea.Rect();
     if (!picture.isNull()) {
         SkinRect src = b->PictureSource;
         if (src.IsEmpty() || src.Left >= dest.Width() || src.Top >= dest.Height())
             src = {0, 0, dest.Width(), dest.Height()};
+        const int pw = SkinWidth(picture), ph = SkinHeight(picture);
         dest.Right = static_cast<int>(
-            std::min<long long>(dest.Right, static_cast<long long>(dest.Left) + picture.width()));
+            std::min<long long>(dest.Right, static_cast<long long>(dest.Left) + pw));
         dest.Bottom = static_cast<int>(
-            std::min<long long>(dest.Bottom, static_cast<long long>(dest.Top) + picture.height()));
+            std::min<long long>(dest.Bottom, static_cast<long long>(dest.Top) + ph));
         if (src.Width() < dest.Width()) {
             dest.Right = dest.Left + src.Width();
-        } else if (src.Right > picture.width()) {
-            const int shift = src.Right - picture.width();
+        } else if (src.Right > pw) {
+            const int shift = src.Right - pw;
             src.Left -= shift;
             src.Right -= shift;
         }
         if (src.Height() < dest.Height()) {
             dest.Bottom = dest.Top + src.Height();
-        } else if (src.Bottom > picture.height()) {
-            const int shift = src.Bottom - picture.height();
+        } else if (src.Bottom > ph) {
+            const int shift = src.Bottom - ph;
             src.Top -= shift;
             src.Bottom -= shift;
         }
@@ -472,7 +478,8 @@ bool TSkin::SetButtonImages(std::string_view name, const QString& folder, const 
         if (full == b->ImageFiles[s.slot]) continue;
         b->ImageFiles[s.slot] = full;
         if (s.target ? !s.target->Named() : NormalImage.isNull()) continue;
-        QImage picture = LoadSkinImage(QString::fromStdString(full));
+        QImage picture =
+            LoadSkinImageAt(QString::fromStdString(full), SkinsFolder, PictureScale(NormalImage));
         if (picture.isNull()) continue;
         // A state picture not drawn from yet takes the control's pictures when it is decoded.
         if (s.target)

@@ -178,8 +178,8 @@ SkinRect TSkin::BandRect() const {
                std::max(a.y(), c.y())};
     r.Left = std::max(r.Left, 1);
     r.Top = std::max(r.Top, 1);
-    r.Right = std::min(r.Right, WorkImage.width() - 1);
-    r.Bottom = std::min(r.Bottom, WorkImage.height() - 1);
+    r.Right = std::min(r.Right, SkinWidth(WorkImage) - 1);
+    r.Bottom = std::min(r.Bottom, SkinHeight(WorkImage) - 1);
     return r;
 }
 
@@ -386,11 +386,21 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
             }
         }
         SetCursorFor(nullptr);
-        if (Draggable && fg && down && !CapturedButton) {
-            Dragging = true;
-            changed = true;
-            DragStartX = cursor.x();
-            DragStartY = cursor.y();
+        if (!down) systemMoving_ = false;
+        if (Draggable && fg && down && !CapturedButton && !systemMoving_) {
+            QWidget* window = Owner ? Owner->window() : nullptr;
+            if (!AreaSelectMode && window && CurrentSkinInput().StartSystemMove(window)) {
+                // The window system moves the window from here on, until the button is up; the
+                // owner is told once that its window moves.
+                systemMoving_ = true;
+                QCoreApplication::postEvent(
+                    window, new PrivateMessageEvent(UM_SKIN_MOVED, kKeepCode, kInstanceGuard));
+            } else {
+                Dragging = true;
+                changed = true;
+                DragStartX = cursor.x();
+                DragStartY = cursor.y();
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -91,6 +92,11 @@ bool SkinInput::IsForeground(const QWidget* window) const {
 QWidget* SkinInput::WindowAt(const QPoint& global) const {
     QWidget* w = QApplication::widgetAt(global);
     return w ? w->window() : nullptr;
+}
+
+bool SkinInput::StartSystemMove(QWidget* window) const {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && handle->startSystemMove();
 }
 
 SkinInput& CurrentSkinInput() {

@@ -45,6 +45,9 @@ public:
     virtual bool IsForeground(const QWidget* window) const;
     // The top-level window under a screen point, or null.
     virtual QWidget* WindowAt(const QPoint& global) const;
+    // Hands a window drag to the window system (a Wayland compositor ignores moves a client
+    // makes itself); false where the platform offers no such move.
+    virtual bool StartSystemMove(QWidget* window) const;
 };
 SkinInput& CurrentSkinInput();
 // Installs `input` (not owned); null restores the real one.

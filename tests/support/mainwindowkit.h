@@ -106,6 +106,7 @@ public:
         programFolder = folder.isEmpty() ? dir.filePath("prog") + "/" : folder;
         QDir().mkpath(programFolder);
         QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins"), programFolder + "skins");
+        QFile::link(QStringLiteral(RV57_PROGRAM_DIR "/skins@2x"), programFolder + "skins@2x");
         if (prepare) prepare(programFolder);
         configFolder = programFolder + "config/";
 

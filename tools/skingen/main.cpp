@@ -3,8 +3,10 @@
 //   rv57-skingen DESCRIPTIONS SKINS PROGRAMDIR [ICONTHEME]
 //
 // DESCRIPTIONS holds one *.skin file per window; SKINS receives every description file and
-// picture (with the model's subfolder); PROGRAMDIR receives the two tray icons; ICONTHEME, when
-// given, receives the program's icon for the desktop's icon theme (SIZExSIZE/apps/rv57.png).
+// picture (with the model's subfolder), and the folder beside it named SKINS@2x the same
+// pictures drawn at twice the size (the Masks and descriptions only in SKINS: coordinates stay
+// those of the descriptions); PROGRAMDIR receives the two tray icons; ICONTHEME, when given,
+// receives the program's icon for the desktop's icon theme (SIZExSIZE/apps/rv57.png).
 
 #include <QBuffer>
 #include <QDir>
@@ -128,8 +130,10 @@ QByteArray IconFile(bool unplugged) {
 
 class Writer {
 public:
-    Writer(QString skins, QString program)
-        : skins_(std::move(skins)), program_(std::move(program)) {}
+    // `twiceSize`: the pictures of twice the size, written without descriptions, Masks or icons.
+    Writer(QString skins, QString program, bool twiceSize = false)
+        : skins_(std::move(skins)), program_(std::move(program)), twiceSize_(twiceSize) {}
+    bool TwiceSize() const { return twiceSize_; }
 
     // 8-bit run-length BMP of at most 256 colours: the window pictures, large and flat.
     bool CompactPicture(const QString& relative, const QImage& image) {
@@ -165,6 +169,7 @@ public:
 
 private:
     QString skins_, program_;
+    bool twiceSize_ = false;
 };
 
 // Kind text of a control line: any text without digits, ending in a comma; "ONCE," marks the
@@ -229,7 +234,9 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
                      QStringLiteral("%1_%2.bmp").arg(base, QLatin1String(kSuffix[std::size_t(i)])),
                      pics.states[std::size_t(i)]))
             return false;
-    if (!picture("Mask", base + QStringLiteral("_mask.bmp"), pics.mask)) return false;
+    // The Mask is read in skin pixels whatever the pictures' size.
+    if (!w.TwiceSize() && !picture("Mask", base + QStringLiteral("_mask.bmp"), pics.mask))
+        return false;
     if (!pics.colorMask.isNull() &&
         !picture("ColorMask", base + QStringLiteral("_colormask.bmp"), pics.colorMask))
         return false;
@@ -247,6 +254,7 @@ bool WriteWindow(Writer& w, const WindowDesc& d) {
                    .arg(CaptionFields(c))
                    .toUtf8();
     }
+    if (w.TwiceSize()) return true;
     return w.File(Writer::JoinPath(w.Skins(), d.skinFile), ini);
 }
 
@@ -291,6 +299,7 @@ bool WriteExtras(Writer& w, const std::vector<WindowDesc>& windows) {
     ok = w.Picture(QStringLiteral("Macro_DelayEdit.bmp"),
                    PaintNumberField(delay.width(), delay.height())) &&
          ok;
+    if (w.TwiceSize()) return ok;
     ok = w.File(w.Program() + QStringLiteral("/Icon.ico"), IconFile(false)) && ok;
     ok = w.File(w.Program() + QStringLiteral("/IconUnplug.ico"), IconFile(true)) && ok;
     return ok;
@@ -340,10 +349,15 @@ int Run(const QStringList& args) {
         seen[key] = f;
         windows.push_back(std::move(*d));
     }
-    Writer w(QDir(args[2]).absolutePath(), QDir(args[3]).absolutePath());
+    const QString skins = QDir(args[2]).absolutePath(), program = QDir(args[3]).absolutePath();
     bool ok = true;
-    for (const WindowDesc& d : windows) ok = WriteWindow(w, d) && ok;
-    ok = WriteExtras(w, windows) && ok;
+    for (const int scale : {1, 2}) {
+        SetPaintScale(scale);
+        Writer w(scale == 1 ? skins : skins + QStringLiteral("@2x"), program, scale != 1);
+        for (const WindowDesc& d : windows) ok = WriteWindow(w, d) && ok;
+        ok = WriteExtras(w, windows) && ok;
+    }
+    SetPaintScale(1);
     if (args.size() == 5) ok = WriteThemeIcons(QDir(args[4]).absolutePath()) && ok;
     return ok ? 0 : 1;
 }

@@ -13,6 +13,16 @@ namespace {
 
 using namespace colour;
 
+int g_scale = 1;
+
+// A picture of `width` x `height` description pixels at the paint scale: painters on it draw in
+// description pixels.
+QImage Canvas(int width, int height, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width * g_scale, height * g_scale, format);
+    image.setDevicePixelRatio(g_scale);
+    return image;
+}
+
 QColor C(QRgb rgb) {
     return QColor::fromRgb(rgb);
 }
@@ -565,9 +575,13 @@ void PaintControl(QPainter& p, const ControlDesc& c, int state) {
 
 }  // namespace
 
+void SetPaintScale(int scale) {
+    g_scale = scale;
+}
+
 WindowPictures PaintWindow(const WindowDesc& d) {
     WindowPictures out;
-    QImage base(d.width, d.height, QImage::Format_RGB32);
+    QImage base = Canvas(d.width, d.height);
     {
         QPainter p(&base);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -596,7 +610,7 @@ WindowPictures PaintWindow(const WindowDesc& d) {
         out.states[std::size_t(look)] = img.convertToFormat(QImage::Format_RGB888);
     }
     if (tinted) {
-        QImage cm(d.width, d.height, QImage::Format_RGB32);
+        QImage cm = Canvas(d.width, d.height);
         cm.fill(Qt::white);
         QPainter p(&cm);
         for (const ControlDesc& c : d.controls)
@@ -626,7 +640,7 @@ QImage PaintArrow(int index) {
     // Slider thumbs: a round knob, drawn without smoothing so that every pixel is either the
     // knob or exactly the key colour that the engine leaves out.
     constexpr int kSize = 16;
-    QImage img(kSize, kSize, QImage::Format_RGB32);
+    QImage img = Canvas(kSize, kSize);
     img.fill(C(kKeyColour));
     const bool disabled = index % 2 == 1;
     QPainter p(&img);
@@ -642,7 +656,7 @@ QImage PaintArrow(int index) {
 
 QImage PaintScrollBar() {
     constexpr int kTile = 18;
-    QImage img(8 * kTile, 3 * kTile, QImage::Format_RGB32);
+    QImage img = Canvas(8 * kTile, 3 * kTile);
     img.fill(C(0x16181B));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -684,7 +698,7 @@ QImage PaintScrollBar() {
 }
 
 QImage PaintDeviceImage(int width, int height) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kHeader));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -719,7 +733,7 @@ QImage PaintDeviceImage(int width, int height) {
 }
 
 QImage PaintUpdateTool(int width, int height, bool badge, int state) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kHeader));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -749,7 +763,7 @@ QImage PaintUpdateTool(int width, int height, bool badge, int state) {
 }
 
 QImage PaintNumberField(int width, int height) {
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(width, height);
     img.fill(C(kCard));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);

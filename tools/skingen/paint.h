@@ -30,6 +30,11 @@ inline constexpr QRgb kWindow = 0x1A1C20, kWindowHigh = 0x23262B, kHeader = 0x13
 inline constexpr std::array<QRgb, 4> kGlyph = {0x808080, 0xC0C0C0, 0xFFFFFF, 0x4B4B4B};
 }  // namespace colour
 
+// Pixels per description pixel of the pictures drawn from here on: 1, or 2 for the twice-size
+// set. Every coordinate stays in description pixels; the window's Mask and the application's
+// icons are always drawn at 1.
+void SetPaintScale(int scale);
+
 WindowPictures PaintWindow(const WindowDesc& desc);
 
 // The small pictures of the skin folder that belong to no window.

@@ -1,15 +1,19 @@
 // "rv57 Destroy" against the real program on a real X server (Xvfb, started by the test
 // program) with a notification area that takes its tray icon in: the running instance ends,
 // with exit code 0, whether its window is shown, hidden in the tray or has a message box open
-// over it.
+// over it, without a window manager and under one (openbox), which reparents the windows and
+// answers their requests itself.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -86,30 +90,43 @@ protected:
         return ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
     }
 
-    // The viewable top-level windows of process `pid`.
+    // The viewable top-level windows of process `pid`: the root's children, or under a window
+    // manager, which puts them into frames of its own, the clients it lists (a tray icon, docked
+    // into the notification area, is neither).
     std::vector<Window> WindowsOf(qint64 pid) {
         XSync(dpy_, False);
+        std::vector<Window> candidates;
+        unsigned char* list = nullptr;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_),
+                               XInternAtom(dpy_, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &items, &after, &list) == Success &&
+            list && format == 32) {
+            const auto* windows = reinterpret_cast<const unsigned long*>(list);
+            candidates.assign(windows, windows + items);
+        } else {
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &rootReturn, &parent, &children, &count))
+                candidates.assign(children, children + count);
+            if (children) XFree(children);
+        }
+        if (list) XFree(list);
         const Atom pidAtom = XInternAtom(dpy_, "_NET_WM_PID", False);
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
         std::vector<Window> found;
-        if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &rootReturn, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
+        for (const Window w : candidates) {
             XWindowAttributes a{};
-            if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
+            if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) continue;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(dpy_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &data) == Success &&
+            if (XGetWindowProperty(dpy_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
                 data && items == 1 && format == 32 &&
                 static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid)
-                found.push_back(children[i]);
+                found.push_back(w);
             if (data) XFree(data);
         }
-        if (children) XFree(children);
         return found;
     }
     bool WaitForWindows(qint64 pid, std::size_t count) {
@@ -179,6 +196,71 @@ TEST_F(DestroyTest, EndsAShownHiddenOrQuestioningInstance) {
             EXPECT_TRUE(EndsCleanly(first)) << "the running instance did not end by itself";
         }
     }
+}
+
+// Under a window manager, the shown window's end. RV57_DESTROY_RUNS sets the number of runs
+// (10 by default; the figures of 50 are in the README): every run must end by itself, and how
+// long each took from the start of "Destroy" is printed, never asserted.
+TEST_F(DestroyTest, EndsAShownInstanceUnderAWindowManager) {
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) GTEST_SKIP() << "openbox is not installed (scripts/setup --tests)";
+    QProcess wm;
+    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    wm.start(openbox, {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(wm.waitForStarted(10000));
+    const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto managed = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool set =
+            XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &items, &after, &data) == Success &&
+            items == 1;
+        if (data) XFree(data);
+        return set;
+    };
+    ASSERT_EQ(WaitUntil(managed, 20000), WaitResult::Done) << "openbox did not start";
+
+    const int runs = qEnvironmentVariableIsSet("RV57_DESTROY_RUNS")
+                         ? qEnvironmentVariableIntValue("RV57_DESTROY_RUNS")
+                         : 10;
+    int ended = 0, withinASecond = 0;
+    qint64 longest = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        const std::size_t docked = tray_.Pump().size();
+        QProcess* first = Start({QStringLiteral("Emulate")});
+        ASSERT_TRUE(WaitStarted(first));
+        ASSERT_EQ(WaitUntil([&] { return tray_.Pump().size() > docked; }, 20000), WaitResult::Done);
+        ASSERT_TRUE(WaitForWindows(first->processId(), 1));
+        // The window manager has the window in a frame of its own.
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_NE(XQueryTree(dpy_, WindowsOf(first->processId()).front(), &rootReturn, &parent,
+                             &children, &count),
+                  0);
+        if (children) XFree(children);
+        EXPECT_NE(parent, DefaultRootWindow(dpy_));
+        QElapsedTimer clock;
+        clock.start();
+        QProcess* destroyer = Start({QStringLiteral("Destroy")});
+        const bool firstEnded = EndsCleanly(first);
+        const qint64 took = clock.elapsed();
+        EXPECT_TRUE(EndsCleanly(destroyer));
+        EXPECT_TRUE(firstEnded) << "the running instance did not end by itself";
+        if (firstEnded) {
+            ++ended;
+            if (took < 1000) ++withinASecond;
+            longest = std::max(longest, took);
+        }
+    }
+    std::printf("Destroy under openbox: %d of %d runs ended, %d within a second, longest %lld ms\n",
+                ended, runs, withinASecond, static_cast<long long>(longest));
+    EXPECT_EQ(ended, runs);
+    wm.terminate();
+    wm.waitForFinished(5000);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -113,7 +116,23 @@ TEST(TrayOnX, ANotificationAreaThatAppearsLaterTakesTheIcon) {
     EXPECT_TRUE(tray.NoticeBox()->isVisible());
     EXPECT_FALSE(tray.NoticeBox()->isModal());
     EXPECT_EQ(tray.NoticeBox()->text(), QStringLiteral("second"));
-    tray.NoticeBox()->close();
+    EXPECT_EQ(tray.NoticeBox()->parentWidget(), nullptr);
+    // A notice asked for from a dialog that holds the input opens over that dialog, as its
+    // child, so that it can be answered while the dialog stays open.
+    {
+        QDialog dialog(rig.form.get());
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        tray.Notify(QStringLiteral("from the dialog"));
+        ASSERT_NE(tray.NoticeBox(), nullptr);
+        EXPECT_EQ(tray.NoticeBox()->parentWidget(), &dialog);
+        EXPECT_TRUE(tray.NoticeBox()->isVisible());
+        ASSERT_NE(tray.NoticeBox()->windowHandle(), nullptr);
+        EXPECT_EQ(tray.NoticeBox()->windowHandle()->transientParent(), dialog.windowHandle());
+        EXPECT_EQ(tray.NoticeBox()->text(), QStringLiteral("from the dialog"));
+    }
+    EXPECT_EQ(tray.NoticeBox(), nullptr);  // it went with its dialog
 
     test::TrayHost host;
     ASSERT_TRUE(host.Owns());

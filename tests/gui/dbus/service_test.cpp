@@ -14,6 +14,7 @@
 #include "../pages/pagekit.h"
 #include "app/mainskinnames.h"
 #include "app/remotehost.h"
+#include "dbus/macroinfo.h"
 #include "dbus/names.h"
 #include "keyfunc/keyrecord.h"
 #include "pages/pagecontext.h"
@@ -101,6 +102,37 @@ TEST_F(ServiceTest, AChangeOverTheBusShowsInTheWindowAndOnTheKeyboard) {
     ASSERT_TRUE(refused.isError());
     EXPECT_EQ(refused.error().name(), remote::kErrorInvalid);
     EXPECT_EQ(page.FindButton(backlightskin::kBacklightEffect)->Caption, "Breathe");
+}
+
+TEST_F(ServiceTest, AUserMapPaintedOverTheBusShowsOnTheBacklightPage) {
+    rig.form->ShowPage(kBacklightPage);
+    ASSERT_NE(test::PagesOf(rig).Page(kBacklightPage), nullptr);
+    QMap<QString, int> keys{{QStringLiteral("ESC"), 0}, {QStringLiteral("KEY_W"), 5}};
+    QDBusPendingCall paint = Send("SetLightMap", {3, true, QVariant::fromValue(keys)});
+    ASSERT_TRUE(Wait(paint));
+    ASSERT_FALSE(paint.isError()) << paint.error().message().toStdString();
+    TSkin& page = test::PageSkin(rig, kBacklightPage);
+    EXPECT_TRUE(page.IsButtonChecked(backlightskin::kLightEffectUserMode));
+    EXPECT_EQ(page.FindButton(backlightskin::kBacklightEffectUserMode)->Caption, "Customize-3");
+    const auto& settings = rig.kbd->Memory().settings;
+    EXPECT_EQ(settings.Get<emu::settings::UserMode>(), 1);
+    EXPECT_EQ(settings.Get<emu::settings::UserModeIndex>(), 2);
+
+    // The frame the keyboard shows now: ESC red, W blue, by the picture's names.
+    QDBusPendingReply<QMap<QString, uint>> frame = Send("LightPreview");
+    ASSERT_TRUE(Wait(frame));
+    ASSERT_FALSE(frame.isError()) << frame.error().message().toStdString();
+    EXPECT_EQ(frame.value().value(QStringLiteral("KEY_ESC")), 0xFF0000u);
+    EXPECT_EQ(frame.value().value(QStringLiteral("KEY_W")), 0x0000FFu);
+    EXPECT_TRUE(frame.value().contains(QStringLiteral("SIDE_LED16")));
+
+    // A key without an LED: refused, nothing changed.
+    QDBusPendingCall refused =
+        Send("SetLightMap", {1, false, QVariant::fromValue(QMap<QString, int>{{"FN", 0}})});
+    ASSERT_TRUE(Wait(refused));
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().name(), remote::kErrorInvalid);
+    EXPECT_EQ(settings.Get<emu::settings::UserModeIndex>(), 2);
 }
 
 TEST_F(ServiceTest, AKeyFunctionWithAValueOverTheBusShowsOnTheAssignmentPage) {

@@ -660,6 +660,43 @@ TEST(SkinMouse, BackgroundDragMovesTheWindowAndPostsMoved) {
     EXPECT_EQ(w.owner->pos(), QPoint(110, 105));
 }
 
+// Where the window system moves windows (a Wayland compositor, a window manager) the drag is
+// handed to it once at the press; where it does not, the skin moves the window itself.
+TEST(SkinMouse, ABackgroundDragIsHandedToTheWindowSystemWhereItTakesIt) {
+    SkinWindow w("b=Btn,,10,10,30,20\n");
+    ASSERT_TRUE(w.Build());
+    MessageSpy spy;
+    w.owner->installEventFilter(&spy);
+    w.owner->move(100, 100);
+    w.input.systemMove = true;
+    w.Move({60, 60});
+    w.Press({60, 60});
+    ASSERT_EQ(w.input.systemMoves, std::vector<QWidget*>{w.owner.get()});
+    EXPECT_FALSE(w.skin->Dragging);
+    w.Move({70, 65}, true);
+    w.Release({70, 65});
+    EXPECT_EQ(w.owner->pos(), QPoint(100, 100));  // the window system's to move, not ours
+    EXPECT_EQ(w.input.systemMoves.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.seen.size(), 1u);
+    // A band selection stays the skin's own; so does a drag the window system refuses.
+    w.input.systemMoves.clear();
+    w.skin->AreaSelectMode = true;
+    w.Move({60, 60});
+    w.Press({60, 60});
+    w.Release({60, 60});
+    EXPECT_TRUE(w.input.systemMoves.empty());
+    w.skin->AreaSelectMode = false;
+    w.input.systemMove = false;
+    w.Move({60, 60});
+    w.Press({60, 60});
+    EXPECT_EQ(w.input.systemMoves.size(), 1u);
+    EXPECT_TRUE(w.skin->Dragging);
+    w.Move({70, 65}, true);
+    EXPECT_EQ(w.owner->pos(), QPoint(110, 105));
+    w.Release({70, 65});
+}
+
 TEST(SkinMouse, LeavingTheWindowClearsHoverWithinThePoll) {
     SkinWindow w("b=Btn,,10,10,30,20\n");
     ASSERT_TRUE(w.Build());

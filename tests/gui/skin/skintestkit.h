@@ -31,6 +31,13 @@ public:
     QPoint CursorPos() const override { return cursor; }
     bool IsForeground(const QWidget*) const override { return foreground; }
     QWidget* WindowAt(const QPoint&) const override { return windowAt; }
+    // Whether the window system takes window drags, and the drags handed to it.
+    bool systemMove = false;
+    mutable std::vector<QWidget*> systemMoves;
+    bool StartSystemMove(QWidget* window) const override {
+        systemMoves.push_back(window);
+        return systemMove;
+    }
 };
 
 class SkinWindow {

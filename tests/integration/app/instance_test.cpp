@@ -313,4 +313,38 @@ TEST_F(InstanceTest, ARuntimeFolderThatIsNotPrivateIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "the case of another user's folder needs root";
 }
 
+// Without a platform Qt can start, the program says in one line what is missing and ends with 1
+// (Qt itself would abort with its list of plugins). The Wayland plugin is not installed here;
+// where it is, its case needs WAYLAND_DISPLAY and says that instead.
+TEST_F(InstanceTest, WithoutAUsablePlatformOneLineSaysWhatIsMissing) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* said;
+    } cases[] = {
+        {"", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"xcb", "", "the X11 platform needs DISPLAY, not set"},
+        {"", ":65000", "the X11 display :65000 cannot be opened"},
+        {"wayland", "", "Wayland"},
+        {"nosuchplatform", "", "Qt has no platform plugin named \"nosuchplatform\""},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (*c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display) env.insert("DISPLAY", c.display);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        p.setProcessEnvironment(env);
+        p.start(program, {"Emulate"});
+        ASSERT_TRUE(p.waitForFinished(20000)) << c.platform;
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.platform;
+        EXPECT_EQ(p.exitCode(), 1) << c.platform;
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << c.platform;
+    }
+}
+
 }  // namespace

@@ -178,4 +178,45 @@ TEST(Session, QtPlatform) {
             << c.qpa << "|" << c.display << "|" << c.wayland;
 }
 
+// What keeps Qt from starting the platform it would choose, for a one-line message instead of
+// Qt's abort; "" where one of the platforms named can start.
+TEST(Session, MissingPlatform) {
+    const auto installed = [](const QString& file) {
+        return file == "libqxcb.so" || file == "libqoffscreen.so";
+    };
+    struct Case {
+        const char *qpa, *display, *wayland, *said;
+    } cases[] = {
+        {"", ":0", "", ""},
+        {"", "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"", "", "wayland-0",
+         "Wayland platform plugin is not installed (Debian package qt6-wayland)"},
+        {"wayland", ":0", "wayland-0", "qt6-wayland"},
+        {"wayland;xcb", ":0", "wayland-0", ""},  // Qt goes on to the next platform named
+        {"wayland-egl:foo;xcb", "", "wayland-0", "qt6-wayland"},  // the first reason is told
+        {"xcb", "", "wayland-0", "the X11 platform needs DISPLAY, not set"},
+        {"xcb:nograb", ":1", "", ""},
+        {"offscreen", "", "", ""},
+        {"vnc", "", "", "Qt has no platform plugin named \"vnc\""},
+        {";", ":0", "", "names no platform"},
+    };
+    for (const auto& c : cases) {
+        const QString said = MissingPlatform(c.qpa, c.display, c.wayland, installed);
+        if (*c.said == 0)
+            EXPECT_TRUE(said.isEmpty()) << c.qpa << " said " << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.said)))
+                << c.qpa << "|" << c.display << "|" << c.wayland << " said " << said.toStdString();
+    }
+    // An X server that does not answer is told too.
+    const auto opens = [](const QByteArray& display) { return display == ":0"; };
+    EXPECT_TRUE(MissingPlatform("", ":0", "", installed, opens).isEmpty());
+    EXPECT_TRUE(MissingPlatform("xcb", ":7", "", installed, opens)
+                    .contains("the X11 display :7 cannot be opened"));
+    // With the Wayland plugin, a Wayland session without XWayland starts.
+    EXPECT_TRUE(MissingPlatform("", "", "wayland-0", [](const QString& file) {
+                    return file == "libqwayland-generic.so";
+                }).isEmpty());
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "../../support/sessionbus.h"
 #include "common/ini.h"
 #include "common/savefile.h"
+#include "common/utf16.h"
 #include "device/classdevice.h"
 #include "emulator/statefile.h"
 #include "keyboard/profile.h"
@@ -474,8 +475,73 @@ TEST_F(RemoteTest, ASetterCutAtAnyTransferLeavesTheOldEffectOrTheNewAndSaysSo) {
     EXPECT_TRUE(reachedTheEnd);
 }
 
+namespace {
+
+KeyRecord Wave() {
+    KeyRecord r;
+    r.SetAction(GetMacroTemplate());
+    SetMacroName(r, "Wave");
+    r.SetEvents({0x0004, 0x4004, 0x0005, 0x4005});
+    r.SetPlayCount(1);
+    return r;
+}
+
+// The files a script imports: good and refused profiles and macros, each as its name says.
+struct Fixtures {
+    explicit Fixtures(const QTemporaryDir& root) : root_(root) {
+        ProfileRecord good = ProfileRecord::Default(1);
+        WriteUtf16Buffer(good.Span<ProfileRecord::Name>(), "Imported");
+        const KeyRecord wave = Wave();
+        std::ranges::copy(wave.bytes, good.KeyAction(0));
+        good.UpdateSum();
+        Write("good.RV57", good.span());
+        ProfileRecord launch = ProfileRecord::Default(0);
+        WriteUtf16Buffer(launch.ProgramPath(1), "/usr/bin/xterm");
+        SettingsBlock s = launch.SettingsCopy();
+        s.Set<SettingsBlock::Effect>(2);
+        s.UpdateChecksum();
+        launch.StoreSettings(s);
+        // Every block of the keyboard differs from the default profile's, so that a cut
+        // import has each of them to write.
+        LightingBlock l = launch.LightingCopy();
+        l.Matrix(1)[0] = 3;
+        l.UpdateChecksum();
+        launch.StoreLighting(l);
+        EXPECT_TRUE(AssignKeyFunction(MenuItemId::PlayPause, launch.KeyActionPart(2)));
+        launch.UpdateSum();
+        Write("launch.RV57", launch.span());
+        ProfileRecord range = ProfileRecord::Default(1);
+        range.Set<ProfileRecord::RepeatDelay>(7);
+        range.UpdateSum();
+        Write("range.RV57", range.span());
+        ProfileRecord badSum = good;
+        badSum.span()[3] ^= 1;
+        Write("badsum.RV57", badSum.span());
+        Write("short.RV57", good.span().first(100));
+        Write("big.RV57", QByteArray(70000, 0));
+        Write("wave.macro", MakeMacroFile(wave).span());
+        MacroFileImage badMacro = MakeMacroFile(wave);
+        badMacro.span()[10] ^= 1;
+        Write("badsum.macro", badMacro.span());
+    }
+    QString Path(const char* name) const { return root_.filePath(name); }
+    void Write(const char* name, std::span<const std::uint8_t> bytes) const {
+        ASSERT_TRUE(WriteFileAtomic(Path(name), bytes).IsOk());
+    }
+    void Write(const char* name, const QByteArray& bytes) const {
+        ASSERT_TRUE(WriteFileAtomic(Path(name), bytes).IsOk());
+    }
+
+private:
+    const QTemporaryDir& root_;
+};
+
+}  // namespace
+
 TEST_F(RemoteTest, EveryCommandThatPrintsWritesOneJsonDocumentWhenAsked) {
     ASSERT_TRUE(Direct({"profile", "default", "1", root.filePath("p.RV57")}).code == 0);
+    const Fixtures files(root);
+    ASSERT_EQ(Direct({"macro", "import", files.Path("wave.macro")}).code, 0);
     const std::vector<std::pair<QStringList, QStringList>> commands{
         {{"devices"}, {"keyboards", "accessFix"}},
         {{"read"}, {"settings", "lighting", "keys", "checksumsOk"}},
@@ -483,6 +549,11 @@ TEST_F(RemoteTest, EveryCommandThatPrintsWritesOneJsonDocumentWhenAsked) {
         {{"profile", "list"}, {"active", "profiles"}},
         {{"profile", "show", root.filePath("p.RV57")}, {"name", "key1", "effect", "repeatDelay"}},
         {{"firmware", "info"}, {"file", "version", "imageSum", "endAddress"}},
+        {{"light", "preview"}, {"keys", "state", "side"}},
+        {{"light", "preview", "--png", root.filePath("f.png")}, {"file"}},
+        {{"macro", "list"}, {"macros"}},
+        {{"macro", "import", files.Path("wave.macro")}, {"name"}},
+        {{"macro", "export", "Wave", root.filePath("w.macro")}, {"name", "file"}},
     };
     for (const auto& [args, keys] : commands) {
         const CtlRun run = Direct(QStringList{"--json"} + args);
@@ -498,6 +569,12 @@ TEST_F(RemoteTest, EveryCommandThatPrintsWritesOneJsonDocumentWhenAsked) {
     EXPECT_EQ(devices["keyboards"].toArray()[0].toObject()["firmware"].toString(), "0.06");
     EXPECT_EQ(ParseJson(Direct({"--json", "profile", "show", root.filePath("p.RV57")}).out)["name"],
               "PROFILE2");
+    // A file written is named whole, as the script can open it from anywhere.
+    EXPECT_EQ(
+        ParseJson(
+            Direct({"--json", "macro", "export", "Wave", root.filePath("w.macro")}).out)["file"]
+            .toString(),
+        root.filePath("w.macro"));
 }
 
 TEST_F(RemoteTest, TwoScriptsAtOnceAreServedOneAfterTheOtherOrRefusedBusy) {
@@ -599,6 +676,196 @@ TEST_F(RemoteTest, AKeyFunctionCutAtAnyTransferLeavesTheOldKeyOrTheNewAndSaysSo)
         const auto keys = memory.keys.span();
         const DeviceKeyRecord held = kept.DeviceForm();
         EXPECT_TRUE(std::equal(held.span().begin(), held.span().end(), keys.begin())) << n;
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}
+
+TEST_F(RemoteTest, ImportsLightMapsThePreviewAndMacrosAreTheSameBesideTheProgramAndDirectly) {
+    const Fixtures files(root);
+    test::SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    busAddress = bus.Address();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // FILE stands for a fixture of the same name, OUT.x for an output file of each run's own.
+    const std::vector<std::pair<QStringList, int>> script{
+        // The side lights move with time: off, the frame is the same at any moment.
+        {{"light", "side", "off"}, 0},
+        {{"light", "map", "2", "--key", "ESC=red", "--key", "w=blue", "--key", "KEY_F1=7", "--key",
+          "esc=green"},
+         0},
+        {{"light", "map", "2", "--key", "FN=red"}, 1},
+        {{"light", "map", "6"}, 2},
+        {{"light", "map", "1", "--key", "NOPE=red"}, 2},
+        {{"light", "map", "1", "--key", "ESC=multicolour"}, 2},
+        {{"light", "preview"}, 0},
+        {{"--json", "light", "preview"}, 0},
+        {{"light", "preview", "--png", "OUT.png"}, 0},
+        {{"profile", "import", "good.RV57", "1"}, 0},
+        {{"profile", "import", "launch.RV57", "0"}, 1},
+        {{"profile", "import", "launch.RV57", "0", "--trust-keys"}, 0},
+        {{"profile", "import", "short.RV57", "1"}, 1},
+        {{"profile", "import", "badsum.RV57", "1"}, 1},
+        {{"profile", "import", "range.RV57", "1"}, 1},
+        {{"profile", "import", "big.RV57", "1"}, 1},
+        {{"profile", "import", "good.RV57", "5"}, 2},
+        {{"macro", "import", "wave.macro"}, 0},
+        {{"macro", "import", "badsum.macro"}, 1},
+        {{"--json", "macro", "list"}, 0},
+        {{"macro", "list"}, 0},
+        {{"macro", "export", "Wave", "OUT.macro"}, 0},
+        {{"macro", "export", "Nobody", "OUT.macro"}, 1},
+    };
+    auto run = [&](const QString& side, const std::function<CtlRun(const QStringList&)>& ctl) {
+        std::vector<CtlRun> runs;
+        for (const auto& [args, code] : script) {
+            QStringList real;
+            for (const QString& a : args)
+                real << (a.startsWith("OUT.") ? root.filePath(side + a.mid(3))
+                         : QFile::exists(root.filePath(a)) && a.contains('.') ? root.filePath(a)
+                                                                              : a);
+            runs.push_back(ctl(real));
+            EXPECT_EQ(runs.back().code, code)
+                << args.join(' ').toStdString() << ": " << runs.back();
+        }
+        return runs;
+    };
+    const std::vector<CtlRun> beside = run("beside", [&](const QStringList& a) { return Ctl(a); });
+    ASSERT_NO_FATAL_FAILURE(StopProgram());
+
+    // What the steps say.
+    auto step = [&](const char* first, const char* second, int nth = 0) -> const CtlRun& {
+        for (std::size_t i = 0; i < script.size(); ++i)
+            if (script[i].first.join(' ').contains(QLatin1String(first) + ' ' + second) &&
+                nth-- == 0)
+                return beside[i];
+        ADD_FAILURE() << first << ' ' << second;
+        return beside.front();
+    };
+    EXPECT_TRUE(beside[2].err.contains("the key FN has no LED")) << beside[2];
+    EXPECT_TRUE(beside[4].err.contains("unknown key NOPE")) << beside[4];
+    EXPECT_TRUE(beside[5].err.contains("unknown colour multicolour")) << beside[5];
+    // ESC was given twice: the last colour counts.
+    EXPECT_TRUE(step("light", "preview").out.startsWith("ESC 00ff00  F1 ffffff  F2 000000"))
+        << step("light", "preview");
+    EXPECT_TRUE(step("light", "preview").out.contains("  W 0000ff  ")) << step("light", "preview");
+    const QJsonObject frame = ParseJson(beside[7].out);
+    EXPECT_EQ(frame["keys"].toArray()[0].toObject()["key"].toString(), "ESC");
+    EXPECT_EQ(frame["keys"].toArray()[0].toObject()["colour"].toString(), "#00ff00");
+    EXPECT_EQ(frame["side"].toArray().size(), 16);
+    EXPECT_FALSE(frame["state"].toObject()["caps-lock"].toBool());
+    EXPECT_TRUE(ReadWholeFile(root.filePath("beside.png")).value_or("").startsWith("\x89PNG"));
+    for (const auto& [i, reason] : std::vector<std::pair<int, const char*>>{
+             {10,
+              "launch.RV57: it has keys that start programs or type text (M2 starts the "
+              "program /usr/bin/xterm)"},
+             {12, "short.RV57: not a profile file (it is 100 bytes long"},
+             {13, "badsum.RV57: damaged (checksum)"},
+             {14, "range.RV57: damaged (repeat delay"},
+             {15, "big.RV57: too large (70000 bytes"},
+             {18, "badsum.macro:"}})
+        EXPECT_TRUE(beside[static_cast<std::size_t>(i)].err.contains(reason)) << beside[i];
+    // The profile's macro joined the store first, so the file's macro is stored numbered.
+    EXPECT_EQ(beside[17].out, "Wave#1\n");
+    const QJsonArray macros = ParseJson(beside[19].out)["macros"].toArray();
+    ASSERT_EQ(macros.size(), 2);
+    EXPECT_EQ(macros[0].toObject()["name"].toString(), "Wave");
+    EXPECT_EQ(macros[0].toObject()["codes"].toInt(), 4);
+    EXPECT_EQ(macros[0].toObject()["keys"].toArray()[0].toObject()["profile"].toInt(), 1);
+    EXPECT_EQ(macros[0].toObject()["keys"].toArray()[0].toObject()["key"].toString(), "M1");
+    EXPECT_TRUE(beside[20].out.contains("\"Wave\"  4 codes  on profile 1 M1\n")) << beside[20];
+    EXPECT_TRUE(beside[22].err.contains("no macro is named Nobody")) << beside[22];
+
+    // Profile 1 is the imported file; profile 0, the active one, holds the trusted file on the
+    // keyboard and in its file.
+    const auto one = ReadProfileFile(config + ProfileFileName(1));
+    ASSERT_TRUE(one.IsOk());
+    EXPECT_EQ(one.Value().NameText(), "Imported");
+    const auto m1 = KeyRecord::FromBytes(
+        std::span<const std::uint8_t>(one.Value().KeyAction(0), kKeyRecordSize));
+    ASSERT_TRUE(m1 && m1->IsMacro());
+    EXPECT_EQ(MacroNameOf(*m1), "Wave");
+    const auto active = ReadProfileFile(config + ProfileFileName(0));
+    ASSERT_TRUE(active.IsOk());
+    EXPECT_EQ(ReadUtf16Buffer(active.Value().ProgramPath(1)), "/usr/bin/xterm");
+    const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
+    EXPECT_TRUE(std::ranges::equal(active.Value().Span<ProfileRecord::Settings>(),
+                                   kept.memory.settings.span()));
+    EXPECT_EQ(SettingsOf(kept).Get<SettingsBlock::Effect>(), 2);
+    const auto exported = CheckMacroFileAt(root.filePath("beside.macro"));
+    ASSERT_TRUE(exported.IsOk()) << exported.Err().Reason();
+    EXPECT_EQ(exported.Value().Action()[3], 4);
+
+    // The same script without the program: the same answers, keyboard and files.
+    const std::vector<CtlRun> direct =
+        run("direct", [&](const QStringList& a) { return Direct(a); });
+    for (std::size_t i = 0; i < script.size(); ++i)
+        EXPECT_EQ(direct[i], beside[i]) << script[i].first.join(' ').toStdString();
+    for (const char* out : {".png", ".macro"})
+        EXPECT_EQ(ReadWholeFile(root.filePath(QStringLiteral("direct") + out)),
+                  ReadWholeFile(root.filePath(QStringLiteral("beside") + out)))
+            << out;
+    EXPECT_EQ(LoadState(root.filePath("direct.state")).memory, kept.memory);
+    for (int i = 0; i < kProfileCount; ++i)
+        EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/") + ProfileFileName(i)),
+                  ReadWholeFile(config + ProfileFileName(i)))
+            << i;
+    EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/macro.kov")),
+              ReadWholeFile(config + "macro.kov"));
+}
+
+TEST_F(RemoteTest, AnImportCutAtAnyTransferLeavesTheOldProfileOrTheNewAndSaysSo) {
+    const Fixtures files(root);
+    const QStringList import{"profile", "import", files.Path("launch.RV57"), "0", "--trust-keys"};
+    const QString profileFile = root.filePath("direct-config/") + ProfileFileName(0);
+    auto fresh = [&] {
+        QFile::remove(root.filePath("direct.state"));
+        QDir(root.filePath("direct-config")).removeRecursively();
+    };
+    // The profile as a connection of a factory-fresh keyboard leaves it (the old one), and as
+    // an import leaves it (the new one: the keyboard's key records made from its keys).
+    fresh();
+    ASSERT_EQ(Direct({"sync"}).code, 0);
+    const QByteArray old = ReadWholeFile(profileFile).value_or("");
+    fresh();
+    ASSERT_EQ(Direct(import).code, 0);
+    const QByteArray imported = ReadWholeFile(profileFile).value_or("");
+    ASSERT_FALSE(old.isEmpty());
+    ASSERT_NE(old, imported);
+    bool reachedTheEnd = false;
+    for (int n = 1; n < 400 && !reachedTheEnd; ++n) {
+        fresh();
+        const CtlRun cut =
+            Direct(QStringList{"--emulator-fault", QStringLiteral("unplug-at=%1").arg(n)} + import);
+        reachedTheEnd = cut.code == 0;
+        if (!reachedTheEnd) {
+            EXPECT_EQ(cut.code, 1) << n << ": " << cut;
+            EXPECT_FALSE(cut.err.isEmpty()) << n;
+        }
+        // The file holds one profile whole, and the next connection puts it on the keyboard.
+        const QByteArray file = ReadWholeFile(profileFile).value_or("");
+        EXPECT_TRUE(file == old || file == imported) << n;
+        if (reachedTheEnd) {
+            EXPECT_EQ(file, imported);
+        }
+        const CtlRun synced = Direct({"sync"});
+        EXPECT_EQ(synced.code, 0) << n << ": " << synced;
+        const auto profile = ReadProfileFile(profileFile);
+        ASSERT_TRUE(profile.IsOk()) << n;
+        // rv57ctl keeps the state file only when the keyboard changed: none is a factory one.
+        emu::EmulatorState state;
+        state.memory = emu::KeyboardMemory::Factory();
+        if (QFile::exists(root.filePath("direct.state")))
+            state = LoadState(root.filePath("direct.state"));
+        EXPECT_TRUE(std::ranges::equal(profile.Value().Span<ProfileRecord::Settings>(),
+                                       state.memory.settings.span()))
+            << n;
+        EXPECT_TRUE(std::ranges::equal(profile.Value().Span<ProfileRecord::Lighting>(),
+                                       state.memory.lighting.span()))
+            << n;
+        EXPECT_TRUE(std::ranges::equal(profile.Value().Span<ProfileRecord::DeviceKeys>(),
+                                       state.memory.keys.span()))
+            << n;
     }
     EXPECT_TRUE(reachedTheEnd);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dbus/keyfunctionops.h"
+#include "dbus/lightops.h"
 #include "keyfunc/keyrecord.h"
 #include "pages/backlighttables.h"
 
@@ -46,6 +47,31 @@ TEST(ScriptNames, NamesAndNumbersAreTakenAndNothingElse) {
         {"8", 8},   {"9", std::nullopt}, {"grey", std::nullopt}};
     for (const auto& [text, want] : colours)
         EXPECT_EQ(ColourByName(QString::fromLatin1(text)), want) << text;
+}
+
+TEST(ScriptNames, KeysAndMapColoursByTheirNames) {
+    const std::vector<std::pair<const char*, std::optional<int>>> keys{
+        {"KEY_ESC", 0},
+        {"esc", 0},
+        {"Esc", 0},
+        {"KEY_NEXT_TRACK", 125},
+        {"F1", 1},
+        {"1", 17},
+        {"KEY_", std::nullopt},
+        {"", std::nullopt},
+        {"KEY_KEY_ESC", std::nullopt},
+        {"ESC ", std::nullopt},
+        {"nope", std::nullopt}};
+    for (const auto& [text, want] : keys)
+        EXPECT_EQ(KeyByName(QString::fromLatin1(text)), want) << text;
+    EXPECT_EQ(ShortKeyName(0), "ESC");
+    // A key is painted with a basic colour or switched off; multicolour is an effect's.
+    const std::vector<std::pair<const char*, std::optional<int>>> colours{
+        {"red", 0},          {"WHITE", 7},        {"7", 7},
+        {"off", kMapOff},    {"8", std::nullopt}, {"multicolour", std::nullopt},
+        {"-1", std::nullopt}};
+    for (const auto& [text, want] : colours)
+        EXPECT_EQ(MapColourByName(QString::fromLatin1(text)), want) << text;
 }
 
 TEST(ScriptNames, KeysAreNamedAsTheKeyTableNamesThem) {
