@@ -60,7 +60,7 @@ struct ListCase {
     std::function<void(MainWindowRig&)> start;
     // Gives the list the keyboard focus at its first row.
     std::function<void(QWidget* dialog)> focus;
-    std::function<int(QWidget* dialog)> row, count;
+    std::function<int(QWidget*dialog)> row, count;
     // Page Down from the top lands on the last row (the whole list is one page).
     bool onePage;
 };
@@ -104,40 +104,39 @@ TEST(ListKeys, ArrowsHomeEndAndPagesMoveInTheDialogsLists) {
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         bool ran = false;
-        MainWindowRig::Whenever(
-            [&] { return c.open(rig) != nullptr; },
-            [&] {
-                ran = true;
-                QWidget* dialog = c.open(rig);
-                dialog->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                c.focus(dialog);
-                const auto press = [](Qt::Key key) {
-                    QTest::keyClick(QApplication::focusWidget(), key);
-                };
-                const int n = c.count(dialog);
-                ASSERT_GT(n, 2);
-                press(Qt::Key_Down);
-                EXPECT_EQ(c.row(dialog), 1);
-                press(Qt::Key_Up);
-                press(Qt::Key_Up);
-                EXPECT_EQ(c.row(dialog), 0) << "Up at the top stays there";
-                press(Qt::Key_End);
-                EXPECT_EQ(c.row(dialog), n - 1);
-                press(Qt::Key_Home);
-                EXPECT_EQ(c.row(dialog), 0);
-                press(Qt::Key_PageDown);
-                const int page = c.row(dialog);
-                if (c.onePage) {
-                    EXPECT_EQ(page, n - 1);
-                } else {
-                    EXPECT_GT(page, 1);
-                    EXPECT_LT(page, n - 1);
-                }
-                press(Qt::Key_PageUp);
-                EXPECT_EQ(c.row(dialog), 0);
-                EndModalLoop(dialog, kModalCancel);
-            });
+        MainWindowRig::Whenever([&] { return c.open(rig) != nullptr; },
+                                [&] {
+                                    ran = true;
+                                    QWidget* dialog = c.open(rig);
+                                    dialog->activateWindow();
+                                    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                                    c.focus(dialog);
+                                    const auto press = [](Qt::Key key) {
+                                        QTest::keyClick(QApplication::focusWidget(), key);
+                                    };
+                                    const int n = c.count(dialog);
+                                    ASSERT_GT(n, 2);
+                                    press(Qt::Key_Down);
+                                    EXPECT_EQ(c.row(dialog), 1);
+                                    press(Qt::Key_Up);
+                                    press(Qt::Key_Up);
+                                    EXPECT_EQ(c.row(dialog), 0) << "Up at the top stays there";
+                                    press(Qt::Key_End);
+                                    EXPECT_EQ(c.row(dialog), n - 1);
+                                    press(Qt::Key_Home);
+                                    EXPECT_EQ(c.row(dialog), 0);
+                                    press(Qt::Key_PageDown);
+                                    const int page = c.row(dialog);
+                                    if (c.onePage) {
+                                        EXPECT_EQ(page, n - 1);
+                                    } else {
+                                        EXPECT_GT(page, 1);
+                                        EXPECT_LT(page, n - 1);
+                                    }
+                                    press(Qt::Key_PageUp);
+                                    EXPECT_EQ(c.row(dialog), 0);
+                                    EndModalLoop(dialog, kModalCancel);
+                                });
         c.start(rig);
         EXPECT_TRUE(ran);
     }
@@ -162,8 +161,10 @@ TEST(ListKeys, TheMenuKeyAndShiftF10OpenTheCodeListsMenuAtItsRowWithItsFirstItem
                 QWidget* dialog = rig.form->SetupForm();
                 dialog->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                dialog->findChild<QListWidget*>(QStringLiteral("TntListBoxMacro"))->setCurrentRow(0);
-                auto* codes = dialog->findChild<QListWidget*>(QStringLiteral("TntListBoxMacroData"));
+                dialog->findChild<QListWidget*>(QStringLiteral("TntListBoxMacro"))
+                    ->setCurrentRow(0);
+                auto* codes =
+                    dialog->findChild<QListWidget*>(QStringLiteral("TntListBoxMacroData"));
                 ASSERT_TRUE(QTest::qWaitFor([codes] { return codes->count() > 3; }));
                 codes->setFocus(Qt::TabFocusReason);
                 codes->setCurrentRow(3);
