@@ -377,6 +377,10 @@ public:
     void NotifyNameChanged(TSkinButton& b);
     void NotifyValueChanged(TSkinButton& b);
     void NotifyFocus(TSkinButton& b);
+    // Names `widget`, which the window lays over control `element`, for assistive technology:
+    // the caption of the label beside or above the element (followed when it changes, as on a
+    // language change), or a short English name where no label names it.
+    void NameOverlay(QWidget* widget, std::string_view element);
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
@@ -497,6 +501,13 @@ private:
     bool MoveKeyCursor(int key);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
+    // Widgets laid over a control (`field`) and the label naming them (null: none).
+    struct Overlay {
+        QPointer<QWidget> widget;
+        const TSkinButton* field;
+        const TSkinButton* label;
+    };
+    std::vector<Overlay> overlays_;
     QRect dirtyRect_;
     QPoint cursor_;  // screen position of the current mouse update
     bool hasEventCursor_ = false;
