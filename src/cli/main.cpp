@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         int rc = c.run(ctx, args);
         if (!ctx.Finish() && rc == kExitOk) rc = kExitFailed;
         SetServices(nullptr);
+        remote::LeaveSessionBus();
         return rc;
     }
     PrintError(QStringLiteral("unknown command %1").arg(name));

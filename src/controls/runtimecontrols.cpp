@@ -224,8 +224,10 @@ bool RuntimeControls::PlaceControlOnSkin(TSkin* skin, std::string_view element, 
     target.translate(PictureOrigin(*skin->ImageControl, control->parentWidget()));
     if (fontColour == kElementColour) fontColour = b->NormalFont.Color;
     if (backColour == kElementColour) backColour = b->BackColor;
-    // The control takes the element's place: the skin no longer reacts there.
+    // The control takes the element's place: the skin no longer reacts there, and the control
+    // speaks for it.
     b->Enabled = false;
+    skin->NameOverlay(control, element);
 
     QFont font = control->font();
     const AppServices* services = Services();

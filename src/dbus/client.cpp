@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QFileInfo>
+#include <QThread>
 
 #include "dbus/names.h"
 #include "dbus/profileinfo.h"
@@ -14,6 +15,15 @@
 namespace rv57::remote {
 
 namespace {
+
+// rv57ctl's own connection, by name, so that it can be closed before the program ends (Qt keeps
+// its default connections open until the exit handlers run).
+constexpr char kClientConnection[] = "rv57ctl";
+
+QDBusConnection Bus() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QLatin1String(kClientConnection));
+}
 
 // A SAVE writes the whole keyboard; a busy keyboard answers within the transfers' time-outs.
 constexpr int kCallTimeoutMs = 120000;
@@ -23,7 +33,7 @@ Result<QDBusMessage> Call(const QString& path, const char* interface, const char
     QDBusMessage m = QDBusMessage::createMethodCall(
         QLatin1String(kServiceName), path, QLatin1String(interface), QLatin1String(method));
     m.setArguments(args);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = Bus().call(m, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString name = reply.errorName();
         const bool ours = name.startsWith(QLatin1String("com.example.RV57.Error."));
@@ -75,9 +85,22 @@ bool SessionBusAvailable() {
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
+void LeaveSessionBus() {
+    QDBusConnection bus(QString::fromLatin1(kClientConnection));
+    if (!bus.isConnected()) return;
+    // Qt's bus thread may still be finishing the last reply after the call returned here; one
+    // round trip through that thread's event loop waits for it, so the program does not end
+    // while the thread still uses what the exit handlers take down.
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (daemon && daemon->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(
+            daemon, [] {}, Qt::BlockingQueuedConnection);
+    QDBusConnection::disconnectFromBus(QLatin1String(kClientConnection));
+}
+
 bool ServiceRunning() {
     if (!SessionBusAvailable()) return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = Bus();
     if (!bus.isConnected() || bus.interface() == nullptr) return false;
     const QDBusReply<bool> owned =
         bus.interface()->isServiceRegistered(QLatin1String(kServiceName));

@@ -29,6 +29,11 @@ bool SessionBusAvailable();
 // The program owns its name on the session bus.
 bool ServiceRunning();
 
+// Lets Qt's bus thread finish the last reply, then closes rv57ctl's connection, while the
+// application object still exists: ended under that thread, rv57ctl could print Qt's warnings
+// on standard error (or crash) as the exit handlers take down the types the thread still uses.
+void LeaveSessionBus();
+
 // The keyboard the calls below go to: /com/example/RV57/device/N (0 unless chosen).
 void UseDevice(int index);
 // Why a keyboard chosen by number is not there, as both ways say it.

@@ -25,6 +25,20 @@ QString PictureControlName(std::string_view look) {
     return {};
 }
 
+QString OverlayControlName(std::string_view control) {
+    static constexpr std::array<std::pair<std::string_view, const char*>, 6> kNames{{
+        {"BUTTON_List_MacroName", "Macros"},
+        {"red_edit", "Red"},
+        {"green_edit", "Green"},
+        {"blue_edit", "Blue"},
+        {"color_select", "Colour field"},
+        {"color_select_bar", "Brightness"},
+    }};
+    for (const auto& [c, name] : kNames)
+        if (c == control) return QString::fromLatin1(name);
+    return {};
+}
+
 QString PictureKeyName(std::string_view control) {
     static constexpr std::array<std::pair<std::string_view, const char*>, 52> kKeys{{
         {"ESC", "Escape"},

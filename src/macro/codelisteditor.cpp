@@ -18,6 +18,7 @@
 #include "macro/macrorecorder.h"
 #include "macro/macroskinnames.h"
 #include "skin/messageskinnames.h"
+#include "skin/skin.h"
 #include "skin/skinmessage.h"
 #include "skin/skinruntime.h"
 
@@ -154,6 +155,27 @@ void CodeListEditor::RightPress(QMouseEvent* e) {
     }
 }
 
+bool CodeListEditor::MenuKey() {
+    QListWidget* list = ui_.TntListBoxMacroData;
+    const int row = list->currentRow();
+    QListWidgetItem* it = row >= 0 ? list->item(row) : nullptr;
+    if (!it) return false;
+    // As a right-click on the current row: a row outside the selection becomes the selection.
+    if (!it->isSelected()) {
+        busy_ = true;
+        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        busy_ = false;
+    }
+    list->scrollToItem(it);
+    if (UpdateControls(true)) {
+        delayEditRow_ = -1;
+        const QRect r = list->visualItemRect(it);
+        TSkin::SelectFirstMenuItem(ui_.TntPopupMenuMacroEdit);
+        ui_.TntPopupMenuMacroEdit->exec(list->viewport()->mapToGlobal(r.bottomLeft()));
+    }
+    return true;
+}
+
 void CodeListEditor::Clicked() {
     QListWidget* list = ui_.TntListBoxMacroData;
     const QList<QModelIndex> selected = list->selectionModel()->selectedRows();
@@ -232,6 +254,7 @@ void CodeListEditor::EditDelay(int row) {
     const int width = std::min(std::max(key.width, 40), list->viewport()->width() - key.left);
     ui_.TntEditDelayTime->setGeometry(topLeft.x(), topLeft.y(), std::max(width, 1), h);
     ui_.TntEditDelayTime->setText(it->text());
+    ui_.TntEditDelayTime->setAccessibleName(ServiceText(text::kDelayTime));
     ui_.TntEditDelayTime->show();
     ui_.TntEditDelayTime->raise();
     list->setEnabled(false);

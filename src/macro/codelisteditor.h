@@ -53,6 +53,9 @@ public:
     bool UpdateControls(bool allowed);
     void MenuCommand(const QString& item);
     void RightPress(QMouseEvent* e);
+    // The Menu key or Shift+F10 on the list: the row menu at the current row, its first item
+    // selected; false when the list has no current row.
+    bool MenuKey();
     void Clicked();
     void DoubleClicked();
     void MoveRows(int d);

@@ -1,5 +1,6 @@
 #include "macro/macromanager.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -135,6 +136,16 @@ void MacroManager::SetUpLists() {
         }
     });
     ui_.TntListBoxMacro->viewport()->installEventFilter(hook);
+    // The code list's row menu from the keyboard: the Menu key or Shift+F10.
+    ui_.TntListBoxMacroData->installEventFilter(new EventHook(&form_, [this](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                            Qt::AltModifier | Qt::MetaModifier);
+        const bool menuKey = (k->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                             (k->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+        return menuKey && form_.codeList_->MenuKey();
+    }));
     ui_.TntListBoxMacroData->viewport()->installEventFilter(hook);
     QObject::connect(ui_.TntListBoxMacroData, &QListWidget::clicked, &form_,
                      [this] { form_.codeList_->Clicked(); });

@@ -560,4 +560,8 @@ void BacklightPage::BringPictureToFront() {
     if (picture_ && ctx_.model.CurrentPage == kBacklightPage) picture_->Skin().BringSkinToFront();
 }
 
+void BacklightPage::ReleasePictureStates() {
+    if (picture_) picture_->Skin().ReleaseStatePictures();
+}
+
 }  // namespace rv57

@@ -39,6 +39,8 @@ public:
     // editor's edits (and moves the editor's panel to it when asked).
     void RefreshColorPreview(bool moveEditor);
     void BringPictureToFront();
+    // The keyboard picture is out of sight: its state pictures go until drawn from again.
+    void ReleasePictureStates();
 
     // The keyboard picture, when it exists.
     KeyboardPictureView* Picture() const { return picture_.get(); }

@@ -82,6 +82,11 @@ void KeyboardPages::PageShown(int index) {
         pages_[static_cast<std::size_t>(index)]->Shown();
     if (index == kPerformancePage || index == kAssignmentPage) backlight_.SetKeysSelectable(false);
     backlight_.BringPictureToFront();
+    // The pages under the shown one give back their state pictures until they are drawn again.
+    for (int j = 0; j < static_cast<int>(pages_.size()); ++j)
+        if (j != index)
+            if (TSkin* skin = context_.Page(j)) skin->ReleaseStatePictures();
+    if (index != kBacklightPage) backlight_.ReleasePictureStates();
 }
 
 void KeyboardPages::Refresh(int which) {

@@ -68,11 +68,7 @@ void KeyboardPictureView::Tint(TSkinButton* b, std::uint32_t rgb, int alpha) {
     // A preview frame mostly repeats the last one: only what changed is drawn again.
     if (b->Kind == kKindTint && b->SwatchColor == rgb && !b->Rainbow && b->TintStrength == strength)
         return;
-    b->Kind = kKindTint;
-    b->SwatchColor = rgb;
-    b->Rainbow = false;
-    b->TintStrength = strength;
-    skin_->PaintButton(*b);
+    skin_->RetintButton(*b, rgb, strength);
 }
 
 void KeyboardPictureView::PaintKey(int key, std::uint32_t rgb, int alpha) {

@@ -336,6 +336,15 @@ QColor ToQColor(std::uint32_t c) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
+// One run of a retint: each byte the colour's share plus the look's, in sixteen bits, which the
+// compiler does many bytes at a time.
+[[gnu::noinline]] void BlendRun(uchar* __restrict to, const uchar* __restrict look,
+                                const std::uint16_t* __restrict share, std::uint16_t inverse,
+                                int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        to[i] = uchar(std::uint16_t(share[i] + std::uint16_t(inverse * look[i])) >> 8);
+}
+
 int SlantOffset(int edgeRow, int slant, int height) {
     // The ratio is single precision, as the picture rows of slanted controls were drawn.
     const float ratio = static_cast<float>(slant) / static_cast<float>(height);
@@ -577,6 +586,40 @@ void TSkin::PaintSwatch(const TSkinButton& b) {
     }
 }
 
+const std::vector<TSkin::TintRun>* TSkin::TintRuns(const SkinRect& r) {
+    const int skinLeft = std::max(r.Left, 0), skinTop = std::max(r.Top, 0);
+    const int skinRight = std::min(r.Right, SkinWidth(WorkImage)),
+              skinBottom = std::min(r.Bottom, SkinHeight(WorkImage));
+    if (skinRight <= skinLeft || skinBottom <= skinTop) return nullptr;
+    // Runs are in the picture's own pixels.
+    const int scale = PictureScale(WorkImage);
+    const int l = skinLeft * scale, t = skinTop * scale, rr = skinRight * scale,
+              bb = skinBottom * scale;
+    // The colour mask does not change: the runs of pixels it marks in a rectangle are found
+    // once and kept.
+    const std::uint64_t key = (std::uint64_t(std::uint16_t(l)) << 48) |
+                              (std::uint64_t(std::uint16_t(t)) << 32) |
+                              (std::uint64_t(std::uint16_t(rr)) << 16) | std::uint16_t(bb);
+    auto [it, made] = tintRuns_.try_emplace(key);
+    if (made) {
+        const QImage& colorMask = ColorMaskImage.Image();
+        const auto tinted = [](const uchar* m) { return m[0] <= 10 && m[1] <= 10 && m[2] <= 10; };
+        for (int y = t; y < bb; ++y) {
+            const uchar* mark = colorMask.constScanLine(y);
+            for (int x = l; x < rr;) {
+                if (!tinted(mark + 3 * x)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < rr && tinted(mark + 3 * x)) ++x;
+                it->second.push_back({y, start, x});
+            }
+        }
+    }
+    return &it->second;
+}
+
 void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     const QImage& colorMask = ColorMaskImage.Image();
     const bool useMask =
@@ -606,28 +649,11 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
         return m[0] <= threshold && m[1] <= threshold && m[2] <= threshold;
     };
     if (useMask) {
-        // The colour mask does not change: the runs of pixels it marks in a rectangle are
-        // found once and kept.
-        const std::uint64_t key = (std::uint64_t(std::uint16_t(l)) << 48) |
-                                  (std::uint64_t(std::uint16_t(t)) << 32) |
-                                  (std::uint64_t(std::uint16_t(rr)) << 16) | std::uint16_t(bb);
-        auto [it, made] = tintRuns_.try_emplace(key);
-        if (made)
-            for (int y = t; y < bb; ++y) {
-                const uchar* mark = colorMask.constScanLine(y);
-                for (int x = l; x < rr;) {
-                    if (!tinted(mark + 3 * x)) {
-                        ++x;
-                        continue;
-                    }
-                    const int start = x;
-                    while (x < rr && tinted(mark + 3 * x)) ++x;
-                    it->second.push_back({y, start, x});
-                }
-            }
+        const std::vector<TintRun>* runs = TintRuns(r);
+        if (runs == nullptr) return;
         uchar* bits = WorkImage.bits();
         const qsizetype stride = WorkImage.bytesPerLine();
-        for (const TintRun& run : it->second) {
+        for (const TintRun& run : *runs) {
             uchar* p = bits + run.y * stride + 3 * run.from;
             for (int x = run.from; x < run.to; ++x, p += 3) {
                 p[0] = blend[0][p[0]];
@@ -648,6 +674,54 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
             p[2] = blend[2][p[2]];
         }
     }
+}
+
+void TSkin::RetintButton(TSkinButton& b, std::uint32_t colour, int strength) {
+    const bool wasTint = b.Kind == kKindTint && !b.Rainbow;
+    b.Kind = kKindTint;
+    b.Rainbow = false;
+    b.SwatchColor = colour;
+    b.TintStrength = strength;
+    const QImage& colorMask = ColorMaskImage.Image();
+    const QImage* look = LookImage(b, b.HitArea);
+    // What a whole paint would leave outside the marked pixels is already there; under them it
+    // is the look, tinted.
+    const bool same =
+        wasTint && look && !look->isNull() && b.Caption.isEmpty() && b.CompanionName.empty() &&
+        b.SlantLeft == 0 && b.SlantRight == 0 && b.HitArea.Rect() == b.ImageRect &&
+        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
+        PictureScale(*look) == PictureScale(WorkImage) && colorMask.width() >= WorkImage.width() &&
+        colorMask.height() >= WorkImage.height() && look->width() >= WorkImage.width() &&
+        look->height() >= WorkImage.height() && look->format() == WorkImage.format();
+    if (!same) {
+        PaintButton(b);
+        return;
+    }
+    ++PaintCount;
+    const std::vector<TintRun>* runs = TintRuns(b.HitArea);
+    if (runs == nullptr) return;
+    const std::uint16_t s =
+        strength >= 0 && strength <= 255 ? std::uint16_t(strength) : std::uint16_t(100);
+    const auto inverse = std::uint16_t(255 - s);
+    // The colour's share of each byte of a run, red, green, blue over and over: the blend of a
+    // run is then one pass over its bytes, which the compiler does many bytes at a time
+    // (s * c + (255 - s) * v never passes 255 * 255).
+    int longest = 0;
+    for (const TintRun& run : *runs) longest = std::max(longest, run.to - run.from);
+    std::vector<std::uint16_t> share(static_cast<std::size_t>(3 * longest));
+    for (std::size_t i = 0; i < share.size(); ++i)
+        share[i] = std::uint16_t(s * ((colour >> (16 - 8 * (i % 3))) & 0xFF));
+    uchar* bits = WorkImage.bits();
+    const qsizetype stride = WorkImage.bytesPerLine();
+    const uchar* from = look->constBits();
+    const qsizetype fromStride = look->bytesPerLine();
+    const std::uint16_t* add = share.data();
+    for (const TintRun& run : *runs)
+        BlendRun(bits + run.y * stride + 3 * run.from, from + run.y * fromStride + 3 * run.from,
+                 add, inverse, 3 * (run.to - run.from));
+    const int l = std::max(b.HitArea.Left, 0), t = std::max(b.HitArea.Top, 0);
+    MarkDirty(QRect(l, t, std::min<int>(b.HitArea.Right, SkinWidth(WorkImage)) - l,
+                    std::min<int>(b.HitArea.Bottom, SkinHeight(WorkImage)) - t));
 }
 
 void TSkin::PaintCompanion(const TSkinButton& b) {
@@ -917,6 +991,11 @@ bool TSkin::SetSkinFont(const QString& face, int charset, bool repaint) {
     }
     if (changed && repaint) RedrawButton({}, true);
     return changed;
+}
+
+void TSkin::ReleaseStatePictures() {
+    for (SkinPicture* p : {&OverImage, &DownImage, &DisabledImage, &HiddenImage, &ColorMaskImage})
+        p->Release();
 }
 
 void TSkin::BringSkinToFront() {

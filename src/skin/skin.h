@@ -377,6 +377,10 @@ public:
     void NotifyNameChanged(TSkinButton& b);
     void NotifyValueChanged(TSkinButton& b);
     void NotifyFocus(TSkinButton& b);
+    // Names `widget`, which the window lays over control `element`, for assistive technology:
+    // the caption of the label beside or above the element (followed when it changes, as on a
+    // language change), or a short English name where no label names it.
+    void NameOverlay(QWidget* widget, std::string_view element);
 
     // --- PageSkin ---
     void BringToFront() override { BringSkinToFront(); }
@@ -387,6 +391,15 @@ public:
     bool SetSkinFont(const QString& name, int charset) override {
         return SetSkinFont(name, charset, true);
     }
+
+    // The skin went out of sight: gives back the state pictures it decoded (they are decoded
+    // again when next drawn from). The composed picture and the normal one stay.
+    void ReleaseStatePictures();
+
+    // A tint control in a new colour or strength, its state unchanged: only the pixels the
+    // colour mask marks are drawn again, from its look. Paints it whole where that would not
+    // give the same picture (a caption, a companion, slants, no colour mask).
+    void RetintButton(TSkinButton& b, std::uint32_t colour, int strength);
 
     // Paints one control into WorkImage (no showing).
     void PaintButton(TSkinButton& b, bool force = false);
@@ -488,6 +501,13 @@ private:
     bool MoveKeyCursor(int key);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
     std::unordered_map<const TSkinButton*, unsigned> accessibleIds_;
+    // Widgets laid over a control (`field`) and the label naming them (null: none).
+    struct Overlay {
+        QPointer<QWidget> widget;
+        const TSkinButton* field;
+        const TSkinButton* label;
+    };
+    std::vector<Overlay> overlays_;
     QRect dirtyRect_;
     QPoint cursor_;  // screen position of the current mouse update
     bool hasEventCursor_ = false;
@@ -503,6 +523,9 @@ private:
         int y, from, to;
     };
     std::unordered_map<std::uint64_t, std::vector<TintRun>> tintRuns_;
+    // The runs of a rectangle (clipped to the picture), found when first asked; null when the
+    // rectangle is outside the picture.
+    const std::vector<TintRun>* TintRuns(const SkinRect& r);
 };
 
 }  // namespace rv57

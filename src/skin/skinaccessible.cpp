@@ -229,6 +229,43 @@ QAccessibleInterface* SkinFactory(const QString& className, QObject* object) {
     return nullptr;
 }
 
+// Marks which control a widget is laid over now, so that a skin it was laid over before no
+// longer renames it.
+constexpr char kOverlayProperty[] = "rv57OverlayField";
+
+// The label that names a widget laid over `field`: a label on its row ending just left of it,
+// or else one ending just above it, starting where it starts or spanning half of it. Labels that
+// wrap are hints, and narrow ones above a list head its columns: neither names the widget.
+const TSkinButton* NamingLabel(const TSkin& skin, const TSkinButton& field) {
+    constexpr int kBesideGap = 24, kAboveGap = 30;
+    const QRect f = ToQRect(field.ImageRect);
+    const TSkinButton* beside = nullptr;
+    const TSkinButton* above = nullptr;
+    int besideGap = 0, aboveGap = 0;
+    for (const auto& p : skin.Buttons) {
+        const TSkinButton& l = *p;
+        if (&l == &field || l.Look != "label" || !l.Visible || l.WordWrap) continue;
+        const QRect r = ToQRect(l.ImageRect);
+        const int left = f.left() - (r.right() + 1);
+        if (left >= -2 && left <= kBesideGap && r.top() <= f.center().y() &&
+            f.center().y() <= r.bottom() && (!beside || left < besideGap))
+            beside = &l, besideGap = left;
+        const int up = f.top() - (r.bottom() + 1);
+        const int overlap = std::min(r.right(), f.right()) - std::max(r.left(), f.left());
+        const bool aligned = std::abs(r.left() - f.left()) <= 4 || overlap * 2 >= f.width();
+        if (up >= -2 && up <= kAboveGap && aligned && r.width() * 4 >= f.width() &&
+            (!above || up < aboveGap))
+            above = &l, aboveGap = up;
+    }
+    return beside ? beside : above;
+}
+
+QString OverlayName(const TSkinButton& field, const TSkinButton* label) {
+    QString name = label ? label->Caption.simplified() : QString();
+    if (name.isEmpty()) name = OverlayControlName(field.Name);
+    return name;
+}
+
 }  // namespace
 
 void InstallSkinAccessibility() {
@@ -324,7 +361,23 @@ void TSkin::NotifyStateChanged(TSkinButton& b) {
     QAccessible::updateAccessibility(&e);
 }
 
+void TSkin::NameOverlay(QWidget* widget, std::string_view element) {
+    const TSkinButton* field = widget ? FindButton(element) : nullptr;
+    if (!field) return;
+    std::erase_if(overlays_,
+                  [widget](const Overlay& o) { return !o.widget || o.widget == widget; });
+    const TSkinButton* label = NamingLabel(*this, *field);
+    overlays_.push_back({widget, field, label});
+    widget->setProperty(kOverlayProperty, QVariant::fromValue(reinterpret_cast<quintptr>(field)));
+    widget->setAccessibleName(OverlayName(*field, label));
+}
+
 void TSkin::NotifyNameChanged(TSkinButton& b) {
+    for (const Overlay& o : overlays_)
+        if (o.label == &b && o.widget &&
+            o.widget->property(kOverlayProperty).value<quintptr>() ==
+                reinterpret_cast<quintptr>(o.field))
+            o.widget->setAccessibleName(OverlayName(*o.field, o.label));
     if (!QAccessible::isActive() || !ImageControl) return;
     QAccessibleEvent e(AccessibleControl(b), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);

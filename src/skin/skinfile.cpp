@@ -321,15 +321,27 @@ void SkinPicture::Decode() const {
         image_ = LoadSkinImageAt(path_, skinsFolder_, scale_, cropWidth_, cropHeight_);
     if (!image_.isNull())
         for (const PendingPatch& p : patches_) CopyPixels(image_, p.source, p.rect, p.dx, p.dy);
-    patches_.clear();
 }
 
 void SkinPicture::Patch(QImage source, const SkinRect& r, long long dx, long long dy) {
-    if (decoded_) {
-        if (!image_.isNull()) CopyPixels(image_, source, r, dx, dy);
-        return;
-    }
-    if (!path_.isEmpty()) patches_.push_back({std::move(source), r, dx, dy});
+    if (decoded_ && !image_.isNull()) CopyPixels(image_, source, r, dx, dy);
+    if (path_.isEmpty()) return;
+    // Kept for the decodes after a Release. A patch that overwrites all of an earlier one
+    // replaces it, so a control whose pictures change keeps one patch.
+    const bool whole = source.rect().contains(
+        QRect(static_cast<int>(r.Left + dx), static_cast<int>(r.Top + dy), r.Width(), r.Height()));
+    if (whole)
+        std::erase_if(patches_, [&r](const PendingPatch& p) {
+            return p.rect.Left >= r.Left && p.rect.Top >= r.Top && p.rect.Right <= r.Right &&
+                   p.rect.Bottom <= r.Bottom;
+        });
+    patches_.push_back({std::move(source), r, dx, dy});
+}
+
+void SkinPicture::Release() {
+    if (path_.isEmpty() || !decoded_) return;
+    image_ = QImage();
+    decoded_ = false;
 }
 
 std::uint32_t SkinPixel(const QImage& image, int x, int y) {

@@ -147,8 +147,11 @@ public:
     // A picture is named (it may still turn out unreadable when decoded).
     bool Named() const { return !path_.isEmpty() || !image_.isNull(); }
     // Copies the pixels of `r` from `source` into the picture, source pixel (x + dx, y + dy):
-    // at once when it is decoded, else once it is.
+    // at once when it is decoded, else once it is, and again whenever it is decoded anew.
     void Patch(QImage source, const SkinRect& r, long long dx, long long dy);
+    // Gives the decoded pixels back; the next use decodes the file again, with its patches.
+    // A picture without a file keeps its pixels, which nothing could make again.
+    void Release();
 
 private:
     void Decode() const;

@@ -400,10 +400,16 @@ bool TSkin::HandleKey(QKeyEvent* e) {
         }
     }
     if (b.Kind == kKindToggle && b.Group >= 0) {
+        // Home and End go to the group's ends. A group of rows (the profile list) is a list of
+        // one page: Page Up and Page Down go to its ends too, and the arrows stop there instead
+        // of coming round as they do in a row of tabs or a group of radio buttons.
+        const bool rows = b.Look != "tab" && b.Look != "radio";
         int step = 0;
         if (key == Qt::Key_Right || key == Qt::Key_Down) step = 1;
         if (key == Qt::Key_Left || key == Qt::Key_Up) step = -1;
-        if (step == 0) return false;
+        const bool first = key == Qt::Key_Home || (rows && key == Qt::Key_PageUp);
+        const bool last = key == Qt::Key_End || (rows && key == Qt::Key_PageDown);
+        if (step == 0 && !first && !last) return false;
         // Within the group, in reading order: the arrow selects, as radio buttons and tabs do.
         std::vector<FocusStop> group;
         for (const auto& p : Buttons)
@@ -413,7 +419,12 @@ bool TSkin::HandleKey(QKeyEvent* e) {
         const auto n = static_cast<std::ptrdiff_t>(group.size());
         for (std::ptrdiff_t i = 0; i < n; ++i) {
             if (group[std::size_t(i)].button != &b) continue;
-            TSkinButton& to = *group[std::size_t(((i + step) % n + n) % n)].button;
+            const std::ptrdiff_t at = first  ? 0
+                                      : last ? n - 1
+                                      : rows ? std::clamp<std::ptrdiff_t>(i + step, 0, n - 1)
+                                             : ((i + step) % n + n) % n;
+            TSkinButton& to = *group[std::size_t(at)].button;
+            if (&to == &b) return true;
             SetFocusButton(&to, true);
             KeyClick(to);
             return true;

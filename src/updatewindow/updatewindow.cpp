@@ -269,6 +269,7 @@ void TFormUpdate::PlaceLocalFileEdit() {
         progressSkin_ ? progressSkin_->FindButton(updateskin::kLocalFileName) : nullptr;
     if (!b) return;
     const SkinRect& r = b->HitArea;
+    progressSkin_->NameOverlay(EditLocalFirmwareName, updateskin::kLocalFileName);
     EditLocalFirmwareName->setGeometry(Image2->x() + r.Left, Image2->y() + r.Top, r.Width(),
                                        r.Height());
     QPalette p = EditLocalFirmwareName->palette();

@@ -372,6 +372,28 @@ TEST(BacklightPage, CaptionsAndMenusFollowTheLanguage) {
     EXPECT_EQ(b.Skin().FindButton("Backlight Effect")->Caption, effect);
 }
 
+TEST(BacklightPage, PicturesOutOfSightAreGivenBackAndDrawTheSameAgain) {
+    BacklightRig b;
+    b.Choose("Backlight Effect", 2);  // constantly bright: the speed is drawn disabled
+    ASSERT_FALSE(b.Skin().IsButtonEnabled("Speed"));
+    ASSERT_TRUE(b.Skin().DisabledImage.Decoded());
+    const QImage before = b.Skin().WorkImage.copy();
+    ASSERT_TRUE(b.rig.Click("Page1"));
+    for (TSkin* s : {&b.Skin(), &b.Picture().Skin()})
+        EXPECT_FALSE(s->OverImage.Decoded() || s->DownImage.Decoded() ||
+                     s->DisabledImage.Decoded() || s->HiddenImage.Decoded());
+    ASSERT_TRUE(b.rig.Click("Page2"));
+    b.Skin().RedrawButton({}, false);
+    EXPECT_EQ(b.Skin().WorkImage, before);
+    // A page that changes while out of sight draws from its pictures decoded again.
+    ASSERT_TRUE(b.rig.Click("Page1"));
+    b.Choose("Backlight Effect", 3);  // breathe: has a speed
+    ASSERT_TRUE(b.rig.Click("Page2"));
+    EXPECT_TRUE(b.Skin().IsButtonEnabled("Speed"));
+    b.Choose("Backlight Effect", 2);
+    EXPECT_EQ(b.Skin().WorkImage, before);
+}
+
 TEST(BacklightPage, PreviewPausesWhileTheWindowCannotShowIt) {
     BacklightRig b;
     const auto allowed = [&] { return b.Model().Shell.PreviewAllowed(); };

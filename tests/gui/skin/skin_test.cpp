@@ -279,6 +279,51 @@ TEST(SkinKinds, TintTakesMarksFromColorMaskWithThreshold10) {
     EXPECT_EQ(w.Pixel(21, 20), kNormal);
 }
 
+TEST(SkinKinds, RetintDrawsWhatAWholePaintDraws) {
+    SkinWindow w(
+        "a=Plain,,10,10,20,20\nb=Captioned,,40,10,30,20\nc=Hovered,,80,10,20,20\n"
+        "d=Hidden,,110,10,20,20\ne=Checked,,140,10,20,20\n",
+        200, 120, "ColorMask=m.bmp\n");
+    // Pictures whose every pixel differs, and a mask that marks two pixels in three.
+    QImage mask = Solid(200, 120, 0xFFFFFF);
+    for (const char* file : {"n.bmp", "o.bmp", "d.bmp", "h.bmp"}) {
+        QImage picture = Solid(200, 120, 0);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x) {
+                picture.setPixel(x, y, qRgb(x, y * 2, (x * 7 + y + file[0]) & 0xFF));
+                if ((x + y) % 3 != 0) mask.setPixel(x, y, qRgb(0, 5, 10));
+            }
+        w.folder.Image(file, picture);
+    }
+    w.folder.Image("m.bmp", mask);
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    for (const char* name : {"Plain", "Captioned", "Hovered", "Hidden", "Checked"})
+        s.MakeTintButton(name, 200);
+    s.SetButtonCaption("Captioned", "Ab");
+    s.SetButtonVisible("Hidden", false);
+    s.MakeToggleButton("Checked", -1, false);
+    s.SetButtonChecked("Checked", true);
+    w.Move({90, 20});
+    for (const auto& [colour, strength] : {std::pair{0xFF8040u, 255}, std::pair{0x204080u, 128},
+                                           std::pair{0x000000u, 0}, std::pair{0xFFFFFFu, 77}})
+        for (const char* name : {"Plain", "Captioned", "Hovered", "Hidden", "Checked"}) {
+            TSkinButton& b = *s.FindButton(name);
+            s.RetintButton(b, colour, strength);
+            EXPECT_EQ(b.SwatchColor, colour);
+            EXPECT_EQ(b.TintStrength, strength);
+            const QImage retinted = s.WorkImage.copy();
+            s.PaintButton(b);
+            EXPECT_EQ(s.WorkImage, retinted) << name << " " << colour;
+        }
+    // A marked pixel is the look blended with the colour; an unmarked one is the look.
+    s.RetintButton(*s.FindButton("Plain"), 0xFF8040, 128);
+    const auto blend = [](std::uint32_t c, std::uint32_t v) { return (128 * c + 127 * v) >> 8; };
+    EXPECT_EQ(w.Pixel(12, 10), blend(0xFF, 12) << 16 | blend(0x80, 20) << 8 |
+                                   blend(0x40, (12 * 7 + 10 + 'n') & 0xFF));
+    EXPECT_EQ(w.Pixel(11, 10), 11u << 16 | 20u << 8 | ((11 * 7 + 10 + 'n') & 0xFF));
+}
+
 TEST(SkinKinds, RainbowFirstRowAndWhiteTint) {
     SkinWindow w("r=Rainbow,,10,10,96,5\nw=White,,10,30,20,10\n");
     QImage normal = Solid(200, 120, kNormal);
@@ -487,6 +532,41 @@ TEST(SkinKinds, ControlPicturesReachStatePicturesDecodedLater) {
     // The other control keeps the skin's own state pictures.
     w.Move({15, 15});
     EXPECT_EQ(w.Pixel(15, 15), kOver);
+}
+
+TEST(SkinKinds, ReleasedStatePicturesAreDecodedAgainWithTheControlsPictures) {
+    SkinWindow w("b=Btn,,60,10,30,20\nc=Other,,10,10,30,20\n");
+    w.folder.Image("old_down.bmp", Solid(30, 20, 0x111111));
+    w.folder.Image("btn_down.bmp", Solid(30, 20, 0x0A0B0C));
+    w.folder.Image("btn_over.bmp", Solid(30, 20, 0x00FEDC));
+    ASSERT_TRUE(w.Build());
+    TSkin& s = *w.skin;
+    // One picture patched before it is decoded, one after; the first patch is replaced.
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "", "old_down.bmp", "", false));
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "", "btn_down.bmp", "", false));
+    s.SetButtonEnabled("Other", false);
+    w.Move({65, 15});
+    ASSERT_TRUE(s.SetButtonImages("Btn", w.folder.Path(), "", "btn_over.bmp", "", "", false));
+    w.Press({65, 15});
+    w.Release({65, 15});
+    w.Move({200, 200});
+    const QImage before = s.WorkImage.copy();
+    const QImage down = s.DownImage.Image().copy();
+    for (int round = 0; round < 2; ++round) {
+        s.ReleaseStatePictures();
+        EXPECT_FALSE(s.OverImage.Decoded() || s.DownImage.Decoded() || s.DisabledImage.Decoded());
+        s.RedrawButton({}, false);
+        EXPECT_EQ(s.WorkImage, before);
+        EXPECT_EQ(s.DownImage.Image(), down);
+        w.Move({65, 15});
+        EXPECT_EQ(w.Pixel(65, 15), 0x00FEDCu);
+        w.Press({65, 15});
+        EXPECT_EQ(w.Pixel(65, 15), 0x0A0B0Cu);
+        w.Release({65, 15});
+        w.Move({15, 15});
+        EXPECT_EQ(w.Pixel(15, 15), kDisabled);
+        w.Move({200, 200});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
