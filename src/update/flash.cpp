@@ -60,13 +60,14 @@ Result<void> FlashFirmware(TClassDevice& device, FirmwareImage& image, const Fla
     }
     if (!download.Succeeded()) return Error(ErrorKind::Failed, {});  // its state text said why
     if (!device.IsConnected() || device.FirmwareVersion != plan.wanted)
-        return Error(ErrorKind::Failed,
-                     QStringLiteral("the keyboard came back with firmware %1 instead of %2")
-                         .arg(device.IsConnected() ? FormatVersion(static_cast<std::uint16_t>(
-                                                         device.FirmwareVersion))
-                                                   : QStringLiteral("none"),
-                              FormatVersion(plan.wanted))
-                         .toStdString());
+        return Error(
+            ErrorKind::Failed,
+            QStringLiteral("the keyboard came back with firmware %1 instead of %2")
+                .arg(device.IsConnected()
+                         ? FormatVersion(static_cast<std::uint16_t>(device.FirmwareVersion))
+                         : QStringLiteral("none"),
+                     FormatVersion(plan.wanted))
+                .toStdString());
     return Success();
 }
 
