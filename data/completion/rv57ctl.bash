@@ -1,4 +1,5 @@
-# bash completion for rv57ctl: commands, their words, profile numbers, effect and colour names.
+# bash completion for rv57ctl: commands, their words, profile numbers, effect, colour and macro
+# names.
 
 # Files and folders through bash-completion's helper when it is loaded, plain compgen otherwise.
 _rv57ctl_files() {
@@ -9,6 +10,19 @@ _rv57ctl_files() {
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
+}
+
+# The macro store's names that start with $cur, from the store of the folder given with --config
+# (else rv57ctl's own): rv57ctl reads them and never creates or changes the store.
+_rv57ctl_macros() {
+    local config=() i name
+    for ((i = 1; i < cword; i++)); do
+        [[ ${words[i]} == --config ]] && config=(--config "${words[i + 1]}")
+    done
+    COMPREPLY=()
+    while IFS= read -r name; do
+        [[ -n $name && $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done < <("${words[0]}" "${config[@]}" macro list --names 2>/dev/null)
 }
 
 _rv57ctl() {
@@ -158,6 +172,8 @@ _rv57ctl() {
                 COMPREPLY=($(compgen -W "Ctrl+ Shift+ Alt+ Win+" -- "$cur"))
             elif ((n >= 4)) && [[ ${words[at + 2]} == repeat ]]; then
                 COMPREPLY=($(compgen -W "--speed --count" -- "$cur"))
+            elif ((n == 3)) && [[ ${words[at + 2]} == macro ]]; then
+                _rv57ctl_macros
             elif ((n >= 4)) && [[ ${words[at + 2]} == macro ]]; then
                 COMPREPLY=($(compgen -W "--loop --until-press --until-release" -- "$cur"))
             fi
@@ -190,6 +206,8 @@ _rv57ctl() {
         macro)
             if ((n == 1)); then
                 COMPREPLY=($(compgen -W "check list import export" -- "$cur"))
+            elif ((n == 2)) && [[ $sub == export ]]; then
+                _rv57ctl_macros
             elif [[ $sub == @(check|import) ]] || ((n == 3)); then
                 _rv57ctl_files
             fi

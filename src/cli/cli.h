@@ -138,6 +138,11 @@ bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDevic
 bool IsLiveProfileCommand(const QString& sub);
 int CmdProfileLive(CliContext& ctx, const QString& sub, const QStringList& args);
 
+// Lists a profile's keys that start programs or type text (as DescribeLaunchAndTextKeys
+// describes them) on stdout, as `apply` and `profile import` show them before they take the
+// file; false when there are none.
+bool ListLaunchAndTextKeys(const QStringList& described);
+
 // `profile import FILE N [--trust-keys]`, beside the running program or on the keyboard.
 int CmdProfileImport(CliContext& ctx, const QStringList& args);
 // `macro list`, `import FILE`, `export NAME FILE`: the program's macro store, through the

@@ -195,18 +195,28 @@ int CmdSync(CliContext& ctx, const QStringList& args) {
         PrintError(QStringLiteral("sync takes no arguments"));
         return kExitUsage;
     }
-    // The running program synchronised the keyboard when it arrived and keeps it in step.
+    // Beside the program, the program runs its own synchronisation, on its GUI thread.
     if (ThroughProgram(ctx)) {
-        PrintError(QStringLiteral(
-            "the RV57 program is running and has synchronised the keyboard itself; rv57ctl read "
-            "shows what it holds"));
-        return kExitFailed;
+        const Result<remote::SyncOutcome> synced = remote::CallSyncKeyboard();
+        if (synced.IsError()) {
+            PrintError(synced.Err());
+            return kExitFailed;
+        }
+        const remote::KeyboardBlocks& b = synced.Value().blocks;
+        if (synced.Value().failure) PrintError(*synced.Value().failure);
+        const int printed =
+            PrintBlocks(ctx, SpanOf(b.settings), SpanOf(b.lighting), SpanOf(b.keys));
+        return synced.Value().failure ? kExitFailed : printed;
     }
     Connection c(ctx);
     if (!c.Open() || !c.ReadBlocks()) return kExitFailed;
+    // A file that could not be saved, or a write-back the keyboard did not take (both told);
+    // else a sequence cut short, which the keyboard's blocks show.
+    const bool failed = c.model->TakeFailure().has_value();
+    if (!failed)
+        if (const std::optional<Error> apart = remote::OutOfStep(*c.model)) PrintError(*apart);
     const int printed = PrintBlocks(ctx, *c.model);
-    // A file that could not be saved, or a write-back the keyboard did not take (both told).
-    return c.model->TakeFailure() ? kExitFailed : printed;
+    return failed || remote::OutOfStep(*c.model) ? kExitFailed : printed;
 }
 
 int CmdApply(CliContext& ctx, const QStringList& argsIn) {
@@ -242,10 +252,7 @@ int CmdApply(CliContext& ctx, const QStringList& argsIn) {
                        .arg(file, QString::fromStdString(ranged.Err().Reason())));
         return kExitFailed;
     }
-    const QStringList keys = DescribeLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value()));
-    if (!keys.isEmpty()) {
-        PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
-        for (const QString& line : keys) PrintLine(QStringLiteral("  ") + line);
+    if (ListLaunchAndTextKeys(DescribeLaunchAndTextKeys(LaunchAndTextKeys(parsed.Value())))) {
         if (!trustKeys) {
             PrintError(QStringLiteral("%1 is refused: give %2 to take these keys")
                            .arg(file, QLatin1String(kTrustKeysOption)));
@@ -462,6 +469,13 @@ int CmdMacro(CliContext& ctx, const QStringList& args) {
 }
 
 }  // namespace
+
+bool ListLaunchAndTextKeys(const QStringList& described) {
+    if (described.isEmpty()) return false;
+    PrintLine(QStringLiteral("the profile has keys that start programs or type text:"));
+    for (const QString& line : described) PrintLine(QStringLiteral("  ") + line);
+    return true;
+}
 
 bool WithConnectedKeyboard(CliContext& ctx, const std::function<void(TClassDeviceRV57&)>& work) {
     Connection c(ctx);

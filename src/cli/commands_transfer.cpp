@@ -8,10 +8,14 @@
 
 #include "cli/cli.h"
 #include "cli/remotecall.h"
+#include "common/savefile.h"
 #include "dbus/clientcalls.h"
 #include "dbus/macroops.h"
 #include "dbus/profileimport.h"
 #include "device/classdevice.h"
+#include "keyboard/profilecheck.h"
+#include "keyboard/profilekeys.h"
+#include "keyfunc/macrostore.h"
 
 namespace rv57 {
 
@@ -58,6 +62,20 @@ void PrintMacros(const CliContext& ctx, const std::vector<remote::MacroEntry>& l
     }
 }
 
+// The store's names, one a line, for the shell's completion: it only reads the file, never
+// creating or repairing it (the program or another rv57ctl may be using it), and needs neither
+// the program nor its lock. A missing or damaged store has no names.
+int PrintMacroNames(const CliContext& ctx) {
+    MacroStore store(ctx.configDir);
+    const auto data = ReadWholeFile(store.FilePath(), MacroStoreLayout::kSize);
+    if (!data || !store.LoadFromBytes(std::span<const std::uint8_t>(
+                     reinterpret_cast<const std::uint8_t*>(data->constData()),
+                     static_cast<std::size_t>(data->size()))))
+        return kExitOk;
+    for (int i = 0; i < store.Count(); ++i) PrintLine(store.MacroName(i));
+    return kExitOk;
+}
+
 int PrintedOrFailed(const Error& error) {
     if (!error.Reason().empty()) PrintError(error);
     return kExitFailed;
@@ -76,6 +94,10 @@ int CmdProfileImport(CliContext& ctx, const QStringList& argsIn) {
     }
     // The program may run in another folder: the file is named whole.
     const QString file = QFileInfo(args.front()).absoluteFilePath();
+    // The keys to trust are shown as `apply` shows them; a file that cannot be read is refused
+    // below with its reason.
+    if (const Result<ImportedProfile> read = ReadProfileForImport(file); read.IsOk())
+        ListLaunchAndTextKeys(DescribeLaunchAndTextKeys(LaunchAndTextKeys(read.Value().record)));
     if (ThroughProgram(ctx)) return Report(remote::CallImportProfile(index, file, trust));
     return ReportOrQuiet(Directly<void>(ctx, [&](TClassDeviceRV57& model) {
         return remote::ImportProfile(model, index, file, trust, nullptr);
@@ -89,6 +111,7 @@ bool IsMacroStoreCommand(const QString& sub) {
 int CmdMacroStore(CliContext& ctx, const QString& sub, const QStringList& args) {
     const bool program = ThroughProgram(ctx);
     if (sub == QLatin1String("list")) {
+        if (args == QStringList{QStringLiteral("--names")}) return PrintMacroNames(ctx);
         if (!args.isEmpty()) {
             PrintError(QStringLiteral("usage: macro list"));
             return kExitUsage;

@@ -169,6 +169,45 @@ Result<KeyboardBlocks> CallReadKeyboard() {
     return KeyboardBlocks{out[0].toByteArray(), out[1].toByteArray(), out[2].toByteArray()};
 }
 
+Result<SyncOutcome> CallSyncKeyboard() {
+    const Result<QString> device = FirstDevice();
+    if (device.IsError()) return device.Err();
+    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "SyncKeyboard");
+    if (reply.IsError()) return reply.Err();
+    const QList<QVariant> out = reply.Value().arguments();
+    if (out.size() != 4) return Error(ErrorKind::Failed, "the RV57 program answered no blocks");
+    SyncOutcome synced{{out[0].toByteArray(), out[1].toByteArray(), out[2].toByteArray()}, {}};
+    if (const QString failure = out[3].toString(); !failure.isEmpty())
+        synced.failure = Error(ErrorKind::Failed, failure.toStdString());
+    return synced;
+}
+
+Result<std::vector<KeyboardListing>> CallListKeyboards() {
+    const Result<QDBusMessage> listed =
+        Call(QLatin1String(kManagerPath), kManagerInterface, "ListDevices");
+    if (listed.IsError()) return listed.Err();
+    const QList<QVariant> out = listed.Value().arguments();
+    QList<QDBusObjectPath> paths;
+    if (!out.isEmpty()) out.front().value<QDBusArgument>() >> paths;
+    std::vector<KeyboardListing> keyboards;
+    for (const QDBusObjectPath& p : paths) {
+        const Result<QDBusMessage> reply = Call(p.path(), kDeviceInterface, "Describe");
+        // A keyboard that left between the two calls is not listed.
+        if (reply.IsError() && reply.Err().Kind() == ErrorKind::NotFound) continue;
+        if (reply.IsError()) return reply.Err();
+        const QList<QVariant> fields = reply.Value().arguments();
+        QVariantMap map;
+        if (!fields.isEmpty()) {
+            if (fields.front().canConvert<QDBusArgument>())
+                fields.front().value<QDBusArgument>() >> map;
+            else
+                map = fields.front().toMap();
+        }
+        keyboards.push_back(ListingFromVariantMap(map));
+    }
+    return keyboards;
+}
+
 Result<void> CallApplyProfile(const QByteArray& bytes, int profile, const QString& name,
                               bool trustKeys) {
     return CallOnDevice("ApplyProfile", {bytes, profile, name, trustKeys});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "dbus/keyboardlisting.h"
 #include "dbus/keyboardops.h"
 #include "dbus/keyfunctionops.h"
 
@@ -45,6 +46,9 @@ Result<void> CallSetLightEffect(const EffectChange& change);
 Result<void> CallAssignKey(int key, const QString& function);
 Result<void> CallAssignKeyFunction(int key, const KeyFunctionRequest& request);
 Result<KeyboardBlocks> CallReadKeyboard();
+Result<SyncOutcome> CallSyncKeyboard();
+// Every keyboard the program holds, in its order (not only the chosen one).
+Result<std::vector<KeyboardListing>> CallListKeyboards();
 Result<void> CallApplyProfile(const QByteArray& bytes, int profile, const QString& name,
                               bool trustKeys);
 // Any other method of the device interface that gives nothing back.

@@ -118,6 +118,19 @@ struct KeyboardBlocks {
 };
 Result<KeyboardBlocks> ReadKeyboard(TClassDeviceRV57& model);
 
+// The keyboard synchronised as when it arrives: every profile taken from its file, the keyboard
+// read and merged into the active profile and written back where it must be, then read again.
+// `failure` is a file that could not be saved or a write-back the keyboard did not take (the
+// user was told); the blocks are what the keyboard holds after it either way.
+struct SyncOutcome {
+    KeyboardBlocks blocks;
+    std::optional<Error> failure;
+};
+Result<SyncOutcome> SyncKeyboard(TClassDeviceRV57& model, OperationHost* host);
+// After a synchronisation and a read: why the keyboard does not hold the active profile's blocks
+// (a transfer of the sequence failed, so nothing or only part went back); nothing when it does.
+std::optional<Error> OutOfStep(const TClassDeviceRV57& model);
+
 // Imports `bytes` (a profile file's) into profile `profile` (-1: the active one) as Import
 // does, makes it the active one and applies it as SAVE does; `name` names the file in the
 // reasons. A damaged file is refused, and so is one with launch or text keys unless

@@ -8,6 +8,7 @@
 
 #include "common/appservices.h"
 #include "common/savefile.h"
+#include "dbus/keyboardlisting.h"
 #include "dbus/lightops.h"
 #include "dbus/macroops.h"
 #include "dbus/names.h"
@@ -234,6 +235,35 @@ QByteArray DeviceObject::ReadKeyboard(QByteArray& lighting, QByteArray& keys) {
     return settings;
 }
 
+QByteArray DeviceObject::SyncKeyboard(QByteArray& lighting, QByteArray& keys, QString& failure) {
+    QByteArray settings;
+    Run([&](TClassDeviceRV57& m) -> Result<void> {
+        const Result<SyncOutcome> synced = remote::SyncKeyboard(m, &service_.Host());
+        if (synced.IsError()) return synced.Err();
+        settings = synced.Value().blocks.settings;
+        lighting = synced.Value().blocks.lighting;
+        keys = synced.Value().blocks.keys;
+        if (synced.Value().failure)
+            failure = QString::fromStdString(synced.Value().failure->Reason());
+        return Success();
+    });
+    return settings;
+}
+
+QVariantMap DeviceObject::Describe() {
+    // Only looks: served while the window is busy too.
+    if (!service_.Admit(*this, false)) return {};
+    const std::vector<TClassDeviceRV57*> keyboards = service_.Host().Keyboards();
+    TClassDeviceRV57* model = index_ < static_cast<int>(keyboards.size())
+                                  ? keyboards[static_cast<std::size_t>(index_)]
+                                  : nullptr;
+    if (model == nullptr || model->HidDevice == nullptr) {
+        sendErrorReply(QLatin1String(kErrorNotFound), QStringLiteral("the keyboard has left"));
+        return {};
+    }
+    return ToVariantMap(ListingOf(*model, *model->HidDevice));
+}
+
 void DeviceObject::ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
                                 bool trustKeys) {
     Run([&](TClassDeviceRV57& m) {
@@ -313,7 +343,7 @@ void RemoteService::DevicesChanged() {
     FilesMayHaveChanged();
 }
 
-bool RemoteService::Admit(const QDBusContext& context) {
+bool RemoteService::Admit(const QDBusContext& context, bool exclusive) {
     // Another user's client could change this user's keyboard and files: the session bus may
     // be shared (a bus configured for several users), so the caller is checked by the bus.
     const QDBusReply<uint> uid =
@@ -323,6 +353,7 @@ bool RemoteService::Admit(const QDBusContext& context) {
                                QStringLiteral("only the user running the RV57 program may use it"));
         return false;
     }
+    if (!exclusive) return true;
     QString busy = running_ ? QStringLiteral("another call is under way") : host_.BusyReason();
     if (!busy.isEmpty()) {
         context.sendErrorReply(

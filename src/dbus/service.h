@@ -88,6 +88,12 @@ public Q_SLOTS:
                            const QVariantMap& options);
     // What the keyboard holds: settings, lighting and the three key records.
     QByteArray ReadKeyboard(QByteArray& lighting, QByteArray& keys);
+    // The keyboard synchronised with the files as when it arrives, and what it holds after it;
+    // `failure` says what did not go back (empty: everything did).
+    QByteArray SyncKeyboard(QByteArray& lighting, QByteArray& keys, QString& failure);
+    // The keyboard's node, identity, firmware and report lengths, as rv57ctl's `devices` lists
+    // them.
+    QVariantMap Describe();
     // A checked profile file's bytes imported into profile `profile` (-1: the active one) and
     // applied; `name` names the file in messages.
     void ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
@@ -123,9 +129,10 @@ public:
 
     // --- for the objects ---
     ServiceHost& Host() { return host_; }
-    // Whether the call in `context` may run: the caller is of this user, nothing else runs
-    // and the window is free. Otherwise the error reply is sent and false answered.
-    bool Admit(const QDBusContext& context);
+    // Whether the call in `context` may run: the caller is of this user and, for a call that
+    // uses the keyboard or the files (`exclusive`), nothing else runs and the window is free.
+    // Otherwise the error reply is sent and false answered.
+    bool Admit(const QDBusContext& context, bool exclusive = true);
     void BeginCall() { running_ = true; }
     void EndCall();
     QList<QDBusObjectPath> DevicePaths() const;

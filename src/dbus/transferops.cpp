@@ -1,9 +1,11 @@
-// Reading the keyboard and applying a whole profile file: the two transfers rv57ctl's `read`
-// and `apply` ask for, run on the program's model or on rv57ctl's own.
+// Reading the keyboard, synchronising it and applying a whole profile file: the transfers
+// rv57ctl's `read`, `sync` and `apply` ask for, run on the program's model or on rv57ctl's own.
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <string>
 
+#include "common/appservices.h"
 #include "common/savefile.h"
 #include "dbus/keyboardops.h"
 #include "dbus/opsteps.h"
@@ -36,6 +38,49 @@ Result<KeyboardBlocks> ReadKeyboard(TClassDeviceRV57& model) {
                      "the keyboard did not answer while its memory was read");
     return KeyboardBlocks{Bytes(model.KeyboardSettings()), Bytes(model.KeyboardLighting()),
                           Bytes(model.KeyboardKeys())};
+}
+
+Result<SyncOutcome> SyncKeyboard(TClassDeviceRV57& model, OperationHost* host) {
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable.Err();
+    (void)model.TakeFailure();  // one of an earlier operation is not this one's
+    // The window takes no click meanwhile: the sequence waits for replies in the event loop.
+    AppServices* services = Services();
+    if (services) services->BeginBusy();
+    // The files are what the keyboard is brought in line with, as at the keyboard's arrival;
+    // what the window showed unsaved goes, as when it is closed.
+    model.LoadProfiles(-1);
+    model.DeviceAttached();
+    std::optional<Error> failure = model.TakeFailure();
+    const bool connected = model.IsConnected();
+    const bool read = connected && model.ReadKeyboardData();
+    if (services) services->EndBusy();
+    if (connected) Show(model, model.ActiveProfile, host);
+    if (!connected)
+        return Error(ErrorKind::Unplugged, "the keyboard left while it was synchronised");
+    if (!read)
+        return Error(ErrorKind::ReadFailed,
+                     "the keyboard did not answer while its memory was read");
+    if (!failure) failure = OutOfStep(model);
+    return SyncOutcome{KeyboardBlocks{Bytes(model.KeyboardSettings()),
+                                      Bytes(model.KeyboardLighting()), Bytes(model.KeyboardKeys())},
+                       std::move(failure)};
+}
+
+std::optional<Error> OutOfStep(const TClassDeviceRV57& model) {
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    // The file, not the profile in memory: a status reply puts the keyboard's settings there.
+    const Result<ProfileRecord> file = ReadProfileFile(model.ProfilePath(active));
+    if (file.IsError())
+        return Error(ErrorKind::ReadFailed, "the file of profile " + std::to_string(active) +
+                                                " cannot be read: " + file.Err().Reason());
+    const ProfileRecord& p = file.Value();
+    if (std::ranges::equal(model.KeyboardSettings(), p.Span<ProfileRecord::Settings>()) &&
+        std::ranges::equal(model.KeyboardLighting(), p.Span<ProfileRecord::Lighting>()) &&
+        std::ranges::equal(model.KeyboardKeys(), p.Span<ProfileRecord::DeviceKeys>()))
+        return std::nullopt;
+    return Error(ErrorKind::WriteFailed, "the keyboard was not brought in line with profile " +
+                                             std::to_string(active) +
+                                             ": a transfer failed; sync again");
 }
 
 Result<void> ApplyProfileBytes(TClassDeviceRV57& model, const QByteArray& bytes, int profile,

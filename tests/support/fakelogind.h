@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for logind on a private message bus: answers Inhibit as logind does, with the
 // arguments kept and the write end of a pipe as the lock, so that a test sees when every copy
-// of the lock has been closed. A private dbus-daemon runs the bus.
+// of the lock has been closed. The test runs it on a private bus (`sessionbus.h`).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 #include <cerrno>
 
@@ -53,28 +52,6 @@ public Q_SLOTS:
         ::close(ends[1]);
         return lock;
     }
-};
-
-// A private bus: dbus-daemon started on a session configuration, its address read back.
-class PrivateBus {
-public:
-    // Empty when dbus-daemon could not be started.
-    QString Start() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(10000) || !daemon_.waitForReadyRead(10000)) return {};
-        address_ = QString::fromLatin1(daemon_.readLine().trimmed());
-        return address_;
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(10000);
-    }
-    QString Address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
 };
 
 }  // namespace rv57::test

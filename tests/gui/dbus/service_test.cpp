@@ -7,15 +7,19 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QTimer>
 #include <utility>
 
 #include "../../support/mainwindowkit.h"
 #include "../../support/sessionbus.h"
 #include "../pages/pagekit.h"
 #include "app/mainskinnames.h"
+#include "app/mainwindow.h"
 #include "app/remotehost.h"
+#include "common/savefile.h"
 #include "dbus/macroinfo.h"
 #include "dbus/names.h"
+#include "keyboard/profile.h"
 #include "keyfunc/keyrecord.h"
 #include "pages/pagecontext.h"
 #include "pages/pageskinnames.h"
@@ -164,15 +168,18 @@ TEST_F(ServiceTest, AKeyFunctionWithAValueOverTheBusShowsOnTheAssignmentPage) {
 TEST_F(ServiceTest, ACallDuringASaveIsRefusedAsBusy) {
     const int effectBefore = rig.kbd->Memory().settings.Get<emu::settings::Effect>();
     const int wanted = effectBefore == 5 ? 6 : 5;
-    // Replies come late, so the SAVE waits for them in the event loop, where the call arrives.
+    // Replies come late, so the SAVE waits for them in the event loop, where the calls arrive.
     rig.bus->SetReplyDelay(100);
     QDBusPendingCall during = Send("SetLightEffect", {wanted, -1, -1, -1});
+    QDBusPendingCall sync = Send("SyncKeyboard");
     ASSERT_TRUE(rig.Click(mainskin::kApply));
     rig.bus->SetReplyDelay(0);
-    ASSERT_TRUE(Wait(during));
-    ASSERT_TRUE(during.isError());
-    EXPECT_EQ(during.error().name(), remote::kErrorBusy);
-    EXPECT_TRUE(during.error().message().contains("busy"));
+    for (QDBusPendingCall* call : {&during, &sync}) {
+        ASSERT_TRUE(Wait(*call));
+        ASSERT_TRUE(call->isError());
+        EXPECT_EQ(call->error().name(), remote::kErrorBusy);
+        EXPECT_TRUE(call->error().message().contains("busy"));
+    }
     EXPECT_EQ(rig.kbd->Memory().settings.Get<emu::settings::Effect>(), effectBefore);
 
     // Once the SAVE is over the same call goes through.
@@ -229,6 +236,115 @@ TEST_F(ServiceTest, SignalsFollowTheWindowAndTheBus) {
     EXPECT_EQ(WaitUntil([&] { return !log.files.empty(); }, 20000), WaitResult::Done);
     EXPECT_EQ(log.files, std::vector<int>{4});
     EXPECT_EQ(log.active, std::vector<int>{4});
+}
+
+namespace {
+
+std::vector<std::uint8_t> Blocks(const emu::KeyboardMemory& m) {
+    std::vector<std::uint8_t> all;
+    for (auto part : {std::span<const std::uint8_t>(m.settings.span()),
+                      std::span<const std::uint8_t>(m.lighting.span()),
+                      std::span<const std::uint8_t>(m.keys.span())})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::uint8_t> Blocks(const ProfileRecord& p) {
+    std::vector<std::uint8_t> all;
+    for (auto part : {std::span<const std::uint8_t>(p.Span<ProfileRecord::Settings>()),
+                      std::span<const std::uint8_t>(p.Span<ProfileRecord::Lighting>()),
+                      std::span<const std::uint8_t>(p.Span<ProfileRecord::DeviceKeys>())})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::uint8_t> Blocks(const QList<QVariant>& reply) {
+    std::vector<std::uint8_t> all;
+    for (int i = 0; i < 3 && i < reply.size(); ++i) {
+        const QByteArray b = reply[i].toByteArray();
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST_F(ServiceTest, ASyncCutAtAnyTransferLeavesTheKeyboardAsTheFileOrSaysWhyNot) {
+    const QString file = rig.configFolder + ProfileFileName(rig.Model()->ActiveProfile);
+    const std::optional<QByteArray> saved = ReadWholeFile(file);
+    ASSERT_TRUE(saved);
+    const auto profile = ReadProfileFile(file);
+    ASSERT_TRUE(profile.IsOk());
+    const std::vector<std::uint8_t> truth = Blocks(profile.Value());
+    // The keyboard's settings damaged (its checksum no longer holds): the sync puts the file's
+    // profile back whole.
+    auto damage = [&] {
+        const std::uint8_t effect =
+            rig.kbd->Memory().settings.Get<emu::settings::Effect>() == 5 ? 6 : 5;
+        ASSERT_TRUE(rig.kbd->PokeMemory(0x0005, std::span(&effect, 1)));
+        ASSERT_NE(Blocks(rig.kbd->Memory()), truth);
+    };
+    auto sync = [&](QList<QVariant>& out, QString& error) {
+        QDBusPendingCall call = Send("SyncKeyboard");
+        ASSERT_TRUE(Wait(call));
+        error = call.isError() ? call.error().message() : QString();
+        out = call.reply().arguments();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(damage());
+    const int start = rig.bus->HostTransferCount();
+    QList<QVariant> out;
+    QString error;
+    ASSERT_NO_FATAL_FAILURE(sync(out, error));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_TRUE(out[3].toString().isEmpty()) << out[3].toString().toStdString();
+    EXPECT_EQ(Blocks(rig.kbd->Memory()), truth);
+    EXPECT_EQ(Blocks(out), truth);
+    const int transfers = rig.bus->HostTransferCount() - start;
+    ASSERT_GT(transfers, 10);
+
+    // The window tells the user of a write-back that failed in a message box: it is answered
+    // as the user would.
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (FormHint().MessageSkin && IsInModalLoop(&FormHint()))
+            rig.ClickOn(FormHint().MessageSkin.get(), "Ok");
+    });
+    answerer.start();
+    int toldOfACut = 0;
+    for (int n = 1; n <= transfers; ++n) {
+        ASSERT_NO_FATAL_FAILURE(damage());
+        rig.bus->FailTransfer(n);  // counted from now
+        ASSERT_NO_FATAL_FAILURE(sync(out, error));
+        rig.bus->ClearFaults();
+        // The file is never what a cut sync damages.
+        EXPECT_EQ(ReadWholeFile(file), saved) << n;
+        const bool told = !error.isEmpty() || (out.size() == 4 && !out[3].toString().isEmpty());
+        // Success is said only of a keyboard that holds the file's profile, and what the
+        // answer shows is what the keyboard holds.
+        if (!told) {
+            EXPECT_EQ(Blocks(rig.kbd->Memory()), truth) << n;
+        }
+        toldOfACut += told ? 1 : 0;
+        ASSERT_EQ(
+            WaitUntil(
+                [&] { return rig.form->PendingNotices().isEmpty() && SkinDialogDepth() == 0; },
+                20000),
+            WaitResult::Done)
+            << n;
+        if (error.isEmpty()) {
+            EXPECT_EQ(Blocks(out), Blocks(rig.kbd->Memory())) << n;
+        }
+        // The next sync brings the keyboard back in line.
+        ASSERT_NO_FATAL_FAILURE(sync(out, error));
+        EXPECT_TRUE(error.isEmpty() && out.size() == 4 && out[3].toString().isEmpty())
+            << n << ": " << error.toStdString();
+        EXPECT_EQ(Blocks(rig.kbd->Memory()), truth) << n;
+    }
+    // The cuts reached the sync: most of its transfers, failed, leave something to tell.
+    EXPECT_GT(toldOfACut, transfers / 2);
 }
 
 #include "service_test.moc"

@@ -10,6 +10,7 @@
 #include "../../support/envscope.h"
 #include "../../support/fakelogind.h"
 #include "../../support/mainwindowkit.h"
+#include "../../support/sessionbus.h"
 #include "updatewindow/updatewindow.h"
 
 namespace rv57 {
@@ -18,8 +19,8 @@ namespace {
 using test::MainWindowRig;
 
 TEST(UpdateWindowInhibitor, HeldForTheWholeUpdateAndReleasedHoweverItEnds) {
-    test::PrivateBus bus;
-    const QString address = bus.Start();
+    const test::SessionBus bus;
+    const QString address = bus.Address();
     ASSERT_FALSE(address.isEmpty()) << "dbus-daemon is needed for this test";
     test::EnvScope systemBus("DBUS_SYSTEM_BUS_ADDRESS", address.toLatin1());
 

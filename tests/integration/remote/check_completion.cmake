@@ -1,6 +1,9 @@
 # rv57ctl's bash completion offers the commands rv57ctl --help lists, and the words of the
-# commands that take names. RV57CTL is the program, SCRIPT the completion.
+# commands that take names, macro names from a store it leaves as it is. RV57CTL is the program,
+# SCRIPT the completion, STORE a macro store ("Jump", "", "ABCDEFGHIJKLMNO", "Jump#1"), WORK a
+# folder of the test's own.
 cmake_minimum_required(VERSION 3.20)
+get_filename_component(RV57CTL_DIR "${RV57CTL}" DIRECTORY)
 
 function(fail)
     message(FATAL_ERROR ${ARGN})
@@ -11,7 +14,7 @@ endfunction()
 function(complete out words)
     list(JOIN words "\" \"" quoted)
     execute_process(
-        COMMAND bash -c "source '${SCRIPT}'; COMP_WORDS=(\"${quoted}\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _rv57ctl; printf '%s\\n' \"\${COMPREPLY[@]}\""
+        COMMAND bash -c "PATH='${RV57CTL_DIR}':$PATH; source '${SCRIPT}'; COMP_WORDS=(\"${quoted}\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _rv57ctl; printf '%s\\n' \"\${COMPREPLY[@]}\""
         RESULT_VARIABLE rc OUTPUT_VARIABLE words ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
         fail("completing ${words}: ${rc} ${err}")
@@ -66,3 +69,30 @@ foreach(case
         fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
     endif()
 endforeach()
+
+# Macro names from the store of the --config folder, read without writing it; a folder without
+# a store offers none and gets none.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/with" "${WORK}/without")
+file(COPY_FILE "${STORE}" "${WORK}/with/macro.kov")
+file(SHA256 "${WORK}/with/macro.kov" before)
+foreach(case
+        "rv57ctl,--config,${WORK}/with,macro,export,J|Jump,Jump#1"
+        "rv57ctl,--config,${WORK}/with,key,M1,macro,A|ABCDEFGHIJKLMNO"
+        "rv57ctl,--config,${WORK}/with,--device,0,key,M2,macro,|Jump,ABCDEFGHIJKLMNO,Jump#1"
+        "rv57ctl,--config,${WORK}/without,macro,export,|")
+    string(REPLACE "," ";" case "${case}")
+    string(REGEX REPLACE "^.*\\|" "" expected "${case}")
+    string(REGEX REPLACE "\\|.*$" "" words "${case}")
+    complete(got "${words}")
+    if(NOT got STREQUAL expected)
+        fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
+    endif()
+endforeach()
+file(SHA256 "${WORK}/with/macro.kov" after)
+if(NOT before STREQUAL after)
+    fail("completing macro names changed the macro store")
+endif()
+if(EXISTS "${WORK}/without/macro.kov")
+    fail("completing macro names created a macro store")
+endif()

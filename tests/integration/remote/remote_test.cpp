@@ -228,6 +228,12 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"apply", "EXPORT", "--profile", "4"}, 1},
         {{"apply", "EXPORT", "--profile", "4", "--trust-keys"}, 0},
         {{"profile", "activate", "2"}, 0},
+        {{"sync"}, 0},
+        {{"--json", "sync"}, 0},
+        {{"devices"}, 0},
+        {{"--json", "devices"}, 0},
+        {{"devices", "all"}, 2},
+        {{"firmware", "info"}, 0},
         {{"--json", "profile", "list"}, 0},
     };
     // Each run exports to a file of its own.
@@ -270,6 +276,13 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_TRUE(stepOf({"--device", "0", "read"}).out.endsWith("checksums ok\n"));
     EXPECT_EQ(ParseJson(stepOf({"--json", "profile", "export", "2", "EXPORT"}).out)["file"],
               root.filePath("beside.RV57"));
+    EXPECT_TRUE(stepOf({"sync"}).out.endsWith("checksums ok\n")) << stepOf({"sync"});
+    const QJsonArray keyboards =
+        ParseJson(stepOf({"--json", "devices"}).out)["keyboards"].toArray();
+    ASSERT_EQ(keyboards.size(), 1);
+    EXPECT_EQ(keyboards[0].toObject()["firmware"].toString(), "0.06");
+    EXPECT_TRUE(stepOf({"devices"}).out.contains("062A:8530  firmware 0.06 (supported)"))
+        << stepOf({"devices"});
 
     // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
     const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
@@ -630,13 +643,11 @@ TEST_F(RemoteTest, WhatNeedsTheKeyboardToItselfSaysHowToGetIt) {
     ASSERT_FALSE(bus.Address().isEmpty());
     busAddress = bus.Address();
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    for (const QStringList& args : {QStringList{"firmware", "flash"}, QStringList{"sync"}}) {
-        const CtlRun refused = Ctl(args);
-        EXPECT_EQ(refused.code, 1) << refused;
-        EXPECT_TRUE(refused.err.contains("the RV57 program is running")) << refused;
-        EXPECT_TRUE(refused.out.isEmpty()) << refused;
-    }
-    EXPECT_TRUE(Ctl({"firmware", "flash"}).err.contains("rv57 Destroy"));
+    const CtlRun refused = Ctl({"firmware", "flash"});
+    EXPECT_EQ(refused.code, 1) << refused;
+    EXPECT_TRUE(refused.err.contains("the RV57 program is running")) << refused;
+    EXPECT_TRUE(refused.err.contains("rv57 Destroy")) << refused;
+    EXPECT_TRUE(refused.out.isEmpty()) << refused;
     ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
 
@@ -765,6 +776,11 @@ TEST_F(RemoteTest, ImportsLightMapsThePreviewAndMacrosAreTheSameBesideTheProgram
              {15, "big.RV57: too large (70000 bytes"},
              {18, "badsum.macro:"}})
         EXPECT_TRUE(beside[static_cast<std::size_t>(i)].err.contains(reason)) << beside[i];
+    // The trusted keys are listed as apply lists them.
+    EXPECT_EQ(beside[11].out,
+              "the profile has keys that start programs or type text:\n"
+              "  M2 starts the program /usr/bin/xterm\n");
+    EXPECT_EQ(beside[11].out, beside[10].out);
     // The profile's macro joined the store first, so the file's macro is stored numbered.
     EXPECT_EQ(beside[17].out, "Wave#1\n");
     const QJsonArray macros = ParseJson(beside[19].out)["macros"].toArray();
@@ -812,6 +828,7 @@ TEST_F(RemoteTest, ImportsLightMapsThePreviewAndMacrosAreTheSameBesideTheProgram
             << i;
     EXPECT_EQ(ReadWholeFile(root.filePath("direct-config/macro.kov")),
               ReadWholeFile(config + "macro.kov"));
+    EXPECT_EQ(Direct({"apply", files.Path("launch.RV57"), "--trust-keys"}).out, beside[11].out);
 }
 
 TEST_F(RemoteTest, AnImportCutAtAnyTransferLeavesTheOldProfileOrTheNewAndSaysSo) {
