@@ -8,6 +8,7 @@
 
 #include "common/savefile.h"
 #include "platform/processinfo.h"
+#include "platform/userfolders.h"
 
 namespace rv57 {
 
@@ -193,13 +194,7 @@ QStringList SteamFolders(const QString& home) {
                                  flatpak + QStringLiteral("/.local/share/Steam"),
                                  flatpak + QStringLiteral("/data/Steam"),
                                  flatpak + QStringLiteral("/.steam/steam")};
-    QStringList folders;
-    for (const QString& c : candidates) {
-        const QString real = QFileInfo(c).canonicalFilePath();
-        if (!real.isEmpty() && QFileInfo(real).isDir() && !folders.contains(real))
-            folders.append(real);
-    }
-    return folders;
+    return ExistingFoldersOnce(candidates);
 }
 
 std::vector<SteamGame> InstalledSteamGames(const QString& home) {

@@ -56,4 +56,14 @@ bool MakeConfigFolder(const QString& folder) {
     return QDir().mkdir(clean, kUserOnly) || QFileInfo(clean).isDir();
 }
 
+QStringList ExistingFoldersOnce(const QStringList& candidates) {
+    QStringList folders;
+    for (const QString& c : candidates) {
+        const QString real = QFileInfo(c).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isDir() && !folders.contains(real))
+            folders.append(real);
+    }
+    return folders;
+}
+
 }  // namespace rv57

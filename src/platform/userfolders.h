@@ -6,6 +6,7 @@
 // leave its files behind there).
 
 #include <QString>
+#include <QStringList>
 
 namespace rv57 {
 
@@ -30,5 +31,9 @@ QString UserConfigFolder(const QString& programFolder);
 // Creates `folder` (and missing parents) readable by the user only; true when it exists
 // afterwards.
 bool MakeConfigFolder(const QString& folder);
+
+// The candidates that are folders, each by its real path and once, in the candidates' order
+// (several names often lead to one folder through links).
+QStringList ExistingFoldersOnce(const QStringList& candidates);
 
 }  // namespace rv57

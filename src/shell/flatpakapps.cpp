@@ -9,6 +9,7 @@
 
 #include "common/savefile.h"
 #include "platform/processinfo.h"
+#include "platform/userfolders.h"
 #include "shell/desktopentry.h"
 
 namespace rv57 {
@@ -73,13 +74,7 @@ QStringList FlatpakExportFolders(const QString& home, const QString& userDir,
         if (dir.endsWith(QLatin1String("flatpak/exports/share")))
             candidates.append(dir + applications);
     }
-    QStringList folders;
-    for (const QString& c : candidates) {
-        const QString real = QFileInfo(c).canonicalFilePath();
-        if (!real.isEmpty() && QFileInfo(real).isDir() && !folders.contains(real))
-            folders.append(real);
-    }
-    return folders;
+    return ExistingFoldersOnce(candidates);
 }
 
 QStringList SessionFlatpakExportFolders() {

@@ -1,17 +1,21 @@
 // Where the windows open and what their pictures show, on a screen of 1920 x 1080 (the offscreen
 // platform's configuration beside this file): the main window's header under every page tab,
-// and every kind of dialog centred over the main window (the profile manager from its button:
-// beside the button), kept on the screen.
+// its captions drawn whole in every language, and every kind of dialog centred over the main window
+// (the profile manager from its button: beside the button), kept on the screen.
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScreen>
 #include <functional>
 
 #include "../../support/mainwindowkit.h"
+#include "../editor/editorkit.h"
 #include "editor/formedit.h"
+#include "lang/stringtable.h"
 #include "skin/skinmessage.h"
 
 namespace rv57 {
@@ -151,6 +155,71 @@ TEST(WindowDrawing, AMessageFromADialogCentresOverTheMainWindow) {
         });
     ASSERT_TRUE(rig.Click("Profile Management"));
     EXPECT_TRUE(seen);
+}
+
+// Whether the engine draws `b`'s caption whole: one line cut to its rectangle with "…" (4 pixels
+// kept clear beside a left or right aligned caption), or wrapped inside it.
+bool CaptionDrawnWhole(const TSkin& skin, const TSkinButton& b, std::string* why) {
+    const QFontMetrics fm(skin.CaptionFont(b));
+    const QRect box(b.CaptionRect.Left, b.CaptionRect.Top, b.CaptionRect.Width(),
+                    b.CaptionRect.Height());
+    const int room = box.width() - (b.Align == 0 ? 0 : 4);
+    const QRect used = b.WordWrap ? fm.boundingRect(QRect(0, 0, std::max(1, room), 1 << 20),
+                                                    Qt::TextWordWrap, b.Caption)
+                                  : QRect(0, 0, fm.horizontalAdvance(b.Caption), fm.height());
+    *why = "\"" + b.Name + "\" shows \"" + b.Caption.toStdString() + "\" in " +
+           std::to_string(used.width()) + " x " + std::to_string(used.height()) + " px, has " +
+           std::to_string(room) + " x " + std::to_string(box.height());
+    return used.width() <= room && used.height() <= box.height();
+}
+
+// Profiles named with 20 characters (the most a name holds), wide Latin capitals and CJK: the
+// profile drop and every caption of the header and the tabs are drawn whole in each language.
+TEST(WindowDrawing, HeaderCaptionsAreDrawnWholeInEveryLanguage) {
+    const struct {
+        int table;
+        const char16_t* name;
+    } cases[] = {
+        {kEnglishTable, u"PROFILE NAME 20 CHAR"},
+        {kEnglishTable, u"WWWWWWWWWWWWWWWWWWWW"},
+        {kSimplifiedChineseTable, u"游戏配置文件游戏配置文件游戏配置文件游戏"},
+        {kTraditionalChineseTable, u"遊戲設定檔遊戲設定檔遊戲設定檔遊戲設定檔"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        ASSERT_EQ(name.size(), 20);
+        MainWindowRig rig;
+        ASSERT_TRUE(rig.WaitShown());
+        rig.PickMenuItem(c.table);
+        ASSERT_TRUE(rig.Click("Language"));
+        for (int profile = 0; profile < kProfileCount; ++profile) {
+            rig.PickMenuItem(profile);
+            ASSERT_TRUE(rig.Click("Profile Select"));
+            WhenEditorOpen(
+                rig,
+                [&name](TFormEdit& f) {
+                    f.EditName()->setText(name);
+                    QTest::keyClick(f.EditName(), Qt::Key_Return);
+                },
+                "Ok");
+            ASSERT_TRUE(rig.Click("Profile Management"));
+            ASSERT_EQ(rig.Model()->Profile(profile)->NameText(), name);
+        }
+        TSkin& s = rig.Skin();
+        const TSkinButton* drop = s.FindButton("Profile Select");
+        const TSkinButton* pages = s.FindButton("Page Pos");
+        ASSERT_TRUE(drop && pages);
+        EXPECT_EQ(drop->Caption, rig.form->GetProfileCaption(kProfileCount - 1));
+        int checked = 0;
+        for (const auto& b : s.Buttons) {
+            if (!b->Visible || b->Caption.isEmpty() || b->HitArea.Top >= pages->HitArea.Top)
+                continue;
+            ++checked;
+            std::string why;
+            EXPECT_TRUE(CaptionDrawnWhole(s, *b, &why)) << why << " (table " << c.table << ")";
+        }
+        EXPECT_GE(checked, 10);
+    }
 }
 
 }  // namespace

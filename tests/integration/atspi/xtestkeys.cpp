@@ -61,13 +61,13 @@ int Focus(Display* d, const char* wanted) {
 }
 
 // The key codes of "A+B+C", or an empty list when a name is no keysym of this keyboard.
-std::vector<KeyCode> Chord(Display* d, const std::string& spec) {
+std::vector<KeyCode> Chord(Display* d, const std::string& text) {
     std::vector<KeyCode> codes;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        std::size_t end = spec.find('+', start);
-        if (end == std::string::npos) end = spec.size();
-        const std::string name = spec.substr(start, end - start);
+    while (start <= text.size()) {
+        std::size_t end = text.find('+', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string name = text.substr(start, end - start);
         const KeySym sym = XStringToKeysym(name.c_str());
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
         if (!code) {

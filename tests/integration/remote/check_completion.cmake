@@ -25,6 +25,20 @@ function(complete out words)
     set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
+# Each case is "WORD,WORD,...,PARTIAL|OFFERED,OFFERED,...": the words typed, then what the
+# completion must offer for the last one.
+function(check_cases)
+    foreach(case ${ARGN})
+        string(REPLACE "," ";" case "${case}")
+        string(REGEX REPLACE "^.*\\|" "" expected "${case}")
+        string(REGEX REPLACE "\\|.*$" "" words "${case}")
+        complete(got "${words}")
+        if(NOT got STREQUAL expected)
+            fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
+        endif()
+    endforeach()
+endfunction()
+
 execute_process(COMMAND ${RV57CTL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE help)
 string(REGEX REPLACE "^.*\ncommands:\n" "" listing "${help}")
 string(REPLACE "\n" ";" listing "${listing}")
@@ -39,7 +53,7 @@ endforeach()
 
 # Each case: the words, the last one being completed, then what is offered (commas for list
 # separators).
-foreach(case
+check_cases(
         "rv57ctl,--json,profile,activate,|0,1,2,3,4"
         "rv57ctl,light,effect,br|breathe"
         "rv57ctl,light,effect,breathe,--colour,p|purple"
@@ -61,14 +75,6 @@ foreach(case
         "rv57ctl,key,M1,macro,Spam,--until-p|--until-press"
         "rv57ctl,--device,1,key,M3,repeat,A,--c|--count"
         "rv57ctl,--dev|--device")
-    string(REPLACE "," ";" case "${case}")
-    string(REGEX REPLACE "^.*\\|" "" expected "${case}")
-    string(REGEX REPLACE "\\|.*$" "" words "${case}")
-    complete(got "${words}")
-    if(NOT got STREQUAL expected)
-        fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
-    endif()
-endforeach()
 
 # Macro names from the store of the --config folder, read without writing it; a folder without
 # a store offers none and gets none.
@@ -76,19 +82,11 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/with" "${WORK}/without")
 file(COPY_FILE "${STORE}" "${WORK}/with/macro.kov")
 file(SHA256 "${WORK}/with/macro.kov" before)
-foreach(case
+check_cases(
         "rv57ctl,--config,${WORK}/with,macro,export,J|Jump,Jump#1"
         "rv57ctl,--config,${WORK}/with,key,M1,macro,A|ABCDEFGHIJKLMNO"
         "rv57ctl,--config,${WORK}/with,--device,0,key,M2,macro,|Jump,ABCDEFGHIJKLMNO,Jump#1"
         "rv57ctl,--config,${WORK}/without,macro,export,|")
-    string(REPLACE "," ";" case "${case}")
-    string(REGEX REPLACE "^.*\\|" "" expected "${case}")
-    string(REGEX REPLACE "\\|.*$" "" words "${case}")
-    complete(got "${words}")
-    if(NOT got STREQUAL expected)
-        fail("completing \"${words}\": expected \"${expected}\", got \"${got}\"")
-    endif()
-endforeach()
 file(SHA256 "${WORK}/with/macro.kov" after)
 if(NOT before STREQUAL after)
     fail("completing macro names changed the macro store")
