@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 #include "keyboard/rv57device.h"
 #include "skin/skinruntime.h"
+#include "update/flash.h"
+#include "updatewindow/updatedriver.h"
 
 namespace rv57 {
 
@@ -37,6 +39,18 @@ void WindowServiceHost::ProfileShown(TClassDeviceRV57&) {
 
 void WindowServiceHost::Applied(TClassDeviceRV57&) {
     form_.Shell().SendTickToAll();
+}
+
+Result<void> WindowServiceHost::FlashFirmware(TClassDeviceRV57& model, const QString& file,
+                                              bool force, QString& line, QList<int>& states) {
+    std::vector<int> shown;
+    const Result<void> flashed = form_.UpdateDriver().FlashForCaller(
+        model, file, force, shown,
+        [&](const fw::FlashPlan& plan) { line = fw::DescribeFlash(plan); });
+    states = QList<int>(shown.begin(), shown.end());
+    // The header shows the firmware the keyboard came back with.
+    form_.UpdateDeviceHeader();
+    return flashed;
 }
 
 Result<std::unique_ptr<RemoteControl>> StartRemoteService(TForm1& form,

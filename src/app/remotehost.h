@@ -19,6 +19,8 @@ public:
     QString BusyReason() override;
     void ProfileShown(TClassDeviceRV57& model) override;
     void Applied(TClassDeviceRV57& model) override;
+    Result<void> FlashFirmware(TClassDeviceRV57& model, const QString& file, bool force,
+                               QString& line, QList<int>& states) override;
 
 private:
     TForm1& form_;

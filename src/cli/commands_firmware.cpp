@@ -16,7 +16,7 @@
 #include "lang/textids.h"
 #include "update/acceptance.h"
 #include "update/download.h"
-#include "update/sleepinhibitor.h"
+#include "update/flash.h"
 
 namespace rv57 {
 namespace {
@@ -151,6 +151,17 @@ public:
     void DeviceAttached() override { Initialised = IsConnected(); }
 };
 
+// The program's answer printed as the download here prints it: the line before it, then its
+// state texts, then why it failed.
+int FlashThroughProgram(const QString& file, bool force) {
+    const Result<remote::FlashOutcome> outcome = remote::CallFlashFirmware(
+        file.isEmpty() ? file : QFileInfo(file).absoluteFilePath(), force);
+    if (outcome.IsError()) return Report(outcome.Err());
+    PrintLine(outcome.Value().line);
+    for (const int id : outcome.Value().states) PrintLine(EnglishText(id));
+    return outcome.Value().failure ? ReportOrQuiet(*outcome.Value().failure) : kExitOk;
+}
+
 int CmdFlash(CliContext& ctx, QStringList args) {
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(QLatin1String("--")))) {
@@ -158,15 +169,8 @@ int CmdFlash(CliContext& ctx, QStringList args) {
             QStringLiteral("usage: rv57ctl [--emulate ...] firmware flash [--force] [FILE]"));
         return kExitUsage;
     }
-    // The running program's own update window takes the keyboard through its boot loader and
-    // back; a second writer in between would leave it without firmware.
-    if (ThroughProgram(ctx)) {
-        PrintError(QStringLiteral(
-            "the RV57 program is running and owns the keyboard: update the firmware from its "
-            "window, or quit it (rv57 Destroy, or Exit in its tray menu) and run rv57ctl "
-            "firmware flash again"));
-        return kExitFailed;
-    }
+    // The running program owns the keyboard: it flashes it, showing the download as busy.
+    if (ThroughProgram(ctx)) return FlashThroughProgram(args.value(0), force);
     TJvHidDeviceController* controller = ctx.Controller();
     if (controller == nullptr) return kExitFailed;
     TerminalUpdate window(*ctx.services);
@@ -185,70 +189,20 @@ int CmdFlash(CliContext& ctx, QStringList args) {
     controller->StartMonitor();
     model.Rescan();
 
-    const int rc = [&] {
+    const int rc = [&]() -> int {
         if (!model.IsConnected()) {
             PrintError(QStringLiteral("no RV57 keyboard found"));
             return kExitFailed;
         }
-        fw::ImageSource source;
-        if (args.isEmpty()) {
-            if (model.FirmwareFileName.isEmpty()) {
-                PrintError(QStringLiteral("this build carries no firmware image for the RV57"));
-                return kExitFailed;
-            }
-            source = fw::DeviceImageSource(model);
-        } else {
-            source.path = args[0];
-        }
         fw::FirmwareImage image;
-        const Result<fw::AcceptedImage> check = fw::CheckFirmwareImage(model, image, source);
-        if (check.IsError()) {
-            PrintError(check.Err().In(
-                QStringLiteral("%1 %2")
-                    .arg(EnglishText(text::kFirmwareFileError), QFileInfo(source.path).fileName())
-                    .toStdString()));
-            return kExitFailed;
-        }
-        const auto& unlock = fw::Rv57UnlockRecords();
-        if (!unlock) {
-            PrintError(QStringLiteral("the boot loader's unlock records are damaged"));
-            return kExitFailed;
-        }
-        const auto wanted = static_cast<std::uint16_t>(check.Value().version);
-        const auto running = static_cast<std::uint16_t>(model.FirmwareVersion);
-        const bool inBootLoader = running == 0;
-        // Going back to an older image (or over firmware that reads FF.FF) is the user's call.
-        if (running > wanted && !force) {
-            PrintError(QStringLiteral("the keyboard runs firmware %1, newer than the image's %2; "
-                                      "give --force to flash it all the same")
-                           .arg(FormatVersion(running), FormatVersion(wanted)));
-            return kExitFailed;
-        }
-        PrintLine(QStringLiteral("updating the RV57 from %1 to %2 with %3")
-                      .arg(inBootLoader ? QStringLiteral("its boot loader (no firmware)")
-                                        : QStringLiteral("firmware ") + FormatVersion(running),
-                           QStringLiteral("firmware ") + FormatVersion(wanted),
-                           QFileInfo(source.path).fileName()));
-        fw::FirmwareDownload download(model, image, *unlock, window);
-        download.ExpectVersion(wanted);
-        // A suspend in the middle would leave the keyboard without firmware.
-        fw::SleepInhibitor inhibitor;
-        inhibitor.Acquire(QStringLiteral("Updating the RV57 keyboard's firmware"));
-        window.updating = &model;
-        download.DownloadFirmware();
+        const Result<void> flashed = fw::FlashFirmware(model, image, {args.value(0), force}, window,
+                                                       [&](const fw::FlashPlan& plan) {
+                                                           PrintLine(fw::DescribeFlash(plan));
+                                                           window.updating = &model;
+                                                       });
         window.updating = nullptr;
-        inhibitor.Release();
         window.EndBar();
-        if (!download.Succeeded()) return kExitFailed;
-        if (!model.IsConnected() || model.FirmwareVersion != wanted) {
-            PrintError(QStringLiteral("the keyboard came back with firmware %1 instead of %2")
-                           .arg(model.IsConnected() ? FormatVersion(static_cast<std::uint16_t>(
-                                                          model.FirmwareVersion))
-                                                    : QStringLiteral("none"),
-                                FormatVersion(wanted)));
-            return kExitFailed;
-        }
-        return kExitOk;
+        return ReportOrQuiet(flashed);
     }();
     controller->OnDeviceChange = nullptr;
     controller->OnDeviceData = nullptr;

@@ -182,6 +182,26 @@ Result<SyncOutcome> CallSyncKeyboard() {
     return synced;
 }
 
+Result<FlashOutcome> CallFlashFirmware(const QString& file, bool force) {
+    const Result<QString> device = FirstDevice();
+    if (device.IsError()) return device.Err();
+    const Result<QDBusMessage> reply =
+        Call(device.Value(), kDeviceInterface, "FlashFirmware", {file, force});
+    if (reply.IsError()) return reply.Err();
+    const QList<QVariant> out = reply.Value().arguments();
+    if (out.size() != 4) return Error(ErrorKind::Failed, "the RV57 program answered no outcome");
+    FlashOutcome outcome{out[1].toString(), {}, {}};
+    QList<int> states;
+    if (out[2].canConvert<QDBusArgument>())
+        out[2].value<QDBusArgument>() >> states;
+    else
+        states = out[2].value<QList<int>>();
+    outcome.states.assign(states.begin(), states.end());
+    if (!out[0].toBool())
+        outcome.failure = Error(ErrorKind::Failed, out[3].toString().toStdString());
+    return outcome;
+}
+
 Result<std::vector<KeyboardListing>> CallListKeyboards() {
     const Result<QDBusMessage> listed =
         Call(QLatin1String(kManagerPath), kManagerInterface, "ListDevices");

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QList>
 #include <QVariant>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ Result<SyncOutcome> CallSyncKeyboard();
 Result<std::vector<KeyboardListing>> CallListKeyboards();
 Result<void> CallApplyProfile(const QByteArray& bytes, int profile, const QString& name,
                               bool trustKeys);
+// A flash as the program ran it: the line it printed before the download, the download's state
+// texts by id, and why it failed (no reason: the last state text says).
+struct FlashOutcome {
+    QString line;
+    std::vector<int> states;
+    std::optional<Error> failure;
+};
+// An empty file: the built-in image. A refused image is the error.
+Result<FlashOutcome> CallFlashFirmware(const QString& file, bool force);
 // Any other method of the device interface that gives nothing back.
 Result<void> CallDevice(const char* method, const QList<QVariant>& args);
 

@@ -37,6 +37,7 @@ void RegisterMacroAndLightTypes() {
         qDBusRegisterMetaType<QList<MacroInfo>>();
         qDBusRegisterMetaType<QMap<QString, int>>();
         qDBusRegisterMetaType<QMap<QString, uint>>();
+        qDBusRegisterMetaType<QList<int>>();
         return true;
     }();
     (void)done;
@@ -272,6 +273,21 @@ void DeviceObject::ApplyProfile(const QByteArray& profileBytes, int profile, con
     });
 }
 
+bool DeviceObject::FlashFirmware(const QString& file, bool force, QString& line, QList<int>& states,
+                                 QString& failure) {
+    TClassDeviceRV57* model = Begin();
+    if (model == nullptr) return false;
+    const Result<void> flashed = service_.Host().FlashFirmware(*model, file, force, line, states);
+    // Before the download (no line yet) a failure is a refusal: the caller is told as of any.
+    if (flashed.IsError() && line.isEmpty()) {
+        Finish(flashed);
+        return false;
+    }
+    Finish(Success());
+    if (flashed.IsError()) failure = QString::fromStdString(flashed.Err().Reason());
+    return flashed.IsOk();
+}
+
 // ---- the service ----
 
 RemoteService::RemoteService(ServiceHost& host) : host_(host) {
@@ -315,6 +331,11 @@ QList<QDBusObjectPath> RemoteService::DevicePaths() const {
 
 void RemoteService::DevicesChanged() {
     if (!connection_) return;
+    if (running_) {
+        devicesChanged_ = true;
+        return;
+    }
+    devicesChanged_ = false;
     const std::vector<TClassDeviceRV57*> keyboards = host_.Keyboards();
     for (auto it = devices_.begin(); it != devices_.end();) {
         const auto index = static_cast<std::size_t>(it->first);
@@ -366,6 +387,7 @@ bool RemoteService::Admit(const QDBusContext& context, bool exclusive) {
 
 void RemoteService::EndCall() {
     running_ = false;
+    if (devicesChanged_) DevicesChanged();
     FilesMayHaveChanged();
 }
 

@@ -35,6 +35,12 @@ public:
     virtual std::vector<TClassDeviceRV57*> Keyboards() = 0;
     // Why the window cannot take a change now (a transfer, a dialog, a menu); empty when it can.
     virtual QString BusyReason() = 0;
+    // The keyboard flashed as rv57ctl flashes it itself (an empty file: the built-in image),
+    // shown in the window as the update window's downloads are. `line` is set to the line
+    // printed before the download, the download's state texts are added to `states` by id;
+    // an empty reason is a download that failed as its last state text says.
+    virtual Result<void> FlashFirmware(TClassDeviceRV57& model, const QString& file, bool force,
+                                       QString& line, QList<int>& states) = 0;
 };
 
 class RemoteService;
@@ -99,6 +105,12 @@ public Q_SLOTS:
     void ApplyProfile(const QByteArray& profileBytes, int profile, const QString& name,
                       bool trustKeys);
 
+    // rv57ctl firmware flash: a refused image is an error reply; once the download started
+    // the answer is whether the keyboard came back with the image, the line printed before it,
+    // its state texts by id and why it failed (empty: its last state text says).
+    bool FlashFirmware(const QString& file, bool force, QString& line, QList<int>& states,
+                       QString& failure);
+
 Q_SIGNALS:
     void ActiveProfileChanged(int profile);
     void ProfileFileChanged(int profile);
@@ -150,6 +162,9 @@ private:
     QFileSystemWatcher watcher_;
     QString watchedFolder_;
     bool running_ = false;
+    // The device table changed during a call: its objects follow once the call is over, so
+    // that the object serving it (a flashed keyboard leaves and comes back) outlives it.
+    bool devicesChanged_ = false;
 };
 
 }  // namespace remote

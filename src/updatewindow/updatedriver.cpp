@@ -144,6 +144,30 @@ void FirmwareUpdateDriver::RunDownload(TClassDevice& device, std::uint16_t versi
     if (disabled && EnableMainWindow) EnableMainWindow();
 }
 
+Result<void> FirmwareUpdateDriver::FlashForCaller(
+    TClassDevice& device, const QString& file, bool force, std::vector<int>& states,
+    const std::function<void(const fw::FlashPlan&)>& starting) {
+    if (updateBusy_) return Error(ErrorKind::Busy, "a firmware update runs");
+    bool disabled = false;
+    updatingDevice_ = &device;
+    stateLog_ = &states;
+    const Result<void> flashed =
+        fw::FlashFirmware(device, image_, {file, force, leaveTimeoutMs_, returnTimeoutMs_}, *this,
+                          [&](const fw::FlashPlan& plan) {
+                              if (starting) starting(plan);
+                              disabled = DisableMainWindow ? DisableMainWindow() : false;
+                              updateBusy_ = true;
+                              downloadRunning_ = true;
+                              lastStateText_ = 0;
+                          });
+    downloadRunning_ = false;
+    updateBusy_ = false;
+    stateLog_ = nullptr;
+    updatingDevice_ = nullptr;
+    if (disabled && EnableMainWindow) EnableMainWindow();
+    return flashed;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Progress interface
 
@@ -168,6 +192,7 @@ void FirmwareUpdateDriver::SetStateText(const QString& text) {
 
 void FirmwareUpdateDriver::SetStateTextId(int id) {
     lastStateText_ = id;
+    if (stateLog_) stateLog_->push_back(id);
     SetStateText(Text(id));
 }
 

@@ -8,9 +8,11 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "firmware/firmwareimage.h"
 #include "update/download.h"
+#include "update/flash.h"
 
 class QLineEdit;
 
@@ -50,6 +52,14 @@ public:
     int UpdateDeviceFirmware(TClassDevice* device, QLineEdit* edit, bool showVersion,
                              bool useDeviceImage, std::string progressElement,
                              std::string stateElement, TSkin* skin);
+
+    // Flashes `device` as rv57ctl flashes a keyboard itself (an empty file: its own image),
+    // for a caller outside the windows: the main window is disabled and the device counts as
+    // under update for the download, so that the program claims it again when it comes back.
+    // The state texts shown are added to `states`; `starting` is told just before the download.
+    Result<void> FlashForCaller(TClassDevice& device, const QString& file, bool force,
+                                std::vector<int>& states,
+                                const std::function<void(const fw::FlashPlan&)>& starting);
 
     // --- progress interface (each does nothing without a progress skin) ---
     void SetProgressRange(int minimum, int maximum, int value) override;
@@ -97,6 +107,7 @@ private:
     std::string progressElement_ = kDefaultProgressElement;
     TClassDevice* updatingDevice_ = nullptr;
     int lastStateText_ = 0;
+    std::vector<int>* stateLog_ = nullptr;  // while a caller's flash runs
     int leaveTimeoutMs_ = fw::FirmwareDownload::kRestartTimeoutMs;
     int returnTimeoutMs_ = fw::FirmwareDownload::kRestartTimeoutMs;
 };

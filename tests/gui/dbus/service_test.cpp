@@ -23,6 +23,7 @@
 #include "keyfunc/keyrecord.h"
 #include "pages/pagecontext.h"
 #include "pages/pageskinnames.h"
+#include "updatewindow/updatedriver.h"
 
 using namespace rv57;
 
@@ -345,6 +346,58 @@ TEST_F(ServiceTest, ASyncCutAtAnyTransferLeavesTheKeyboardAsTheFileOrSaysWhyNot)
     }
     // The cuts reached the sync: most of its transfers, failed, leave something to tell.
     EXPECT_GT(toldOfACut, transfers / 2);
+}
+
+// A flash over the bus cut at a transfer of the download, early, midway and late: the caller is
+// told why (an error reply, or a failed answer with the state texts the download showed),
+// nothing says success of a keyboard that does not run the image, the window is free again,
+// and the next flash brings the keyboard back.
+TEST_F(ServiceTest, AFlashCutAtATransferSaysWhyAndTheNextFlashRecovers) {
+    struct Answer {
+        QString error;
+        QList<QVariant> out;
+        bool Done() const { return error.isEmpty() && out.size() == 4 && out[0].toBool(); }
+    };
+    auto flash = [&](Answer& answer) {
+        QDBusPendingCall call = Send("FlashFirmware", {QString(), false});
+        ASSERT_TRUE(Wait(call));
+        answer.error = call.isError() ? call.error().message() : QString();
+        answer.out = call.reply().arguments();
+    };
+    auto runsTheImage = [&] {
+        return rig.Model() != nullptr && rig.Model()->IsConnected() &&
+               rig.Model()->FirmwareVersion == 0x0006;
+    };
+    const int start = rig.bus->HostTransferCount();
+    Answer answer;
+    ASSERT_NO_FATAL_FAILURE(flash(answer));
+    ASSERT_TRUE(answer.Done()) << answer.error.toStdString();
+    EXPECT_TRUE(answer.out[1].toString().startsWith(
+        "updating the RV57 from firmware 0.06 to firmware 0.06 with "));
+    ASSERT_TRUE(runsTheImage());
+    const int transfers = rig.bus->HostTransferCount() - start;
+    ASSERT_GT(transfers, 20);
+
+    for (const int n : {3, transfers / 2, transfers - 3}) {
+        rig.bus->FailTransfer(n);  // counted from now
+        ASSERT_NO_FATAL_FAILURE(flash(answer));
+        rig.bus->ClearFaults();
+        if (answer.Done()) {
+            EXPECT_TRUE(runsTheImage()) << n;
+        } else {
+            QList<int> states;
+            if (answer.out.size() == 4) answer.out[2].value<QDBusArgument>() >> states;
+            const bool told = !answer.error.isEmpty() ||
+                              (answer.out.size() == 4 &&
+                               (!answer.out[3].toString().isEmpty() || !states.isEmpty()));
+            EXPECT_TRUE(told) << n;
+        }
+        EXPECT_FALSE(rig.form->UpdateDriver().UpdateBusy()) << n;
+        EXPECT_TRUE(rig.form->isEnabled()) << n;
+        ASSERT_NO_FATAL_FAILURE(flash(answer));
+        EXPECT_TRUE(answer.Done()) << n << ": " << answer.error.toStdString();
+        EXPECT_TRUE(runsTheImage()) << n;
+    }
 }
 
 #include "service_test.moc"

@@ -26,6 +26,8 @@
 #include "common/utf16.h"
 #include "device/classdevice.h"
 #include "emulator/statefile.h"
+#include "firmware/firmwareimage.h"
+#include "firmware/hexfile.h"
 #include "keyboard/profile.h"
 #include "keyboard/protocol.h"
 #include "keyfunc/keyfunctions.h"
@@ -176,6 +178,26 @@ QJsonObject ParseJson(const QString& text) {
 
 }  // namespace
 
+// A HEX file of an application image of `version` in `folder`, named with its true image sum
+// unless `sum` says otherwise.
+QString FirmwareFile(const QString& folder, std::uint16_t version, int sum = -1) {
+    fw::FirmwareImage image;
+    for (std::uint32_t a = 0; a <= 0xC000; ++a)
+        image.Data()[a] = static_cast<std::uint8_t>(a * 31 + version);
+    EXPECT_TRUE(fw::WriteImageHeader(image.Data(), "Vamu-KB-QP4412C", version, 0xC000));
+    image.Seal();
+    auto hex4 = [](int v) {
+        return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    const QString path = folder + QStringLiteral("/Vamu-KB-QP4412C-201231-1.00-%1-%2.hex")
+                                      .arg(hex4(version), hex4(sum < 0 ? image.ImageSum() : sum));
+    const std::string text =
+        fw::WriteHexText(image.Data(), 0, fw::kImageSize - 1, {.recordSize = 32});
+    EXPECT_TRUE(
+        WriteFileAtomic(path, QByteArray(text.data(), static_cast<qsizetype>(text.size()))).IsOk());
+    return path;
+}
+
 TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     test::SessionBus bus;
     ASSERT_FALSE(bus.Address().isEmpty());
@@ -184,6 +206,8 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     ASSERT_NO_FATAL_FAILURE(WriteMacroFile(root.filePath("direct-config")));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const QString program = QStringLiteral(RV57_PROGRAM_DIR "/rv57ctl");
+    const QString newer = FirmwareFile(root.path(), 0x0007);
+    const QString damaged = FirmwareFile(root.path(), 0x0008, 0x1234);
 
     // Each step with its exit code: a refusal by the checks (1) and a usage error (2) too.
     const std::vector<std::pair<QStringList, int>> script{
@@ -234,6 +258,11 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
         {{"--json", "devices"}, 0},
         {{"devices", "all"}, 2},
         {{"firmware", "info"}, 0},
+        {{"firmware", "flash"}, 0},
+        {{"firmware", "flash", damaged}, 1},
+        {{"firmware", "flash", newer}, 0},
+        {{"firmware", "flash"}, 1},
+        {{"firmware", "flash", "--force"}, 0},
         {{"--json", "profile", "list"}, 0},
     };
     // Each run exports to a file of its own.
@@ -283,6 +312,17 @@ TEST_F(RemoteTest, AScriptBesideTheProgramDoesWhatItDoesOnTheKeyboardItself) {
     EXPECT_EQ(keyboards[0].toObject()["firmware"].toString(), "0.06");
     EXPECT_TRUE(stepOf({"devices"}).out.contains("062A:8530  firmware 0.06 (supported)"))
         << stepOf({"devices"});
+    EXPECT_TRUE(stepOf({"firmware", "flash", newer})
+                    .out.startsWith("updating the RV57 from firmware 0.06 to firmware 0.07 with "))
+        << stepOf({"firmware", "flash", newer});
+    EXPECT_TRUE(
+        stepOf({"firmware", "flash", newer}).out.endsWith("Firmware update is successful.\n"))
+        << stepOf({"firmware", "flash", newer});
+    // The second plain flash, after the newer file: back to the built-in image needs --force.
+    EXPECT_TRUE(beside[script.size() - 3].err.contains("newer than the image's 0.06"))
+        << beside[script.size() - 3];
+    EXPECT_TRUE(stepOf({"firmware", "flash", damaged}).err.contains("Firmware file error!"));
+    EXPECT_TRUE(stepOf({"firmware", "flash", damaged}).out.isEmpty());
 
     // The keyboard holds profile 2 with the new effect, and so do its file and the settings.
     const emu::EmulatorState kept = LoadState(root.filePath("program.state"));
@@ -635,19 +675,6 @@ TEST_F(RemoteTest, TwoScriptsAtOnceAreServedOneAfterTheOtherOrRefusedBusy) {
         EXPECT_TRUE(held == wanted[0] || held == wanted[1]) << held.first << " " << held.second;
     }
     EXPECT_FALSE(ends.empty());
-    ASSERT_NO_FATAL_FAILURE(StopProgram());
-}
-
-TEST_F(RemoteTest, WhatNeedsTheKeyboardToItselfSaysHowToGetIt) {
-    test::SessionBus bus;
-    ASSERT_FALSE(bus.Address().isEmpty());
-    busAddress = bus.Address();
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const CtlRun refused = Ctl({"firmware", "flash"});
-    EXPECT_EQ(refused.code, 1) << refused;
-    EXPECT_TRUE(refused.err.contains("the RV57 program is running")) << refused;
-    EXPECT_TRUE(refused.err.contains("rv57 Destroy")) << refused;
-    EXPECT_TRUE(refused.out.isEmpty()) << refused;
     ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
 
