@@ -49,11 +49,9 @@
 namespace rv57 {
 
 namespace {
+
 // How soon a message waiting for the window to be free looks again.
 constexpr int kNoticeRetryMs = 100;
-}  // namespace
-
-namespace {
 
 constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
@@ -787,7 +785,8 @@ void TForm1::ShowNotices() {
     }
     while (!notices_.isEmpty()) {
         const QString text = notices_.takeFirst();
-        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+        ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), text, QString(),
+                        QString());
     }
 }
 
