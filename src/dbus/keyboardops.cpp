@@ -300,14 +300,34 @@ Result<void> SetRepeat(TClassDeviceRV57& model, int delay, int rate, OperationHo
     });
 }
 
+namespace {
+
+// Changes a field of profile `index` and saves its file; when the save fails the record is put
+// back, so the program never holds a name or link that its file does not.
+template <class Edit>
+Result<void> SaveOneField(TClassDeviceRV57& model, int index, Edit edit) {
+    ProfileRecord& record = *model.Profile(index);
+    const ProfileRecord before = record;
+    edit(record);
+    const Result<void> saved = model.SaveProfiles(index);
+    if (saved.IsError()) {
+        record = before;
+        model.SyncLinks();
+    }
+    return saved;
+}
+
+}  // namespace
+
 Result<void> RenameProfile(TClassDeviceRV57& model, int index, const QString& name,
                            OperationHost*) {
     if (const Result<void> ok = ProfileIndexOk(index); ok.IsError()) return ok;
     if (name.trimmed().isEmpty() || name.size() > kMaxProfileName)
         return Error(ErrorKind::Invalid, "the profile name must be 1 to 20 characters");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-    WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Name>(), name);
-    return model.SaveProfiles(index);
+    return SaveOneField(model, index, [&](ProfileRecord& p) {
+        WriteUtf16Buffer(p.Span<ProfileRecord::Name>(), name);
+    });
 }
 
 Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& target,
@@ -318,9 +338,10 @@ Result<void> LinkProfile(TClassDeviceRV57& model, int index, const QString& targ
                      "the linked application's path must be at most 520 "
                      "characters");
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-    WriteUtf16Buffer(model.Profile(index)->Span<ProfileRecord::Link>(), target);
     // Saving lets game switching follow the links at once.
-    return model.SaveProfiles(index);
+    return SaveOneField(model, index, [&](ProfileRecord& p) {
+        WriteUtf16Buffer(p.Span<ProfileRecord::Link>(), target);
+    });
 }
 
 Result<void> ExportProfile(TClassDeviceRV57& model, int index, const QString& file) {
