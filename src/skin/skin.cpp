@@ -328,10 +328,6 @@ bool TSkin::PlaceDialogWindow(std::uint32_t transparentColour) {
 
 namespace {
 
-QRect ToQRect(const SkinRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
-
 QColor ToQColor(std::uint32_t c) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
