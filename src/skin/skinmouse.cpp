@@ -213,9 +213,7 @@ void TSkin::UpdateBand() {
         b.Checked = checked;
     }
     ShowIfDirty();
-    if (ImageControl)
-        ImageControl->SetBand(
-            QRect(band.Left, band.Top, std::max(0, band.Width()), std::max(0, band.Height())));
+    if (ImageControl) ImageControl->SetBand(ToQRect(band));
 }
 
 void TSkin::FinishBand() {
