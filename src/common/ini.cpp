@@ -212,8 +212,8 @@ IniDocument ReadIniFile(const QString& path) {
     return data ? IniDocument::Parse(*data) : IniDocument();
 }
 
-Result<void> WriteIniValue(const QString& path, std::string_view section, std::string_view key,
-                           std::string_view value) {
+Result<void> WriteIniValues(const QString& path, std::string_view section,
+                            std::initializer_list<IniKeyValue> values) {
     IniDocument doc;
     if (QFile::exists(path)) {
         // Keep a file we could not read rather than replace it.
@@ -221,8 +221,13 @@ Result<void> WriteIniValue(const QString& path, std::string_view section, std::s
         if (data.IsError()) return data.Err();
         doc = IniDocument::Parse(data.Value());
     }
-    doc.Write(section, key, value);
+    for (const auto& [key, value] : values) doc.Write(section, key, value);
     return WriteFileAtomic(path, doc.Serialize());
+}
+
+Result<void> WriteIniValue(const QString& path, std::string_view section, std::string_view key,
+                           std::string_view value) {
+    return WriteIniValues(path, section, {{key, value}});
 }
 
 }  // namespace rv57

@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -64,5 +66,10 @@ IniDocument ReadIniFile(const QString& path);
 // says why.
 Result<void> WriteIniValue(const QString& path, std::string_view section, std::string_view key,
                            std::string_view value);
+
+// The same for several keys of one section, in one save.
+using IniKeyValue = std::pair<std::string_view, std::string_view>;
+Result<void> WriteIniValues(const QString& path, std::string_view section,
+                            std::initializer_list<IniKeyValue> values);
 
 }  // namespace rv57

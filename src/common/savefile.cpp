@@ -128,9 +128,11 @@ Result<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize) {
     if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno, path);
     if (!S_ISREG(st.st_mode))
         return Error(ErrorKind::Invalid, "not a regular file").In(path.toStdString());
-    if (st.st_size > maxSize)
+    const auto tooLarge = [&] {
         return Error(ErrorKind::TooLarge, "larger than " + std::to_string(maxSize) + " bytes")
             .In(path.toStdString());
+    };
+    if (st.st_size > maxSize) return tooLarge();
     QByteArray data;
     // Files of the kernel's own folders report no size; they are read to their end.
     char buffer[16384];
@@ -142,9 +144,7 @@ Result<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize) {
         }
         if (n == 0) break;
         data.append(buffer, n);
-        if (data.size() > maxSize)
-            return Error(ErrorKind::TooLarge, "larger than " + std::to_string(maxSize) + " bytes")
-                .In(path.toStdString());
+        if (data.size() > maxSize) return tooLarge();
     }
     return data;
 }

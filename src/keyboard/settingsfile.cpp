@@ -7,7 +7,6 @@
 
 #include "common/appservices.h"
 #include "common/ini.h"
-#include "common/savefile.h"
 #include "device/classdevice.h"
 #include "keyboard/configfolder.h"
 
@@ -53,16 +52,9 @@ Result<void> Rv57SettingsFile::Write(const Choice& choice) const {
     const QString path = Path();
     if (path.isEmpty()) return Success();
     QDir().mkpath(KeyboardConfigFolder());
-    IniDocument doc;
-    if (QFileInfo::exists(path)) {
-        // A file that cannot be read is kept rather than replaced by the two keys alone.
-        auto data = ReadRegularFile(path, 16 * 1024 * 1024);
-        if (data.IsError()) return data.Err();
-        doc = IniDocument::Parse(data.Value());
-    }
-    doc.Write(kIniSection, kIniActiveProfile, std::to_string(choice.activeProfile));
-    doc.Write(kIniSection, kIniActivePage, std::to_string(choice.activePage));
-    return WriteFileAtomic(path, doc.Serialize());
+    return WriteIniValues(path, kIniSection,
+                          {{kIniActiveProfile, std::to_string(choice.activeProfile)},
+                           {kIniActivePage, std::to_string(choice.activePage)}});
 }
 
 Result<void> Rv57SettingsFile::WritePage(int page) const {

@@ -112,7 +112,8 @@ void GameSwitcher::ProgramEvent(int code, int pid, const QString& program) {
         if (it == handled_.end() && handled_.size() >= kRememberedProcesses) handled_.clear();
         handled_[pid] = program;
     }
-    if (code != kProgramStarted) return;
+    // Without a link no process can switch: its command line and environment are not read.
+    if (code != kProgramStarted || !AnyLinked()) return;
     ProcessFacts facts;
     if (pid > 0) facts = ReadProcessFacts(procRoot_, pid, program);
     facts.program = program;

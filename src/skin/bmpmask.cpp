@@ -200,12 +200,18 @@ Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data) {
     return m;
 }
 
-Result<MaskBitmap> ReadMaskBmpFile(const QString& path) {
+namespace {
+
+// The bytes of the Mask file at `path` given to `read`; a file that cannot be read is Truncated.
+Result<MaskBitmap> ReadMaskBytes(const QString& path,
+                                 Result<MaskBitmap> (*read)(std::span<const std::uint8_t>)) {
     const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
     if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
-    return ReadMaskBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
-                                 static_cast<std::size_t>(bytes.Value().size())));
+    return read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
+                          static_cast<std::size_t>(bytes.Value().size())));
 }
+
+}  // namespace
 
 Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data) {
     if (data.empty()) return Fail(MaskReadError::Truncated);
@@ -239,11 +245,7 @@ Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data) {
 }
 
 Result<MaskBitmap> ReadMaskFile(const QString& path) {
-    if (!IsSkinPngName(path)) return ReadMaskBmpFile(path);
-    const auto bytes = ReadRegularFile(path, 256 * 1024 * 1024);
-    if (bytes.IsError()) return bytes.Err().WithCode(static_cast<int>(MaskReadError::Truncated));
-    return ReadMaskPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Value().constData()),
-                                 static_cast<std::size_t>(bytes.Value().size())));
+    return ReadMaskBytes(path, IsSkinPngName(path) ? ReadMaskPng : ReadMaskBmp);
 }
 
 std::uint32_t MaskTransparentValue(int bitCount, std::uint32_t colour) {

@@ -105,16 +105,15 @@ struct BmpLayout {
 Result<BmpLayout> ReadBmpLayout(std::span<const std::uint8_t> data);
 
 // Reads a BMP file of 8, 16, 24 or 32 bits per pixel (uncompressed, bit fields for 16 and 32
-// bits, or run-length for 8 bits). Every offset, size and run is checked against the data. A
-// file that cannot be read is Truncated, with the reason it could not.
+// bits, or run-length for 8 bits). Every offset, size and run is checked against the data.
 Result<MaskBitmap> ReadMaskBmp(std::span<const std::uint8_t> data);
-Result<MaskBitmap> ReadMaskBmpFile(const QString& path);
 
 // A Mask given as PNG (the form the default skins ship in), decoded by Qt and held as a 24-bit
 // bitmap (pixels 0xRRGGBB), so that the outline rules compare it as they compare a 24-bit BMP.
 // The size limits are checked before the pixels are decoded.
 Result<MaskBitmap> ReadMaskPng(std::span<const std::uint8_t> data);
-// The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise.
+// The Mask file at `path`: PNG when its name ends in ".png" (any case), BMP otherwise. A file
+// that cannot be read is Truncated, with the reason it could not.
 Result<MaskBitmap> ReadMaskFile(const QString& path);
 
 // The transparent colour (0xRRGGBB) in the bitmap's own pixel form.

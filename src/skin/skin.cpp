@@ -328,8 +328,10 @@ bool TSkin::PlaceDialogWindow(std::uint32_t transparentColour) {
 
 namespace {
 
-QRect ToQRect(const SkinRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+// `picture` is not null and lies under every pixel of `work`, at its scale.
+bool Covers(const QImage& picture, const QImage& work) {
+    return !picture.isNull() && PictureScale(picture) == PictureScale(work) &&
+           picture.width() >= work.width() && picture.height() >= work.height();
 }
 
 QColor ToQColor(std::uint32_t c) {
@@ -621,11 +623,7 @@ const std::vector<TSkin::TintRun>* TSkin::TintRuns(const SkinRect& r) {
 }
 
 void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
-    const QImage& colorMask = ColorMaskImage.Image();
-    const bool useMask =
-        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
-        colorMask.width() >= WorkImage.width() && colorMask.height() >= WorkImage.height();
-    const int threshold = useMask ? 10 : 50;
+    const bool useMask = Covers(ColorMaskImage.Image(), WorkImage);
     const std::uint32_t s =
         b.TintStrength >= 0 && b.TintStrength <= 255 ? std::uint32_t(b.TintStrength) : 100;
     const std::uint32_t colour[3] = {(b.SwatchColor >> 16) & 0xFF, (b.SwatchColor >> 8) & 0xFF,
@@ -645,9 +643,6 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
     for (int c = 0; c < 3; ++c)
         for (std::uint32_t v = 0; v < 256; ++v)
             blend[std::size_t(c)][v] = uchar((s * colour[c] + (255 - s) * v) >> 8);
-    const auto tinted = [threshold](const uchar* m) {
-        return m[0] <= threshold && m[1] <= threshold && m[2] <= threshold;
-    };
     if (useMask) {
         const std::vector<TintRun>* runs = TintRuns(r);
         if (runs == nullptr) return;
@@ -663,12 +658,12 @@ void TSkin::TintRect(const TSkinButton& b, const SkinRect& r) {
         }
         return;
     }
+    // Without a colour mask the picture's own dark pixels are the ones tinted.
     for (int y = t; y < bb; ++y) {
         uchar* line = WorkImage.scanLine(y);
-        const uchar* mark = useMask ? colorMask.constScanLine(y) : line;
         for (int x = l; x < rr; ++x) {
-            if (!tinted(mark + 3 * x)) continue;
             uchar* p = line + 3 * x;
+            if (p[0] > 50 || p[1] > 50 || p[2] > 50) continue;
             p[0] = blend[0][p[0]];
             p[1] = blend[1][p[1]];
             p[2] = blend[2][p[2]];
@@ -682,17 +677,13 @@ void TSkin::RetintButton(TSkinButton& b, std::uint32_t colour, int strength) {
     b.Rainbow = false;
     b.SwatchColor = colour;
     b.TintStrength = strength;
-    const QImage& colorMask = ColorMaskImage.Image();
     const QImage* look = LookImage(b, b.HitArea);
     // What a whole paint would leave outside the marked pixels is already there; under them it
     // is the look, tinted.
-    const bool same =
-        wasTint && look && !look->isNull() && b.Caption.isEmpty() && b.CompanionName.empty() &&
-        b.SlantLeft == 0 && b.SlantRight == 0 && b.HitArea.Rect() == b.ImageRect &&
-        !colorMask.isNull() && PictureScale(colorMask) == PictureScale(WorkImage) &&
-        PictureScale(*look) == PictureScale(WorkImage) && colorMask.width() >= WorkImage.width() &&
-        colorMask.height() >= WorkImage.height() && look->width() >= WorkImage.width() &&
-        look->height() >= WorkImage.height() && look->format() == WorkImage.format();
+    const bool same = wasTint && look && b.Caption.isEmpty() && b.CompanionName.empty() &&
+                      b.SlantLeft == 0 && b.SlantRight == 0 && b.HitArea.Rect() == b.ImageRect &&
+                      Covers(ColorMaskImage.Image(), WorkImage) && Covers(*look, WorkImage) &&
+                      look->format() == WorkImage.format();
     if (!same) {
         PaintButton(b);
         return;

@@ -12,10 +12,6 @@
 namespace rv57 {
 namespace {
 
-QRect ToQRect(const SkinRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
-
 // The controls a picture shows assistive technology: all but the anchors, which only mark
 // where other windows go, and the frames of the edits and lists laid over the picture, which
 // speak for themselves.

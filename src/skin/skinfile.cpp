@@ -258,17 +258,15 @@ bool IsSkinPngName(const QString& path) {
 QImage LoadSkinImage(const QString& path, int cropWidth, int cropHeight) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
     const char* format = SkinPictureFormat(path);
-    bool decoded = false;
-    QImage image = std::strcmp(format, "BMP") == 0
-                       ? ReadSkinBmpFile(path, cropWidth, cropHeight, decoded)
-                       : QImage();
-    if (decoded) return image;
-    if (image.isNull()) {
-        QImageReader reader(path, format);
-        reader.setDecideFormatFromContent(false);
-        if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
-        image = reader.read();
+    if (std::strcmp(format, "BMP") == 0) {
+        bool handled = false;
+        QImage bmp = ReadSkinBmpFile(path, cropWidth, cropHeight, handled);
+        if (handled) return bmp;
     }
+    QImageReader reader(path, format);
+    reader.setDecideFormatFromContent(false);
+    if (IsJpegName(path)) reader.setQuality(0);  // speed over quality
+    QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
     if (image.format() != QImage::Format_RGB888)
         image = image.convertToFormat(QImage::Format_RGB888);

@@ -5,7 +5,9 @@
 // checkers).
 
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,11 @@ struct SkinRect {
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool operator==(const SkinRect&) const = default;
 };
+
+// The same rectangle as Qt holds it (an inverted one as empty).
+inline QRect ToQRect(const SkinRect& r) {
+    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
 
 // "Missing" values of the optional fields of a control line.
 inline constexpr int kSkinFieldAbsent = -32768;

@@ -25,10 +25,6 @@ struct FocusStop {
     QRect rect;  // in window coordinates
 };
 
-QRect ToQRect(const SkinRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
-
 // The picture the user sees at `point` of `window`: pages lie on each other, the last raised
 // on top.
 TSkinImage* ImageInFrontAt(QWidget* window, QWidget* parent, const QPoint& point) {

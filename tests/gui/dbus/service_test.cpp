@@ -7,6 +7,9 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <utility>
 
@@ -17,6 +20,7 @@
 #include "app/mainwindow.h"
 #include "app/remotehost.h"
 #include "common/savefile.h"
+#include "common/utf16.h"
 #include "dbus/macroinfo.h"
 #include "dbus/names.h"
 #include "keyboard/profile.h"
@@ -398,6 +402,35 @@ TEST_F(ServiceTest, AFlashCutAtATransferSaysWhyAndTheNextFlashRecovers) {
         EXPECT_TRUE(answer.Done()) << n << ": " << answer.error.toStdString();
         EXPECT_TRUE(runsTheImage()) << n;
     }
+}
+
+// A name or link whose file cannot be saved is refused with the reason, and the program keeps
+// what its file holds.
+TEST_F(ServiceTest, ARenameOrLinkThatCannotBeSavedLeavesTheProfileAsItsFile) {
+    TClassDeviceRV57& m = *rig.Model();
+    const QString name = ReadUtf16Buffer(m.Profile(1)->Span<ProfileRecord::Name>());
+    const QString link = ReadUtf16Buffer(m.Profile(1)->Span<ProfileRecord::Link>());
+    // Something that is not a file where the profile goes: no save can replace it (the test may
+    // run as root, whom permissions do not stop).
+    const QString path = m.ProfilePath(1);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    const struct {
+        const char* method;
+        QString value;
+    } calls[] = {{"RenameProfile", QStringLiteral("Racing")},
+                 {"LinkProfile", QStringLiteral("/usr/games/racer")}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.method);
+        QDBusPendingCall call = Send(c.method, {1, c.value});
+        ASSERT_TRUE(Wait(call));
+        ASSERT_TRUE(call.isError());
+        EXPECT_TRUE(call.error().message().contains("Default2.RV57"))
+            << call.error().message().toStdString();
+        EXPECT_EQ(ReadUtf16Buffer(m.Profile(1)->Span<ProfileRecord::Name>()), name);
+        EXPECT_EQ(ReadUtf16Buffer(m.Profile(1)->Span<ProfileRecord::Link>()), link);
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 #include "service_test.moc"
