@@ -233,9 +233,6 @@ void MacroRecorder::BuildInsertPages() {
                                QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditInsertDelay,
                                false);
     }
-    for (int i = 0; i < static_cast<int>(kInsertModeTexts.size()); ++i)
-        if (QAction* a = ui_.TntPopupMenuMacroInsert->actions().value(i))
-            a->setText(ServiceText(kInsertModeTexts[static_cast<std::size_t>(i)]));
     if (main) main->BringSkinToFront();
 }
 
