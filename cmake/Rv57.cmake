@@ -38,12 +38,16 @@ function(rv57_library name)
     rv57_target_defaults(${name})
 endfunction()
 
-# rv57_test(NAME SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable run by ctest on
-# Qt's offscreen platform.
-function(rv57_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+# The test programs' shared part: the executable with the project's definitions, in the tests
+# folder, and its ctest entry (TIMEOUT 300 s unless given) with the sanitizers' options and
+# ENVIRONMENT. rv57_test and rv57_x11_test add their main and their platform.
+set(RV57_TEST_SANITIZER_OPTIONS
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+function(rv57_test_program name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINK;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
     target_compile_definitions(${name} PRIVATE RV57_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                RV57_PROGRAM_DIR="${RV57_PROGRAM_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -52,9 +56,18 @@ function(rv57_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    list(APPEND ARG_ENVIRONMENT ${RV57_TEST_SANITIZER_OPTIONS})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-        LABELS "${ARG_LABELS}")
+        ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS "${ARG_LABELS}")
+endfunction()
+
+# rv57_test(NAME SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable run by ctest on
+# Qt's offscreen platform.
+function(rv57_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    rv57_test_program(${name} SOURCES ${ARG_SOURCES} TIMEOUT ${ARG_TIMEOUT} LABELS ${ARG_LABELS}
+        LINK ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Qt6::Test
+        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # rv57_x11_test(NAME SOURCES ... DEPS ... [TIMEOUT]): a GoogleTest executable whose main
@@ -62,19 +75,10 @@ endfunction()
 # with the skins built.
 function(rv57_x11_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/x11main.cpp)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest Qt6::Test Qt6::Widgets X11::X11)
-    target_compile_definitions(${name} PRIVATE RV57_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                                               RV57_PROGRAM_DIR="${RV57_PROGRAM_DIR}")
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    rv57_target_defaults(${name})
+    rv57_test_program(${name} TIMEOUT ${ARG_TIMEOUT}
+        SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/x11main.cpp
+        LINK ${ARG_DEPS} GTest::gtest Qt6::Test Qt6::Widgets X11::X11)
     add_dependencies(${name} rv57_skins)
-    add_test(NAME ${name} COMMAND ${name})
-    if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
-    endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # rv57_fuzz(NAME SOURCES ... DEPS ...): a fuzz target named fuzz_<subject> whose seeds live in
@@ -103,7 +107,7 @@ function(rv57_fuzz name)
         target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
         add_test(NAME ${name} COMMAND ${name} ${seeds})
         set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${RV57_TEST_SANITIZER_OPTIONS}")
     endif()
 endfunction()
 

@@ -60,10 +60,14 @@ Result<QString> FirstDevice() {
     return Error(ErrorKind::NotFound, NoSuchKeyboard(chosenDevice));
 }
 
-Result<void> CallOnDevice(const char* method, const QList<QVariant>& args) {
+Result<QDBusMessage> OnDevice(const char* method, const QList<QVariant>& args = {}) {
     const Result<QString> device = FirstDevice();
     if (device.IsError()) return device.Err();
-    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, method, args);
+    return Call(device.Value(), kDeviceInterface, method, args);
+}
+
+Result<void> CallOnDevice(const char* method, const QList<QVariant>& args) {
+    const Result<QDBusMessage> reply = OnDevice(method, args);
     if (reply.IsError()) return reply.Err();
     return Success();
 }
@@ -75,8 +79,8 @@ Result<QDBusMessage> CallMethod(const QString& path, const char* interface, cons
     return Call(path, interface, method, args);
 }
 
-Result<QString> ChosenDevicePath() {
-    return FirstDevice();
+Result<QDBusMessage> CallChosenDevice(const char* method, const QList<QVariant>& args) {
+    return OnDevice(method, args);
 }
 
 bool SessionBusAvailable() {
@@ -109,9 +113,7 @@ bool ServiceRunning() {
 
 Result<std::vector<ProfileEntry>> CallListProfiles() {
     RegisterProfileInfoType();
-    const Result<QString> device = FirstDevice();
-    if (device.IsError()) return device.Err();
-    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "ListProfiles");
+    const Result<QDBusMessage> reply = OnDevice("ListProfiles");
     if (reply.IsError()) return reply.Err();
     const QList<QVariant> out = reply.Value().arguments();
     QList<ProfileInfo> list;
@@ -160,9 +162,7 @@ Result<void> CallAssignKeyFunction(int key, const KeyFunctionRequest& request) {
 }
 
 Result<KeyboardBlocks> CallReadKeyboard() {
-    const Result<QString> device = FirstDevice();
-    if (device.IsError()) return device.Err();
-    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "ReadKeyboard");
+    const Result<QDBusMessage> reply = OnDevice("ReadKeyboard");
     if (reply.IsError()) return reply.Err();
     const QList<QVariant> out = reply.Value().arguments();
     if (out.size() != 3) return Error(ErrorKind::Failed, "the RV57 program answered no blocks");
@@ -170,9 +170,7 @@ Result<KeyboardBlocks> CallReadKeyboard() {
 }
 
 Result<SyncOutcome> CallSyncKeyboard() {
-    const Result<QString> device = FirstDevice();
-    if (device.IsError()) return device.Err();
-    const Result<QDBusMessage> reply = Call(device.Value(), kDeviceInterface, "SyncKeyboard");
+    const Result<QDBusMessage> reply = OnDevice("SyncKeyboard");
     if (reply.IsError()) return reply.Err();
     const QList<QVariant> out = reply.Value().arguments();
     if (out.size() != 4) return Error(ErrorKind::Failed, "the RV57 program answered no blocks");
@@ -183,10 +181,7 @@ Result<SyncOutcome> CallSyncKeyboard() {
 }
 
 Result<FlashOutcome> CallFlashFirmware(const QString& file, bool force) {
-    const Result<QString> device = FirstDevice();
-    if (device.IsError()) return device.Err();
-    const Result<QDBusMessage> reply =
-        Call(device.Value(), kDeviceInterface, "FlashFirmware", {file, force});
+    const Result<QDBusMessage> reply = OnDevice("FlashFirmware", {file, force});
     if (reply.IsError()) return reply.Err();
     const QList<QVariant> out = reply.Value().arguments();
     if (out.size() != 4) return Error(ErrorKind::Failed, "the RV57 program answered no outcome");

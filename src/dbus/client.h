@@ -20,8 +20,8 @@ namespace rv57::remote {
 // A call to the running program and its reply; the error carries the program's reason.
 Result<QDBusMessage> CallMethod(const QString& path, const char* interface, const char* method,
                                 const QList<QVariant>& args = {});
-// The object of the keyboard --device chose (UseDevice below).
-Result<QString> ChosenDevicePath();
+// A call to the object of the keyboard --device chose (UseDevice below).
+Result<QDBusMessage> CallChosenDevice(const char* method, const QList<QVariant>& args = {});
 
 // There is a session bus to connect to (its address is given, or the user's runtime folder
 // has one): without one nothing is tried, and no bus is started on demand.

@@ -10,12 +10,6 @@ namespace rv57::remote {
 
 namespace {
 
-Result<QDBusMessage> OnDevice(const char* method, const QList<QVariant>& args = {}) {
-    const Result<QString> device = ChosenDevicePath();
-    if (device.IsError()) return device.Err();
-    return CallMethod(device.Value(), kDeviceInterface, method, args);
-}
-
 Result<QDBusMessage> OnManager(const char* method, const QList<QVariant>& args = {}) {
     return CallMethod(QLatin1String(kManagerPath), kManagerInterface, method, args);
 }
@@ -36,7 +30,7 @@ T First(const QDBusMessage& reply) {
 }  // namespace
 
 Result<void> CallImportProfile(int index, const QString& file, bool trustKeys) {
-    const Result<QDBusMessage> reply = OnDevice("ImportProfile", {index, file, trustKeys});
+    const Result<QDBusMessage> reply = CallChosenDevice("ImportProfile", {index, file, trustKeys});
     if (reply.IsError()) return reply.Err();
     return Success();
 }
@@ -47,14 +41,14 @@ Result<void> CallSetLightMap(int map, bool clear, const std::vector<MapCell>& ce
     for (const MapCell& c : cells)
         keys.insert(QStringLiteral("KEY_") + ShortKeyName(c.key), c.colour);
     const Result<QDBusMessage> reply =
-        OnDevice("SetLightMap", {map, clear, QVariant::fromValue(keys)});
+        CallChosenDevice("SetLightMap", {map, clear, QVariant::fromValue(keys)});
     if (reply.IsError()) return reply.Err();
     return Success();
 }
 
 Result<LightFrame> CallLightPreview() {
     RegisterMacroAndLightTypes();
-    const Result<QDBusMessage> reply = OnDevice("LightPreview");
+    const Result<QDBusMessage> reply = CallChosenDevice("LightPreview");
     if (reply.IsError()) return reply.Err();
     return FrameFromNamed(First<NamedLights>(reply.Value()));
 }

@@ -44,6 +44,33 @@ const std::vector<NamedFunction>& NamedFunctions() {
     return functions;
 }
 
+Result<void> ProfileIndexOk(int index) {
+    if (index < 0 || index >= kProfileCount)
+        return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
+    return Success();
+}
+
+// Edits the active profile and applies it as SAVE does.
+Result<void> EditActiveProfile(TClassDeviceRV57& model, OperationHost* host,
+                               const std::function<void(ProfileRecord&)>& edit) {
+    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
+    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
+    edit(*model.Profile(active));
+    Show(model, active, host);
+    return ApplyShown(model, host);
+}
+
+// Edits the settings of the active profile and applies them as SAVE does.
+Result<void> EditActiveSettings(TClassDeviceRV57& model, OperationHost* host,
+                                const std::function<void(SettingsBlock&)>& edit) {
+    return EditActiveProfile(model, host, [&](ProfileRecord& p) {
+        SettingsBlock s = p.SettingsCopy();
+        edit(s);
+        s.UpdateChecksum();
+        p.StoreSettings(s);
+    });
+}
+
 }  // namespace
 
 Result<void> ApplyShown(TClassDeviceRV57& model, OperationHost* host) {
@@ -164,8 +191,7 @@ std::vector<ProfileEntry> ListProfiles(const TClassDeviceRV57& model) {
 }
 
 Result<void> ActivateProfile(TClassDeviceRV57& model, int index, OperationHost* host) {
-    if (index < 0 || index >= kProfileCount)
-        return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
+    if (const Result<void> ok = ProfileIndexOk(index); ok.IsError()) return ok;
     if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
     Show(model, index, host);
     return ApplyShown(model, host);
@@ -191,46 +217,16 @@ Result<void> SetLightEffect(TClassDeviceRV57& model, const EffectChange& change,
     if (change.brightness > kMaxBrightness || change.brightness < -1)
         return Error(ErrorKind::Invalid,
                      "the brightness must be 0 to " + std::to_string(kMaxBrightness));
-    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-
-    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
-    ProfileRecord& p = *model.Profile(active);
-    SettingsBlock s = p.SettingsCopy();
-    using S = SettingsBlock;
-    s.Set<S::UserMode>(0);
-    s.Set<S::Effect>(static_cast<std::uint8_t>(change.effect));
-    if (change.colour >= 0) s.Set<S::EffectColour>(static_cast<std::uint8_t>(change.colour));
-    if (change.speed >= 0) s.Set<S::EffectSpeed>(static_cast<std::uint8_t>(change.speed));
-    if (change.brightness >= 0) s.Set<S::Brightness>(static_cast<std::uint8_t>(change.brightness));
-    s.UpdateChecksum();
-    p.StoreSettings(s);
-    Show(model, active, host);
-    return ApplyShown(model, host);
+    return EditActiveSettings(model, host, [&](SettingsBlock& s) {
+        using S = SettingsBlock;
+        s.Set<S::UserMode>(0);
+        s.Set<S::Effect>(static_cast<std::uint8_t>(change.effect));
+        if (change.colour >= 0) s.Set<S::EffectColour>(static_cast<std::uint8_t>(change.colour));
+        if (change.speed >= 0) s.Set<S::EffectSpeed>(static_cast<std::uint8_t>(change.speed));
+        if (change.brightness >= 0)
+            s.Set<S::Brightness>(static_cast<std::uint8_t>(change.brightness));
+    });
 }
-
-namespace {
-
-Result<void> ProfileIndexOk(int index) {
-    if (index < 0 || index >= kProfileCount)
-        return Error(ErrorKind::Invalid, "the profile number must be 0 to 4");
-    return Success();
-}
-
-// Edits the settings of the active profile and applies them as SAVE does.
-Result<void> EditActiveSettings(TClassDeviceRV57& model, OperationHost* host,
-                                const std::function<void(SettingsBlock&)>& edit) {
-    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
-    ProfileRecord& p = *model.Profile(active);
-    SettingsBlock s = p.SettingsCopy();
-    edit(s);
-    s.UpdateChecksum();
-    p.StoreSettings(s);
-    Show(model, active, host);
-    return ApplyShown(model, host);
-}
-
-}  // namespace
 
 const std::vector<ScriptEffect>& ScriptSideEffects() {
     static const std::vector<ScriptEffect> effects{{"off", false, false},
@@ -298,13 +294,10 @@ Result<void> SetRepeat(TClassDeviceRV57& model, int delay, int rate, OperationHo
         return Error(ErrorKind::Invalid, "the repeat delay must be 0.25, 0.5, 0.75 or 1 s");
     if (rate < -1 || rate > kMaxRepeatRate)
         return Error(ErrorKind::Invalid, "the repeat rate must be 0 to 31");
-    if (const Result<void> usable = Usable(model); usable.IsError()) return usable;
-    const int active = std::clamp(model.ActiveProfile, 0, kProfileCount - 1);
-    ProfileRecord& p = *model.Profile(active);
-    if (delay >= 0) p.Set<ProfileRecord::RepeatDelay>(static_cast<std::uint8_t>(delay));
-    if (rate >= 0) p.Set<ProfileRecord::RepeatSpeed>(static_cast<std::uint8_t>(rate));
-    Show(model, active, host);
-    return ApplyShown(model, host);
+    return EditActiveProfile(model, host, [&](ProfileRecord& p) {
+        if (delay >= 0) p.Set<ProfileRecord::RepeatDelay>(static_cast<std::uint8_t>(delay));
+        if (rate >= 0) p.Set<ProfileRecord::RepeatSpeed>(static_cast<std::uint8_t>(rate));
+    });
 }
 
 Result<void> RenameProfile(TClassDeviceRV57& model, int index, const QString& name,

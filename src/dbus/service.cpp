@@ -43,6 +43,17 @@ void RegisterMacroAndLightTypes() {
     (void)done;
 }
 
+namespace {
+
+// The keyboard at `index` of the device table, or null when none is there now.
+TClassDeviceRV57* KeyboardAt(const std::vector<TClassDeviceRV57*>& keyboards, int index) {
+    return index >= 0 && index < static_cast<int>(keyboards.size())
+               ? keyboards[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+}  // namespace
+
 // ---- manager ----
 
 QList<QDBusObjectPath> ManagerObject::ListDevices() {
@@ -95,10 +106,7 @@ void ManagerObject::ExportMacro(const QString& name, const QString& file) {
 
 TClassDeviceRV57* DeviceObject::Begin() {
     if (!service_.Admit(*this)) return nullptr;
-    const std::vector<TClassDeviceRV57*> keyboards = service_.Host().Keyboards();
-    TClassDeviceRV57* model = index_ < static_cast<int>(keyboards.size())
-                                  ? keyboards[static_cast<std::size_t>(index_)]
-                                  : nullptr;
+    TClassDeviceRV57* model = KeyboardAt(service_.Host().Keyboards(), index_);
     if (model == nullptr) {
         sendErrorReply(QLatin1String(kErrorNotFound), QStringLiteral("the keyboard has left"));
         return nullptr;
@@ -124,28 +132,24 @@ QList<ProfileInfo> DeviceObject::ListProfiles() {
     return list;
 }
 
-void DeviceObject::ActivateProfile(int profile) {
-    TClassDeviceRV57* model = Begin();
-    if (model == nullptr) return;
-    Finish(remote::ActivateProfile(*model, profile, &service_.Host()));
-}
-
-void DeviceObject::SetLightEffect(int effect, int colour, int speed, int brightness) {
-    TClassDeviceRV57* model = Begin();
-    if (model == nullptr) return;
-    Finish(remote::SetLightEffect(*model, {effect, colour, speed, brightness}, &service_.Host()));
-}
-
-void DeviceObject::AssignKey(int key, const QString& function) {
-    TClassDeviceRV57* model = Begin();
-    if (model == nullptr) return;
-    Finish(remote::AssignKey(*model, key, function, &service_.Host()));
-}
-
 void DeviceObject::Run(const std::function<Result<void>(TClassDeviceRV57&)>& op) {
     TClassDeviceRV57* model = Begin();
     if (model == nullptr) return;
     Finish(op(*model));
+}
+
+void DeviceObject::ActivateProfile(int profile) {
+    Run([&](TClassDeviceRV57& m) { return remote::ActivateProfile(m, profile, &service_.Host()); });
+}
+
+void DeviceObject::SetLightEffect(int effect, int colour, int speed, int brightness) {
+    Run([&](TClassDeviceRV57& m) {
+        return remote::SetLightEffect(m, {effect, colour, speed, brightness}, &service_.Host());
+    });
+}
+
+void DeviceObject::AssignKey(int key, const QString& function) {
+    Run([&](TClassDeviceRV57& m) { return remote::AssignKey(m, key, function, &service_.Host()); });
 }
 
 void DeviceObject::SetSideLight(int effect, int colour, int speed, int brightness) {
@@ -254,10 +258,7 @@ QByteArray DeviceObject::SyncKeyboard(QByteArray& lighting, QByteArray& keys, QS
 QVariantMap DeviceObject::Describe() {
     // Only looks: served while the window is busy too.
     if (!service_.Admit(*this, false)) return {};
-    const std::vector<TClassDeviceRV57*> keyboards = service_.Host().Keyboards();
-    TClassDeviceRV57* model = index_ < static_cast<int>(keyboards.size())
-                                  ? keyboards[static_cast<std::size_t>(index_)]
-                                  : nullptr;
+    TClassDeviceRV57* model = KeyboardAt(service_.Host().Keyboards(), index_);
     if (model == nullptr || model->HidDevice == nullptr) {
         sendErrorReply(QLatin1String(kErrorNotFound), QStringLiteral("the keyboard has left"));
         return {};
@@ -338,8 +339,7 @@ void RemoteService::DevicesChanged() {
     devicesChanged_ = false;
     const std::vector<TClassDeviceRV57*> keyboards = host_.Keyboards();
     for (auto it = devices_.begin(); it != devices_.end();) {
-        const auto index = static_cast<std::size_t>(it->first);
-        if (index < keyboards.size() && keyboards[index] != nullptr) {
+        if (KeyboardAt(keyboards, it->first) != nullptr) {
             ++it;
             continue;
         }
@@ -387,8 +387,11 @@ bool RemoteService::Admit(const QDBusContext& context, bool exclusive) {
 
 void RemoteService::EndCall() {
     running_ = false;
-    if (devicesChanged_) DevicesChanged();
-    FilesMayHaveChanged();
+    // DevicesChanged looks at the files itself once the objects follow the table.
+    if (devicesChanged_)
+        DevicesChanged();
+    else
+        FilesMayHaveChanged();
 }
 
 void RemoteService::WatchConfigFolder() {
@@ -403,7 +406,8 @@ void RemoteService::WatchConfigFolder() {
 void RemoteService::FilesMayHaveChanged() {
     const std::vector<TClassDeviceRV57*> keyboards = host_.Keyboards();
     for (auto& [index, object] : devices_) {
-        TClassDeviceRV57* model = keyboards[static_cast<std::size_t>(index)];
+        // During a call the objects may not follow the table yet.
+        TClassDeviceRV57* model = KeyboardAt(keyboards, index);
         if (model == nullptr) continue;
         int& announced = activeProfiles_[index];
         if (announced != model->ActiveProfile) {

@@ -515,6 +515,8 @@ private:
     bool pressedHere_ = false;
     int lastX_ = 0, lastY_ = 0;  // picture position of the current mouse update
     bool systemMoving_ = false;  // the window system moves the window until the button is up
+    bool offerSystemMove_ =
+        false;  // a background press not yet moved: offer the move to the window system
     std::vector<TSkinButton*>
         sliderEvents_;  // slider changes while dragging, delivered after painting
     bool ownsImage_ = false;

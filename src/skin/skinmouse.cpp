@@ -340,9 +340,22 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
         } else if (AreaSelectMode) {
             if (AreaSelectEnabled) UpdateBand();
         } else if (Draggable && (cursor.x() != DragStartX || cursor.y() != DragStartY)) {
-            if (Owner) {
+            QWidget* window = Owner ? Owner->window() : nullptr;
+            // Handed to the window system at the first motion, not at the press: asked on a
+            // press that is released at once, it would wait for a release already gone and keep
+            // moving the window with the pointer.
+            const bool trySystemMove = offerSystemMove_;
+            offerSystemMove_ = false;
+            if (trySystemMove && window && CurrentSkinInput().StartSystemMove(window)) {
+                // The window system moves the window from here on, until the button is up; the
+                // owner is told once that its window moves.
+                systemMoving_ = true;
+                Dragging = false;
+                changed = true;
+                QCoreApplication::postEvent(
+                    window, new PrivateMessageEvent(UM_SKIN_MOVED, kKeepCode, kInstanceGuard));
+            } else if (window) {
                 // Posted: the drag never waits for the window to handle it.
-                QWidget* window = Owner->window();
                 window->move(window->pos() +
                              QPoint(cursor.x() - DragStartX, cursor.y() - DragStartY));
                 QCoreApplication::postEvent(
@@ -388,19 +401,11 @@ void TSkin::MouseUpdate(int x, int y, bool down, bool fg) {
         SetCursorFor(nullptr);
         if (!down) systemMoving_ = false;
         if (Draggable && fg && down && !CapturedButton && !systemMoving_) {
-            QWidget* window = Owner ? Owner->window() : nullptr;
-            if (!AreaSelectMode && window && CurrentSkinInput().StartSystemMove(window)) {
-                // The window system moves the window from here on, until the button is up; the
-                // owner is told once that its window moves.
-                systemMoving_ = true;
-                QCoreApplication::postEvent(
-                    window, new PrivateMessageEvent(UM_SKIN_MOVED, kKeepCode, kInstanceGuard));
-            } else {
-                Dragging = true;
-                changed = true;
-                DragStartX = cursor.x();
-                DragStartY = cursor.y();
-            }
+            Dragging = true;
+            changed = true;
+            DragStartX = cursor.x();
+            DragStartY = cursor.y();
+            offerSystemMove_ = !AreaSelectMode;
         }
     }
 

@@ -749,8 +749,16 @@ TEST(SkinMouse, ABackgroundDragIsHandedToTheWindowSystemWhereItTakesIt) {
     w.owner->installEventFilter(&spy);
     w.owner->move(100, 100);
     w.input.systemMove = true;
+    // A click that does not move is no drag: asked at the press, the window system would wait
+    // for a release already gone and carry the window with the pointer.
     w.Move({60, 60});
     w.Press({60, 60});
+    w.Release({60, 60});
+    EXPECT_TRUE(w.input.systemMoves.empty());
+    // The first motion with the button down hands the move over, once.
+    w.Press({60, 60});
+    EXPECT_TRUE(w.input.systemMoves.empty());
+    w.Move({62, 61}, true);
     ASSERT_EQ(w.input.systemMoves, std::vector<QWidget*>{w.owner.get()});
     EXPECT_FALSE(w.skin->Dragging);
     w.Move({70, 65}, true);
@@ -770,10 +778,12 @@ TEST(SkinMouse, ABackgroundDragIsHandedToTheWindowSystemWhereItTakesIt) {
     w.input.systemMove = false;
     w.Move({60, 60});
     w.Press({60, 60});
-    EXPECT_EQ(w.input.systemMoves.size(), 1u);
     EXPECT_TRUE(w.skin->Dragging);
     w.Move({70, 65}, true);
+    EXPECT_EQ(w.input.systemMoves.size(), 1u);
     EXPECT_EQ(w.owner->pos(), QPoint(110, 105));
+    w.Move({75, 70}, true);
+    EXPECT_EQ(w.input.systemMoves.size(), 1u);  // asked once a press
     w.Release({70, 65});
 }
 

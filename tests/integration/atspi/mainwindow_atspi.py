@@ -44,11 +44,6 @@ def controls(app, role, name=None):
     return found
 
 
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING) or node.getState().contains(
-        pyatspi.STATE_VISIBLE)
-
-
 def press(node):
     action = node.queryAction()
     for i in range(action.nActions):

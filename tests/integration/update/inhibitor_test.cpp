@@ -7,10 +7,10 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
 
 #include "../../support/fakelogind.h"
 #include "../../support/qtapp.h"
+#include "../../support/sessionbus.h"
 #include "common/wait.h"
 #include "update/sleepinhibitor.h"
 
@@ -24,24 +24,17 @@ class Inhibitor : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureCoreApp();
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForStarted(10000)) << "dbus-daemon is needed for this test";
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        address = QString::fromLatin1(daemon.readLine().trimmed());
-        ASSERT_FALSE(address.isEmpty());
+        ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon is needed for this test";
     }
     void TearDown() override {
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        daemon.kill();
-        daemon.waitForFinished(10000);
     }
     QDBusConnection Connect(const QString& name) {
-        return QDBusConnection::connectToBus(address, name);
+        return QDBusConnection::connectToBus(bus.Address(), name);
     }
 
-    QProcess daemon;
-    QString address;
+    test::SessionBus bus;
 };
 
 TEST_F(Inhibitor, IsHeldUntilReleasedAndOnlyWhereLogindAnswers) {
