@@ -70,10 +70,15 @@ Error ErrorFromErrno(int error, const QString& what) {
 }
 
 Result<void> WriteFileAtomic(const QString& pathIn, std::span<const std::uint8_t> data) {
-    // A link is followed: its target gets the new content and the link stays.
+    // Links are followed to the end of their chain: the last target gets the new content and
+    // every link stays (a link left in the chain would be replaced by the file instead). A loop
+    // ends the walk; the save then fails on the link it stopped at.
     QString path = pathIn;
-    const QFileInfo given(pathIn);
-    if (given.isSymLink()) path = given.symLinkTarget();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo link(path);
+        if (!link.isSymLink()) break;
+        path = link.symLinkTarget();
+    }
     const QFileInfo info(path);
     const QString name = info.fileName();
     struct stat old {};

@@ -334,7 +334,7 @@ void MacroStore::NameUnnamedMacros(bool all) {
     }
 }
 
-bool MacroStore::ExportMacro(FileDialogs& dialogs) {
+bool MacroStore::ExportMacro(FileDialogs& dialogs, std::optional<Error>* failed) {
     if (!list_ || list_->RowCount() <= 0 || list_->SelectedRow() < 0 || list_->CodeRowCount() < 1)
         return false;
     const QString name = MacroNameOf(edit_);
@@ -346,7 +346,10 @@ bool MacroStore::ExportMacro(FileDialogs& dialogs) {
         dialogs.GetSaveFileName(FilePurpose::Macros, QString::fromLatin1(kMacroFileFilter),
                                 QString::fromLatin1(kMacroFileExtension), name);
     if (path.isEmpty()) return false;
-    return WriteFileAtomic(path, file.span()).IsOk();
+    const Result<void> written = WriteFileAtomic(path, file.span());
+    if (written.IsOk()) return true;
+    if (failed) *failed = written.Err();
+    return false;
 }
 
 int MacroStore::ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused) {

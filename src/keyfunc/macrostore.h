@@ -138,7 +138,8 @@ public:
     void NameUnnamedMacros(bool all);
 
     // --- Single-macro files
-    bool ExportMacro(FileDialogs& dialogs);
+    // True when the file was written; `failed` (when given) gets why a chosen file could not be.
+    bool ExportMacro(FileDialogs& dialogs, std::optional<Error>* failed = nullptr);
     // The index the macro was imported to, or -1; `refused` (when given) gets why a chosen file
     // was not taken, naming the file.
     int ImportMacro(FileDialogs& dialogs, std::optional<Error>* refused = nullptr);

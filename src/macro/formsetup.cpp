@@ -218,16 +218,20 @@ bool TFormSetup::Open() {
     if (macroMode) {
         store_.LoadMacroStore(true);
         if (dialogMode_ == kMacroSelect && store_.Count() == 0) return false;
-        const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
-        ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
-        SelectMacro(found);
-        UpdateNewImport(true);
+        SelectEditedMacro();
     }
     FillDialog(true);
     if (dialogMode_ == kHotKey || dialogMode_ == kFireKey) SwitchRecorderHook(true, true);
     RefreshMacroWindow(true);
     s.RedrawButton({}, false);
     return true;
+}
+
+void TFormSetup::SelectEditedMacro() {
+    const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
+    ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
+    SelectMacro(found);
+    UpdateNewImport(true);
 }
 
 void TFormSetup::ShowMacroName(const QString& name) {
@@ -401,10 +405,7 @@ void TFormSetup::RefreshMacroWindow(bool now) {
     store_.LoadMacroStore(true);
     RebuildMacroMenu();
     OpenInsertPage(0);
-    const int found = store_.FindMacroByName(MacroNameOf(store_.EditRecord()));
-    ShowMacroName(found >= 0 ? store_.MacroName(found) : QString());
-    SelectMacro(found);
-    UpdateNewImport(true);
+    SelectEditedMacro();
     FillDialog(true);
 }
 

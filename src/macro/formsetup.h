@@ -175,6 +175,8 @@ private:
     void ApplicationActivation(bool active);
     // The name of the chosen macro on "Macro Select", "Macro_Select" and in the rename field.
     void ShowMacroName(const QString& name);
+    // The stored macro named as the key's record is chosen (none when no macro has that name).
+    void SelectEditedMacro();
     // The skin event handler of the form's pages (main and insert pages).
     std::function<void(TSkin*, TSkinButton*)> SkinHandler();
 

@@ -247,7 +247,10 @@ void MacroManager::Event(TSkin* skin, TSkinButton* control) {
     } else if (n == macroskin::kButtonCopy) {
         CopyMacro();
     } else if (n == macroskin::kButtonExportMacro) {
-        store_.ExportMacro(form_.dialogs_);
+        std::optional<Error> failed;
+        if (!store_.ExportMacro(form_.dialogs_, &failed) && failed)
+            ShowSkinMessage(QString::fromLatin1(messageskin::kMessageFile),
+                            ErrorMessage(QStringLiteral("Not exported: %1."), *failed), {}, {});
     } else if (n == macroskin::kButtonImportMacro) {
         std::optional<Error> refused;
         store_.ImportMacro(form_.dialogs_, &refused);

@@ -188,17 +188,22 @@ void MacroPage::Fill(bool dialogToo) {
     const QString name = MacroNameOf(edit);
     ui_.TntEditMacroName->setText(name);
     form_.rename_->NameChanged(ui_.TntEditMacroName);
+    // The main page and the insert page show their record's delay mode alike.
+    const auto showDelayMode = [](TSkin& skin, const KeyRecord& settings) {
+        const std::uint8_t flags = settings.Get<L::RecordFlags>();
+        const bool on = flags & kFlagRecordDelays, fixed = flags & kFlagFixedDelay;
+        skin.SetButtonChecked(macroskin::kButtonDelayOnOff, on);
+        skin.SetButtonChecked(kMacroDelayButtons[0], on && !fixed);
+        skin.SetButtonChecked(kMacroDelayButtons[1], !on && !fixed);
+        skin.SetButtonChecked(kMacroDelayButtons[2], fixed);
+    };
     const std::uint8_t f = edit.Get<L::RecordFlags>();
-    const bool on = f & kFlagRecordDelays, fixed = f & kFlagFixedDelay;
     if (TSkin* s = form_.Skin()) {
         s->SetButtonCaption(macroskin::kMacroSelectBox, name);
-        s->SetButtonChecked(macroskin::kButtonDelayOnOff, on);
+        showDelayMode(*s, edit);
         s->SetButtonChecked(macroskin::kRepeatAlways, edit.Get<L::LoopUntilPressed>() != 0);
         s->SetButtonChecked(macroskin::kRepeatTimes, edit.Get<L::LoopTimes>() != 0);
         s->SetButtonChecked(macroskin::kRepeatBreak, edit.Get<L::LoopUntilReleased>() != 0);
-        s->SetButtonChecked(kMacroDelayButtons[0], on && !fixed);
-        s->SetButtonChecked(kMacroDelayButtons[1], !on && !fixed);
-        s->SetButtonChecked(kMacroDelayButtons[2], fixed);
         s->SetButtonChecked(macroskin::kRecordAfter, (f & kFlagRecordAfter) != 0);
         s->SetButtonChecked(macroskin::kRecordBefore, (f & kFlagRecordAfter) == 0);
         s->SetButtonChecked(kMacroLoopButtons[0], edit.Get<L::LoopTimes>() != 0);
@@ -207,16 +212,8 @@ void MacroPage::Fill(bool dialogToo) {
     }
     // The insert page shows the insert settings.
     const KeyRecord& insertSettings = form_.recorder_->InsertSettings();
-    const std::uint8_t insertFlags = insertSettings.Get<L::RecordFlags>();
-    const bool insertOn = insertFlags & kFlagRecordDelays,
-               insertFixed = insertFlags & kFlagFixedDelay;
     ui_.CenterEditFixedDelay1->setText(QString::number(insertSettings.Get<L::FixedDelay>()));
-    if (TSkin* insert = form_.InsertSkin()) {
-        insert->SetButtonChecked(kMacroDelayButtons[0], insertOn && !insertFixed);
-        insert->SetButtonChecked(kMacroDelayButtons[1], !insertOn && !insertFixed);
-        insert->SetButtonChecked(kMacroDelayButtons[2], insertFixed);
-        insert->SetButtonChecked(macroskin::kButtonDelayOnOff, insertOn);
-    }
+    if (TSkin* insert = form_.InsertSkin()) showDelayMode(*insert, insertSettings);
     if (TSkin* s = form_.Skin()) s->RedrawButton({}, false);
 }
 

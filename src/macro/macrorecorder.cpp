@@ -18,6 +18,7 @@
 #include "macro/codelisteditor.h"
 #include "macro/formsetup.h"
 #include "macro/macromanager.h"
+#include "macro/macropage.h"
 #include "macro/macroskinnames.h"
 #include "skin/colours.h"
 #include "skin/messageskinnames.h"
@@ -37,8 +38,6 @@ constexpr std::array<int, 4> kInsertModeTexts{text::kRecordBefore, text::kRecord
 
 constexpr std::string_view kMainRecordButtons[] = {
     macroskin::kButtonStartRecord, macroskin::kButtonRecordStart, macroskin::kButtonRecordStop};
-constexpr std::string_view kDelayButtons[] = {macroskin::kButtonDelayOn, macroskin::kButtonDelayOff,
-                                              macroskin::kButtonDelayOnFixed};
 
 void StyleStateButton(TSkin& skin, std::string_view name, const QString& text, int align,
                       std::uint32_t down) {
@@ -218,7 +217,8 @@ void MacroRecorder::BuildInsertPages() {
     page.MakeToggleButton(macroskin::kButtonStartRecord, -1, false);
     StyleStateButton(page, macroskin::kInsertModeSelect,
                      ServiceText(InsertModeText(insertMenuTag_)), -1, kRed);
-    page.MakeToggleButtons({kDelayButtons[0], kDelayButtons[1], kDelayButtons[2]}, 1);
+    page.MakeToggleButtons({kMacroDelayButtons[0], kMacroDelayButtons[1], kMacroDelayButtons[2]},
+                           1);
     page.MakeToggleButton(macroskin::kButtonDelayOnOff, -1, false);
     for (auto [caption, id] : {std::pair{macroskin::kCaptionDelayOn, text::kRecordDelay},
                                std::pair{macroskin::kCaptionDelayOff, text::kWithoutDelay},
@@ -233,9 +233,6 @@ void MacroRecorder::BuildInsertPages() {
                                QStringLiteral("Macro_DelayEdit.bmp"), ui_.CenterEditInsertDelay,
                                false);
     }
-    for (int i = 0; i < static_cast<int>(kInsertModeTexts.size()); ++i)
-        if (QAction* a = ui_.TntPopupMenuMacroInsert->actions().value(i))
-            a->setText(ServiceText(kInsertModeTexts[static_cast<std::size_t>(i)]));
     if (main) main->BringSkinToFront();
 }
 
@@ -301,7 +298,7 @@ void MacroRecorder::UpdateInsertControls(bool flag) {
                              ServiceText(recordingHere ? text::kStop : text::kStart));
     insert->SetButtonEnabled(macroskin::kButtonStartRecord, rows < kMaxCodeRows);
     insert->SetButtonEnabled(macroskin::kInsertModeSelect, flag);
-    for (std::string_view b : kDelayButtons) insert->SetButtonEnabled(b, flag);
+    for (std::string_view b : kMacroDelayButtons) insert->SetButtonEnabled(b, flag);
     insert->SetButtonEnabled(macroskin::kOk,
                              recording_ || (snapshotTaken_ && rows != snapshot_.rowCount));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -410,6 +411,28 @@ TEST(MacroManager, ImportTakesOnlyGoodMacroFilesAndExportWritesOne) {
     ASSERT_TRUE(out.IsOk()) << out.Err().Reason();
     EXPECT_EQ(MacroNameOf(out.Value()), "Run");
     EXPECT_EQ(StoredWords(out.Value()), (Words{kRightDown, kDelay20, kRightUp}));
+}
+
+// An export that cannot be written says so and why, and leaves no file behind.
+TEST(MacroManager, ExportThatCannotBeWrittenIsTold) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    rig.SeedMacros({{"Jump", {kLeftDown, kLeftUp}}});
+    const QString out = rig.dir.filePath("missing/out.macro");
+    rig.dialogs->answers.push_back(out);
+    QString told;
+    ASSERT_TRUE(RunManager(
+        rig,
+        [&](TFormSetup& f) {
+            ClickRow(f.MacroListBox(), 0);
+            ASSERT_TRUE(Enabled(f, "BUTTON_ExportMacro"));
+            rig.AnswerMessage("Ok", &told);
+            ASSERT_TRUE(rig.ClickOn(f.Skin(), "BUTTON_ExportMacro"));
+        },
+        "Cancel"));
+    EXPECT_TRUE(told.startsWith("Not exported: ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("out.macro")) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST(MacroManager, ChosenMacroGoesIntoTheKeyAndToTheKeyboard) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -67,6 +68,24 @@ TEST(Records, AtomicWriteReplacesWhole) {
     EXPECT_EQ(ReadWholeFile(path).value(), QByteArray("second"));
     EXPECT_FALSE(ReadWholeFile(path, 3).has_value());  // larger than allowed
     EXPECT_FALSE(WriteFileAtomic(dir.filePath("missing/f.bin"), QByteArray("x")).IsOk());
+}
+
+// A file reached through a chain of links gets the new content; the links stay links.
+TEST(Records, AtomicWriteThroughLinksWritesTheirLastTarget) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file.bin"), near = dir.filePath("near.bin"),
+                  far = dir.filePath("far.bin");
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("old")).IsOk());
+    ASSERT_TRUE(QFile::link("file.bin", near));
+    ASSERT_TRUE(QFile::link("near.bin", far));
+    for (const QString& given : {near, far}) {
+        SCOPED_TRACE(given.toStdString());
+        const QByteArray content = given.toUtf8();
+        ASSERT_TRUE(WriteFileAtomic(given, content).IsOk());
+        EXPECT_EQ(ReadWholeFile(file).value(), content);
+        EXPECT_TRUE(QFileInfo(near).isSymLink());
+        EXPECT_TRUE(QFileInfo(far).isSymLink());
+    }
 }
 
 // Saves that cannot be made say which file and why, and leave what was there; reads refuse
