@@ -49,11 +49,9 @@
 namespace rv57 {
 
 namespace {
+
 // How soon a message waiting for the window to be free looks again.
 constexpr int kNoticeRetryMs = 100;
-}  // namespace
-
-namespace {
 
 constexpr std::uint8_t kBold = kFontBold;
 constexpr int kMenuItemHeight = 19;
@@ -787,7 +785,8 @@ void TForm1::ShowNotices() {
     }
     while (!notices_.isEmpty()) {
         const QString text = notices_.takeFirst();
-        ShowSkinMessage(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+        ShowSkinMessage(QString::fromLatin1(messageskin::kMessageHintFile), text, QString(),
+                        QString());
     }
 }
 
@@ -855,7 +854,16 @@ void TForm1::ImportProfile(int profile) {
     if (!AcceptLaunchAndTextKeys(LaunchAndTextKeys(read.Value().record))) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("import") + d->ProfileFileExtension());
-    if (!scratch.isValid() || WriteFileAtomic(copy, content).IsError()) return;
+    // The copy the import reads is this program's own step: when it cannot be made, the user
+    // still learns that nothing was imported.
+    if (!scratch.isValid()) {
+        refuse(QStringLiteral("no temporary folder to copy it to"));
+        return;
+    }
+    if (const Result<void> copied = WriteFileAtomic(copy, content); copied.IsError()) {
+        refuse(QString::fromStdString(copied.Err().Reason()));
+        return;
+    }
     if (!d->TransferProfileFile(true, profile, copy)) return;
     // Macros carried in the imported keys join the macro store (an open macro window follows).
     for (int key = 0; macroStore_; ++key) {

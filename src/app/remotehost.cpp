@@ -1,5 +1,7 @@
 #include "app/remotehost.h"
 
+#include <QApplication>
+
 #include "app/mainwindow.h"
 #include "keyboard/rv57device.h"
 #include "skin/skinruntime.h"

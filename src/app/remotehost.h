@@ -3,8 +3,9 @@
 // can take a change now, and what it shows after one. Made and registered by the program
 // beside the window (`StartRemoteService`).
 
-#include <QApplication>
+#include <QDBusConnection>
 #include <memory>
+#include <vector>
 
 #include "dbus/service.h"
 

@@ -74,13 +74,13 @@ public:
     // --- state other parts check ---
     bool UpdateBusy() const { return updateBusy_; }
     bool DownloadRunning() const { return downloadRunning_; }
-    // The device whose normal transfers are refused: the one being updated while its download
-    // runs.
     // The device the update runs for, from the download's start until the update has ended
     // (its restart and return included).
     const TClassDevice* DeviceUnderUpdate() const {
         return updateBusy_ ? updatingDevice_ : nullptr;
     }
+    // The device whose normal transfers are refused: the one being updated while its download
+    // runs.
     const TClassDevice* DeviceBeingUpdated() const {
         return downloadRunning_ ? updatingDevice_ : nullptr;
     }

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <cstring>
 
+#include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
 #include "common/savefile.h"
 #include "common/utf16.h"
@@ -234,6 +235,31 @@ TEST(MainWindow, ExportAndImport) {
     ASSERT_TRUE(rig.Click("Import"));
     EXPECT_EQ(Settings(*m.Profile(1)), Settings(out.Value()));
     EXPECT_EQ(m.ShownProfile, 1);
+}
+
+// Import reads the file once and imports a private copy of it: when that copy cannot be made,
+// the user is told and the shown profile stays as it was.
+TEST(MainWindow, ImportThatCannotCopyTheFileSaysSoAndChangesNothing) {
+    MainWindowRig rig;
+    ASSERT_TRUE(rig.WaitShown());
+    TClassDeviceRV57& m = *rig.Model();
+    EditShownProfile(m);
+    const ProfileRecord before = *m.Profile(0);
+    ProfileRecord other = ProfileRecord::Default(0);
+    other.UpdateChecksums();
+    ASSERT_NE(other, before);
+    const QString file = rig.dir.filePath("other.RV57");
+    ASSERT_TRUE(WriteFileAtomic(file, other.span()).IsOk());
+
+    // A temporary folder that is a file: nothing can be made in it, by root neither.
+    test::EnvScope noTemp("TMPDIR", QFile::encodeName(file));
+    rig.dialogs->answers = {file};
+    QString told;
+    rig.AnswerMessage("Ok", &told);
+    ASSERT_TRUE(rig.Click("Import"));
+    WaitUntil([&told] { return !told.isEmpty(); }, 10000);
+    EXPECT_TRUE(told.contains("Not imported: other.RV57:")) << told.toStdString();
+    EXPECT_EQ(*m.Profile(0), before);
 }
 
 // A profile from someone else: M1 starts a desktop entry from a folder of theirs, M3 types a

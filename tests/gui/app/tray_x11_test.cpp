@@ -18,6 +18,7 @@
 #include <functional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "../../support/envscope.h"
 #include "../../support/mainwindowkit.h"
@@ -45,6 +46,17 @@ namespace {
 void CopyIcons(const QString& folder) {
     for (const char* name : {"Icon.ico", "IconUnplug.ico"})
         QFile::copy(QStringLiteral(RV57_PROGRAM_DIR "/") + name, folder + name);
+}
+
+// The server's whole keyboard mapping: every keysym of every key code.
+std::vector<KeySym> KeyMapping(Display* dpy) {
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    KeySym* map =
+        XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
+    XFree(map);
+    return v;
 }
 
 // A test client with a window of its own; answers once it is shown and has the focus.
@@ -193,15 +205,7 @@ TEST(KeysOnX, BorrowedKeysAreGivenBackAndMissingCharactersAreTold) {
     ASSERT_NE(typist, nullptr);
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
-    int minCode = 0, maxCode = 0, perCode = 0;
-    XDisplayKeycodes(dpy, &minCode, &maxCode);
-    auto mapping = [&] {
-        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1,
-                                          &perCode);
-        std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
-        XFree(map);
-        return v;
-    };
+    auto mapping = [dpy] { return KeyMapping(dpy); };
     const auto before = mapping();
     // Nothing is focused on purpose: the key events go nowhere that matters.
     const X11Typist::Typed r = typist->Type(QStringLiteral("\u0416\u0001\U0001F600"));
@@ -278,15 +282,7 @@ TEST(KeysOnX, KeysBorrowedByAKilledRunAreGivenBackAtTheNextStart) {
     test::EnvScope runtime("XDG_RUNTIME_DIR", QFile::encodeName(run));
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
-    int minCode = 0, maxCode = 0, perCode = 0;
-    XDisplayKeycodes(dpy, &minCode, &maxCode);
-    auto mapping = [&] {
-        KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1,
-                                          &perCode);
-        std::vector<KeySym> v(map, map + (maxCode - minCode + 1) * perCode);
-        XFree(map);
-        return v;
-    };
+    auto mapping = [dpy] { return KeyMapping(dpy); };
     const auto before = mapping();
     const QString note = X11Typist::BorrowedKeysFile(qgetenv("DISPLAY"));
     ASSERT_FALSE(note.isEmpty());
